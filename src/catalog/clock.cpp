@@ -1,0 +1,42 @@
+#include "catalog/clock.h"
+
+#include <QElapsedTimer>
+
+namespace tarnovelle {
+
+namespace {
+const Clock *installed = nullptr;
+}
+
+QDateTime Clock::now() const
+{
+    return QDateTime::currentDateTime().toTimeZone(timeZone());
+}
+
+QTimeZone Clock::timeZone() const
+{
+    return QTimeZone::systemTimeZone();
+}
+
+qint64 Clock::monotonicMs() const
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+const Clock &Clock::instance()
+{
+    static const Clock system;
+    return installed ? *installed : system;
+}
+
+void Clock::install(const Clock *clock)
+{
+    installed = clock;
+}
+
+} // namespace tarnovelle
