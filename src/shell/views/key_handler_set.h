@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace tarnovelle {
+
+// Which callback of a KeyHandlerSet a navigation command goes to.
+enum class KeySlot { Up, Down, Left, Right, Select, LongSelect, Back, Refocus };
+
+// The eight navigation callbacks a screen, a panel or an overlay installs to receive keys.
+// Every callback is asynchronous and completes with whether the key was handled; for onBack
+// the answer is whether the page may close. The arrow and select slots get the repeat step
+// (1 for a single press, up to 8 for a long-held arrow).
+//
+// Fill a slot with a lambda coroutine or with a plain lambda returning a member coroutine:
+//     keys.onDown = [this](int step) -> QCoro::Task<bool> { moveDown(step); co_return true; };
+//     keys.onSelect = [this](int) { return openSelected(); };   // QCoro::Task<bool> openSelected();
+// Always call through invoke(): it keeps the callback alive until it completes (so a screen may
+// refill its slots while an earlier key is still being handled), treats an empty slot as a
+// no-op and reports a failing handler on the console instead of passing the exception on.
+struct KeyHandlerSet {
+    using StepHandler = std::function<QCoro::Task<bool>(int step)>;
+    using Handler = std::function<QCoro::Task<bool>()>;
+
+    StepHandler onUp;
+    StepHandler onDown;
+    StepHandler onLeft;
+    StepHandler onRight;
+    StepHandler onSelect;
+    Handler onLongSelect;
+    Handler onBack;
+    Handler onRefocus;   // the host never calls it; screens forward it to their panels
+
+    // Runs the slot's callback. An empty slot or a failing callback completes with false.
+    QCoro::Task<bool> invoke(KeySlot slot, int step = 1) const;
+
+    bool isSet(KeySlot slot) const;
+    void clear() { *this = KeyHandlerSet{}; }
+    // Puts noopKeyHandler into every slot that is still empty.
+    void fillEmptyWithNoop();
+};
+
+// Swallows a key: completes with true (handled) and does nothing. Fits every slot shape.
+struct NoopKeyHandler {
+    template<typename... Args>
+    QCoro::Task<bool> operator()(Args &&...) const
+    {
+        co_return true;
+    }
+};
+inline constexpr NoopKeyHandler noopKeyHandler{};
+
+} // namespace tarnovelle
