@@ -21,8 +21,10 @@ function(tarnovelle_library target)
     foreach(s IN LISTS ARG_SINGLETONS)
       set_source_files_properties(${s} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
     endforeach()
+    string(REPLACE "." "/" uri_path "${ARG_URI}")
     qt_add_qml_module(${target}
       URI ${ARG_URI}
+      OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
       VERSION 1.0
       RESOURCE_PREFIX /
       QML_FILES ${qml_files}

@@ -1,0 +1,119 @@
+#include "shell/navigator.h"
+
+#include "catalog/logging.h"
+
+namespace tarnovelle {
+
+Page::Page(RouteSpec spec, QVariantMap arguments, QObject *parent)
+    : QObject(parent), m_spec(std::move(spec)), m_arguments(std::move(arguments))
+{
+}
+
+void Page::setScreen(QObject *screen, const QUrl &view)
+{
+    m_screen = screen;
+    if (screen && !screen->parent())
+        screen->setParent(this);
+    m_view = view;
+}
+
+Navigator::Navigator(RouteObserver *observer, QObject *parent) : QObject(parent), m_observer(observer) {}
+
+void Navigator::registerScreen(const QString &route, ScreenFactory factory)
+{
+    m_factories.insert(route, std::move(factory));
+}
+
+Page *Navigator::makePage(const QString &route, const QVariantMap &arguments)
+{
+    auto *page = new Page(generateRoute(route), arguments, this);
+    if (page->known()) {
+        auto it = m_factories.constFind(route);
+        if (it != m_factories.constEnd())
+            (*it)(*page, *this);
+    } else {
+        qCInfo(lcShell) << "no such route, showing an empty page:" << route;
+    }
+    return page;
+}
+
+void Navigator::dispose(Page *page)
+{
+    Q_EMIT m_observer->popped(page);
+    if (!m_viewAttached)
+        page->deleteLater();
+}
+
+void Navigator::releasePage(Page *page)
+{
+    if (page && std::find(m_stack.begin(), m_stack.end(), page) == m_stack.end())
+        page->deleteLater();
+}
+
+void Navigator::push(const QString &route, const QVariantMap &arguments)
+{
+    Page *below = currentPage();
+    Page *page = makePage(route, arguments);
+    m_stack.push_back(page);
+    if (below)
+        Q_EMIT m_observer->covered(below);
+    Q_EMIT m_observer->pushed(page);
+    Q_EMIT changed(page, Operation::Push);
+    Q_EMIT depthChanged();
+}
+
+void Navigator::replace(const QString &route, const QVariantMap &arguments)
+{
+    Page *old = currentPage();
+    Page *page = makePage(route, arguments);
+    if (old)
+        m_stack.pop_back();
+    m_stack.push_back(page);
+    Q_EMIT m_observer->pushed(page);
+    Q_EMIT changed(page, Operation::Replace);
+    if (old)
+        dispose(old);
+    Q_EMIT depthChanged();
+}
+
+void Navigator::popAndPush(const QString &route, const QVariantMap &arguments)
+{
+    // The new page is built (and registers its listeners) before the old one goes away.
+    Page *old = currentPage();
+    Page *page = makePage(route, arguments);
+    if (old)
+        m_stack.pop_back();
+    m_stack.push_back(page);
+    Q_EMIT m_observer->pushed(page);
+    Q_EMIT changed(page, Operation::PopAndPush);
+    if (old)
+        dispose(old);
+    Q_EMIT depthChanged();
+}
+
+void Navigator::pop()
+{
+    if (m_stack.size() <= 1) {
+        qCInfo(lcShell) << "the last page stays open";
+        return;
+    }
+    Page *old = m_stack.back();
+    m_stack.pop_back();
+    Page *top = currentPage();
+    Q_EMIT changed(top, Operation::Pop);
+    dispose(old);
+    Q_EMIT m_observer->uncovered(top);
+    Q_EMIT depthChanged();
+}
+
+void Navigator::maybePop()
+{
+    Page *page = currentPage();
+    if (!page)
+        return;
+    const bool mayClose = page->backRequestHandler ? page->backRequestHandler() : true;
+    if (mayClose && page == currentPage())
+        pop();
+}
+
+} // namespace tarnovelle
