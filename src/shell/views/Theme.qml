@@ -1,0 +1,43 @@
+pragma Singleton
+import QtQuick
+import Tarnovelle.Views
+
+// The player's one dark look. Views draw with these colours themselves; only `AppText`
+// follows the viewer's text size.
+QtObject {
+    readonly property color backgroundColour: "#0c0e0e"
+    readonly property color accentColour: AppTheme.accentColour
+    readonly property color surfaceColour: "#1a1c1b"
+    readonly property color selectedRowColour: "#30353c"
+    readonly property color tileColour: "#45484a"
+    readonly property color progressGrey: "#829196"
+    readonly property color introBlue: "#3970e1"
+    readonly property color markerGreen: "#ff81c784"
+    readonly property color dimWhite: "#99ffffff"
+
+    readonly property real displayScale: 1.35
+    readonly property real textSizeFactor: AppTheme.textSizeFactor
+
+    // The application text theme: the 2018 type scale, every size times `displayScale`.
+    // It reaches only what the toolkit draws itself, such as the text typed into a field.
+    readonly property var textTheme: ({
+        displayLarge:   { pixelSize: 96 * 1.35, weight: 300, letterSpacing: -1.5 },
+        displayMedium:  { pixelSize: 60 * 1.35, weight: 300, letterSpacing: -0.5 },
+        displaySmall:   { pixelSize: 48 * 1.35, weight: 400, letterSpacing: 0 },
+        headlineLarge:  { pixelSize: 40 * 1.35, weight: 400, letterSpacing: 0.25 },
+        headlineMedium: { pixelSize: 34 * 1.35, weight: 400, letterSpacing: 0.25 },
+        headlineSmall:  { pixelSize: 24 * 1.35, weight: 400, letterSpacing: 0 },
+        titleLarge:     { pixelSize: 20 * 1.35, weight: 500, letterSpacing: 0.15 },
+        titleMedium:    { pixelSize: 16 * 1.35, weight: 400, letterSpacing: 0.15 },
+        titleSmall:     { pixelSize: 14 * 1.35, weight: 500, letterSpacing: 0.1 },
+        bodyLarge:      { pixelSize: 16 * 1.35, weight: 400, letterSpacing: 0.5 },
+        bodyMedium:     { pixelSize: 14 * 1.35, weight: 400, letterSpacing: 0.25 },
+        bodySmall:      { pixelSize: 12 * 1.35, weight: 400, letterSpacing: 0.4 },
+        labelLarge:     { pixelSize: 14 * 1.35, weight: 500, letterSpacing: 1.25 },
+        labelMedium:    { pixelSize: 11 * 1.35, weight: 400, letterSpacing: 1.5 },
+        labelSmall:     { pixelSize: 10 * 1.35, weight: 400, letterSpacing: 1.5 }
+    })
+
+    // Point size that draws at exactly `pixelSize` logical pixels (fractions kept).
+    function pointSize(pixelSize) { return pixelSize * AppTheme.pointsPerPixel }
+}
