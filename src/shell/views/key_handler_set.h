@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -51,5 +53,20 @@ struct NoopKeyHandler {
     }
 };
 inline constexpr NoopKeyHandler noopKeyHandler{};
+
+// A KeyHandlerSet that QML can pass around: the root owns one, hands it to every page's
+// KeyNavigationHost (property keyHandlers) and screens fill set() from C++.
+class KeyHandlers : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made in C++")
+public:
+    using QObject::QObject;
+    KeyHandlerSet &set() { return m_set; }
+    const KeyHandlerSet &set() const { return m_set; }
+
+private:
+    KeyHandlerSet m_set;
+};
 
 } // namespace tarnovelle
