@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tarnovelle {
+
+// A stored record (an account row, a record's JSON form) that cannot be read: a required
+// key missing, a value of the wrong kind, an unknown enumeration value, a time out of range.
+class RecordFormatError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// The state of an account; stored as its index.
+enum class AccountStatus { OK = 0, NOT_FOUND = 1, EXPIRED = 2, DISABLED = 3 };
+
+// The sign-in of one playlist and one row of table `account`. The member names are the keys
+// of its map form.
+struct Account {
+    QString list_id;
+    std::optional<QString> dns;          // panel base address: scheme, host and port
+    QString username;
+    QString password;
+    std::optional<bool> tarnovelle;      // served wholly by the playlist service; unset counts as false
+    std::optional<QDateTime> expiry;
+    std::optional<QDateTime> lastChecked;
+    int timeShift = 0;                   // hours between the panel's clock and ours
+    int maxConnections = 1;
+    std::optional<QString> message;
+    std::optional<QString> playlistName;
+    std::optional<QString> logo;
+    std::optional<QString> dummyEpg;
+    AccountStatus status = AccountStatus::NOT_FOUND;
+    std::optional<QString> color;
+    bool allowCustomization = false;
+    std::optional<QString> language;
+    QDateTime lastUpdate;
+
+    bool isTarnovelle() const { return tarnovelle.value_or(false); }
+    bool operator==(const Account &) const = default;
+};
+
+// A fresh account for a playlist: status NOT_FOUND, last update now.
+Account initAccount(const QString &listId);
+
+// The map form, which is both the `account` row and the account's JSON: 18 keys in order.
+nlohmann::ordered_json accountToJson(const Account &account);
+// Throws RecordFormatError when a required key is missing or any value has the wrong kind.
+Account accountFromJson(const nlohmann::ordered_json &map);
+
+// The status of a stored value 0..3; throws RecordFormatError for anything else.
+AccountStatus decodeAccountStatus(const nlohmann::ordered_json &value);
+QString accountStatusName(AccountStatus status);
+
+// Date-times are stored as whole seconds since the epoch, the sub-second part cut off.
+qint64 secondsSinceEpoch(const QDateTime &dateTime);
+nlohmann::ordered_json optionalSecondsSinceEpoch(const std::optional<QDateTime> &dateTime);
+// A local date-time (the clock's zone) of stored seconds; nothing for nothing. Throws
+// RecordFormatError when the instant lies beyond 8.64e15 ms either side of the epoch.
+std::optional<QDateTime> dateTimeFromSeconds(std::optional<qint64> seconds);
+QDateTime dateTimeFromSeconds(qint64 seconds);
+
+// Readers shared by the map forms of the stored records. Each throws RecordFormatError
+// naming the key when the value is of the wrong kind (or missing, for the required ones).
+namespace recordjson {
+QString requiredText(const nlohmann::ordered_json &map, const char *key);
+std::optional<QString> optionalText(const nlohmann::ordered_json &map, const char *key);
+qint64 requiredInt(const nlohmann::ordered_json &map, const char *key);
+std::optional<qint64> optionalInt(const nlohmann::ordered_json &map, const char *key);
+// A flag stored as 1 (or true); every other value, null and absence read as false.
+bool flag(const nlohmann::ordered_json &map, const char *key);
+nlohmann::ordered_json text(const std::optional<QString> &value);   // string or null
+} // namespace recordjson
+
+} // namespace tarnovelle
