@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace tarnovelle {
+
+// One value bound to or read from SQLite: integer, real, text or null (booleans bind as 1/0).
+using DbValue = nlohmann::ordered_json;
+// One row: a JSON object of column name -> value, in column order. Records' map forms are the
+// same objects, so a record's row goes into insert/update as it is.
+using DbRow = nlohmann::ordered_json;
+using DbRows = std::vector<DbRow>;
+using DbParams = std::vector<DbValue>;
+
+inline DbValue dbText(const QString &text) { return text.toStdString(); }
+inline DbValue dbText(const std::optional<QString> &text)
+{
+    return text ? DbValue(text->toStdString()) : DbValue(nullptr);
+}
+
+// An SQLite failure (or a misuse of the layer); `code` is SQLite's result code, 0 when none.
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(const std::string &message, int code = 0) : std::runtime_error(message), code(code) {}
+    int code;
+};
+
+// The tables of the catalogue. Only these names are ever joined into statement texts, so no
+// text from outside can name a table.
+enum class StoreTable {
+    Account,
+    Channels,
+    Vods,
+    Series,
+    ChannelsCategories,
+    VodsCategories,
+    SeriesCategories,
+    Epg,
+};
+
+// A content type's table word: "channels", "vods", "series".
+enum class ContentType { Channels, Vods, Series };
+
+const char *tableName(StoreTable table);
+const char *tableWord(ContentType type);
+StoreTable itemTable(ContentType type);
+StoreTable categoryTable(ContentType type);
+// The content type named by a stored table word; nothing for any other text.
+std::optional<ContentType> contentTypeFromWord(const QString &word);
+
+enum class ConflictRule { None, Replace, Ignore };
+
+// Insert and update operations committed together in one transaction. A failing operation
+// is skipped; the others take effect. Statements of the same text share one prepared
+// statement.
+class DbBatch {
+public:
+    void insert(StoreTable table, DbRow row, ConflictRule conflict = ConflictRule::None);
+    // `where` is program text with "?" placeholders, bound from `whereArgs` after the row's values.
+    void update(StoreTable table, DbRow row, std::string where, DbParams whereArgs,
+                ConflictRule conflict = ConflictRule::None);
+    void execute(std::string sql, DbParams params = {});
+
+    bool isEmpty() const { return m_ops.empty(); }
+    std::size_t size() const { return m_ops.size(); }
+
+    struct Op {
+        std::string sql;
+        DbParams params;
+    };
+    const std::vector<Op> &ops() const { return m_ops; }
+
+private:
+    std::vector<Op> m_ops;
+};
+
+// Statement texts for a row map (column names are checked to be plain identifiers).
+std::string insertStatement(StoreTable table, const DbRow &row, ConflictRule conflict);
+std::string updateStatement(StoreTable table, const DbRow &row, const std::string &where,
+                            ConflictRule conflict);
+DbParams rowValues(const DbRow &row);
+
+// The SQLite connection, owned by one worker thread. Every call is queued to that thread and
+// runs there one at a time in the order issued; the returned task completes on the calling
+// (interface) thread. SQLite errors fail the task with DatabaseError.
+class CatalogDatabase : public std::enable_shared_from_this<CatalogDatabase> {
+public:
+    using Callback = std::function<QCoro::Task<void>(CatalogDatabase &db)>;
+    using CreateCallback = std::function<QCoro::Task<void>(CatalogDatabase &db, int version)>;
+
+    // Opens (creating it readable by the user only when missing) the file at `path`. Runs
+    // `onConfigure` first, then, when the file has no schema version yet (user_version 0),
+    // `onCreate` and records `version`.
+    static QCoro::Task<std::shared_ptr<CatalogDatabase>> open(QString path, int version,
+                                                              Callback onConfigure = {},
+                                                              CreateCallback onCreate = {});
+    ~CatalogDatabase();
+    CatalogDatabase(const CatalogDatabase &) = delete;
+    CatalogDatabase &operator=(const CatalogDatabase &) = delete;
+
+    QString path() const { return m_path; }
+
+    // Parameterised query; each row maps column names to values.
+    QCoro::Task<DbRows> query(std::string sql, DbParams params = {});
+    // A statement text; without parameters every statement in the text runs. Gives the
+    // number of rows changed by the last statement.
+    QCoro::Task<int> execute(std::string sql, DbParams params = {});
+    // Plain insert of a row map; gives the new rowid.
+    QCoro::Task<qint64> insert(StoreTable table, DbRow row, ConflictRule conflict = ConflictRule::None);
+    // Update from a row map; gives the number of rows changed.
+    QCoro::Task<int> update(StoreTable table, DbRow row, std::string where, DbParams whereArgs = {},
+                            ConflictRule conflict = ConflictRule::None);
+    // Commits the batch in one transaction, continuing past failing operations; gives the
+    // number of operations that failed.
+    QCoro::Task<int> commit(DbBatch batch);
+
+    // Runs `work` on the worker thread with the raw connection (for bulk work that needs
+    // its own statements). Exceptions reach the awaiting caller.
+    QCoro::Task<void> withConnection(std::function<void(sqlite3 *)> work);
+
+    class Worker;
+
+private:
+    CatalogDatabase() = default;
+    QString m_path;
+    std::unique_ptr<Worker> m_worker;
+};
+
+} // namespace tarnovelle

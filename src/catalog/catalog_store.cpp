@@ -1,0 +1,332 @@
+#include "catalog/catalog_store.h"
+
+#include "catalog/logging.h"
+#include "catalog/preferences_store.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tarnovelle {
+
+namespace {
+
+std::optional<bool> rebuiltFlag;
+
+const char *const accountTableSql = R"(CREATE TABLE account (
+  list_id TEXT PRIMARY KEY,
+  dns TEXT,
+  username TEXT,
+  password TEXT,
+  tarnovelle INTEGER DEFAULT 0,
+  expiry INTEGER,
+  lastChecked INTEGER,
+  timeShift INTEGER DEFAULT 1 NOT NULL,
+  maxConnections INTEGER DEFAULT 1 NOT NULL,
+  message TEXT,
+  playlistName TEXT,
+  logo TEXT,
+  dummyEpg TEXT,
+  status INTEGER DEFAULT 3,
+  color TEXT,
+  allowCustomization INTEGER DEFAULT 0,
+  language TEXT,
+  lastUpdate INTEGER
+);)";
+
+std::string categoryTableSql(const std::string &word)
+{
+    return "CREATE TABLE " + word + "_categories (\n"
+           "  list_id TEXT NOT NULL,\n"
+           "  category_id INTEGER NOT NULL,\n"
+           "  position INTEGER NOT NULL,\n"
+           "  category_name TEXT NOT NULL,\n"
+           "  hidden INTEGER NOT NULL DEFAULT 0,\n"
+           "  child INTEGER DEFAULT 0,\n"
+           "  PRIMARY KEY (list_id, category_id),\n"
+           "  FOREIGN KEY(list_id) REFERENCES account(list_id) ON DELETE CASCADE\n"
+           ");\n"
+           "CREATE INDEX "
+        + word + "_categories_position ON " + word + "_categories (list_id, position);";
+}
+
+std::string countViewSql(const std::string &word)
+{
+    return "CREATE VIEW " + word + "_categories_count AS SELECT list_id, category_id, COUNT(list_id) as counter FROM "
+        + word + " GROUP BY list_id, category_id;";
+}
+
+std::string itemKeys(const std::string &word)
+{
+    return "  PRIMARY KEY (list_id, stream_id),\n"
+           "  FOREIGN KEY(list_id) REFERENCES account(list_id) ON DELETE CASCADE,\n"
+           "  FOREIGN KEY(list_id, category_id) REFERENCES "
+        + word + "_categories(list_id, category_id) ON DELETE CASCADE\n);\n";
+}
+
+std::string indexSql(const char *name, const char *table, const char *columns)
+{
+    return std::string("CREATE INDEX ") + name + " ON " + table + " (" + columns + ");\n";
+}
+
+const char *const channelsColumns = R"(CREATE TABLE channels (
+  list_id TEXT NOT NULL,
+  stream_id INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  url TEXT NOT NULL,
+  stream_icon TEXT,
+  category_id INTEGER,
+  added INTEGER,
+  num INTEGER NOT NULL,
+  epg_channel_id TEXT,
+  shift INTEGER DEFAULT 0,
+  tv_archive_duration INTEGER DEFAULT 0,
+  favorite INTEGER DEFAULT 0,
+  child INTEGER DEFAULT 0,
+  continueToWatch REAL DEFAULT 0 NOT NULL,
+)";
+
+const char *const vodsColumns = R"(CREATE TABLE vods (
+  list_id TEXT NOT NULL,
+  stream_id INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  url TEXT NOT NULL,
+  stream_icon TEXT,
+  category_id INTEGER,
+  added INTEGER,
+  rating REAL,
+  favorite INTEGER DEFAULT 0,
+  child INTEGER DEFAULT 0,
+  tmdb INTEGER,
+  continueToWatch REAL DEFAULT 0 NOT NULL,
+  backdropPath TEXT,
+  genres TEXT,
+  overview TEXT,
+  containerExtension TEXT,
+  rating5based REAL DEFAULT 0 NOT NULL,
+  releaseDate TEXT,
+)";
+
+const char *const seriesColumns = R"(CREATE TABLE series (
+  list_id TEXT NOT NULL,
+  stream_id INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  url TEXT NOT NULL,
+  stream_icon TEXT,
+  category_id INTEGER,
+  added INTEGER,
+  rating REAL,
+  favorite INTEGER DEFAULT 0,
+  child INTEGER DEFAULT 0,
+  tmdb INTEGER,
+  backdropPath TEXT,
+  genres TEXT,
+  overview TEXT,
+  cast TEXT,
+  director TEXT,
+  releaseDate TEXT,
+  age INT,
+  youtubeTrailer TEXT,
+  runtime TEXT,
+  lastSeasonWatched INTEGER NOT NULL DEFAULT 1,
+  lastEpisodeWatched INTEGER NOT NULL DEFAULT 1,
+  continueToWatch REAL DEFAULT 0 NOT NULL,
+)";
+
+const char *const epgTableSql = R"(CREATE TABLE epg (
+  id TEXT NOT NULL,
+  title TEXT,
+  description TEXT,
+  start INTEGER NOT NULL,
+  stop INTEGER NOT NULL,
+  sub_title TEXT,
+  icon TEXT,
+  actors TEXT,
+  directors TEXT,
+  producers TEXT,
+  writers TEXT,
+  season INTEGER,
+  episode INTEGER,
+  rating TEXT,
+  release_date TEXT,
+  categories TEXT,
+  PRIMARY KEY (id, start)
+);)";
+
+bool differs(const nlohmann::ordered_json &stored, const char *family)
+{
+    const auto current = currentTableVersions();
+    if (!stored.is_object() || !stored.contains(family))
+        return true;
+    return stored.at(family) != current.at(family);
+}
+
+} // namespace
+
+nlohmann::ordered_json currentTableVersions()
+{
+    nlohmann::ordered_json versions = nlohmann::ordered_json::object();
+    versions["chs"] = 1;
+    versions["vods"] = 1;
+    versions["series"] = 1;
+    versions["categories"] = 1;
+    versions["account"] = 1;
+    versions["epg"] = 1;
+    return versions;
+}
+
+QString catalogStorePath()
+{
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir(QDir(documents).filePath(QStringLiteral("Tarnovelle Player"))).filePath(QStringLiteral("tarnovelle.db"));
+}
+
+QCoro::Task<void> defaultOpenCatalogStore()
+{
+    co_await openCatalogStoreAt(catalogStorePath());
+}
+
+QCoro::Task<void> openCatalogStoreAt(QString path)
+{
+    auto db = co_await CatalogDatabase::open(path, 1, &configureStoreConnection, &createStoreTables);
+    catalogDatabase = db;
+    const bool rebuilt = co_await checkTableVersions(*db, false);
+    rebuiltFlag = rebuilt;
+}
+
+bool defaultTablesWereRebuilt()
+{
+    return rebuiltFlag.value_or(false);
+}
+
+QCoro::Task<void> configureStoreConnection(CatalogDatabase &db)
+{
+    co_await db.execute("PRAGMA foreign_keys = ON");
+    co_await db.execute("PRAGMA case_sensitive_like = false");
+    // Bulk writes of a whole catalogue are far cheaper with a write-ahead log.
+    co_await db.execute("PRAGMA journal_mode = WAL");
+    co_await db.execute("PRAGMA synchronous = NORMAL");
+}
+
+QCoro::Task<void> createStoreTables(CatalogDatabase &db, int version)
+{
+    Q_UNUSED(version);
+    co_await checkTableVersions(db, true);
+}
+
+QCoro::Task<void> createAccountTable(CatalogDatabase &db)
+{
+    co_await db.execute("DROP TABLE IF EXISTS account ;");
+    co_await db.execute(accountTableSql);
+}
+
+QCoro::Task<void> createCategoryTables(CatalogDatabase &db)
+{
+    for (ContentType type : {ContentType::Channels, ContentType::Vods, ContentType::Series}) {
+        const std::string word = tableWord(type);
+        co_await db.execute("DROP VIEW IF EXISTS " + word + "_categories_count;");
+        co_await db.execute("DROP TABLE IF EXISTS " + word + "_categories; DROP INDEX IF EXISTS " + word
+                            + "_categories_position;");
+        co_await db.execute(categoryTableSql(word));
+        co_await db.execute(countViewSql(word));
+    }
+}
+
+QCoro::Task<void> createChannelsTable(CatalogDatabase &db)
+{
+    co_await db.execute("DROP TABLE IF EXISTS channels;");
+    co_await db.execute("DROP INDEX IF EXISTS ch_name; DROP INDEX IF EXISTS ch_favorite; DROP INDEX IF EXISTS "
+                        "ch_category; DROP INDEX IF EXISTS ch_position; DROP INDEX IF EXISTS ch_name_sort;");
+    co_await db.execute(channelsColumns + itemKeys("channels") + indexSql("ch_name", "channels", "name")
+                        + indexSql("ch_category", "channels", "list_id, category_id")
+                        + indexSql("ch_favorite", "channels", "list_id, favorite")
+                        + indexSql("ch_position", "channels", "list_id, category_id, position")
+                        + indexSql("ch_name_sort", "channels", "list_id, name"));
+}
+
+QCoro::Task<void> createVodsTable(CatalogDatabase &db)
+{
+    co_await db.execute("DROP TABLE IF EXISTS vods;");
+    co_await db.execute("DROP INDEX IF EXISTS vods_name; DROP INDEX IF EXISTS vods_category; DROP INDEX IF EXISTS "
+                        "vods_favorite; DROP INDEX IF EXISTS vods_watch; DROP INDEX IF EXISTS vods_rating; "
+                        "DROP INDEX IF EXISTS vods_position; DROP INDEX IF EXISTS vods_name_sort;");
+    co_await db.execute(vodsColumns + itemKeys("vods") + indexSql("vods_name", "vods", "name")
+                        + indexSql("vods_category", "vods", "list_id, category_id")
+                        + indexSql("vods_favorite", "vods", "list_id, favorite")
+                        + indexSql("vods_watch", "vods", "list_id, continueToWatch")
+                        + indexSql("vods_rating", "vods", "list_id, rating")
+                        + indexSql("vods_position", "vods", "list_id, category_id, position")
+                        + indexSql("vods_name_sort", "vods", "list_id, name"));
+}
+
+QCoro::Task<void> createSeriesTable(CatalogDatabase &db)
+{
+    co_await db.execute("DROP TABLE IF EXISTS series;");
+    co_await db.execute("DROP INDEX IF EXISTS series_name; DROP INDEX IF EXISTS series_category; DROP INDEX IF "
+                        "EXISTS series_favorite; DROP INDEX IF EXISTS series_watch; DROP INDEX IF EXISTS "
+                        "series_rating; DROP INDEX IF EXISTS series_position; DROP INDEX IF EXISTS "
+                        "series_name_sort;");
+    co_await db.execute(seriesColumns + itemKeys("series") + indexSql("series_name", "series", "name")
+                        + indexSql("series_category", "series", "list_id, category_id")
+                        + indexSql("series_favorite", "series", "list_id, favorite")
+                        + indexSql("series_watch", "series",
+                                   "list_id, lastSeasonWatched, lastEpisodeWatched, continueToWatch")
+                        + indexSql("series_rating", "series", "list_id, rating")
+                        + indexSql("series_position", "series", "list_id, category_id, position")
+                        + indexSql("series_name_sort", "series", "list_id, name"));
+}
+
+QCoro::Task<void> createEpgTable(CatalogDatabase &db)
+{
+    co_await db.execute("DROP TABLE IF EXISTS epg ; ");
+    co_await db.execute(epgTableSql);
+}
+
+QCoro::Task<bool> checkTableVersions(CatalogDatabase &db, bool force)
+{
+    PreferencesStore &preferences = PreferencesStore::instance();
+    const QLatin1String key(dbVersionKey);
+    nlohmann::ordered_json stored; // null: absent
+    if (const auto text = preferences.getString(key)) {
+        // A text that is no JSON object counts as absent: every family is built anew.
+        stored = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+        if (!stored.is_object())
+            stored = nullptr;
+    }
+    const bool forced = force || stored.is_null();
+    const bool account = forced || differs(stored, "account");
+    const bool categories = account || differs(stored, "categories");
+    bool rebuilt = false;
+    if (account) {
+        co_await createAccountTable(db);
+        rebuilt = true;
+    }
+    if (categories) {
+        co_await createCategoryTables(db);
+        rebuilt = true;
+    }
+    if (categories || differs(stored, "chs")) {
+        co_await createChannelsTable(db);
+        rebuilt = true;
+    }
+    if (categories || differs(stored, "vods")) {
+        co_await createVodsTable(db);
+        rebuilt = true;
+    }
+    if (categories || differs(stored, "series")) {
+        co_await createSeriesTable(db);
+        rebuilt = true;
+    }
+    if (forced || differs(stored, "epg"))
+        co_await createEpgTable(db);
+    preferences.setString(key, QString::fromStdString(currentTableVersions().dump()));
+    if (rebuilt && !force)
+        qCInfo(lcCatalog) << "catalogue tables rebuilt";
+    co_return rebuilt;
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,239 @@
+#include "support/test_registry.h"
+#include "support/temp_store.h"
+
+#include "catalog/catalog_store.h"
+#include "catalog/preferences_store.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace tarnovelle;
+using testsupport::awaitTask;
+using testsupport::TempStore;
+
+namespace {
+
+const std::string listId = "list-1";
+
+// One row in every table of the catalogue.
+void fillEveryTable(TempStore &store)
+{
+    store.execute("INSERT INTO account (list_id, username, password) VALUES (?, 'u', 'p')", {listId});
+    for (const char *word : {"channels", "vods", "series"})
+        store.execute(std::string("INSERT INTO ") + word
+                          + "_categories (list_id, category_id, position, category_name) VALUES (?, 7, 0, 'News')",
+                      {listId});
+    store.execute("INSERT INTO channels (list_id, stream_id, position, name, url, category_id, num) "
+                  "VALUES (?, 1, 0, 'One', 'http://127.0.0.1/1', 7, 1)",
+                  {listId});
+    store.execute("INSERT INTO vods (list_id, stream_id, position, name, url, category_id) "
+                  "VALUES (?, 2, 0, 'Two', 'http://127.0.0.1/2', 7)",
+                  {listId});
+    store.execute("INSERT INTO series (list_id, stream_id, position, name, url, category_id) "
+                  "VALUES (?, 3, 0, 'Three', '', 7)",
+                  {listId});
+    store.execute("INSERT INTO epg (id, start, stop, title) VALUES ('one.tv', 100, 200, 'News')");
+}
+
+QString versionsWith(const char *family, const nlohmann::ordered_json &value)
+{
+    auto versions = currentTableVersions();
+    if (value.is_discarded())
+        versions.erase(family);
+    else
+        versions[family] = value;
+    return QString::fromStdString(versions.dump());
+}
+
+} // namespace
+
+class CatalogDatabaseTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstStartBuildsEverything()
+    {
+        TempStore store;
+        QCOMPARE(tablesWereRebuilt(), false);
+        const auto versions = PreferencesStore::instance().getString(QStringLiteral("db-version"));
+        QVERIFY(versions);
+        QCOMPARE(*versions, QStringLiteral("{\"chs\":1,\"vods\":1,\"series\":1,\"categories\":1,\"account\":1,\"epg\":1}"));
+        const auto objects = store.query("SELECT name FROM sqlite_master WHERE type IN ('table','view','index') "
+                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        QStringList names;
+        for (const auto &row : objects)
+            names << QString::fromStdString(row["name"].get<std::string>());
+        const QStringList expected = {
+            "account", "ch_category", "ch_favorite", "ch_name", "ch_name_sort", "ch_position", "channels",
+            "channels_categories", "channels_categories_count", "channels_categories_position", "epg",
+            "series", "series_categories", "series_categories_count", "series_categories_position",
+            "series_category", "series_favorite", "series_name", "series_name_sort", "series_position",
+            "series_rating", "series_watch", "vods", "vods_categories", "vods_categories_count",
+            "vods_categories_position", "vods_category", "vods_favorite", "vods_name", "vods_name_sort",
+            "vods_position", "vods_rating", "vods_watch"};
+        QCOMPARE(names, expected);
+        QCOMPARE(store.query("PRAGMA user_version").front()["user_version"].get<int>(), 1);
+        QCOMPARE(store.query("PRAGMA foreign_keys").front()["foreign_keys"].get<int>(), 1);
+        QCOMPARE(store.count("channels_categories_count"), 0);
+    }
+
+    void versionRulesPerFamily_data()
+    {
+        QTest::addColumn<QString>("stored"); // "" removes db-version
+        QTest::addColumn<QString>("kept");   // tables that keep their row, as letters: a c h v s e
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("same versions") << versionsWith("epg", 1) << "achvse" << false;
+        QTest::newRow("db-version absent") << QString() << "" << true;
+        QTest::newRow("not a JSON object") << QStringLiteral("[1,2]") << "" << true;
+        QTest::newRow("epg missing") << versionsWith("epg", nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded))
+                                     << "achvs" << false;
+        QTest::newRow("categories differ") << versionsWith("categories", 2) << "ae" << true;
+        QTest::newRow("account differs") << versionsWith("account", 0) << "e" << true;
+        QTest::newRow("chs differs") << versionsWith("chs", 2) << "acvse" << true;
+        QTest::newRow("vods differs") << versionsWith("vods", "1") << "achse" << true;
+        QTest::newRow("series differs") << versionsWith("series", nullptr) << "achve" << true;
+    }
+    void versionRulesPerFamily()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, kept);
+        QFETCH(bool, rebuilt);
+        TempStore store;
+        fillEveryTable(store);
+        store.close();
+        if (stored.isNull())
+            PreferencesStore::instance().remove(QStringLiteral("db-version"));
+        else
+            PreferencesStore::instance().setString(QStringLiteral("db-version"), stored);
+        store.open();
+        QCOMPARE(tablesWereRebuilt(), rebuilt);
+        QCOMPARE(store.count("account"), kept.contains('a') ? 1 : 0);
+        for (const char *word : {"channels", "vods", "series"})
+            QCOMPARE(store.count(std::string(word) + "_categories"), kept.contains('c') ? 1 : 0);
+        QCOMPARE(store.count("channels"), kept.contains('h') ? 1 : 0);
+        QCOMPARE(store.count("vods"), kept.contains('v') ? 1 : 0);
+        QCOMPARE(store.count("series"), kept.contains('s') ? 1 : 0);
+        QCOMPARE(store.count("epg"), kept.contains('e') ? 1 : 0);
+        QCOMPARE(*PreferencesStore::instance().getString(QStringLiteral("db-version")),
+                 QString::fromStdString(currentTableVersions().dump()));
+    }
+
+    void foreignKeysCascade()
+    {
+        TempStore store;
+        fillEveryTable(store);
+        store.reopen(); // the pragma must hold on every open, not only the first
+        QCOMPARE(store.query("SELECT counter FROM vods_categories_count").front()["counter"].get<int>(), 1);
+        // An item whose category is not stored cannot be inserted.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 store.execute("INSERT INTO vods (list_id, stream_id, position, name, url, category_id) "
+                                               "VALUES (?, 9, 0, 'x', 'u', 99)",
+                                               {listId}));
+        store.execute("DELETE FROM channels_categories WHERE list_id = ? AND category_id = 7", {listId});
+        QCOMPARE(store.count("channels"), 0);
+        QCOMPARE(store.count("vods"), 1);
+        store.execute("DELETE FROM account WHERE list_id = ?", {listId});
+        for (const char *table : {"vods_categories", "series_categories", "vods", "series"})
+            QCOMPARE(store.count(table), 0);
+        QCOMPARE(store.count("epg"), 1);
+    }
+
+    void valuesKeepTheirKind()
+    {
+        TempStore store;
+        store.execute("INSERT INTO account (list_id, username, password, expiry, message, tarnovelle) "
+                      "VALUES (?, ?, ?, ?, ?, ?)",
+                      {listId, "ü名", "p", 1700000000, nullptr, true});
+        const DbRows rows = store.query("SELECT list_id, username, expiry, message, tarnovelle, timeShift, "
+                                        "0.5 AS half FROM account WHERE list_id = ?",
+                                        {listId});
+        QCOMPARE(rows.size(), std::size_t(1));
+        const DbRow &row = rows.front();
+        QCOMPARE(row.begin().key(), std::string("list_id")); // column order kept
+        QVERIFY(row["username"].is_string());
+        QCOMPARE(row["username"].get<std::string>(), std::string("ü名"));
+        QVERIFY(row["expiry"].is_number_integer());
+        QVERIFY(row["message"].is_null());
+        QCOMPARE(row["tarnovelle"].get<int>(), 1);
+        QCOMPARE(row["timeShift"].get<int>(), 1);
+        QVERIFY(row["half"].is_number_float());
+        // LIKE ignores the case of ASCII letters.
+        QCOMPARE(store.query("SELECT 1 AS x WHERE 'ABC' LIKE 'abc'").size(), std::size_t(1));
+    }
+
+    void statementsRunInOrderIssued()
+    {
+        TempStore store;
+        store.execute("INSERT INTO account (list_id) VALUES (?)", {listId});
+        // Issue many writes without awaiting them one by one; a later query sees them all.
+        std::vector<QCoro::Task<int>> pending;
+        for (int i = 0; i < 200; ++i) {
+            DbBatch batch;
+            batch.insert(StoreTable::ChannelsCategories,
+                         {{"list_id", listId}, {"category_id", i}, {"position", i}, {"category_name", "c"}});
+            pending.push_back(store.db().commit(std::move(batch)));
+        }
+        const DbRows rows = store.query("SELECT COUNT(*) AS n FROM channels_categories");
+        QCOMPARE(rows.front()["n"].get<int>(), 200);
+        for (auto &task : pending)
+            QCOMPARE(awaitTask(std::move(task)), 0);
+    }
+
+    void batchContinuesPastFailingRows()
+    {
+        TempStore store;
+        store.execute("INSERT INTO account (list_id) VALUES (?)", {listId});
+        store.execute("INSERT INTO vods_categories (list_id, category_id, position, category_name) VALUES (?, 1, 0, 'a')",
+                      {listId});
+        DbBatch batch;
+        for (int i = 0; i < 100; ++i) {
+            // Every tenth row names a category that is not stored.
+            const int category = i % 10 == 3 ? 2 : 1;
+            batch.insert(StoreTable::Vods,
+                         {{"list_id", listId}, {"stream_id", i}, {"position", i}, {"name", "m"}, {"url", "u"},
+                          {"category_id", category}},
+                         ConflictRule::Replace);
+        }
+        batch.update(StoreTable::Vods, {{"favorite", 1}}, "list_id = ? AND stream_id = ?", {listId, 5});
+        QCOMPARE(awaitTask(store.db().commit(std::move(batch))), 10);
+        QCOMPARE(store.count("vods"), 90);
+        QCOMPARE(store.query("SELECT favorite FROM vods WHERE stream_id = 5").front()["favorite"].get<int>(), 1);
+        QCOMPARE(awaitTask(store.db().update(StoreTable::Vods, {{"name", "renamed"}}, "stream_id < ?", {50})), 45);
+        QCOMPARE(awaitTask(store.db().insert(StoreTable::Vods, {{"list_id", listId}, {"stream_id", 500}, {"position", 0},
+                                                                 {"name", "n"}, {"url", "u"}, {"category_id", 1}})),
+                 qint64(91));
+    }
+
+    void refusesForeignColumnNames()
+    {
+        DbBatch batch;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, batch.insert(StoreTable::Vods, {{"name) VALUES (1); --", 1}}));
+    }
+
+    void filesReadableByUserOnly()
+    {
+        TempStore store;
+        fillEveryTable(store); // writes create the -wal and -shm files
+        for (const QString &path : {store.databasePath(), store.databasePath() + "-wal", store.databasePath() + "-shm",
+                                    store.preferencesPath()}) {
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        }
+    }
+
+    void openCreatesMissingFolder()
+    {
+        TempStore store;
+        store.close();
+        const QString path = store.dir() + "/Tarnovelle Player/tarnovelle.db";
+        awaitTask(openCatalogStoreAt(path));
+        QVERIFY(QFileInfo::exists(path));
+        catalogDatabase.reset();
+    }
+};
+
+TARNOVELLE_TEST(CatalogDatabaseTest)
+#include "tst_catalog_database.moc"
