@@ -39,45 +39,24 @@ const char *tableName(StoreTable table)
     return "account";
 }
 
-const char *tableWord(ContentType type)
+StoreTable itemStoreTable(ContentType type)
 {
     switch (type) {
-    case ContentType::Channels: return "channels";
-    case ContentType::Vods: return "vods";
-    case ContentType::Series: return "series";
-    }
-    return "channels";
-}
-
-StoreTable itemTable(ContentType type)
-{
-    switch (type) {
-    case ContentType::Channels: return StoreTable::Channels;
-    case ContentType::Vods: return StoreTable::Vods;
-    case ContentType::Series: return StoreTable::Series;
+    case ContentType::channels: return StoreTable::Channels;
+    case ContentType::vods: return StoreTable::Vods;
+    case ContentType::series: return StoreTable::Series;
     }
     return StoreTable::Channels;
 }
 
-StoreTable categoryTable(ContentType type)
+StoreTable categoryStoreTable(ContentType type)
 {
     switch (type) {
-    case ContentType::Channels: return StoreTable::ChannelsCategories;
-    case ContentType::Vods: return StoreTable::VodsCategories;
-    case ContentType::Series: return StoreTable::SeriesCategories;
+    case ContentType::channels: return StoreTable::ChannelsCategories;
+    case ContentType::vods: return StoreTable::VodsCategories;
+    case ContentType::series: return StoreTable::SeriesCategories;
     }
     return StoreTable::ChannelsCategories;
-}
-
-std::optional<ContentType> contentTypeFromWord(const QString &word)
-{
-    if (word == QLatin1String("channels"))
-        return ContentType::Channels;
-    if (word == QLatin1String("vods"))
-        return ContentType::Vods;
-    if (word == QLatin1String("series"))
-        return ContentType::Series;
-    return std::nullopt;
 }
 
 namespace {

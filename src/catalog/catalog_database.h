@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/content_type.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -51,15 +53,10 @@ enum class StoreTable {
     Epg,
 };
 
-// A content type's table word: "channels", "vods", "series".
-enum class ContentType { Channels, Vods, Series };
-
 const char *tableName(StoreTable table);
-const char *tableWord(ContentType type);
-StoreTable itemTable(ContentType type);
-StoreTable categoryTable(ContentType type);
-// The content type named by a stored table word; nothing for any other text.
-std::optional<ContentType> contentTypeFromWord(const QString &word);
+// The item table and the category table of a content type.
+StoreTable itemStoreTable(ContentType type);
+StoreTable categoryStoreTable(ContentType type);
 
 enum class ConflictRule { None, Replace, Ignore };
 

@@ -226,7 +226,7 @@ QCoro::Task<void> createAccountTable(CatalogDatabase &db)
 
 QCoro::Task<void> createCategoryTables(CatalogDatabase &db)
 {
-    for (ContentType type : {ContentType::Channels, ContentType::Vods, ContentType::Series}) {
+    for (ContentType type : {ContentType::channels, ContentType::vods, ContentType::series}) {
         const std::string word = tableWord(type);
         co_await db.execute("DROP VIEW IF EXISTS " + word + "_categories_count;");
         co_await db.execute("DROP TABLE IF EXISTS " + word + "_categories; DROP INDEX IF EXISTS " + word
