@@ -1,0 +1,42 @@
+#include "shell/message_bar.h"
+
+#include <QQmlEngine>
+
+namespace tarnovelle {
+
+MessageBar::MessageBar()
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &MessageBar::dismiss);
+}
+
+MessageBar &MessageBar::instance()
+{
+    static MessageBar *bar = new MessageBar;
+    return *bar;
+}
+
+MessageBar *MessageBar::create(QQmlEngine *, QJSEngine *)
+{
+    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
+    return &instance();
+}
+
+void MessageBar::show(const QString &text, int displayMs)
+{
+    m_text = text;
+    m_shown = true;
+    m_timer.start(displayMs);
+    Q_EMIT changed();
+}
+
+void MessageBar::dismiss()
+{
+    m_timer.stop();
+    if (!m_shown)
+        return;
+    m_shown = false;
+    Q_EMIT changed();
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarnovelle {
+
+// The transient message bar at the bottom of the window: one text at a time, shown for a
+// display time, dismissible by a downward swipe.
+class MessageBar : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+
+public:
+    static MessageBar &instance();
+    static MessageBar *create(QQmlEngine *, QJSEngine *);
+
+    QString text() const { return m_text; }
+    bool shown() const { return m_shown; }
+
+    void show(const QString &text, int displayMs);
+    Q_INVOKABLE void dismiss();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    MessageBar();
+    QString m_text;
+    bool m_shown = false;
+    QTimer m_timer;
+};
+
+} // namespace tarnovelle
