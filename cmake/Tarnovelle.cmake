@@ -11,6 +11,8 @@ function(tarnovelle_library target)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   qt_add_library(${target} STATIC ${sources})
+  # A file added to the folder must rerun moc even when no older file changed.
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS_FOR_COROUTINES)
