@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/account.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -17,10 +19,8 @@ using RecordMap = nlohmann::ordered_json;
 
 // A record (row, stored JSON, panel answer) that cannot be read: a required key is missing or
 // holds a value of another kind. Readers throw it instead of returning a partly filled record.
-class RecordReadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// It is the account reader's error type under a second name, so callers catch one type.
+using RecordReadError = RecordFormatError;
 
 // Strict readers over one key of a map. "Missing" means absent or null. A present value of
 // another kind always throws, also for optional keys, so a bad row never reads half-filled.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "catalog/account.h"
+#include "catalog/catalog_item.h"
+#include "catalog/category.h"
+#include "catalog/content_type.h"
+#include "catalog/playlist_preferences.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+// One saved playlist in memory. Playlists are shared (PlaylistPtr): the root application, the
+// screens and running synchronisations all hold the same object. The six lists are
+// std::nullopt until first loaded or downloaded, which is distinct from an empty list.
+struct Playlist {
+    explicit Playlist(Account account);
+
+    Account account;
+    std::optional<std::vector<ChannelPtr>> channels;
+    std::optional<CategoryList> channelCategories;
+    std::optional<std::vector<MoviePtr>> movies;
+    std::optional<CategoryList> movieCategories;
+    std::optional<std::vector<SeriesPtr>> series;
+    std::optional<CategoryList> seriesCategories;
+    PlaylistPreferences preferences;
+    qint64 channelCount = 0;
+    qint64 movieCount = 0;
+    qint64 seriesCount = 0;
+
+    // The cached category list of a content type.
+    std::optional<CategoryList> &categoriesOf(ContentType type);
+};
+
+using PlaylistPtr = std::shared_ptr<Playlist>;
+
+// A playlist for the account with zero counts and fresh preferences for its list id.
+PlaylistPtr initPlaylist(Account account);
+
+// The process-wide list of loaded playlists, empty at start.
+std::vector<PlaylistPtr> &loadedPlaylists();
+
+// True when the playlist's account has exactly this username and password (case-sensitive);
+// the panel address is not compared.
+bool isSameLogin(const Playlist &playlist, const QString &username, const QString &password);
+
+// A predicate that is true for the categories the playlist's preferences do not hide for
+// that content type.
+std::function<bool(const Category &)> isCategoryVisible(const Playlist &playlist, ContentType type);
+
+} // namespace tarnovelle
