@@ -1,0 +1,324 @@
+#include "support/test_registry.h"
+
+#include "catalog/api_client.h"
+#include "catalog/app_config.h"
+#include "support/await_task.h"
+#include "support/fixture_server.h"
+#include "support/hook_recorder.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace std::chrono_literals;
+using testsupport::awaitTask;
+using testsupport::FixtureServer;
+using testsupport::ScriptedResponse;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+Account panelAccount(const QString &dns, bool tarnovelle)
+{
+    Account account = initAccount(QStringLiteral("L1"));
+    account.dns = dns;
+    account.username = QStringLiteral("jo");
+    account.password = QStringLiteral("pw-secret");
+    account.tarnovelle = tarnovelle;
+    return account;
+}
+
+ScriptedResponse stalled()
+{
+    ScriptedResponse response;
+    response.stall = true;
+    return response;
+}
+
+} // namespace
+
+class ApiClientTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { AppConfig::instance().playlistServiceAddress.clear(); }
+
+    void composesBodyAndChoosesEndpoint_data()
+    {
+        QTest::addColumn<QString>("accountKind");   // none, panel, service
+        QTest::addColumn<QByteArray>("parameters");  // empty: no parameters
+        QTest::addColumn<bool>("toService");
+        QTest::addColumn<QByteArray>("expectedBody");
+        QTest::newRow("sign-in, no account") << "none" << QByteArray("{\"username\":\"a\",\"password\":\"b\"}") << true
+                                             << QByteArray("{\"username\":\"a\",\"password\":\"b\"}");
+        QTest::newRow("panel account")
+            << "panel" << QByteArray("{\"action\":\"get_epg_tn\",\"epg_ids\":[\"x\"],\"date\":17}") << false
+            << QByteArray("{\"action\":\"get_epg_tn\",\"epg_ids\":[\"x\"],\"date\":17,\"username\":\"jo\","
+                          "\"password\":\"pw-secret\",\"tarnovelle\":\"1\"}");
+        QTest::newRow("service account with dns")
+            << "service" << QByteArray("{\"action\":\"save_settings\",\"settings\":{\"a\":[1,2]}}") << true
+            << QByteArray("{\"action\":\"save_settings\",\"settings\":{\"a\":[1,2]},\"username\":\"jo\","
+                          "\"password\":\"pw-secret\",\"tarnovelle\":\"1\"}");
+        QTest::newRow("no parameters, account")
+            << "panel" << QByteArray() << false
+            << QByteArray("{\"tarnovelle\":\"1\",\"username\":\"jo\",\"password\":\"pw-secret\"}");
+        QTest::newRow("no parameters, no account") << "none" << QByteArray() << true
+                                                   << QByteArray("{\"tarnovelle\":\"1\"}");
+    }
+    void composesBodyAndChoosesEndpoint()
+    {
+        QFETCH(QString, accountKind);
+        QFETCH(QByteArray, parameters);
+        QFETCH(bool, toService);
+        QFETCH(QByteArray, expectedBody);
+        FixtureServer service;
+        FixtureServer panel;
+        AppConfig::instance().playlistServiceAddress = service.baseUrl();
+        auto answer = [](const testsupport::RecordedRequest &) { return testsupport::jsonResponse(json::array()); };
+        for (FixtureServer *server : {&service, &panel}) {
+            server->on("POST", QStringLiteral("/player_api.php"), answer);
+        }
+        std::optional<Account> account;
+        if (accountKind != QLatin1String("none"))
+            account = panelAccount(panel.baseUrl(), accountKind == QLatin1String("service"));
+        const json params = parameters.isEmpty() ? json() : json::parse(parameters.toStdString());
+
+        const ApiResponse response = awaitTask(callPlayerApi(params, account, false, 5));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.body, std::optional<QString>(QStringLiteral("[]")));
+        FixtureServer &target = toService ? service : panel;
+        FixtureServer &other = toService ? panel : service;
+        QCOMPARE(target.requests().size(), 1);
+        QCOMPARE(other.requests().size(), 0);
+        QCOMPARE(target.requests().first().body, expectedBody);
+        QCOMPARE(target.requests().first().headers.value("content-type"), QByteArray("application/json"));
+    }
+
+    void deliversEveryStatusWithItsBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("200") << 200 << QByteArray("{\"ok\":1}");
+        QTest::newRow("401") << 401 << QByteArray("Who are you?");
+        QTest::newRow("404") << 404 << QByteArray("gone");
+        QTest::newRow("500") << 500 << QByteArray("[1]");
+        QTest::newRow("503 empty") << 503 << QByteArray();
+    }
+    void deliversEveryStatusWithItsBody()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        FixtureServer service;
+        AppConfig::instance().playlistServiceAddress = service.baseUrl();
+        service.onAction(QStringLiteral("x"), testsupport::textResponse(body, status));
+        testsupport::HookRecorder hooks;
+        const ApiResponse response = awaitTask(callPlayerApi(json{{"action", "x"}}));
+        QCOMPARE(response.statusCode, status);
+        QCOMPARE(response.body, body.isEmpty() ? std::nullopt : std::optional(QString::fromUtf8(body)));
+        QVERIFY(!response.messageShown);
+        QVERIFY(hooks.messages.isEmpty());
+        QCOMPARE(hooks.loading.size(), 2);
+        QVERIFY(hooks.loading.at(0).visible);
+        QVERIFY(!hooks.loading.at(0).text);   // the overlay's default text
+        QVERIFY(!hooks.overlayVisible());
+        QVERIFY(!apiRequestInFlight());
+    }
+
+    void serverMessageRule_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("title");     // "-" for none
+        QTest::addColumn<QString>("message");   // "-" for none
+        QTest::newRow("403 title and body") << 403 << QByteArray("{\"title\":\"Blocked\",\"body\":\"Call us\"}") << true
+                                            << "Blocked" << "Call us";
+        QTest::newRow("200 title and body") << 200 << QByteArray("{\"title\":\"Blocked\",\"body\":\"Call us\"}")
+                                            << false << "-" << "-";
+        QTest::newRow("plain text") << 403 << QByteArray("Blocked") << false << "-" << "-";
+        QTest::newRow("array") << 500 << QByteArray("[{\"title\":\"x\"}]") << false << "-" << "-";
+        QTest::newRow("title only") << 500 << QByteArray("{\"title\":\"Down\"}") << true << "Down" << "-";
+        QTest::newRow("body only") << 500 << QByteArray("{\"body\":\"Later\"}") << true << "-" << "Later";
+        QTest::newRow("null title counts as absent") << 500 << QByteArray("{\"title\":null,\"body\":\"Later\"}") << true
+                                                     << "-" << "Later";
+        QTest::newRow("both null") << 500 << QByteArray("{\"title\":null,\"body\":null}") << false << "-" << "-";
+        // Nothing can be shown for a title that is not text: the flag must stay false so that
+        // the caller reports the failure itself.
+        QTest::newRow("title not text") << 403 << QByteArray("{\"title\":7,\"body\":\"x\"}") << false << "-" << "-";
+        QTest::newRow("body not text") << 403 << QByteArray("{\"title\":\"t\",\"body\":{}}") << false << "-" << "-";
+        QTest::newRow("no body") << 403 << QByteArray() << false << "-" << "-";
+    }
+    void serverMessageRule()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, shown);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        testsupport::HookRecorder hooks;
+        const ApiResponse response(status, body.isEmpty() ? std::nullopt : std::optional(QString::fromUtf8(body)));
+        QCOMPARE(response.messageShown, shown);
+        QCOMPARE(hooks.messages.size(), shown ? 1 : 0);
+        if (shown) {
+            auto expect = [](const QString &v) { return v == QLatin1String("-") ? std::nullopt : std::optional(v); };
+            QCOMPARE(hooks.messages.first().title, expect(title));
+            QCOMPARE(hooks.messages.first().message, expect(message));
+        }
+    }
+
+    void serverMessageShownAfterOverlayHides()
+    {
+        FixtureServer service;
+        AppConfig::instance().playlistServiceAddress = service.baseUrl();
+        service.onAction(QStringLiteral("x"), testsupport::jsonResponse({{"title", "Blocked"}}, 403));
+        testsupport::HookRecorder hooks;
+        bool overlayWhenShown = true;
+        showMessageHook() = [&](const MessageOptions &) { overlayWhenShown = hooks.overlayVisible(); };
+        const ApiResponse response = awaitTask(callPlayerApi(json{{"action", "x"}}));
+        QCOMPARE(response.statusCode, 403);
+        QVERIFY(response.messageShown);
+        QVERIFY(!overlayWhenShown);
+    }
+
+    void secondRequestWhileOneRunsIsRefused()
+    {
+        FixtureServer service;
+        AppConfig::instance().playlistServiceAddress = service.baseUrl();
+        ScriptedResponse slow = testsupport::jsonResponse(json::array());
+        slow.delayMs = 200;
+        service.onAction(QStringLiteral("get_live_streams"), slow);
+        service.onAction(QStringLiteral("get_epg_tn"), testsupport::jsonResponse(json::array()));
+        testsupport::HookRecorder hooks;
+
+        QCoro::Task<ApiResponse> first = callPlayerApi(json{{"action", "get_live_streams"}});
+        QVERIFY(apiRequestInFlight());
+        QCOMPARE(hooks.loading.size(), 1);
+        const ApiResponse second = awaitTask(callPlayerApi(json{{"action", "get_epg_tn"}}, std::nullopt, true, 5));
+        QCOMPARE(second.statusCode, 400);
+        QVERIFY(!second.body);
+        QCOMPARE(hooks.loading.size(), 1);   // the refused request left the overlay alone
+        QVERIFY(apiRequestInFlight());
+
+        const ApiResponse firstResponse = awaitTask(std::move(first));
+        QCOMPARE(firstResponse.statusCode, 200);
+        QVERIFY(!apiRequestInFlight());
+        QCOMPARE(service.requestCount(QStringLiteral("get_epg_tn")), 0);
+        QCOMPARE(service.requestCount(QStringLiteral("get_live_streams")), 1);
+        QVERIFY(!hooks.overlayVisible());
+    }
+
+    void failuresGiveZeroOr502AndClearEverything_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::newRow("connection refused") << "refused" << 0;
+        QTest::newRow("connect time-out") << "blackhole" << 502;
+        QTest::newRow("accepts and never answers") << "stall" << 0;
+        QTest::newRow("closes without answer") << "drop" << 0;
+        QTest::newRow("no panel address") << "nodns" << 0;
+    }
+    void failuresGiveZeroOr502AndClearEverything()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        FixtureServer server;
+        testsupport::BlackholeListener blackhole;
+        ScriptedResponse drop;
+        drop.drop = true;
+        server.onAction(QStringLiteral("get_series"), kind == QLatin1String("drop") ? drop : stalled());
+        QString dns = server.baseUrl();
+        if (kind == QLatin1String("refused"))
+            dns = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedPort());
+        else if (kind == QLatin1String("blackhole"))
+            dns = blackhole.baseUrl();
+        Account account = panelAccount(dns, false);
+        if (kind == QLatin1String("nodns"))
+            account.dns.reset();
+        testsupport::HookRecorder hooks;
+
+        QElapsedTimer timer;
+        timer.start();
+        const ApiResponse response = awaitTask(callPlayerApi(json{{"action", "get_series"}}, account, true, 300ms));
+        QCOMPARE(response.statusCode, status);
+        QVERIFY(!response.body);
+        QVERIFY(!response.messageShown);
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(hooks.loading.size(), 2);
+        QVERIFY(!hooks.overlayVisible());
+        QVERIFY(!apiRequestInFlight());
+        if (kind == QLatin1String("stall"))
+            QCOMPARE(server.requestCount(QStringLiteral("get_series")), 1);   // it did reach the server
+    }
+
+    void slowButSteadyAnswerIsNotCutOff()
+    {
+        // The time-out limits each wait, so an answer that takes a little longer than the
+        // connect time-out still arrives.
+        FixtureServer service;
+        AppConfig::instance().playlistServiceAddress = service.baseUrl();
+        ScriptedResponse slow = testsupport::jsonResponse(json::array());
+        slow.delayMs = 150;
+        service.onAction(QStringLiteral("x"), slow);
+        const ApiResponse response = awaitTask(callPlayerApi(json{{"action", "x"}}, std::nullopt, false, 400ms));
+        QCOMPARE(response.statusCode, 200);
+    }
+
+    void fetchTextAnswersAndFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("200") << "ok" << 200 << "1.2.3\n";
+        QTest::newRow("404 with body") << "missing" << 404 << "not found";
+        QTest::newRow("stalled server hits the receive time-out") << "stall" << 0 << QString();
+        QTest::newRow("connect time-out") << "blackhole" << 502 << QString();
+        QTest::newRow("connection refused") << "refused" << 0 << QString();
+        QTest::newRow("not an address") << "garbage" << 0 << QString();
+    }
+    void fetchTextAnswersAndFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        FixtureServer server;
+        testsupport::BlackholeListener blackhole;
+        server.on("GET", QStringLiteral("/version.txt"), testsupport::textResponse("1.2.3\n"));
+        server.on("GET", QStringLiteral("/stall"), stalled());
+        QString address = server.baseUrl() + QStringLiteral("/version.txt?x=1");
+        if (kind == QLatin1String("missing"))
+            address = server.baseUrl() + QStringLiteral("/other");
+        else if (kind == QLatin1String("stall"))
+            address = server.baseUrl() + QStringLiteral("/stall");
+        else if (kind == QLatin1String("blackhole"))
+            address = blackhole.baseUrl() + QStringLiteral("/version.txt");
+        else if (kind == QLatin1String("refused"))
+            address = QStringLiteral("http://127.0.0.1:%1/v").arg(testsupport::closedPort());
+        else if (kind == QLatin1String("garbage"))
+            address = QStringLiteral("::not a url::");
+        testsupport::HookRecorder hooks;
+        const ApiResponse response = awaitTask(fetchText(address, {300ms, 300ms}));
+        QCOMPARE(response.statusCode, status);
+        QCOMPARE(response.body, body.isNull() ? std::nullopt : std::optional(body));
+        QVERIFY(hooks.loading.isEmpty());
+    }
+
+    void fetchTextDefaultsAndRunsBesidePanelRequest()
+    {
+        const FetchTimeouts defaults;
+        QCOMPARE(defaults.connect, 5000ms);
+        QCOMPARE(defaults.receive, 30000ms);
+
+        FixtureServer server;
+        AppConfig::instance().playlistServiceAddress = server.baseUrl();
+        ScriptedResponse slow = testsupport::jsonResponse(json::array());
+        slow.delayMs = 200;
+        server.onAction(QStringLiteral("get_vod_streams"), slow);
+        server.on("GET", QStringLiteral("/page"), testsupport::textResponse("<html/>"));
+        QCoro::Task<ApiResponse> panel = callPlayerApi(json{{"action", "get_vod_streams"}}, std::nullopt, false, 5);
+        const ApiResponse page = awaitTask(fetchText(server.baseUrl() + QStringLiteral("/page")));
+        QCOMPARE(page.statusCode, 200);
+        QCOMPARE(awaitTask(std::move(panel)).statusCode, 200);
+    }
+};
+
+TARNOVELLE_TEST(ApiClientTest)
+#include "tst_api_client.moc"
