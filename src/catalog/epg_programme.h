@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include "catalog/record_map.h"
+
+#include <QByteArray>
 
 #include <optional>
 #include <vector>
@@ -46,5 +48,23 @@ struct EpgTimeline {
     int shift = 0;                          // hours the channel's programmes are moved by
     int count = 0;                          // number of programmes at the last update
 };
+
+// The row of table "epg": times as whole seconds, lists as the JSON text of the list.
+RecordMap epgProgrammeToRow(const EpgProgramme &programme);
+// Reads a row back (description null gives ""); throws RecordReadError for a row that does
+// not fit.
+EpgProgramme epgProgrammeFromRow(const RecordMap &row);
+
+// One programme of the service's EPG answer; throws RecordReadError when "id", "title",
+// "start" or "stop" is missing or of another kind, or an optional member has the wrong kind.
+EpgProgramme epgProgrammeFromPanelJson(const RecordMap &object);
+
+// The programmes of a whole EPG answer (a JSON array), read straight from the received
+// bytes. Elements that cannot be read are skipped; a body that is not a JSON array gives an
+// empty list. Heavy for large answers: run it off the interface thread.
+EpgProgrammeList parseEpgAnswer(const QByteArray &body);
+
+// A date-time in the clock's local zone from whole seconds since the epoch.
+QDateTime dateTimeFromEpochSeconds(qint64 seconds);
 
 } // namespace tarnovelle
