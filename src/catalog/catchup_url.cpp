@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+
 namespace tarnovelle {
 
 QString formatCatchupStart(qint64 msSinceEpoch)
@@ -54,6 +55,13 @@ QString buildCatchupUrl(const CatchupSource &source, const EpgProgramme *program
     return base + QStringLiteral("/timeshift/") + user + QLatin1Char('/') + password + QLatin1Char('/')
         + QString::number(minutes) + QLatin1Char('/') + dateText + QLatin1Char('/') + QString::number(streamId)
         + QStringLiteral(".ts");
+}
+
+QString buildCatchupUrl(const Channel &channel, const Account &account, const EpgProgramme *programme)
+{
+    const CatchupSource source{channel.url, channel.tv_archive_duration,
+                               account.status == AccountStatus::OK, account.timeShift};
+    return buildCatchupUrl(source, programme);
 }
 
 } // namespace tarnovelle

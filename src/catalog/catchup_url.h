@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/account.h"
+#include "catalog/catalog_item.h"
 #include "catalog/epg_programme.h"
 
 #include <QString>
@@ -15,7 +17,7 @@ QString formatCatchupStart(qint64 msSinceEpoch);
 // the account's state and clock difference.
 struct CatchupSource {
     QString url;                    // the channel's live stream address
-    int archiveDays = 0;            // the channel's tv_archive_duration
+    qint64 archiveDays = 0;         // the channel's tv_archive_duration
     bool accountUsable = false;     // the account's status is OK
     int timeShift = 0;              // hours between the panel's clock and the local one
 };
@@ -24,5 +26,9 @@ struct CatchupSource {
 // programme, no archive, or the address has no user/password/id shape; else the time-shift
 // address of the programme.
 QString buildCatchupUrl(const CatchupSource &source, const EpgProgramme *programme = nullptr);
+
+// The address of a channel of this account: live without a programme, else the programme
+// from the archive. User, password and stream id come from the channel's address.
+QString buildCatchupUrl(const Channel &channel, const Account &account, const EpgProgramme *programme = nullptr);
 
 } // namespace tarnovelle

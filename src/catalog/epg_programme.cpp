@@ -1,6 +1,6 @@
 #include "catalog/epg_programme.h"
 
-#include "catalog/clock.h"
+#include "catalog/account.h"
 
 #include <simdjson.h>
 
@@ -58,19 +58,14 @@ std::optional<QStringList> listMember(const RecordMap &object, const char *key)
 
 } // namespace
 
-QDateTime dateTimeFromEpochSeconds(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Clock::instance().timeZone());
-}
-
 RecordMap epgProgrammeToRow(const EpgProgramme &p)
 {
     RecordMap row = RecordMap::object();
     row["id"] = text(p.id);
     row["title"] = text(p.title);
     row["description"] = optionalTextValue(p.description);
-    row["start"] = p.start.toSecsSinceEpoch();
-    row["stop"] = p.stop.toSecsSinceEpoch();
+    row["start"] = secondsSinceEpoch(p.start);
+    row["stop"] = secondsSinceEpoch(p.stop);
     row["sub_title"] = optionalTextValue(p.sub_title);
     row["icon"] = optionalTextValue(p.icon);
     row["actors"] = listText(p.actors);
@@ -92,8 +87,8 @@ EpgProgramme epgProgrammeFromRow(const RecordMap &row)
     p.id = requireText(row, "id");
     p.title = requireText(row, "title");
     p.description = textOr(row, "description", QString());
-    p.start = dateTimeFromEpochSeconds(requireInt(row, "start"));
-    p.stop = dateTimeFromEpochSeconds(requireInt(row, "stop"));
+    p.start = dateTimeFromSeconds(requireInt(row, "start"));
+    p.stop = dateTimeFromSeconds(requireInt(row, "stop"));
     p.sub_title = optionalText(row, "sub_title");
     p.icon = optionalText(row, "icon");
     p.actors = listFromText(row, "actors");
@@ -115,8 +110,8 @@ EpgProgramme epgProgrammeFromPanelJson(const RecordMap &object)
     p.id = requireText(object, "id");
     p.title = requireText(object, "title");
     p.description = optionalText(object, "description");
-    p.start = dateTimeFromEpochSeconds(requireInt(object, "start"));
-    p.stop = dateTimeFromEpochSeconds(requireInt(object, "stop"));
+    p.start = dateTimeFromSeconds(requireInt(object, "start"));
+    p.stop = dateTimeFromSeconds(requireInt(object, "stop"));
     p.sub_title = optionalText(object, "sub_title");
     p.icon = optionalText(object, "icon");
     p.actors = listMember(object, "actors");
@@ -262,8 +257,12 @@ ElementResult readElement(od::value element, EpgProgramme &p)
         return ElementResult::Skip;
     p.id = std::move(*id);
     p.title = std::move(*title);
-    p.start = dateTimeFromEpochSeconds(*start);
-    p.stop = dateTimeFromEpochSeconds(*stop);
+    try {
+        p.start = dateTimeFromSeconds(*start);
+        p.stop = dateTimeFromSeconds(*stop);
+    } catch (const RecordFormatError &) {
+        return ElementResult::Skip;
+    }
     return ElementResult::Ok;
 }
 

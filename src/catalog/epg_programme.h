@@ -64,7 +64,4 @@ EpgProgramme epgProgrammeFromPanelJson(const RecordMap &object);
 // empty list. Heavy for large answers: run it off the interface thread.
 EpgProgrammeList parseEpgAnswer(const QByteArray &body);
 
-// A date-time in the clock's local zone from whole seconds since the epoch.
-QDateTime dateTimeFromEpochSeconds(qint64 seconds);
-
 } // namespace tarnovelle

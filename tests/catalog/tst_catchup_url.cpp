@@ -73,9 +73,14 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         testsupport::FakeClock clock(QDateTime(QDate(2024, 3, 6), QTime(12, 0), berlin()), berlin());
-        CatchupSource source{url, archiveDays, usable, timeShift};
+        Account account = initAccount(QStringLiteral("list"));
+        account.status = usable ? AccountStatus::OK : AccountStatus::EXPIRED;
+        account.timeShift = timeShift;
+        Channel channel;
+        channel.url = url;
+        channel.tv_archive_duration = archiveDays;
         if (start.isEmpty()) {
-            QCOMPARE(buildCatchupUrl(source), expected);
+            QCOMPARE(buildCatchupUrl(channel, account), expected);
             return;
         }
         EpgProgramme programme;
@@ -83,7 +88,7 @@ private Q_SLOTS:
         programme.start = QDateTime::fromString(start, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         programme.start.setTimeZone(berlin());
         programme.stop = programme.start.addSecs(lengthSecs);
-        QCOMPARE(buildCatchupUrl(source, &programme), expected);
+        QCOMPARE(buildCatchupUrl(channel, account, &programme), expected);
     }
 
     void formatsStartInLocalTime()
