@@ -5,14 +5,30 @@ function(tarnovelle_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Globbed folders: when the set of files changes, moc must run again even though no file it
+# already knew changed, or a new file's "<name>.moc" is never generated.
+function(tarnovelle_autogen_refresh target)
+  string(SHA1 digest "${ARGN}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  set(known ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.sha1)
+  if(EXISTS ${known})
+    file(READ ${known} previous)
+  else()
+    set(previous "")
+  endif()
+  if(NOT previous STREQUAL digest)
+    file(REMOVE ${stamp})
+    file(WRITE ${known} "${digest}")
+  endif()
+endfunction()
+
 # tarnovelle_library(<target> [URI <qml uri>] [SINGLETONS a.qml ...] [RESOURCES files...] [DEPS targets...])
 function(tarnovelle_library target)
   cmake_parse_arguments(ARG "" "URI" "DEPS;SINGLETONS;RESOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   qt_add_library(${target} STATIC ${sources})
-  # A file added to the folder must rerun moc even when no older file changed.
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${sources})
+  tarnovelle_autogen_refresh(${target} ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS_FOR_COROUTINES)
