@@ -1,0 +1,241 @@
+#include "shell/key_navigation_host_state.h"
+
+#include "catalog/clock.h"
+#include "catalog/logging.h"
+#include "shell/navigator.h"
+#include "shell/views/confirm_dialog_controller.h"
+#include "shell/views/loading_overlay_controller.h"
+#include "shell/views/option_menu_controller.h"
+#include "shell/views/text_entry_hooks.h"
+
+#include <QTimer>
+
+#include <memory>
+
+namespace tarnovelle {
+
+KeyNavigationHostState::KeyNavigationHostState(QObject *parent) : QObject(parent) {}
+
+KeyNavigationHostState::~KeyNavigationHostState()
+{
+    if (m_page)
+        m_page->backRequestHandler = nullptr;
+}
+
+void KeyNavigationHostState::setKeyHandlers(KeyHandlers *handlers)
+{
+    if (m_keyHandlers == handlers)
+        return;
+    m_keyHandlers = handlers;
+    Q_EMIT inputsChanged();
+}
+
+void KeyNavigationHostState::setPage(Page *page)
+{
+    if (m_page == page)
+        return;
+    if (m_page)
+        m_page->backRequestHandler = nullptr;
+    m_page = page;
+    if (page) {
+        m_sectionPage = page->sectionPage();
+        m_longSelectOnHold = page->longSelectOnHold();
+        m_keyRepeatInterval = page->keyRepeatInterval();
+        page->backRequestHandler = [self = QPointer(this)] {
+            return self ? self->answerBackRequestNow() : true;
+        };
+    }
+    Q_EMIT inputsChanged();
+}
+
+void KeyNavigationHostState::setRouteObserver(RouteObserver *observer)
+{
+    if (m_routeObserver == observer)
+        return;
+    disconnect(m_uncoveredConnection);
+    m_routeObserver = observer;
+    if (observer) {
+        m_uncoveredConnection = connect(observer, &RouteObserver::uncovered, this, [this](Page *page) {
+            if (page && page == m_page)
+                pageUncovered();
+        });
+    }
+    Q_EMIT inputsChanged();
+}
+
+void KeyNavigationHostState::setSectionPage(bool value)
+{
+    if (m_sectionPage == value)
+        return;
+    m_sectionPage = value;
+    Q_EMIT inputsChanged();
+}
+
+void KeyNavigationHostState::setLongSelectOnHold(bool value)
+{
+    if (m_longSelectOnHold == value)
+        return;
+    m_longSelectOnHold = value;
+    Q_EMIT inputsChanged();
+}
+
+void KeyNavigationHostState::setKeyRepeatInterval(int ms)
+{
+    if (m_keyRepeatInterval == ms)
+        return;
+    m_keyRepeatInterval = ms;
+    Q_EMIT inputsChanged();
+}
+
+void KeyNavigationHostState::setTypingActive(bool typing)
+{
+    if (m_typingActive == typing)
+        return;
+    m_typingActive = typing;
+    Q_EMIT typingActiveChanged();
+}
+
+const KeyHandlerSet *KeyNavigationHostState::receiver() const
+{
+    if (OptionMenuController::instance().isOpen())
+        return &OptionMenuController::instance().keys();
+    if (ConfirmDialogController::instance().isOpen())
+        return &ConfirmDialogController::instance().keys();
+    return m_keyHandlers ? &m_keyHandlers->set() : nullptr;
+}
+
+void KeyNavigationHostState::keyEvent(int qtKey, bool pressed, bool autoRepeat)
+{
+    if (pressed)
+        dispatch(qtKey, autoRepeat ? KeyKind::Repeat : KeyKind::Press);
+    else if (!autoRepeat)
+        dispatch(qtKey, KeyKind::Release);
+}
+
+void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
+{
+    // Keys pressed while loading are lost, releases included.
+    if (LoadingOverlayController::instance().loadingVisible())
+        return;
+    reclaimOverlayHandlers(false);
+
+    const KeyClassification key = KeyClassifier::instance().classify(qtKey, kind);
+    const KeyHandlerSet *target = receiver();
+
+    if (key.code == NavCode::Reset) {
+        m_lastCode = NavCode::None;
+        m_lastKeyTime.reset();
+        return;
+    }
+    const qint64 now = Clock::instance().monotonicMs();
+    if (key.code == m_lastCode && m_lastKeyTime && key.step > 0
+        && *m_lastKeyTime + m_keyRepeatInterval / key.step > now)
+        return;
+    m_lastCode = key.code;
+    m_lastKeyTime = now;
+
+    if (!target)
+        return;
+    // Handlers are started, not waited for: the next key is taken while one still runs.
+    switch (key.code) {
+    case NavCode::Back: target->invoke(KeySlot::Back); break;
+    case NavCode::Up: target->invoke(KeySlot::Up, key.step); break;
+    case NavCode::Down: target->invoke(KeySlot::Down, key.step); break;
+    case NavCode::Left: target->invoke(KeySlot::Left, key.step); break;
+    case NavCode::Right: target->invoke(KeySlot::Right, key.step); break;
+    case NavCode::Select:
+        if (key.step <= 1 || !m_longSelectOnHold)
+            target->invoke(KeySlot::Select, key.step);
+        else
+            target->invoke(KeySlot::LongSelect);
+        break;
+    default: break;
+    }
+}
+
+QCoro::Task<bool> KeyNavigationHostState::onBackRequest()
+{
+    if (LoadingOverlayController::instance().loadingVisible())
+        co_return !m_sectionPage;
+    requestFocusSoon();
+    if (m_typingActive) {
+        setTypingActive(false);
+        co_return false;
+    }
+    if (ConfirmDialogController::instance().isOpen()) {
+        ConfirmDialogController::instance().keys().invoke(KeySlot::Back);
+        co_return false;
+    }
+    if (OptionMenuController::instance().isOpen()) {
+        OptionMenuController::instance().keys().invoke(KeySlot::Back);
+        co_return false;
+    }
+    if (!m_keyHandlers)
+        co_return true;
+    const QPointer<KeyHandlers> handlers = m_keyHandlers;
+    co_return co_await handlers->set().invoke(KeySlot::Back);
+}
+
+bool KeyNavigationHostState::answerBackRequestNow()
+{
+    // The navigator asks synchronously. Most back handlers answer without waiting; one that
+    // waits gets "stay" now, and the page is closed when it later answers yes.
+    struct Answer {
+        bool done = false;
+        bool value = false;
+        bool late = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    [](QCoro::Task<bool> request, std::shared_ptr<Answer> answer, QPointer<Page> page) -> QCoro::Task<void> {
+        const bool mayClose = co_await std::move(request);
+        answer->done = true;
+        answer->value = mayClose;
+        if (answer->late && mayClose && page) {
+            if (auto *navigator = qobject_cast<Navigator *>(page->parent());
+                navigator && navigator->currentPage() == page)
+                navigator->pop();
+        }
+    }(onBackRequest(), answer, m_page);
+    if (answer->done)
+        return answer->value;
+    answer->late = true;
+    return false;
+}
+
+void KeyNavigationHostState::requestFocusSoon()
+{
+    QTimer::singleShot(0, this, &KeyNavigationHostState::focusRequested);
+}
+
+void KeyNavigationHostState::registerTextEntry()
+{
+    textEntryHandlers().setTextEntry = [self = QPointer(this)](bool typing) {
+        if (self)
+            self->setTypingActive(typing);
+    };
+}
+
+void KeyNavigationHostState::registerHandlers()
+{
+    registerTextEntry();
+    // With one overlay layer above the page stack the overlays always reach the visible page;
+    // what is left to reclaim is being the target of the page's text fields.
+    reclaimOverlayHandlersHook() = [self = QPointer(this)](bool) {
+        if (self)
+            self->registerTextEntry();
+    };
+}
+
+void KeyNavigationHostState::pageShown()
+{
+    Q_EMIT focusRequested();
+    registerHandlers();
+}
+
+void KeyNavigationHostState::pageUncovered()
+{
+    requestFocusSoon();
+    registerHandlers();
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "shell/key_classifier.h"
+#include "shell/navigator.h"
+#include "shell/views/key_handler_set.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace tarnovelle {
+
+// The key handling of one page (KeyNavigationHost draws it): turns the keys that reach the
+// page into navigation commands and hands them to the topmost receiver, the option menu when
+// it is open, else the confirm dialog, else the page's KeyHandlerSet. While the loading overlay
+// shows no key is handled. It also answers the navigator's requests to close the page.
+//
+// From QML the host forwards every key (and accepts it, so Qt's own focus traversal never
+// acts) through keyEvent(); C++ and tests call dispatch() with the kind of the event.
+class KeyNavigationHostState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tarnovelle::KeyHandlers *keyHandlers READ keyHandlers WRITE setKeyHandlers NOTIFY inputsChanged)
+    Q_PROPERTY(tarnovelle::Page *page READ page WRITE setPage NOTIFY inputsChanged)
+    Q_PROPERTY(tarnovelle::RouteObserver *routeObserver READ routeObserver WRITE setRouteObserver NOTIFY inputsChanged)
+    Q_PROPERTY(bool sectionPage READ sectionPage WRITE setSectionPage NOTIFY inputsChanged)
+    Q_PROPERTY(bool longSelectOnHold READ longSelectOnHold WRITE setLongSelectOnHold NOTIFY inputsChanged)
+    Q_PROPERTY(int keyRepeatInterval READ keyRepeatInterval WRITE setKeyRepeatInterval NOTIFY inputsChanged)
+    Q_PROPERTY(bool typingActive READ typingActive NOTIFY typingActiveChanged)
+
+public:
+    explicit KeyNavigationHostState(QObject *parent = nullptr);
+    ~KeyNavigationHostState() override;
+
+    KeyHandlers *keyHandlers() const { return m_keyHandlers; }
+    void setKeyHandlers(KeyHandlers *handlers);
+    // Takes the route's flags and answers the page's close requests from now on.
+    Page *page() const { return m_page; }
+    void setPage(Page *page);
+    RouteObserver *routeObserver() const { return m_routeObserver; }
+    void setRouteObserver(RouteObserver *observer);
+
+    bool sectionPage() const { return m_sectionPage; }
+    void setSectionPage(bool value);
+    bool longSelectOnHold() const { return m_longSelectOnHold; }
+    void setLongSelectOnHold(bool value);
+    int keyRepeatInterval() const { return m_keyRepeatInterval; }
+    void setKeyRepeatInterval(int ms);
+
+    bool typingActive() const { return m_typingActive; }
+    void setTypingActive(bool typing);
+
+    int lastCode() const { return m_lastCode; }
+
+    // A key event from the view. X11 sends a held key's repeats as release/press pairs that Qt
+    // marks as automatic: the release of such a pair is dropped and its press is a repeat.
+    Q_INVOKABLE void keyEvent(int qtKey, bool pressed, bool autoRepeat);
+    void dispatch(int qtKey, KeyKind kind);
+
+    // The answer to a close request of the navigator.
+    QCoro::Task<bool> onBackRequest();
+
+    // The page's first frame is up: take the focus and become the text entry target.
+    Q_INVOKABLE void pageShown();
+    // The page above was closed.
+    Q_INVOKABLE void pageUncovered();
+
+Q_SIGNALS:
+    void inputsChanged();
+    void typingActiveChanged();
+    // The view gives its focus item the keyboard focus.
+    void focusRequested();
+
+private:
+    const KeyHandlerSet *receiver() const;
+    void registerHandlers();
+    void registerTextEntry();
+    void requestFocusSoon();
+    bool answerBackRequestNow();
+
+    QPointer<KeyHandlers> m_keyHandlers;
+    QPointer<Page> m_page;
+    QPointer<RouteObserver> m_routeObserver;
+    QMetaObject::Connection m_uncoveredConnection;
+    bool m_sectionPage = false;
+    bool m_longSelectOnHold = true;
+    int m_keyRepeatInterval = 80;
+    bool m_typingActive = false;
+    int m_lastCode = NavCode::None;
+    std::optional<qint64> m_lastKeyTime;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarnovelle {
+
+// The one app-wide loading overlay, drawn by LoadingOverlay in the overlay layer above the page
+// stack. While it shows, the page hosts handle no keys. Created on first use.
+class LoadingOverlayController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool loadingVisible READ loadingVisible NOTIFY changed)
+    Q_PROPERTY(QString loadingText READ loadingText NOTIFY changed)
+
+public:
+    static LoadingOverlayController &instance();
+    static LoadingOverlayController *create(QQmlEngine *, QJSEngine *);
+
+    // "Loading..." when no text is given; the last call wins.
+    void showLoading(bool visible, std::optional<QString> text = std::nullopt);
+
+    bool loadingVisible() const { return m_visible; }
+    QString loadingText() const { return m_text; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    LoadingOverlayController() = default;
+
+    bool m_visible = false;
+    QString m_text = QStringLiteral("Loading...");
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,420 @@
+#include "support/test_registry.h"
+
+#include "support/fake_clock.h"
+
+#include "shell/key_classifier.h"
+#include "shell/key_navigation_host_state.h"
+#include "shell/navigator.h"
+#include "shell/views/confirm_dialog_controller.h"
+#include "shell/views/loading_overlay_controller.h"
+#include "shell/views/option_menu_controller.h"
+#include "shell/views/text_entry_hooks.h"
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QTimer>
+#include <QTest>
+
+#include <map>
+
+using namespace tarnovelle;
+
+namespace {
+
+int qtKeyNamed(const QString &name)
+{
+    static const std::map<QString, int> keys = {
+        {QStringLiteral("Up"), Qt::Key_Up},         {QStringLiteral("Down"), Qt::Key_Down},
+        {QStringLiteral("Left"), Qt::Key_Left},     {QStringLiteral("Right"), Qt::Key_Right},
+        {QStringLiteral("Enter"), Qt::Key_Return},  {QStringLiteral("Space"), Qt::Key_Space},
+        {QStringLiteral("Select"), Qt::Key_Select}, {QStringLiteral("Esc"), Qt::Key_Escape},
+        {QStringLiteral("A"), Qt::Key_A},           {QStringLiteral("Tab"), Qt::Key_Tab},
+    };
+    const auto it = keys.find(name);
+    return it == keys.end() ? -1 : it->second;
+}
+
+// A page whose handlers write what they were called with.
+struct RecordingPage {
+    KeyHandlers handlers;
+    QStringList log;
+    bool backAnswer = true;
+
+    RecordingPage()
+    {
+        auto &set = handlers.set();
+        auto step = [this](const char *name) {
+            return [this, name](int s) -> QCoro::Task<bool> {
+                log << QStringLiteral("%1:%2").arg(QLatin1String(name)).arg(s);
+                co_return true;
+            };
+        };
+        set.onUp = step("up");
+        set.onDown = step("down");
+        set.onLeft = step("left");
+        set.onRight = step("right");
+        set.onSelect = step("select");
+        set.onLongSelect = [this]() -> QCoro::Task<bool> {
+            log << QStringLiteral("long");
+            co_return true;
+        };
+        set.onBack = [this]() -> QCoro::Task<bool> {
+            log << QStringLiteral("back");
+            co_return backAnswer;
+        };
+        set.onRefocus = noopKeyHandler;
+    }
+};
+
+MessageOptions messageBox(const char *message)
+{
+    MessageOptions options;
+    options.message = QString::fromUtf8(message);
+    return options;
+}
+
+void resetOverlays()
+{
+    OptionMenuController::instance().close();
+    ConfirmDialogController::instance().close();
+    LoadingOverlayController::instance().showLoading(false);
+}
+
+} // namespace
+
+class KeyNavigationTest : public QObject {
+    Q_OBJECT
+
+    // Runs a script of key events: "+N" moves the clock on by N ms; "pK" presses key K, "rK" is
+    // an automatic repeat of it, "uK" releases it, "xK" is the automatic release that X11 sends
+    // before each repeat.
+    static void play(KeyNavigationHostState &host, testsupport::FakeClock &clock, const QString &script)
+    {
+        for (const QString &token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (token.startsWith(QLatin1Char('+'))) {
+                clock.advanceMs(token.mid(1).toLongLong());
+                continue;
+            }
+            const int key = qtKeyNamed(token.mid(1));
+            QVERIFY2(key != -1, qPrintable(token));
+            switch (token.at(0).toLatin1()) {
+            case 'p': host.keyEvent(key, true, false); break;
+            case 'r': host.keyEvent(key, true, true); break;
+            case 'u': host.keyEvent(key, false, false); break;
+            case 'x': host.keyEvent(key, false, true); break;
+            default: QFAIL(qPrintable(token));
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        KeyClassifier::instance().reset();
+        resetOverlays();
+    }
+    void cleanup() { resetOverlays(); }
+
+    void navigationCodes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("code");
+        QTest::newRow("up") << int(Qt::Key_Up) << 19;
+        QTest::newRow("down") << int(Qt::Key_Down) << 20;
+        QTest::newRow("left") << int(Qt::Key_Left) << 21;
+        QTest::newRow("right") << int(Qt::Key_Right) << 22;
+        QTest::newRow("enter") << int(Qt::Key_Return) << 23;
+        QTest::newRow("space") << int(Qt::Key_Space) << 23;
+        QTest::newRow("select") << int(Qt::Key_Select) << 23;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << 4;
+        QTest::newRow("letter") << int(Qt::Key_A) << -1;
+        QTest::newRow("tab") << int(Qt::Key_Tab) << -1;
+    }
+    void navigationCodes()
+    {
+        QFETCH(int, key);
+        QFETCH(int, code);
+        QCOMPARE(navigationCode(key), code);
+    }
+
+    void repeatSteps_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("step");
+        const int table[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 3}, {6, 6}, {7, 6}, {8, 8}, {30, 8}};
+        for (const auto &row : table)
+            QTest::addRow("%ds", row[0]) << row[0] << row[1];
+    }
+    void repeatSteps()
+    {
+        QFETCH(int, seconds);
+        QFETCH(int, step);
+        QCOMPARE(repeatStepForSeconds(seconds), step);
+    }
+
+    void dispatch_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("longSelectOnHold");
+        QTest::addColumn<QString>("calls");
+
+        QTest::newRow("short enter selects on release") << "pEnter +100" << true << "";
+        QTest::newRow("short enter released") << "pEnter +100 uEnter" << true << "select:1";
+        QTest::newRow("space") << "pSpace +50 uSpace" << true << "select:1";
+        QTest::newRow("select key") << "pSelect +50 uSelect" << true << "select:1";
+        QTest::newRow("held enter: one long select, nothing on release")
+            << "pEnter +500 rEnter +30 rEnter +30 rEnter +100 uEnter" << true << "long";
+        QTest::newRow("held enter on a player page: select step 2 once")
+            << "pEnter +500 rEnter +30 rEnter +100 uEnter" << false << "select:2";
+        QTest::newRow("escape backs on press, not on release") << "pEsc +100 uEsc" << true << "back";
+        QTest::newRow("held escape backs at accepted repeats")
+            << "pEsc +500 rEsc +30 rEsc +60 rEsc +100 uEsc" << true << "back back back";
+        QTest::newRow("arrow press") << "pDown +50 uDown" << true << "down:1";
+        QTest::newRow("all arrows")
+            << "pUp +20 uUp +20 pLeft +20 uLeft +20 pRight +20 uRight" << true << "up:1 left:1 right:1";
+        QTest::newRow("second arrow within 10 ms dropped") << "pDown +5 pUp +20 uUp" << true << "down:1";
+        QTest::newRow("second arrow after 10 ms taken") << "pDown +10 pUp +20 uUp" << true << "down:1 up:1";
+        QTest::newRow("repeats closer than the interval dropped")
+            << "pDown +40 rDown +40 rDown +40 rDown" << true << "down:1 down:1";
+        QTest::newRow("a release ends the throttle of an arrow")
+            << "pDown +20 uDown +20 pDown +50 uDown" << true << "down:1 down:1";
+        QTest::newRow("letter calls nothing") << "pA +50 uA" << true << "";
+        QTest::newRow("tab calls nothing") << "pTab +50 uTab" << true << "";
+        QTest::newRow("x11 pairs count as one held enter")
+            << "pEnter +500 xEnter rEnter +30 xEnter rEnter +100 uEnter" << true << "long";
+        QTest::newRow("x11 pairs keep an arrow held")
+            << "pDown +2100 xDown rDown +100 xDown rDown +100 uDown" << true << "down:1 down:2 down:2";
+        QTest::newRow("escape release resets the throttle")
+            << "pEsc +10 uEsc +10 pEsc +10 uEsc" << true << "back back";
+    }
+    void dispatch()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, longSelectOnHold);
+        QFETCH(QString, calls);
+        testsupport::FakeClock clock;
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        host.setLongSelectOnHold(longSelectOnHold);
+        host.setKeyRepeatInterval(80);
+        play(host, clock, script);
+        QCOMPARE(page.log.join(QLatin1Char(' ')), calls);
+    }
+
+    // A held arrow accelerates by hold time and is throttled to interval / step.
+    void heldArrowAcceleratesAndThrottles_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("80") << 80;
+        QTest::newRow("150") << 150;
+        QTest::newRow("350") << 350;
+    }
+    void heldArrowAcceleratesAndThrottles()
+    {
+        QFETCH(int, interval);
+        testsupport::FakeClock clock;
+        KeyHandlers handlers;
+        QList<QPair<qint64, int>> accepted;   // (ms since press, step)
+        qint64 pressedAt = clock.monotonicMs();
+        handlers.set().onDown = [&](int step) -> QCoro::Task<bool> {
+            accepted.append({clock.monotonicMs() - pressedAt, step});
+            co_return true;
+        };
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&handlers);
+        host.setKeyRepeatInterval(interval);
+
+        host.keyEvent(Qt::Key_Down, true, false);
+        for (int t = 0; t < 9000; t += 5) {
+            clock.advanceMs(5);
+            host.keyEvent(Qt::Key_Down, false, true);
+            host.keyEvent(Qt::Key_Down, true, true);
+        }
+        host.keyEvent(Qt::Key_Down, false, false);
+
+        QVERIFY(accepted.size() > 10);
+        QCOMPARE(accepted.first().first, 0);
+        for (int i = 0; i < accepted.size(); ++i) {
+            const auto [at, step] = accepted.at(i);
+            QCOMPARE(step, repeatStepForSeconds(at / 1000));
+            if (i > 0) {
+                const qint64 gap = at - accepted.at(i - 1).first;
+                QVERIFY2(gap >= interval / step, qPrintable(QStringLiteral("gap %1 at %2").arg(gap).arg(at)));
+                // At a change of step the gap still belongs to the step before.
+                const int previousStep = accepted.at(i - 1).second;
+                QVERIFY2(gap < interval / previousStep + 5, qPrintable(QStringLiteral("gap %1 at %2").arg(gap).arg(at)));
+            }
+        }
+        QCOMPARE(accepted.last().second, 8);
+        // Every step is reached while the key is held.
+        QList<int> steps;
+        for (const auto &a : accepted)
+            if (steps.isEmpty() || steps.last() != a.second)
+                steps << a.second;
+        QCOMPARE(steps, (QList<int>{1, 2, 3, 6, 8}));
+    }
+
+    void priorityMenuOverDialogOverPage()
+    {
+        testsupport::FakeClock clock;
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+
+        QStringList chosen;
+        MessageOptions question;
+        question.title = QStringLiteral("Are you sure?");
+        question.onConfirm = [&] { chosen << "confirm"; };
+        ConfirmDialogController::instance().showMessage(question);
+        openOptionMenu({{QStringLiteral("One"), [&] { chosen << "one"; }},
+                        {QStringLiteral("Two"), [&] { chosen << "two"; }}},
+                       QStringLiteral("Menu"));
+        // Down moves the menu, not the page, even with the dialog open beneath it.
+        host.dispatch(Qt::Key_Down, KeyKind::Press);
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Down, KeyKind::Release);
+        QCOMPARE(OptionMenuController::instance().selectedIndex(), 1);
+        QVERIFY(page.log.isEmpty());
+
+        // A close request goes to the dialog first and keeps the page and the menu.
+        QCOMPARE(QCoro::waitFor(host.onBackRequest()), false);
+        QVERIFY(!ConfirmDialogController::instance().isOpen());
+        QVERIFY(OptionMenuController::instance().isOpen());
+
+        // Select chooses the menu entry; then the page gets keys again.
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Return, KeyKind::Press);
+        clock.advanceMs(50);
+        host.dispatch(Qt::Key_Return, KeyKind::Release);
+        QCOMPARE(chosen, QStringList{"two"});
+        QVERIFY(!OptionMenuController::instance().isOpen());
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Up, KeyKind::Press);
+        QCOMPARE(page.log, QStringList{"up:1"});
+    }
+
+    void dialogTakesKeysWhenOpen()
+    {
+        testsupport::FakeClock clock;
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        ConfirmDialogController::instance().showMessage(messageBox("Done"));
+        host.dispatch(Qt::Key_Escape, KeyKind::Press);
+        QVERIFY(!ConfirmDialogController::instance().isOpen());
+        QVERIFY(page.log.isEmpty());
+    }
+
+    void noKeysWhileLoading()
+    {
+        testsupport::FakeClock clock;
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        LoadingOverlayController::instance().showLoading(true);
+        for (int key : {Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return}) {
+            host.dispatch(key, KeyKind::Press);
+            clock.advanceMs(50);
+            host.dispatch(key, KeyKind::Release);
+            clock.advanceMs(50);
+        }
+        ConfirmDialogController::instance().showMessage(messageBox("x"));
+        host.dispatch(Qt::Key_Escape, KeyKind::Press);
+        QVERIFY(ConfirmDialogController::instance().isOpen());
+        QVERIFY(page.log.isEmpty());
+
+        LoadingOverlayController::instance().showLoading(false);
+        ConfirmDialogController::instance().close();
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Down, KeyKind::Press);
+        QCOMPARE(page.log, QStringList{"down:1"});
+    }
+
+    void backRequestWhileLoading_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("mayClose");
+        QTest::newRow("section page refused") << "/channel" << false;
+        QTest::newRow("details page granted") << "/movie/info" << true;
+    }
+    void backRequestWhileLoading()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, mayClose);
+        RecordingPage page;
+        page.backAnswer = !mayClose;
+        Page routePage(generateRoute(route), {});
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        host.setPage(&routePage);
+        LoadingOverlayController::instance().showLoading(true, QStringLiteral("Downloading channels..."));
+        QCOMPARE(routePage.backRequestHandler(), mayClose);
+        QVERIFY(page.log.isEmpty());
+    }
+
+    void backRequestAsksThePage()
+    {
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        page.backAnswer = false;
+        QCOMPARE(QCoro::waitFor(host.onBackRequest()), false);
+        page.backAnswer = true;
+        QCOMPARE(QCoro::waitFor(host.onBackRequest()), true);
+        QCOMPARE(page.log, (QStringList{"back", "back"}));
+    }
+
+    void backRequestClosesMenu()
+    {
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        openOptionMenu({}, QStringLiteral("Menu"));
+        QCOMPARE(QCoro::waitFor(host.onBackRequest()), false);
+        QVERIFY(!OptionMenuController::instance().isOpen());
+        QVERIFY(page.log.isEmpty());
+    }
+
+    void backRequestWhileTypingEndsTyping()
+    {
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        host.pageShown();
+        textEntryHandlers().setTyping(true);
+        QVERIFY(host.typingActive());
+        QCOMPARE(QCoro::waitFor(host.onBackRequest()), false);
+        QVERIFY(!host.typingActive());
+        QVERIFY(page.log.isEmpty());
+        QCOMPARE(QCoro::waitFor(host.onBackRequest()), true);
+        QCOMPARE(page.log, QStringList{"back"});
+    }
+
+    // A back handler that waits answers "stay" at once and closes the page when it agrees.
+    void lateBackAnswerClosesThePage()
+    {
+        RouteObserver observer;
+        Navigator navigator(&observer);
+        navigator.push(QStringLiteral("/settings"));
+        navigator.push(QStringLiteral("/movie/info"));
+        Page *top = navigator.currentPage();
+        KeyHandlers handlers;
+        handlers.set().onBack = []() -> QCoro::Task<bool> {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(5);
+            co_await qCoro(&timer, &QTimer::timeout);
+            co_return true;
+        };
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&handlers);
+        host.setPage(top);
+        navigator.maybePop();
+        QCOMPARE(navigator.depth(), 2);
+        QTRY_COMPARE(navigator.depth(), 1);
+    }
+};
+
+TARNOVELLE_TEST(KeyNavigationTest)
+#include "tst_key_navigation.moc"
