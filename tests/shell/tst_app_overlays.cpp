@@ -298,15 +298,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(panel.progress(), 0.0, 1000);
     }
 
-    void focusPanelReversesMidway()
+    // A second change within the 5 ms wait starts a new wait: the panel never shows.
+    void focusPanelToggledBackShowsNothing()
     {
         FocusPanelState panel;
+        bool everShown = false;
+        connect(&panel, &FocusPanelState::progressChanged, this, [&] { everShown |= !panel.empty(); });
         panel.setShown(true);
-        QTRY_VERIFY_WITH_TIMEOUT(panel.progress() > 0.2, 1000);
         panel.setShown(false);
-        const double reached = panel.progress();
-        QVERIFY(reached < 1.0);
-        QTRY_COMPARE_WITH_TIMEOUT(panel.progress(), 0.0, 1000);
+        QTest::qWait(150);
+        QVERIFY(!everShown);
+        QVERIFY(panel.empty());
     }
 };
 
