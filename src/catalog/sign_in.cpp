@@ -1,0 +1,273 @@
+#include "catalog/sign_in.h"
+
+#include "catalog/api_client.h"
+#include "catalog/app_hooks.h"
+#include "catalog/clock.h"
+#include "catalog/logging.h"
+
+#include <cmath>
+
+namespace tarnovelle {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const json *member(const json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+// A text member; anything that is not text counts as absent.
+std::optional<QString> textOf(const json &object, const char *key)
+{
+    const json *value = member(object, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return QString::fromStdString(value->get<std::string>());
+}
+
+QString requiredTextOf(const json &object, const char *key)
+{
+    const json *value = member(object, key);
+    if (!value)
+        throw RecordFormatError(std::string("sign-in answer lacks '") + key + "'");
+    if (!value->is_string())
+        throw RecordFormatError(std::string("sign-in answer member '") + key + "' is not a text");
+    return QString::fromStdString(value->get<std::string>());
+}
+
+// A whole number given as a number or as a text holding one; the fallback otherwise.
+qint64 wholeNumberOf(const json &value, qint64 fallback)
+{
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) && number == std::trunc(number) ? qint64(number) : fallback;
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const qint64 number = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
+        return ok ? number : fallback;
+    }
+    return fallback;
+}
+
+double numberOf(const json *value, double fallback)
+{
+    if (!value)
+        return fallback;
+    if (value->is_number())
+        return value->get<double>();
+    if (value->is_string()) {
+        bool ok = false;
+        const double number = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
+        return ok ? number : fallback;
+    }
+    return fallback;
+}
+
+// The service's clock in ISO 8601 form; without a zone it is local time.
+QDateTime parseServiceTime(const json &serverInfo)
+{
+    const QString text = requiredTextOf(serverInfo, "time_now");
+    QString iso = text;
+    if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
+        iso[10] = QLatin1Char('T');
+    QDateTime time = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!time.isValid())
+        throw RecordFormatError("sign-in answer 'time_now' is not a date and time");
+    if (time.timeSpec() == Qt::LocalTime)
+        time = QDateTime(time.date(), time.time(), Clock::instance().timeZone());
+    return time;
+}
+
+void applyServerInfo(Account &account, const json &serverInfo)
+{
+    const QString protocol = textOf(serverInfo, "protocol").value_or(QStringLiteral("http"));
+    const std::optional<QString> url = textOf(serverInfo, "url");
+    const json *portValue = member(serverInfo, "port");
+    const qint64 port = portValue ? wholeNumberOf(*portValue, 80) : 80;
+    account.dns = url ? std::optional(QStringLiteral("%1://%2:%3").arg(protocol, *url).arg(port)) : std::nullopt;
+
+    account.dummyEpg = textOf(serverInfo, "dummy_epg");
+    const json *tnAuth = member(serverInfo, "tn_auth");
+    account.allowCustomization = tnAuth && tnAuth->is_boolean() && tnAuth->get<bool>();
+    account.language = textOf(serverInfo, "language");
+    if (account.allowCustomization) {
+        account.logo = textOf(serverInfo, "logo");
+        if (account.logo && account.logo->isEmpty())
+            account.logo.reset();
+        account.color = textOf(serverInfo, "color");
+    } else {
+        account.logo.reset();
+        account.color.reset();
+    }
+
+    const QDateTime serviceNow = parseServiceTime(serverInfo);
+    const qint64 aheadMs = Clock::instance().now().toMSecsSinceEpoch() - serviceNow.toMSecsSinceEpoch();
+    // std::round takes halves away from zero.
+    account.timeShift = -int(std::round(double(aheadMs) / 3'600'000.0));
+}
+
+void applyUserInfo(Account &account, const json &userInfo)
+{
+    account.username = requiredTextOf(userInfo, "username");
+    account.password = requiredTextOf(userInfo, "password");
+    if (account.allowCustomization)
+        account.message = textOf(userInfo, "message");
+    else
+        account.message.reset();
+
+    if (const json *expDate = member(userInfo, "exp_date"))
+        account.expiry = dateTimeFromSeconds(wholeNumberOf(*expDate, 0));
+
+    const json *maxConnections = member(userInfo, "max_connections");
+    account.maxConnections = int(maxConnections ? wholeNumberOf(*maxConnections, 1) : 1);
+    const QString status = textOf(userInfo, "status").value_or(QString());
+    const double auth = numberOf(member(userInfo, "auth"), 0);
+    account.playlistName = textOf(userInfo, "playlist_name");
+
+    const QDateTime now = Clock::instance().now();
+    if (status == QLatin1String("Active")) {
+        if (auth == 1 && account.expiry && *account.expiry > now) {
+            account.status = AccountStatus::OK;
+            account.lastChecked = now;
+        } else if (account.expiry && *account.expiry < now) {
+            account.status = AccountStatus::EXPIRED;
+        }
+    } else {
+        account.status = AccountStatus::DISABLED;
+    }
+}
+
+json parseAnswerObject(const QString &body)
+{
+    json answer = json::parse(body.toStdString());
+    if (!answer.is_object())
+        throw RecordFormatError("sign-in answer is not an object");
+    return answer;
+}
+
+void show(const QString &text, std::optional<QString> title = std::nullopt)
+{
+    MessageOptions options;
+    options.title = std::move(title);
+    options.message = text;
+    showMessage(options);
+}
+
+QString messageForStatus(const ApiResponse &response)
+{
+    switch (response.statusCode) {
+    case 0: return signInText::noAnswer;
+    case 401:
+    case 403: return response.body.value_or(signInText::accessDenied);
+    case 404: return signInText::tooShort;
+    default: return signInText::unknown;
+    }
+}
+
+} // namespace
+
+Account &applyLoginResponse(Account &account, const json &answer)
+{
+    if (!answer.is_object())
+        throw RecordFormatError("sign-in answer is not an object");
+    const json *serverInfo = member(answer, "server_info");
+    const json *userInfo = member(answer, "user_info");
+    if ((serverInfo && !serverInfo->is_object()) || (userInfo && !userInfo->is_object()))
+        throw RecordFormatError("sign-in answer parts are not objects");
+    if (serverInfo)
+        applyServerInfo(account, *serverInfo);
+    if (userInfo)
+        applyUserInfo(account, *userInfo);
+    const json *tarnovelle = member(answer, "tarnovelle");
+    account.tarnovelle = tarnovelle && tarnovelle->is_boolean() && tarnovelle->get<bool>();
+    return account;
+}
+
+QString formatExpiry(const QDateTime &expiry)
+{
+    return expiry.toTimeZone(Clock::instance().timeZone()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QCoro::Task<std::optional<Account>> loginAccount(Account account, QString password, QString username)
+{
+    username = username.trimmed();
+    password = password.trimmed();
+    if (username.size() < 2 || password.size() < 2) {
+        show(signInText::tooShort);
+        co_return std::nullopt;
+    }
+    registerSecret(password);
+
+    try {
+        json credentials = json::object();
+        credentials["username"] = username.toStdString();
+        credentials["password"] = password.toStdString();
+        const ApiResponse response = co_await callPlayerApi(std::move(credentials), std::nullopt, true, 10);
+        if (response.statusCode == 200 && response.body) {
+            Account updated = account;
+            applyLoginResponse(updated, parseAnswerObject(*response.body));
+            switch (updated.status) {
+            case AccountStatus::DISABLED:
+                show(signInText::disabled);
+                co_return std::nullopt;
+            case AccountStatus::EXPIRED:
+                show(signInText::expiredOn + (updated.expiry ? formatExpiry(*updated.expiry) : QString()),
+                     signInText::expiredTitle);
+                co_return std::nullopt;
+            case AccountStatus::NOT_FOUND:
+                show(signInText::notFound);
+                co_return std::nullopt;
+            case AccountStatus::OK:
+                break;
+            }
+            co_return updated;
+        }
+        if (!response.messageShown)
+            show(messageForStatus(response));
+        co_return std::nullopt;
+    } catch (const std::exception &error) {
+        qCWarning(lcCatalog).noquote() << "sign-in failed:" << redact(QString::fromUtf8(error.what()));
+    }
+    showLoading(false);
+    show(signInText::unreadable);
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> refreshAccountInfo(Account &account)
+{
+    if (!account.lastChecked)
+        account.lastChecked = Clock::instance().now();
+    registerSecret(account.password);
+    json credentials = json::object();
+    credentials["username"] = account.username.toStdString();
+    credentials["password"] = account.password.toStdString();
+    const ApiResponse response = co_await callPlayerApi(std::move(credentials), std::nullopt, false, 10);
+    if (response.statusCode == 200) {
+        if (!response.body) {
+            qCWarning(lcCatalog) << "account check answered without a body";
+            co_return false;
+        }
+        try {
+            Account updated = account;
+            applyLoginResponse(updated, parseAnswerObject(*response.body));
+            account = std::move(updated);
+        } catch (const std::exception &error) {
+            // An unreadable answer counts as a failed check; the account keeps its state.
+            qCWarning(lcCatalog).noquote() << "account check answer unreadable:"
+                                           << redact(QString::fromUtf8(error.what()));
+            co_return false;
+        }
+        co_return account.status == AccountStatus::OK;
+    }
+    if (response.statusCode == 404)
+        account.status = AccountStatus::NOT_FOUND;
+    co_return false;
+}
+
+} // namespace tarnovelle
