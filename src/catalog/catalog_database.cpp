@@ -443,7 +443,7 @@ QCoro::Task<int> CatalogDatabase::update(StoreTable table, DbRow row, std::strin
 
 QCoro::Task<int> CatalogDatabase::commit(DbBatch batch)
 {
-    QFuture<int> future = m_worker->submit<int>([batch = std::move(batch)](sqlite3 *db) {
+    QFuture<int> future = m_worker->submit<int>([this, batch = std::move(batch)](sqlite3 *db) {
         if (!db)
             throw DatabaseError("database is not open");
         execAll(db, "BEGIN");
@@ -468,6 +468,7 @@ QCoro::Task<int> CatalogDatabase::commit(DbBatch batch)
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
+        ++m_batches;
         return failed;
     });
     co_return co_await future;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,9 +129,13 @@ public:
     // its own statements). Exceptions reach the awaiting caller.
     QCoro::Task<void> withConnection(std::function<void(sqlite3 *)> work);
 
+    // Number of batch transactions committed so far (for tests and figures).
+    int batchesCommitted() const { return m_batches.load(); }
+
     class Worker;
 
 private:
+    std::atomic<int> m_batches{0};
     CatalogDatabase() = default;
     QString m_path;
     std::unique_ptr<Worker> m_worker;
