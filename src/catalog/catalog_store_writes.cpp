@@ -67,29 +67,32 @@ void batchUpdateCategory(const Category &category, DbBatch &batch, StoreTable ta
 QCoro::Task<void> deleteRowsNotIn(const char *idColumn, std::vector<qint64> ids, QString listId, StoreTable table)
 {
     const std::string column = idColumn;
+    // (Statement and parameters are built before the co_await: GCC 12 miscompiles braced
+    // lists inside a co_await expression.)
+    std::string sql;
+    DbParams params{dbText(listId)};
     if (ids.empty()) {
-        co_await database().execute(std::string("DELETE FROM ") + tableName(table) + " WHERE list_id = ?;",
-                                    {dbText(listId)});
-        co_return;
+        sql = std::string("DELETE FROM ") + tableName(table) + " WHERE list_id = ?;";
+    } else {
+        // One bound JSON array instead of one parameter per id: a large panel has more ids
+        // than SQLite lets one statement bind, and the delete must stay exact.
+        sql = std::string("DELETE FROM ") + tableName(table) + " WHERE list_id = ? AND " + column
+            + " NOT IN (SELECT value FROM json_each(?))";
+        params.push_back(nlohmann::ordered_json(ids).dump());
     }
-    // One bound JSON array instead of one parameter per id: a large panel has more ids than
-    // SQLite lets one statement bind, and the delete must stay exact.
-    const std::string idArray = nlohmann::ordered_json(ids).dump();
-    co_await database().execute(std::string("DELETE FROM ") + tableName(table) + " WHERE list_id = ? AND " + column
-                                    + " NOT IN (SELECT value FROM json_each(?))",
-                                {dbText(listId), idArray});
+    co_await database().execute(std::move(sql), std::move(params));
 }
 
 QCoro::Task<void> defaultSaveAccount(SaveAccountArgs args)
 {
     const Account &account = args.playlist->account;
-    const DbRows found = co_await database().query("SELECT list_id FROM account WHERE list_id = ? ",
-                                                   {dbText(account.list_id)});
+    DbParams key{dbText(account.list_id)};
+    const DbRows found = co_await database().query("SELECT list_id FROM account WHERE list_id = ? ", key);
+    DbRow row = accountToJson(account);
     if (found.empty())
-        co_await database().insert(StoreTable::Account, accountToJson(account));
+        co_await database().insert(StoreTable::Account, std::move(row));
     else
-        co_await database().update(StoreTable::Account, accountToJson(account), "list_id = ?",
-                                   {dbText(account.list_id)});
+        co_await database().update(StoreTable::Account, std::move(row), "list_id = ?", std::move(key));
 }
 
 QCoro::Task<void> defaultSaveCatalogItems(SaveCatalogItemsArgs args)
@@ -115,9 +118,9 @@ QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args)
             real.push_back(category);
     }
 
-    const DbRows rows = co_await database().query(std::string("SELECT category_id FROM ") + tableName(table)
-                                                      + " WHERE list_id = ? ",
-                                                  {dbText(listId)});
+    std::string sql = std::string("SELECT category_id FROM ") + tableName(table) + " WHERE list_id = ? ";
+    DbParams params{dbText(listId)};
+    const DbRows rows = co_await database().query(std::move(sql), std::move(params));
     std::vector<qint64> storedIds;
     storedIds.reserve(rows.size());
     for (const auto &row : rows)
@@ -212,7 +215,8 @@ QCoro::Task<void> defaultUpdateContinueWatching(UpdateContinueWatchingArgs args)
 
 QCoro::Task<void> defaultDeletePlaylistRows(DeletePlaylistRowsArgs args)
 {
-    co_await database().execute("DELETE FROM account WHERE list_id = ?", {dbText(args.listId)});
+    DbParams params{dbText(args.listId)};
+    co_await database().execute("DELETE FROM account WHERE list_id = ?", std::move(params));
 }
 
 } // namespace tarnovelle

@@ -17,46 +17,46 @@ namespace tarnovelle {
 //   co_await saveCategories({.categories = list, .playlist = playlist, .type = ContentType::vods});
 
 struct SaveAccountArgs {
-    PlaylistPtr playlist;
+    PlaylistPtr playlist{};
 };
 
 struct SaveCatalogItemsArgs {
-    ContentType type;                   // channels: Channel, vods: Movie, series: Series
-    std::vector<CatalogItemPtr> items;
-    PlaylistPtr playlist;
+    ContentType type{};                   // channels: Channel, vods: Movie, series: Series
+    std::vector<CatalogItemPtr> items{};
+    PlaylistPtr playlist{};
 };
 
 struct SaveCategoriesArgs {
-    CategoryList categories;            // may hold pseudo-categories; they are never stored
-    PlaylistPtr playlist;
-    ContentType type;
+    CategoryList categories{};            // may hold pseudo-categories; they are never stored
+    PlaylistPtr playlist{};
+    ContentType type{};
 };
 
 struct UpdateFavoriteFlagArgs {
-    QString listId;
-    ContentType type;
+    QString listId{};
+    ContentType type{};
     bool flag = false;
-    std::optional<qint64> streamId;     // none: every item of the list
+    std::optional<qint64> streamId{};     // none: every item of the list
 };
 
 struct UpdateCategoryHiddenArgs {
-    QString listId;
-    ContentType type;
+    QString listId{};
+    ContentType type{};
     bool flag = false;
-    std::optional<qint64> categoryId;   // none: every category of the list and type
+    std::optional<qint64> categoryId{};   // none: every category of the list and type
 };
 
 struct UpdateContinueWatchingArgs {
-    QString listId;
-    ContentType type;
+    QString listId{};
+    ContentType type{};
     double progress = 0;
-    std::optional<qint64> streamId;
-    std::optional<qint64> season;       // series only, with episode
-    std::optional<qint64> episode;
+    std::optional<qint64> streamId{};
+    std::optional<qint64> season{};       // series only, with episode
+    std::optional<qint64> episode{};
 };
 
 struct DeletePlaylistRowsArgs {
-    QString listId;
+    QString listId{};
 };
 
 // Default implementations.

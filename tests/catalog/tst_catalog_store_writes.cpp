@@ -1,0 +1,311 @@
+#include "support/test_registry.h"
+#include "support/temp_store.h"
+
+#include "catalog/account.h"
+#include "catalog/catalog_store_writes.h"
+
+#include <QTest>
+
+#include <set>
+
+using namespace tarnovelle;
+using testsupport::awaitTask;
+using testsupport::TempStore;
+
+namespace {
+
+PlaylistPtr makePlaylist(const QString &listId)
+{
+    Account account = initAccount(listId);
+    account.username = QStringLiteral("user");
+    account.password = QStringLiteral("secret");
+    return initPlaylist(account);
+}
+
+CategoryPtr category(const QString &listId, qint64 id, const QString &name = QStringLiteral("Category"))
+{
+    auto c = std::make_shared<Category>();
+    c->list_id = listId;
+    c->category_id = id;
+    c->category_name = name;
+    c->position = id;
+    return c;
+}
+
+CategoryList categories(const QString &listId, qint64 from, qint64 count)
+{
+    CategoryList list;
+    for (qint64 id = from; id < from + count; ++id)
+        list.push_back(category(listId, id));
+    return list;
+}
+
+std::vector<MoviePtr> movies(const QString &listId, qint64 count, qint64 categoryId, qint64 firstId = 1)
+{
+    std::vector<MoviePtr> list;
+    for (qint64 i = 0; i < count; ++i) {
+        auto movie = std::make_shared<Movie>(listId, firstId + i, QStringLiteral("Movie %1").arg(i),
+                                             QStringLiteral("http://127.0.0.1/m/%1.mkv").arg(i), std::nullopt,
+                                             categoryId, 1700000000 + i);
+        movie->position = i;
+        list.push_back(movie);
+    }
+    return list;
+}
+
+std::vector<CatalogItemPtr> asItems(const std::vector<MoviePtr> &list) { return {list.begin(), list.end()}; }
+
+std::set<qint64> ids(TempStore &store, const std::string &sql, DbParams params)
+{
+    std::set<qint64> out;
+    for (const auto &row : store.query(sql, std::move(params)))
+        out.insert(row.begin()->get<qint64>());
+    return out;
+}
+
+} // namespace
+
+class CatalogStoreWritesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void saveAccountInsertsThenUpdates()
+    {
+        TempStore store;
+        auto playlist = makePlaylist("a");
+        awaitTask(saveAccount({.playlist = playlist}));
+        playlist->account.playlistName = QStringLiteral("Living room");
+        playlist->account.status = AccountStatus::OK;
+        awaitTask(saveAccount({.playlist = playlist}));
+        const auto rows = store.query("SELECT playlistName, status, password FROM account");
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0]["playlistName"].get<std::string>(), std::string("Living room"));
+        QCOMPARE(rows[0]["status"].get<int>(), 0);
+    }
+
+    void itemsInBatchesContinuingPastFailingRows()
+    {
+        TempStore store;
+        auto playlist = makePlaylist("a");
+        awaitTask(saveAccount({.playlist = playlist}));
+        awaitTask(saveCategories({.categories = categories("a", 1, 1), .playlist = playlist, .type = ContentType::vods}));
+        auto list = movies("a", 250, 1);
+        // Items whose category is not stored cannot be written; the rest of their batch and
+        // the later batches still are.
+        for (int i : {3, 99, 100, 249})
+            list[std::size_t(i)]->category_id = 77;
+        const int before = store.db().batchesCommitted();
+        awaitTask(saveCatalogItems({.type = ContentType::vods, .items = asItems(list), .playlist = playlist}));
+        QCOMPARE(store.db().batchesCommitted() - before, 3);
+        QCOMPARE(store.count("vods"), 246);
+        QCOMPARE(ids(store, "SELECT stream_id FROM vods WHERE stream_id IN (4, 5, 100, 101, 102, 250)", {}),
+                 (std::set<qint64>{5, 102}));
+        QCOMPARE(store.query("SELECT counter FROM vods_categories_count").front()["counter"].get<int>(), 246);
+    }
+
+    void secondSaveReplacesRowsAndDropsStaleOnes()
+    {
+        TempStore store;
+        auto playlist = makePlaylist("a");
+        auto other = makePlaylist("b");
+        for (const auto &p : {playlist, other}) {
+            awaitTask(saveAccount({.playlist = p}));
+            awaitTask(saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
+                                      .type = ContentType::vods}));
+            awaitTask(saveCatalogItemsOf(movies(p->account.list_id, 120, 1), p));
+        }
+        store.execute("UPDATE vods SET continueToWatch = 0.5");
+        auto second = movies("a", 100, 1, 21); // ids 21..120: 1..20 are gone
+        second.front()->name = QStringLiteral("Renamed");
+        awaitTask(saveCatalogItemsOf(second, playlist));
+        QCOMPARE(store.count("vods"), 220);
+        QCOMPARE(ids(store, "SELECT COUNT(*) FROM vods WHERE list_id = 'a' AND stream_id <= 20", {}),
+                 (std::set<qint64>{0}));
+        const auto row = store.query("SELECT name, continueToWatch FROM vods WHERE list_id = 'a' AND stream_id = 21");
+        QCOMPARE(row.front()["name"].get<std::string>(), std::string("Renamed"));
+        QCOMPARE(row.front()["continueToWatch"].get<double>(), 0.0); // replaced whole
+        QCOMPARE(ids(store, "SELECT COUNT(*) FROM vods WHERE list_id = 'b'", {}), (std::set<qint64>{120}));
+
+        awaitTask(saveCatalogItems({.type = ContentType::vods, .items = {}, .playlist = playlist}));
+        QCOMPARE(store.count("vods"), 120);
+    }
+
+    void deleteRowsNotInIsExact_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("no ids") << 300 << 0;
+        QTest::newRow("150 ids") << 300 << 150;
+        QTest::newRow("40,000 ids") << 41000 << 40000;
+    }
+    void deleteRowsNotInIsExact()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, kept);
+        TempStore store;
+        auto playlist = makePlaylist("a");
+        auto other = makePlaylist("b");
+        for (const auto &p : {playlist, other}) {
+            awaitTask(saveAccount({.playlist = p}));
+            awaitTask(saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
+                                      .type = ContentType::vods}));
+        }
+        store.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                      "INSERT INTO vods (list_id, stream_id, position, name, url, category_id) "
+                      "SELECT l.id, n.i, n.i, 'm', 'u', 1 FROM n, (SELECT 'a' AS id UNION SELECT 'b') AS l",
+                      {rows});
+        // Keep every other id from the end backwards, plus ids that are not stored at all.
+        std::vector<qint64> keep;
+        for (int i = 0; i < kept; ++i)
+            keep.push_back(rows - 1 - 2 * i >= 0 ? rows - 1 - 2 * i : rows + i);
+        keep.push_back(-5);
+        if (kept == 0)
+            keep.clear();
+        awaitTask(deleteRowsNotIn("stream_id", keep, "a", StoreTable::Vods));
+        std::set<qint64> expected;
+        for (qint64 id : keep) {
+            if (id >= 0 && id < rows)
+                expected.insert(id);
+        }
+        QCOMPARE(ids(store, "SELECT stream_id FROM vods WHERE list_id = 'a'", {}), expected);
+        QCOMPARE(ids(store, "SELECT COUNT(*) FROM vods WHERE list_id = 'b'", {}), (std::set<qint64>{qint64(rows)}));
+    }
+
+    void categoriesUpdatedInsertedAndDeletedExactly()
+    {
+        TempStore store;
+        auto playlist = makePlaylist("a");
+        awaitTask(saveAccount({.playlist = playlist}));
+        int batches = store.db().batchesCommitted();
+        awaitTask(saveCategories({.categories = categories("a", 1, 150), .playlist = playlist, .type = ContentType::vods}));
+        QCOMPARE(store.db().batchesCommitted() - batches, 2); // inserts of 100 and 50
+        auto five = movies("a", 5, 5);
+        five[3]->category_id = 6;
+        five[4]->category_id = 6;
+        awaitTask(saveCatalogItemsOf(five, playlist));
+
+        // The same 150, renamed, plus 250 new ones: 2 update batches, 3 insert batches.
+        CategoryList next = categories("a", 1, 400);
+        next[4]->category_name = QStringLiteral("Renamed");
+        batches = store.db().batchesCommitted();
+        awaitTask(saveCategories({.categories = next, .playlist = playlist, .type = ContentType::vods}));
+        QCOMPARE(store.db().batchesCommitted() - batches, 5);
+        QCOMPARE(store.count("vods_categories"), 400);
+        QCOMPARE(store.count("vods"), 5); // updated in place: the items survive
+        QCOMPARE(store.query("SELECT category_name FROM vods_categories WHERE category_id = 5")
+                     .front()["category_name"]
+                     .get<std::string>(),
+                 std::string("Renamed"));
+
+        // Category 6 leaves the download: it goes, and its items with it.
+        next.erase(next.begin() + 5);
+        next.push_back(category("a", kAllCategoryId, "All movies"));
+        awaitTask(saveCategories({.categories = next, .playlist = playlist, .type = ContentType::vods}));
+        QCOMPARE(ids(store, "SELECT COUNT(*) FROM vods_categories WHERE category_id < 0 OR category_id = 6", {}),
+                 (std::set<qint64>{0}));
+        QCOMPARE(store.count("vods"), 3);
+
+        // Only pseudo-categories: every stored category of the list and type goes.
+        awaitTask(saveCategories({.categories = {category("a", kFavoritesCategoryId, "Favorites")},
+                                  .playlist = playlist,
+                                  .type = ContentType::vods}));
+        QCOMPARE(store.count("vods_categories"), 0);
+        QCOMPARE(store.count("vods"), 0);
+    }
+
+    void cachedCategoryListKeepsPseudoCategories()
+    {
+        TempStore store;
+        auto playlist = makePlaylist("a");
+        awaitTask(saveAccount({.playlist = playlist}));
+        const auto favourites = category("a", kFavoritesCategoryId, "Favorites");
+        const auto all = category("a", kAllCategoryId, "All channels");
+        playlist->channelCategories = CategoryList{favourites, all, category("a", 1, "Old")};
+        awaitTask(saveCategories({.categories = {category("a", kAllCategoryId, "All channels"), category("a", 2, "New")},
+                                  .playlist = playlist,
+                                  .type = ContentType::channels}));
+        const CategoryList &cached = *playlist->channelCategories;
+        QCOMPARE(cached.size(), std::size_t(3));
+        QCOMPARE(cached[0], favourites); // the same records the screens hold
+        QCOMPARE(cached[1], all);
+        QCOMPARE(cached[2]->category_id, 2);
+        QVERIFY(!playlist->movieCategories); // a type without a cached list stays without one
+
+        // A cached list without pseudo-categories takes those of the download.
+        playlist->movieCategories = CategoryList{};
+        awaitTask(saveCategories({.categories = {category("a", kFavoritesCategoryId), category("a", 4)},
+                                  .playlist = playlist,
+                                  .type = ContentType::vods}));
+        QCOMPARE(playlist->movieCategories->size(), std::size_t(2));
+        QVERIFY(isFavouritesCategory(*playlist->movieCategories->front()));
+    }
+
+    void flagsProgressAndPlaylistDeletion()
+    {
+        TempStore store;
+        auto playlist = makePlaylist("a");
+        auto other = makePlaylist("b");
+        for (const auto &p : {playlist, other}) {
+            const QString id = p->account.list_id;
+            awaitTask(saveAccount({.playlist = p}));
+            for (ContentType type : {ContentType::vods, ContentType::series})
+                awaitTask(saveCategories({.categories = categories(id, 1, 2), .playlist = p, .type = type}));
+            awaitTask(saveCatalogItemsOf(movies(id, 3, 1), p));
+            std::vector<SeriesPtr> series;
+            for (int i = 1; i <= 3; ++i)
+                series.push_back(std::make_shared<Series>(id, i, QStringLiteral("S"), std::nullopt, 2, 100));
+            awaitTask(saveCatalogItemsOf(series, p));
+        }
+        auto value = [&](const std::string &sql) { return store.query(sql).front().begin()->get<double>(); };
+
+        awaitTask(updateFavoriteFlag({.listId = "a", .type = ContentType::vods, .flag = true}));
+        awaitTask(updateFavoriteFlag({.listId = "a", .type = ContentType::vods, .flag = false, .streamId = 2}));
+        QCOMPARE(value("SELECT SUM(favorite) FROM vods WHERE list_id = 'a'"), 2.0);
+        QCOMPARE(value("SELECT favorite FROM vods WHERE list_id = 'a' AND stream_id = 2"), 0.0);
+        QCOMPARE(value("SELECT SUM(favorite) FROM vods WHERE list_id = 'b'"), 0.0);
+
+        awaitTask(updateCategoryHidden({.listId = "a", .type = ContentType::series, .flag = true, .categoryId = 2}));
+        QCOMPARE(value("SELECT SUM(hidden) FROM series_categories"), 1.0);
+        awaitTask(updateCategoryHidden({.listId = "a", .type = ContentType::series, .flag = true}));
+        QCOMPARE(value("SELECT SUM(hidden) FROM series_categories"), 2.0);
+
+        awaitTask(updateContinueWatching(
+            {.listId = "a", .type = ContentType::series, .progress = 0.25, .streamId = 1, .season = 2, .episode = 5}));
+        auto row = store.query("SELECT lastSeasonWatched, lastEpisodeWatched, continueToWatch FROM series "
+                               "WHERE list_id = 'a' AND stream_id = 1")
+                       .front();
+        QCOMPARE(row["lastSeasonWatched"].get<int>(), 2);
+        QCOMPARE(row["lastEpisodeWatched"].get<int>(), 5);
+        QCOMPARE(row["continueToWatch"].get<double>(), 0.25);
+        awaitTask(updateContinueWatching(
+            {.listId = "a", .type = ContentType::series, .progress = 0.5, .streamId = 1, .season = 3}));
+        row = store.query("SELECT lastSeasonWatched, continueToWatch FROM series WHERE list_id = 'a' AND stream_id = 1")
+                  .front();
+        QCOMPARE(row["lastSeasonWatched"].get<int>(), 2);
+        QCOMPARE(row["continueToWatch"].get<double>(), 0.5);
+        awaitTask(updateContinueWatching(
+            {.listId = "a", .type = ContentType::vods, .progress = 0.75, .season = 9, .episode = 9}));
+        QCOMPARE(value("SELECT MIN(continueToWatch) FROM vods WHERE list_id = 'a'"), 0.75);
+
+        awaitTask(deletePlaylistRows({.listId = "a"}));
+        for (const char *table : {"account", "vods_categories", "series_categories", "vods", "series"}) {
+            QCOMPARE(value(std::string("SELECT COUNT(*) FROM ") + table + " WHERE list_id = 'a'"), 0.0);
+            QVERIFY(value(std::string("SELECT COUNT(*) FROM ") + table + " WHERE list_id = 'b'") > 0);
+        }
+    }
+
+    void storeOperationsCanBeReplaced()
+    {
+        int calls = 0;
+        const auto saved = updateFavoriteFlag;
+        updateFavoriteFlag = [&](UpdateFavoriteFlagArgs args) -> QCoro::Task<void> {
+            calls += args.flag ? 1 : 0;
+            co_return;
+        };
+        awaitTask(updateFavoriteFlag({.listId = "x", .type = ContentType::channels, .flag = true}));
+        updateFavoriteFlag = saved;
+        QCOMPARE(calls, 1);
+    }
+};
+
+TARNOVELLE_TEST(CatalogStoreWritesTest)
+#include "tst_catalog_store_writes.moc"
