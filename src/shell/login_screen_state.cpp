@@ -1,0 +1,273 @@
+#include "shell/login_screen_state.h"
+
+#include "catalog/logging.h"
+#include "shell/navigator.h"
+#include "shell/route_arguments.h"
+#include "shell/views/text_entry_hooks.h"
+
+#include <QTimer>
+
+namespace tarnovelle {
+
+QString firstSectionRoute(const Playlist &playlist)
+{
+    if (playlist.channelCount >= 1)
+        return QStringLiteral("/channel");
+    if (playlist.movieCount >= 1)
+        return QStringLiteral("/movie");
+    if (playlist.seriesCount >= 1)
+        return QStringLiteral("/series");
+    return QStringLiteral("/settings");
+}
+
+LoginFormState::LoginFormState(LoginServices services, Navigator *navigator, Page *page, int initialRow,
+                               QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_navigator(navigator), m_page(page), m_selectedRow(initialRow)
+{
+}
+
+QUrl LoginFormState::logo() const
+{
+    return QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/assets/images/logo.png"));
+}
+
+void LoginFormState::installKeyHandlers(KeyHandlerSet &keys)
+{
+    QPointer<LoginFormState> self(this);
+    auto act = [self](void (LoginFormState::*op)()) {
+        return [self, op](auto &&...) -> QCoro::Task<bool> {
+            if (self)
+                ((*self).*op)();
+            co_return true;
+        };
+    };
+    keys.onDown = act(&LoginFormState::keyDown);
+    keys.onUp = act(&LoginFormState::keyUp);
+    keys.onSelect = act(&LoginFormState::keySelect);
+    keys.onLongSelect = act(&LoginFormState::keySelect);
+    keys.onLeft = noopKeyHandler;
+    keys.onRight = noopKeyHandler;
+    keys.onBack = noopKeyHandler;
+}
+
+void LoginFormState::credentialsChanged(const QVariant &username, const QVariant &password)
+{
+    // Stored without a redraw: the fields already show what the viewer typed.
+    if (username.isValid() && !username.isNull())
+        m_username = username.toString();
+    if (password.isValid() && !password.isNull())
+        m_password = password.toString();
+}
+
+void LoginFormState::setRow(int row, bool typing)
+{
+    m_selectedRow = row;
+    m_textEntryActive = typing;
+    Q_EMIT changed();
+}
+
+void LoginFormState::selectRow(int row)
+{
+    m_selectedRow = row;
+    Q_EMIT changed();
+}
+
+void LoginFormState::fieldSubmitted(int row)
+{
+    if (row == 0) {
+        selectRow(1);
+    } else if (row == 1) {
+        selectRow(2);
+        qCDebug(lcShell) << "on complete";
+    }
+}
+
+void LoginFormState::buttonTapped()
+{
+    selectRow(2);
+    submit();
+}
+
+void LoginFormState::closePage()
+{
+    if (m_navigator && m_page && m_navigator->currentPage() == m_page)
+        m_navigator->pop();
+}
+
+void LoginFormState::moveTo(int row)
+{
+    setRow(row, false);
+    QPointer<LoginFormState> self(this);
+    if (row == 2) {
+        QTimer::singleShot(delayMs, this, [] { reclaimOverlayHandlers(true); });
+    } else {
+        QTimer::singleShot(delayMs, this, [this] {
+            m_textEntryActive = true;
+            Q_EMIT changed();
+        });
+    }
+}
+
+void LoginFormState::keySelect()
+{
+    switch (m_selectedRow) {
+    case -1:
+        closePage();
+        break;
+    case 2:
+        submit();
+        break;
+    default: {
+        const int row = m_selectedRow;
+        QTimer::singleShot(0, this, [this, row] { setRow(row, true); });
+        break;
+    }
+    }
+}
+
+// --- "/login" ---
+
+LoginScreenState::LoginScreenState(LoginServices services, Navigator *navigator, Page *page, QObject *parent)
+    : LoginFormState(std::move(services), navigator, page, 0, parent)
+{
+}
+
+void LoginScreenState::firstFrameDrawn()
+{
+    if (!m_page)
+        return;
+    const QVariantMap args = m_page->arguments();
+    const auto it = args.constFind(QStringLiteral("already_logged"));
+    if (it != args.constEnd() && it->isValid() && !it->isNull()) {
+        m_alreadyLogged = it->toBool();
+        m_selectedRow = -1;
+        Q_EMIT changed();
+    }
+}
+
+void LoginScreenState::keyDown()
+{
+    if (m_selectedRow == 2) {
+        setRow(0, m_textEntryActive);
+        return;
+    }
+    moveTo(m_selectedRow + 1);
+}
+
+void LoginScreenState::keyUp()
+{
+    if (m_selectedRow == 1 || m_selectedRow == 2)
+        moveTo(m_selectedRow - 1);
+    else if (m_selectedRow == 0 && m_alreadyLogged)
+        setRow(-1, false);
+}
+
+void LoginScreenState::submit()
+{
+    submitNewPlaylist();
+}
+
+QCoro::Task<void> LoginScreenState::submitNewPlaylist()
+{
+    if (!m_services.submitNewPlaylist || m_submitting)
+        co_return;
+    m_submitting = true;
+    QPointer<LoginScreenState> self(this);
+    std::optional<QString> route;
+    try {
+        route = co_await m_services.submitNewPlaylist(m_username, m_password);
+    } catch (const std::exception &e) {
+        qCWarning(lcShell).noquote() << "sign-in failed:" << redact(QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    m_submitting = false;
+    Q_EMIT submitted(route.has_value());
+    if (route && m_navigator && m_page && m_navigator->currentPage() == m_page)
+        m_navigator->popAndPush(*route);
+}
+
+// --- "/settings/login" ---
+
+EditLoginScreenState::EditLoginScreenState(LoginServices services, Navigator *navigator, Page *page, QObject *parent)
+    : LoginFormState(std::move(services), navigator, page, -1, parent)
+{
+}
+
+QString EditLoginScreenState::initialUsername() const
+{
+    return m_playlist ? m_playlist->account.username : QString();
+}
+
+QString EditLoginScreenState::initialPassword() const
+{
+    return m_playlist ? m_playlist->account.password : QString();
+}
+
+QUrl EditLoginScreenState::logo() const
+{
+    if (m_playlist && m_playlist->account.logo) {
+        const QUrl url(*m_playlist->account.logo);
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            return url;
+    }
+    return LoginFormState::logo();
+}
+
+void EditLoginScreenState::firstFrameDrawn()
+{
+    if (!m_page || m_page->arguments().isEmpty())
+        return;
+    const std::optional<PlaylistPtr> playlist = routeArgument<PlaylistPtr>(m_page->arguments(), QStringLiteral("playlist"));
+    if (!playlist || !*playlist) {
+        closePage();
+        return;
+    }
+    m_playlist = *playlist;
+    m_username = m_playlist->account.username;
+    m_password = m_playlist->account.password;
+    Q_EMIT changed();
+}
+
+void EditLoginScreenState::keyDown()
+{
+    if (m_selectedRow == 2)
+        return;
+    moveTo(m_selectedRow + 1);
+}
+
+void EditLoginScreenState::keyUp()
+{
+    if (m_selectedRow == 1 || m_selectedRow == 2)
+        moveTo(m_selectedRow - 1);
+    else if (m_selectedRow == 0)
+        setRow(-1, false);
+}
+
+void EditLoginScreenState::submit()
+{
+    submitLogin();
+}
+
+QCoro::Task<void> EditLoginScreenState::submitLogin()
+{
+    if (!m_playlist || !m_services.updatePlaylistCredentials)
+        co_return;
+    QPointer<EditLoginScreenState> self(this);
+    bool ok = false;
+    try {
+        ok = co_await m_services.updatePlaylistCredentials(m_playlist, m_password, m_username);
+    } catch (const std::exception &e) {
+        qCWarning(lcShell).noquote() << "changing the sign-in failed:" << redact(QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    Q_EMIT submitted(ok);
+    if (!ok)
+        co_return;
+    if (m_services.onPlaylistsChanged)
+        m_services.onPlaylistsChanged(loadedPlaylists());
+    closePage();
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "catalog/playlist.h"
+#include "shell/views/key_handler_set.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace tarnovelle {
+
+class Navigator;
+class Page;
+
+// The sign-in operations the two screens hand their texts to; bound by the root application.
+struct LoginServices {
+    // Signs a new playlist in and downloads it; the route to open next, nothing on failure.
+    std::function<QCoro::Task<std::optional<QString>>(QString username, QString password)> submitNewPlaylist;
+    // True when the playlist now uses these credentials.
+    std::function<QCoro::Task<bool>(PlaylistPtr playlist, QString password, QString username)>
+        updatePlaylistCredentials;
+    std::function<void(const std::vector<PlaylistPtr> &)> onPlaylistsChanged;
+};
+
+// The state both sign-in screens share: which row the keys act on (-1 the back button,
+// 0 username, 1 password, 2 the button), whether the selected field is open for typing, and
+// the texts the fields reported last.
+class LoginFormState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("built by the route table")
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY changed)
+    Q_PROPERTY(bool textEntryActive READ textEntryActive NOTIFY changed)
+    Q_PROPERTY(bool showBackButton READ showBackButton NOTIFY changed)
+    Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY changed)
+    Q_PROPERTY(bool formShown READ formShown NOTIFY changed)
+    Q_PROPERTY(QString buttonLabel READ buttonLabel CONSTANT)
+    Q_PROPERTY(QString initialUsername READ initialUsername NOTIFY changed)
+    Q_PROPERTY(QString initialPassword READ initialPassword NOTIFY changed)
+    Q_PROPERTY(QUrl logo READ logo NOTIFY changed)
+
+public:
+    static constexpr int delayMs = 100;
+
+    int selectedRow() const { return m_selectedRow; }
+    bool textEntryActive() const { return m_textEntryActive; }
+    QString username() const { return m_username; }
+    QString password() const { return m_password; }
+    virtual bool showBackButton() const = 0;
+    virtual bool showWelcome() const { return false; }
+    virtual bool formShown() const { return true; }
+    virtual QString buttonLabel() const = 0;
+    virtual QString initialUsername() const { return {}; }
+    virtual QString initialPassword() const { return {}; }
+    virtual QUrl logo() const;
+
+    // Fills the seven key slots of the page's shared set.
+    void installKeyHandlers(KeyHandlerSet &keys);
+    // The view calls this after its first frame: reads the route arguments.
+    Q_INVOKABLE virtual void firstFrameDrawn() = 0;
+
+    // The form's callbacks.
+    Q_INVOKABLE void credentialsChanged(const QVariant &username, const QVariant &password);
+    Q_INVOKABLE void selectRow(int row);
+    Q_INVOKABLE void fieldSubmitted(int row);   // Return pressed in the field of `row`
+    Q_INVOKABLE void buttonTapped();
+    Q_INVOKABLE void closePage();
+    Q_INVOKABLE virtual void submit() = 0;
+
+    // The key handlers (public for the tests).
+    virtual void keyDown() = 0;
+    virtual void keyUp() = 0;
+    void keySelect();
+
+Q_SIGNALS:
+    void changed();
+    void submitted(bool ok);
+
+protected:
+    LoginFormState(LoginServices services, Navigator *navigator, Page *page, int initialRow, QObject *parent);
+
+    void moveTo(int row);   // an arrow move: closes typing, then refocus or reclaim
+    void setRow(int row, bool typing);
+
+    LoginServices m_services;
+    QPointer<Navigator> m_navigator;
+    QPointer<Page> m_page;
+    int m_selectedRow;
+    bool m_textEntryActive = true;
+    QString m_username;
+    QString m_password;
+};
+
+// "/login": adds a new playlist.
+class LoginScreenState : public LoginFormState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("built by the route table")
+public:
+    LoginScreenState(LoginServices services, Navigator *navigator, Page *page, QObject *parent = nullptr);
+
+    bool alreadyLogged() const { return m_alreadyLogged; }
+    bool showBackButton() const override { return m_alreadyLogged; }
+    bool showWelcome() const override { return !m_alreadyLogged; }
+    QString buttonLabel() const override { return QStringLiteral("Sign in"); }
+
+    void firstFrameDrawn() override;
+    void submit() override;
+    void keyDown() override;
+    void keyUp() override;
+
+private:
+    QCoro::Task<void> submitNewPlaylist();
+    bool m_alreadyLogged = false;
+    bool m_submitting = false;
+};
+
+// "/settings/login": changes the username and password of an existing playlist.
+class EditLoginScreenState : public LoginFormState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("built by the route table")
+public:
+    EditLoginScreenState(LoginServices services, Navigator *navigator, Page *page, QObject *parent = nullptr);
+
+    PlaylistPtr playlist() const { return m_playlist; }
+    bool showBackButton() const override { return true; }
+    bool formShown() const override { return bool(m_playlist); }
+    QString buttonLabel() const override { return QStringLiteral("Update data"); }
+    QString initialUsername() const override;
+    QString initialPassword() const override;
+    QUrl logo() const override;
+
+    void firstFrameDrawn() override;
+    void submit() override;
+    void keyDown() override;
+    void keyUp() override;
+
+private:
+    QCoro::Task<void> submitLogin();
+    PlaylistPtr m_playlist;
+};
+
+// The section a freshly signed-in playlist opens: the first content type it has.
+QString firstSectionRoute(const Playlist &playlist);
+
+} // namespace tarnovelle

@@ -1,0 +1,141 @@
+#include "shell/root_app_state.h"
+
+#include "catalog/app_hooks.h"
+#include "catalog/clock.h"
+#include "catalog/logging.h"
+#include "catalog/settings.h"
+#include "shell/remembered_window_size.h"
+#include "shell/views/theme_state.h"
+
+#include <QTimer>
+#include <QWindow>
+
+namespace tarnovelle {
+
+RootAppState::RootAppState(StartupServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+}
+
+void RootAppState::initRootApp()
+{
+    // The first frame is the empty box; the sequence starts after the current work.
+    QTimer::singleShot(0, this, [this] { runStartup(); });
+    // The immersive system interface mode has no meaning on a desktop window.
+}
+
+QCoro::Task<void> RootAppState::runStartup()
+{
+    try {
+        if (m_services.openCatalogStore)
+            co_await m_services.openCatalogStore();
+    } catch (const std::exception &e) {
+        // Without the store nothing can be shown; the window stays empty and says why.
+        qCCritical(lcShell) << "the catalogue store could not be opened:" << e.what();
+        Q_EMIT startupFailed(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    co_await loadPlaylistsAtStartup();
+    initWindow();
+    loadSettings();
+    if (m_services.purgeOldEpg)
+        m_services.purgeOldEpg();
+    if (m_services.loadSubtitleLanguages)
+        co_await m_services.loadSubtitleLanguages();
+    // The start-up hook only makes sure the settings record exists.
+    globalSettings();
+    finishStartup();
+    if (m_playbackError) {
+        MessageOptions message;
+        message.title = QStringLiteral("Playback is unavailable");
+        message.message = *m_playbackError;
+        message.dismissLabel = QStringLiteral("Okay");
+        showMessage(message);
+    }
+}
+
+QCoro::Task<std::vector<PlaylistPtr>> RootAppState::loadPlaylistsAtStartup()
+{
+    std::vector<PlaylistPtr> list;
+    if (m_services.loadAllPlaylists) {
+        try {
+            list = co_await m_services.loadAllPlaylists();
+        } catch (const std::exception &e) {
+            qCWarning(lcShell) << "loading the playlists failed:" << e.what();
+        }
+    }
+    loadedPlaylists() = list;
+    const qint64 now = Clock::instance().nowSecs();
+    for (const PlaylistPtr &playlist : list) {
+        if (m_services.checkPlaylistAccount) {
+            try {
+                co_await m_services.checkPlaylistAccount(playlist);
+            } catch (const std::exception &e) {
+                qCWarning(lcShell).noquote() << "account check failed:" << redact(QString::fromUtf8(e.what()));
+            }
+        }
+        const Account &account = playlist->account;
+        const bool stale = account.lastChecked && now - account.lastChecked->toSecsSinceEpoch() > staleAccountSecs;
+        if (account.status != AccountStatus::OK && stale && m_services.deletePlaylistRows)
+            m_services.deletePlaylistRows(account.list_id);
+    }
+    // A copy: QCoro moves from an lvalue handed to co_return.
+    co_return std::vector<PlaylistPtr>(loadedPlaylists());
+}
+
+void RootAppState::initWindow()
+{
+    if (m_services.initPlaybackLibrary) {
+        m_playbackError = m_services.initPlaybackLibrary();
+        if (m_playbackError)
+            qCWarning(lcShell).noquote() << "playback library:" << *m_playbackError;
+    }
+    if (m_window) {
+        rememberedWindowSize() = m_window->size();
+        m_window->setTitle(QStringLiteral("Tarnovelle Player"));
+    }
+}
+
+void RootAppState::loadSettings()
+{
+    try {
+        loadStoredSettings();
+    } catch (const std::exception &e) {
+        // A stored text that cannot be read must not leave the program unusable.
+        qCWarning(lcShell) << "stored settings unreadable, using the defaults:" << e.what();
+        globalSettings() = Settings{};
+    }
+    AppTheme::instance().setTextSizeScale(globalSettings().textSizeScale);
+}
+
+void RootAppState::finishStartup()
+{
+    m_playlists = loadedPlaylists();
+    m_started = true;
+    Q_EMIT startedChanged();
+    m_navigator.push(QStringLiteral("/"));
+}
+
+void RootAppState::reloadPlaylists(const std::vector<PlaylistPtr> &list)
+{
+    m_playlists = list;
+    if (m_listener)
+        m_listener(m_playlists);
+}
+
+void RootAppState::setPlaylistListener(const QObject *owner, PlaylistListener listener)
+{
+    m_listenerOwner = owner;
+    m_listener = std::move(listener);
+}
+
+void RootAppState::clearPlaylistListener(const QObject *owner)
+{
+    // A page that was replaced must not remove the listener of the page that replaced it.
+    if (m_listenerOwner != owner)
+        return;
+    m_listenerOwner = nullptr;
+    m_listener = nullptr;
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "catalog/playlist.h"
+#include "shell/navigator.h"
+#include "shell/views/key_handler_set.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSize>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QWindow;
+
+namespace tarnovelle {
+
+// The start-up steps that live in other parts of the program; main binds them.
+struct StartupServices {
+    std::function<QCoro::Task<void>()> openCatalogStore;
+    std::function<QCoro::Task<std::vector<PlaylistPtr>>()> loadAllPlaylists;
+    // Checks the account with the playlist service and merges preferences; no download.
+    std::function<QCoro::Task<void>(PlaylistPtr playlist)> checkPlaylistAccount;
+    std::function<void(QString listId)> deletePlaylistRows;   // started, not awaited
+    std::function<void()> purgeOldEpg;                        // started, not awaited
+    std::function<QCoro::Task<QStringList>()> loadSubtitleLanguages;
+    // Creates and initialises the playback library once; an error text on failure.
+    std::function<std::optional<QString>()> initPlaybackLibrary;
+};
+
+// The root of the application: runs the start-up sequence, then shows the route stack starting
+// at "/". Owns what every page shares: the navigator and its route observer, the one key
+// handler set of the current page, and the playlists handed to the screens.
+class RootAppState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by main")
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+    Q_PROPERTY(tarnovelle::Navigator *navigator READ navigator CONSTANT)
+
+public:
+    explicit RootAppState(StartupServices services, QObject *parent = nullptr);
+
+    // Schedules the start-up sequence after the current work of the event loop.
+    void initRootApp();
+    QCoro::Task<void> runStartup();
+    QCoro::Task<std::vector<PlaylistPtr>> loadPlaylistsAtStartup();
+    void initWindow();
+    void loadSettings();
+    void finishStartup();
+
+    // The screens' `onPlaylistsChanged`: keeps the new list and tells the registered listener.
+    void reloadPlaylists(const std::vector<PlaylistPtr> &list);
+
+    // The one playlist listener; a screen registers itself and clears only its own entry.
+    using PlaylistListener = std::function<void(const std::vector<PlaylistPtr> &)>;
+    void setPlaylistListener(const QObject *owner, PlaylistListener listener);
+    void clearPlaylistListener(const QObject *owner);
+
+    void setWindow(QWindow *window) { m_window = window; }
+
+    bool started() const { return m_started; }
+    Navigator *navigator() { return &m_navigator; }
+    RouteObserver *routeObserver() { return &m_routeObserver; }
+    KeyHandlerSet &pageKeyHandlers() { return m_pageKeyHandlers; }
+    const std::vector<PlaylistPtr> &playlists() const { return m_playlists; }
+    std::optional<QString> playbackError() const { return m_playbackError; }
+
+    static constexpr qint64 staleAccountSecs = 21 * 24 * 3600;
+
+Q_SIGNALS:
+    void startedChanged();
+    void startupFailed(const QString &error);
+
+private:
+    StartupServices m_services;
+    bool m_started = false;
+    RouteObserver m_routeObserver;
+    Navigator m_navigator{&m_routeObserver};
+    KeyHandlerSet m_pageKeyHandlers;
+    std::vector<PlaylistPtr> m_playlists;
+    const QObject *m_listenerOwner = nullptr;
+    PlaylistListener m_listener;
+    QWindow *m_window = nullptr;
+    std::optional<QString> m_playbackError;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,173 @@
+#include "shell/start_screen_state.h"
+
+#include "catalog/logging.h"
+#include "catalog/settings.h"
+#include "shell/message_bar.h"
+#include "shell/navigator.h"
+#include "shell/url_opener.h"
+#include "shell/views/theme_state.h"
+
+#include <QCoroTimer>
+
+namespace tarnovelle {
+
+const QString StartScreenState::fixedTagline =
+    QStringLiteral("Live TV, movies and series.\nAll in one place.");
+
+StartScreenState::StartScreenState(StartScreenServices services, Navigator *navigator,
+                                   std::function<void(const std::vector<PlaylistPtr> &)> onPlaylistsChanged,
+                                   QObject *parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_navigator(navigator),
+      m_onPlaylistsChanged(std::move(onPlaylistsChanged))
+{
+}
+
+void StartScreenState::initStartScreen()
+{
+    const auto &playlists = loadedPlaylists();
+    if (!playlists.empty()) {
+        const std::optional<QString> last = globalSettings().lastPlaylistOpened;
+        if (!last) {
+            m_brand = playlists.front();
+        } else {
+            m_brand = nullptr;
+            for (const PlaylistPtr &p : playlists) {
+                if (p->account.list_id == *last) {
+                    m_brand = p;
+                    break;
+                }
+            }
+            AppTheme::instance().setAccentColour(m_brand && m_brand->account.color ? *m_brand->account.color
+                                                                                   : QString());
+        }
+        Q_EMIT brandChanged();
+    }
+
+    m_pendingRoute = QStringLiteral("/login");
+    chooseStartRoute(playlists);
+
+    for (int i = 0; i < stepCount; ++i)
+        QTimer::singleShot(i * 200, this, [this, i] { showStep(i); });
+    QTimer::singleShot(navigationDelayMs, this, &StartScreenState::navigate);
+}
+
+void StartScreenState::showStep(int index)
+{
+    m_steps[size_t(index)] = true;
+    Q_EMIT stepsChanged();
+}
+
+void StartScreenState::navigate()
+{
+    if (m_navigated || !m_navigator)
+        return;
+    m_navigated = true;
+    m_navigator->replace(m_pendingRoute);
+}
+
+void StartScreenState::firstFrameDrawn()
+{
+    if (m_checksStarted)
+        return;
+    m_checksStarted = true;
+    runStartChecks();
+}
+
+void StartScreenState::chooseStartRoute(const std::vector<PlaylistPtr> &playlists)
+{
+    QString route;
+    const std::optional<QString> &mode = globalSettings().lastModeOpened;
+    if (playlists.empty())
+        route = QStringLiteral("/login");
+    else if (!mode)
+        route = QStringLiteral("/channel");
+    else if (*mode == QLatin1String("/channel") || *mode == QLatin1String("/tv-guide")
+             || *mode == QLatin1String("/movie") || *mode == QLatin1String("/series"))
+        route = *mode;
+    else
+        route = QStringLiteral("/settings");
+    if (route != m_pendingRoute) {
+        m_pendingRoute = route;
+        Q_EMIT pendingRouteChanged();
+    }
+}
+
+QCoro::Task<void> StartScreenState::runStartChecks()
+{
+    // The page may be gone before the checks end (the navigation does not wait for them):
+    // everything needed afterwards is held by value.
+    QPointer<StartScreenState> self(this);
+    auto onPlaylistsChanged = m_onPlaylistsChanged;
+    const bool waitForRefresh = m_services.tablesWereRebuilt && m_services.tablesWereRebuilt();
+    auto refresh = m_services.refreshPlaylist;
+
+    try {
+        co_await checkForUpdate();
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "update check failed:" << e.what();
+    }
+
+    if (self) {
+        auto run = self->refreshActivePlaylists(loadedPlaylists());
+        if (waitForRefresh)
+            co_await std::move(run);
+    }
+    if (self)
+        self->chooseStartRoute(loadedPlaylists());
+    if (onPlaylistsChanged)
+        onPlaylistsChanged(loadedPlaylists());
+    if (self)
+        Q_EMIT self->startChecksFinished();
+}
+
+QCoro::Task<void> StartScreenState::refreshActivePlaylists(std::vector<PlaylistPtr> playlists)
+{
+    auto refresh = m_services.refreshPlaylist;
+    if (!refresh)
+        co_return;
+    for (const PlaylistPtr &playlist : playlists) {
+        if (playlist->account.status != AccountStatus::OK)
+            continue;
+        try {
+            co_await refresh(playlist);
+        } catch (const std::exception &e) {
+            qCWarning(lcShell).noquote() << "refresh of a playlist failed:" << redact(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+QCoro::Task<void> StartScreenState::checkForUpdate()
+{
+    const QString endpoint = m_services.updateEndpoint;
+    if (endpoint.isEmpty() || !m_services.fetchText)
+        co_return;
+    const std::optional<QString> body = co_await m_services.fetchText(endpoint + QStringLiteral("/version.txt"));
+    if (!body)
+        co_return;
+    // A version file normally ends in a line break; only the version itself is compared.
+    if (body->trimmed() == m_services.appVersion.trimmed())
+        co_return;
+    MessageBar::instance().show(QStringLiteral("New version found. Downloading update..."), 4000);
+    QTimer::singleShot(200, [endpoint] { openUrl(QUrl(endpoint + QStringLiteral("/tarnovelle_player_mac.zip"))); });
+}
+
+QUrl StartScreenState::logo() const
+{
+    if (m_brand && m_brand->account.logo && !m_brand->account.logo->isEmpty()) {
+        const QUrl url(*m_brand->account.logo);
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            return url;
+    }
+    return QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/assets/images/logo.png"));
+}
+
+QString StartScreenState::tagline() const
+{
+    if (m_brand && m_brand->account.allowCustomization && m_brand->account.message)
+        return *m_brand->account.message;
+    return fixedTagline;
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,209 @@
+#include "support/test_registry.h"
+
+#include "shell/login_screen_state.h"
+#include "shell/navigator.h"
+#include "shell/route_arguments.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+struct Screen {
+    RouteObserver observer;
+    Navigator nav{&observer};
+    KeyHandlerSet keys;
+};
+
+void press(KeyHandlerSet &keys, KeySlot slot)
+{
+    QCoro::waitFor(keys.invoke(slot, 1));
+}
+
+} // namespace
+
+class LoginScreensTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { loadedPlaylists().clear(); }
+
+    void newPlaylistKeys()
+    {
+        Screen s;
+        s.nav.push(QStringLiteral("/login"));
+        LoginScreenState state({}, &s.nav, s.nav.currentPage());
+        state.installKeyHandlers(s.keys);
+        state.firstFrameDrawn();
+        // Opened by the start screen: the username field is selected and open for typing.
+        QCOMPARE(state.selectedRow(), 0);
+        QVERIFY(state.textEntryActive());
+        QVERIFY(state.showWelcome());
+        press(s.keys, KeySlot::Up);
+        QCOMPARE(state.selectedRow(), 0);
+
+        press(s.keys, KeySlot::Down);
+        QCOMPARE(state.selectedRow(), 1);
+        QVERIFY(!state.textEntryActive());
+        QTRY_VERIFY(state.textEntryActive());   // refocus after 100 ms
+        press(s.keys, KeySlot::Down);
+        QCOMPARE(state.selectedRow(), 2);
+        // Down on the button selects the username field without opening it.
+        QTest::qWait(150);
+        const bool typingBefore = state.textEntryActive();
+        press(s.keys, KeySlot::Down);
+        QCOMPARE(state.selectedRow(), 0);
+        QCOMPARE(state.textEntryActive(), typingBefore);
+        press(s.keys, KeySlot::Left);
+        press(s.keys, KeySlot::Back);
+        QCOMPARE(state.selectedRow(), 0);
+        press(s.keys, KeySlot::Select);
+        QTRY_VERIFY(state.textEntryActive());
+    }
+
+    void alreadyLoggedReachesBackButton()
+    {
+        Screen s;
+        s.nav.push(QStringLiteral("/settings"));
+        s.nav.push(QStringLiteral("/login"), {{QStringLiteral("already_logged"), true}});
+        LoginScreenState state({}, &s.nav, s.nav.currentPage());
+        state.installKeyHandlers(s.keys);
+        state.firstFrameDrawn();
+        QCOMPARE(state.selectedRow(), -1);
+        QVERIFY(!state.showWelcome());
+        QVERIFY(state.showBackButton());
+        press(s.keys, KeySlot::Down);
+        QCOMPARE(state.selectedRow(), 0);
+        press(s.keys, KeySlot::Up);
+        QCOMPARE(state.selectedRow(), -1);
+        press(s.keys, KeySlot::Select);
+        QCOMPARE(s.nav.depth(), 1);
+        QCOMPARE(s.nav.currentPage()->routeName(), QStringLiteral("/settings"));
+    }
+
+    void fieldSubmissionsMoveOn()
+    {
+        Screen s;
+        s.nav.push(QStringLiteral("/login"));
+        LoginScreenState state({}, &s.nav, s.nav.currentPage());
+        state.fieldSubmitted(0);
+        QCOMPARE(state.selectedRow(), 1);
+        state.fieldSubmitted(1);
+        QCOMPARE(state.selectedRow(), 2);
+    }
+
+    void submitOpensTheSection_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("signed in") << true << "/series";
+        QTest::newRow("refused") << false << "/login";
+    }
+    void submitOpensTheSection()
+    {
+        QFETCH(bool, ok);
+        QFETCH(QString, route);
+        Screen s;
+        s.nav.push(QStringLiteral("/login"));
+        QStringList seen;
+        LoginServices services;
+        services.submitNewPlaylist = [&](QString user, QString pass) -> QCoro::Task<std::optional<QString>> {
+            seen << user << pass;
+            if (!ok)
+                co_return std::nullopt;
+            co_return QStringLiteral("/series");
+        };
+        LoginScreenState state(services, &s.nav, s.nav.currentPage());
+        state.installKeyHandlers(s.keys);
+        state.credentialsChanged(QStringLiteral("jo"), QVariant());
+        state.credentialsChanged(QVariant(), QStringLiteral("secret"));
+        state.selectRow(2);
+        press(s.keys, KeySlot::Select);
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(seen, (QStringList{"jo", "secret"}));
+        QTRY_COMPARE(s.nav.currentPage()->routeName(), route);
+        QCOMPARE(s.nav.depth(), 1);
+    }
+
+    void firstSection_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("movies");
+        QTest::addColumn<int>("series");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("channels") << 3 << 1 << 1 << "/channel";
+        QTest::newRow("movies") << 0 << 1 << 1 << "/movie";
+        QTest::newRow("series only") << 0 << 0 << 2 << "/series";
+        QTest::newRow("nothing") << 0 << 0 << 0 << "/settings";
+    }
+    void firstSection()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, movies);
+        QFETCH(int, series);
+        QFETCH(QString, route);
+        PlaylistPtr p = initPlaylist(initAccount(QStringLiteral("x")));
+        p->channelCount = channels;
+        p->movieCount = movies;
+        p->seriesCount = series;
+        QCOMPARE(firstSectionRoute(*p), route);
+    }
+
+    void editScreen()
+    {
+        Screen s;
+        Account account = initAccount(QStringLiteral("id"));
+        account.username = QStringLiteral("olduser");
+        account.password = QStringLiteral("oldpass");
+        PlaylistPtr playlist = initPlaylist(account);
+        loadedPlaylists() = {playlist};
+        s.nav.push(QStringLiteral("/settings"));
+        s.nav.push(QStringLiteral("/settings/login"), {{QStringLiteral("playlist"), routeValue(playlist)}});
+
+        int reported = 0;
+        QStringList seen;
+        LoginServices services;
+        services.onPlaylistsChanged = [&](const std::vector<PlaylistPtr> &) { ++reported; };
+        services.updatePlaylistCredentials = [&](PlaylistPtr p, QString pass, QString user) -> QCoro::Task<bool> {
+            seen << p->account.list_id << pass << user;
+            co_return true;
+        };
+        EditLoginScreenState state(services, &s.nav, s.nav.currentPage());
+        state.installKeyHandlers(s.keys);
+        QVERIFY(!state.formShown());
+        QCOMPARE(state.selectedRow(), -1);
+        state.firstFrameDrawn();
+        QVERIFY(state.formShown());
+        QCOMPARE(state.initialUsername(), QStringLiteral("olduser"));
+        QCOMPARE(state.buttonLabel(), QStringLiteral("Update data"));
+
+        press(s.keys, KeySlot::Up);
+        QCOMPARE(state.selectedRow(), -1);
+        press(s.keys, KeySlot::Down);
+        press(s.keys, KeySlot::Down);
+        press(s.keys, KeySlot::Down);
+        QCOMPARE(state.selectedRow(), 2);
+        press(s.keys, KeySlot::Down);   // nothing below the button
+        QCOMPARE(state.selectedRow(), 2);
+
+        state.credentialsChanged(QVariant(), QStringLiteral("newpass"));
+        press(s.keys, KeySlot::Select);
+        QTRY_COMPARE(s.nav.depth(), 1);
+        QCOMPARE(seen, (QStringList{"id", "newpass", "olduser"}));
+        QCOMPARE(reported, 1);
+    }
+
+    void editScreenWithoutPlaylistCloses()
+    {
+        Screen s;
+        s.nav.push(QStringLiteral("/settings"));
+        s.nav.push(QStringLiteral("/settings/login"), {{QStringLiteral("other"), 1}});
+        EditLoginScreenState state({}, &s.nav, s.nav.currentPage());
+        state.firstFrameDrawn();
+        QCOMPARE(s.nav.depth(), 1);
+    }
+};
+
+TARNOVELLE_TEST(LoginScreensTest)
+#include "tst_login_screens.moc"

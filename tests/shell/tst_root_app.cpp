@@ -1,0 +1,124 @@
+#include "support/fake_clock.h"
+#include "support/test_registry.h"
+
+#include "catalog/preferences_store.h"
+#include "catalog/settings.h"
+#include "shell/root_app_state.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+PlaylistPtr playlist(const QString &id, AccountStatus status, qint64 checkedDaysAgo, const QDateTime &now)
+{
+    Account account = initAccount(id);
+    account.status = status;
+    account.lastChecked = now.addSecs(-checkedDaysAgo * 24 * 3600);
+    return initPlaylist(account);
+}
+
+} // namespace
+
+class RootAppTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+private Q_SLOTS:
+    void init()
+    {
+        PreferencesStore::useFile(m_dir.filePath(QStringLiteral("prefs-%1.conf").arg(QTest::currentTestFunction())));
+        globalSettings() = Settings{};
+        loadedPlaylists().clear();
+    }
+
+    void startupSequence()
+    {
+        testsupport::FakeClock clock;
+        const QDateTime now = clock.now();
+        QStringList order;
+        QStringList deleted;
+        StartupServices services;
+        services.openCatalogStore = [&]() -> QCoro::Task<void> {
+            order << "open";
+            co_return;
+        };
+        services.loadAllPlaylists = [&]() -> QCoro::Task<std::vector<PlaylistPtr>> {
+            order << "load";
+            co_return std::vector<PlaylistPtr>{
+                playlist("ok-old", AccountStatus::OK, 40, now),
+                playlist("expired-22", AccountStatus::EXPIRED, 22, now),
+                playlist("expired-20", AccountStatus::EXPIRED, 20, now),
+            };
+        };
+        services.checkPlaylistAccount = [&](PlaylistPtr p) -> QCoro::Task<void> {
+            order << "check " + p->account.list_id;
+            co_return;
+        };
+        services.deletePlaylistRows = [&](QString id) { deleted << id; };
+        services.purgeOldEpg = [&] { order << "purge"; };
+        services.loadSubtitleLanguages = [&]() -> QCoro::Task<QStringList> {
+            order << "languages";
+            co_return QStringList{};
+        };
+        services.initPlaybackLibrary = [&]() -> std::optional<QString> {
+            order << "mpv";
+            return std::nullopt;
+        };
+        RootAppState root(services);
+        QVERIFY(!root.started());
+        QCoro::waitFor(root.runStartup());
+        QVERIFY(root.started());
+        QCOMPARE(order, (QStringList{"open", "load", "check ok-old", "check expired-22", "check expired-20", "mpv",
+                                     "purge", "languages"}));
+        // Only the account that is not OK and was checked more than 21 days ago loses its rows;
+        // it stays listed for this run.
+        QCOMPARE(deleted, QStringList{"expired-22"});
+        QCOMPARE(root.playlists().size(), size_t(3));
+        QCOMPARE(root.navigator()->currentPage()->routeName(), QStringLiteral("/"));
+    }
+
+    void unreadableSettingsStartWithDefaults()
+    {
+        PreferencesStore::instance().setString(QStringLiteral("settings"), QStringLiteral("{not json"));
+        globalSettings().textSizeScale = 150;
+        RootAppState root({});
+        QCoro::waitFor(root.runStartup());
+        QVERIFY(root.started());
+        QCOMPARE(globalSettings().textSizeScale, 100);
+    }
+
+    void playbackFailureIsReportedAndStartupGoesOn()
+    {
+        StartupServices services;
+        services.initPlaybackLibrary = []() -> std::optional<QString> { return QStringLiteral("no audio device"); };
+        RootAppState root(services);
+        QCoro::waitFor(root.runStartup());
+        QVERIFY(root.started());
+        QCOMPARE(root.playbackError().value_or(QString()), QStringLiteral("no audio device"));
+    }
+
+    void playlistListenerBelongsToItsOwner()
+    {
+        RootAppState root({});
+        QObject first;
+        QObject second;
+        int firstCalls = 0;
+        int secondCalls = 0;
+        root.setPlaylistListener(&first, [&](const std::vector<PlaylistPtr> &) { ++firstCalls; });
+        // The new page registers before the replaced one goes away.
+        root.setPlaylistListener(&second, [&](const std::vector<PlaylistPtr> &) { ++secondCalls; });
+        root.clearPlaylistListener(&first);
+        root.reloadPlaylists({});
+        QCOMPARE(firstCalls, 0);
+        QCOMPARE(secondCalls, 1);
+        root.clearPlaylistListener(&second);
+        root.reloadPlaylists({});
+        QCOMPARE(secondCalls, 1);
+    }
+};
+
+TARNOVELLE_TEST(RootAppTest)
+#include "tst_root_app.moc"

@@ -1,0 +1,194 @@
+#include "support/test_registry.h"
+
+#include "catalog/settings.h"
+#include "shell/message_bar.h"
+#include "shell/navigator.h"
+#include "shell/start_screen_state.h"
+#include "shell/url_opener.h"
+#include "shell/views/theme_state.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+PlaylistPtr playlist(const QString &id, AccountStatus status = AccountStatus::OK)
+{
+    Account account = initAccount(id);
+    account.status = status;
+    return initPlaylist(account);
+}
+
+} // namespace
+
+class StartScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        globalSettings() = Settings{};
+        loadedPlaylists().clear();
+        AppTheme::instance().setAccentColour(QString());
+    }
+
+    void startRoute_data()
+    {
+        QTest::addColumn<bool>("hasPlaylists");
+        QTest::addColumn<QVariant>("lastMode");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("no playlist") << false << QVariant(QStringLiteral("/movie")) << "/login";
+        QTest::newRow("none recorded") << true << QVariant() << "/channel";
+        QTest::newRow("channel") << true << QVariant(QStringLiteral("/channel")) << "/channel";
+        QTest::newRow("guide") << true << QVariant(QStringLiteral("/tv-guide")) << "/tv-guide";
+        QTest::newRow("movie") << true << QVariant(QStringLiteral("/movie")) << "/movie";
+        QTest::newRow("series") << true << QVariant(QStringLiteral("/series")) << "/series";
+        QTest::newRow("settings") << true << QVariant(QStringLiteral("/settings")) << "/settings";
+        QTest::newRow("unlisted") << true << QVariant(QStringLiteral("/Movie")) << "/settings";
+    }
+    void startRoute()
+    {
+        QFETCH(bool, hasPlaylists);
+        QFETCH(QVariant, lastMode);
+        QFETCH(QString, route);
+        globalSettings().lastModeOpened =
+            lastMode.isValid() ? std::optional<QString>(lastMode.toString()) : std::nullopt;
+        StartScreenState state({}, nullptr, {});
+        std::vector<PlaylistPtr> list;
+        if (hasPlaylists)
+            list.push_back(playlist(QStringLiteral("a")));
+        state.chooseStartRoute(list);
+        QCOMPARE(state.pendingRoute(), route);
+    }
+
+    void brandPlaylistAndAccent()
+    {
+        PlaylistPtr a = playlist(QStringLiteral("a"));
+        PlaylistPtr b = playlist(QStringLiteral("b"));
+        b->account.color = QStringLiteral("#00ff00");
+        b->account.message = QStringLiteral("Hello");
+        b->account.allowCustomization = true;
+        loadedPlaylists() = {a, b};
+
+        {   // nothing recorded: the first playlist brands, the accent stays
+            AppTheme::instance().setAccentColour(QStringLiteral("#0000ff"));
+            StartScreenState state({}, nullptr, {});
+            state.initStartScreen();
+            QCOMPARE(state.brandPlaylist(), a);
+            QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#0000ff")));
+            QCOMPARE(state.tagline(), StartScreenState::fixedTagline);
+        }
+        {   // the recorded playlist brands with its colour and message
+            globalSettings().lastPlaylistOpened = QStringLiteral("b");
+            StartScreenState state({}, nullptr, {});
+            state.initStartScreen();
+            QCOMPARE(state.brandPlaylist(), b);
+            QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#00ff00")));
+            QCOMPARE(state.tagline(), QStringLiteral("Hello"));
+            b->account.allowCustomization = false;
+            QCOMPARE(state.tagline(), StartScreenState::fixedTagline);
+        }
+        {   // a recorded playlist that no longer exists: no brand, the default accent again
+            globalSettings().lastPlaylistOpened = QStringLiteral("gone");
+            StartScreenState state({}, nullptr, {});
+            state.initStartScreen();
+            QVERIFY(!state.brandPlaylist());
+            QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#d8313d")));
+            QCOMPARE(state.logo(), QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/assets/images/logo.png")));
+        }
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<QVariant>("body");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("same version") << QVariant(QStringLiteral("1.0.0")) << false;
+        QTest::newRow("same with line break") << QVariant(QStringLiteral("1.0.0\n")) << false;
+        QTest::newRow("newer") << QVariant(QStringLiteral("1.1.0\n")) << true;
+        QTest::newRow("no answer") << QVariant() << false;
+    }
+    void updateCheck()
+    {
+        QFETCH(QVariant, body);
+        QFETCH(bool, announced);
+        QList<QUrl> opened;
+        urlOpener() = [&](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        MessageBar::instance().dismiss();
+        QStringList asked;
+        StartScreenServices services;
+        services.updateEndpoint = QStringLiteral("https://updates.invalid/tarnovelle");
+        services.appVersion = QStringLiteral("1.0.0");
+        services.fetchText = [&](QString url) -> QCoro::Task<std::optional<QString>> {
+            asked << url;
+            if (body.isValid())
+                co_return body.toString();
+            co_return std::nullopt;
+        };
+        StartScreenState state(services, nullptr, {});
+        QCoro::waitFor(state.checkForUpdate());
+        QCOMPARE(asked, QStringList{QStringLiteral("https://updates.invalid/tarnovelle/version.txt")});
+        QCOMPARE(MessageBar::instance().shown(), announced);
+        QTest::qWait(300);
+        if (announced) {
+            QCOMPARE(MessageBar::instance().text(), QStringLiteral("New version found. Downloading update..."));
+            QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://updates.invalid/tarnovelle/tarnovelle_player_mac.zip"))});
+        } else {
+            QVERIFY(opened.isEmpty());
+        }
+    }
+
+    void noEndpointNoCheck()
+    {
+        bool asked = false;
+        StartScreenServices services;
+        services.fetchText = [&](QString) -> QCoro::Task<std::optional<QString>> {
+            asked = true;
+            co_return std::nullopt;
+        };
+        StartScreenState state(services, nullptr, {});
+        QCoro::waitFor(state.checkForUpdate());
+        QVERIFY(!asked);
+    }
+
+    void startChecksRefreshOnlyActivePlaylists()
+    {
+        PlaylistPtr ok = playlist(QStringLiteral("ok"));
+        PlaylistPtr expired = playlist(QStringLiteral("x"), AccountStatus::EXPIRED);
+        loadedPlaylists() = {ok, expired};
+        QStringList refreshed;
+        int reported = 0;
+        StartScreenServices services;
+        services.tablesWereRebuilt = [] { return true; };
+        services.refreshPlaylist = [&](PlaylistPtr p) -> QCoro::Task<void> {
+            refreshed << p->account.list_id;
+            co_return;
+        };
+        StartScreenState state(services, nullptr, [&](const std::vector<PlaylistPtr> &list) {
+            reported = int(list.size());
+        });
+        QCoro::waitFor(state.runStartChecks());
+        QCOMPARE(refreshed, QStringList{QStringLiteral("ok")});
+        QCOMPARE(reported, 2);
+        QCOMPARE(state.pendingRoute(), QStringLiteral("/channel"));
+    }
+
+    void introStepsThenNavigation()
+    {
+        RouteObserver observer;
+        Navigator nav(&observer);
+        nav.push(QStringLiteral("/"));
+        StartScreenState state({}, &nav, {});
+        state.initStartScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(state.stepShown().at(StartScreenState::stepCount - 1), 3000);
+        QCOMPARE(nav.currentPage()->routeName(), QStringLiteral("/"));
+        QTRY_COMPARE_WITH_TIMEOUT(nav.currentPage()->routeName(), QStringLiteral("/login"), 4000);
+        QCOMPARE(nav.depth(), 1);
+    }
+};
+
+TARNOVELLE_TEST(StartScreenTest)
+#include "tst_start_screen.moc"
