@@ -123,10 +123,29 @@ public:
     {
         if (type() != od::json_type::string)
             wrongKind(m_key, "text");
-        std::string_view text;
         m_consumed = true;
+        // A string without escapes is taken straight from the answer (already checked as
+        // UTF-8 when the text was indexed); only escaped ones are decoded.
+        const std::string_view token = m_value.raw_json_token();
+        if (const auto plain = unescapedContent(token))
+            return *plain;
+        std::string_view text;
         check(m_value.get_string().get(text), "not JSON");
         return text;
+    }
+
+    // The content between the quotes of a string token that holds no escape.
+    static std::optional<std::string_view> unescapedContent(std::string_view token)
+    {
+        if (token.empty() || token.front() != '"')
+            return std::nullopt;
+        for (std::size_t i = 1; i < token.size(); ++i) {
+            if (token[i] == '"')
+                return token.substr(1, i - 1);
+            if (token[i] == '\\')
+                return std::nullopt;
+        }
+        return std::nullopt;
     }
 
     QString text() { return toQString(textView()); }
@@ -285,7 +304,9 @@ simdjson::padded_string_view paddedView(QByteArray &text)
 template <class Visit>
 void forEachElement(QByteArray &text, Visit visit)
 {
-    od::parser parser;
+    // One reader per thread keeps its buffers between answers (a sync reads six in a row);
+    // pool threads end after a while idle, and their buffers with them.
+    thread_local od::parser parser;
     od::document doc;
     check(parser.iterate(paddedView(text)).get(doc), "not JSON");
     od::array array;
@@ -322,8 +343,16 @@ void forEachField(od::object &object, Visit visit)
     for (auto fieldResult : object) {
         od::field field;
         check(std::move(fieldResult).get(field), "not JSON");
+        // Keys are almost never escaped: compare them in place and decode only when needed.
+        const char *raw = field.key().raw();
         std::string_view key;
-        check(field.unescaped_key().get(key), "not JSON");
+        std::size_t length = 0;
+        while (raw[length] != '"' && raw[length] != '\\')
+            ++length;
+        if (raw[length] == '"')
+            key = std::string_view(raw, length);
+        else
+            check(field.unescaped_key().get(key), "not JSON");
         Field value(key, field.value());
         visit(value);
         if (!value.consumed())
@@ -531,33 +560,31 @@ QCoro::Task<R> runInPool(Work work)
 void applyEpgShiftSuffix(QString &epgChannelId, qint64 &shift)
 {
     auto applyPattern = [&](QLatin1String word, int sign) {
+        if (!epgChannelId.contains(word))
+            return;
+        const QStringView id(epgChannelId);
+        const qsizetype n = id.size();
+        auto isDigitAt = [&](qsizetype at) { return at < n && id[at] >= u'0' && id[at] <= u'9'; };
         QString result;
+        result.reserve(n);
         bool first = true;
         qsizetype i = 0;
-        const qsizetype n = epgChannelId.size();
-        auto isDigitAt = [&](qsizetype at) {
-            return at < n && epgChannelId.at(at).unicode() >= '0' && epgChannelId.at(at).unicode() <= '9';
-        };
-        bool changed = false;
         while (i < n) {
-            if (epgChannelId.mid(i, word.size()) == word && isDigitAt(i + word.size())) {
-                qsizetype end = i + word.size() + 1;
-                if (isDigitAt(end))
-                    ++end;
+            const qsizetype digits = i + word.size();
+            if (isDigitAt(digits) && id.mid(i, word.size()) == word) {
+                // One or two digits only: ".plus123" is ".plus12" followed by "3".
+                const qsizetype end = isDigitAt(digits + 1) ? digits + 2 : digits + 1;
                 if (first) {
-                    const qint64 number = epgChannelId.mid(i + word.size(), end - i - word.size()).toLongLong();
-                    shift = sign * number;
+                    shift = sign * id.mid(digits, end - digits).toLongLong();
                     first = false;
                 }
                 i = end;
-                changed = true;
                 continue;
             }
-            result.append(epgChannelId.at(i));
+            result.append(id[i]);
             ++i;
         }
-        if (changed)
-            epgChannelId = result;
+        epgChannelId = result;
     };
     applyPattern(QLatin1String(".plus"), 1);
     applyPattern(QLatin1String(".minus"), -1);

@@ -134,6 +134,13 @@ private Q_SLOTS:
         QCOMPARE(list.items[1]->category_id, 11);
         QCOMPARE(list.items[1]->rating5based, 3.0);
 
+        // Escaped keys and texts are decoded; plain ones are taken as they stand.
+        parseMovieList(list, QByteArray("[{\"n\\u0061me\":\"Caf\\u00e9 \\\"X\\\"\",\"stream_id\":1,"
+                                        "\"category_id\":\"1\",\"rating_5based\":1,\"stream_icon\":\"Ünï\"}]"),
+                       &a);
+        QCOMPARE(list.items.at(0)->name, QString::fromUtf8("Café \"X\""));
+        QCOMPARE(list.items.at(0)->stream_icon, std::optional<QString>(QString::fromUtf8("Ünï")));
+
         parseMovieList(list, QByteArray("[]  \n"), &a);
         QCOMPARE(list.count, 0);
         parseMovieList(list);   // no text: an empty list
