@@ -69,6 +69,14 @@ void AppTheme::setTextSizeScale(int percent)
     Q_EMIT textSizeFactorChanged();
 }
 
+void AppTheme::setPosterUnit(double unit)
+{
+    if (unit == m_posterUnit)
+        return;
+    m_posterUnit = unit;
+    Q_EMIT posterUnitChanged();
+}
+
 double AppTheme::pointsPerPixel() const
 {
     // Qt resolves point sizes with the primary screen's logical DPI, rounded to an integer.

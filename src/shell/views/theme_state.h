@@ -28,6 +28,7 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor accentColour READ accentColour NOTIFY accentColourChanged)
     Q_PROPERTY(double textSizeFactor READ textSizeFactor NOTIFY textSizeFactorChanged)
     Q_PROPERTY(double pointsPerPixel READ pointsPerPixel CONSTANT)
+    Q_PROPERTY(double posterUnit READ posterUnit WRITE setPosterUnit NOTIFY posterUnitChanged)
 
 public:
     static constexpr QRgb defaultAccent = 0xFFD8313D;
@@ -52,7 +53,13 @@ public:
     // The on-screen pixel size of an `AppText` of the given design size.
     Q_INVOKABLE double appTextPixelSize(double size) const { return size * displayScale * m_textSizeFactor; }
 
+    // The poster size the browse screen computes from the window width; a poster is
+    // posterUnit x 1.35 high.
+    double posterUnit() const { return m_posterUnit; }
+    void setPosterUnit(double unit);
+
 Q_SIGNALS:
+    void posterUnitChanged();
     void accentColourChanged();
     void textSizeFactorChanged();
 
@@ -61,6 +68,7 @@ private:
 
     QColor m_accent = QColor::fromRgba(defaultAccent);
     double m_textSizeFactor = 1.0;
+    double m_posterUnit = 200.0;
 };
 
 } // namespace tarnovelle

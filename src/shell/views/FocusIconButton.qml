@@ -1,0 +1,57 @@
+import QtQuick
+
+// Round icon button with a caption that shows while it is active (highlighted by the owner's
+// selection or under the mouse pointer).
+FocusableBox {
+    id: root
+
+    property bool highlighted: false
+    property var icon: null
+    property string label: ""
+    property bool compact: false
+    property bool hovered: false
+    readonly property bool active: highlighted || hovered
+
+    hoverAction: hovering => root.hovered = hovering
+
+    Column {
+        id: column
+        x: root.compact ? 0 : 13.5
+        y: root.compact ? 0 : 27
+        width: Math.max(circle.width, caption.implicitWidth)
+        height: root.height - y
+        spacing: 6.75
+
+        Rectangle {
+            id: circle
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 47.25
+            height: 47.25
+            radius: width / 2
+            color: root.active ? "white" : Qt.rgba(1, 1, 1, 0)
+            Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
+
+            AppIcon {
+                anchors.centerIn: parent
+                glyph: root.icon
+                size: 27
+                colour: root.active ? Theme.backgroundColour : Qt.rgba(1, 1, 1, 61 / 255)
+            }
+        }
+
+        AppText {
+            id: caption
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.label.length > 0
+            text: root.label
+            size: 13
+            alignment: Qt.AlignCenter
+            colour: root.active ? "white" : "transparent"
+            opacity: root.active ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+        }
+    }
+
+    implicitWidth: column.width + (compact ? 0 : 27)
+    implicitHeight: column.implicitHeight + (compact ? 0 : 27)
+}

@@ -1,0 +1,65 @@
+import QtQuick
+
+// Outlined text button, filled with the accent colour while active. `designWidth` is in design
+// units (x 1.35); without it the button takes the width its place gives it.
+FocusableBox {
+    id: root
+
+    property string label: ""
+    property bool highlighted: false
+    property real designWidth: NaN
+    property var icon: null
+    property bool hovered: false
+    readonly property bool active: highlighted || hovered
+
+    hoverAction: hovering => root.hovered = hovering
+    implicitWidth: isNaN(designWidth) ? content.implicitWidth + 2 * 2.7 : designWidth * 1.35
+    implicitHeight: 60.75
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6.75
+        border.width: 2.7
+        border.color: "white"
+        color: root.active ? Theme.accentColour : "transparent"
+
+        Row {
+            id: content
+            anchors.centerIn: parent
+            width: parent.width - 2 * 2.7
+            height: parent.height - 2 * 2.7
+
+            Rectangle {
+                id: iconBox
+                visible: root.icon !== null
+                anchors.verticalCenter: parent.verticalCenter
+                width: visible ? 54 : 0
+                height: 54
+                color: Qt.rgba(1, 1, 1, 26 / 255)
+                radius: 5.4
+                // Only the left corners are round: a plain box covers the right ones.
+                Rectangle {
+                    anchors.right: parent.right
+                    width: parent.radius
+                    height: parent.height
+                    color: parent.color
+                    visible: parent.visible
+                }
+                AppIcon {
+                    anchors.centerIn: parent
+                    glyph: root.icon
+                    size: 27
+                }
+            }
+
+            AppText {
+                width: parent.width - iconBox.width
+                height: parent.height
+                text: root.label
+                size: 18
+                alignment: Qt.AlignCenter
+                colour: root.active ? "white" : Qt.rgba(1, 1, 1, 138 / 255)
+            }
+        }
+    }
+}

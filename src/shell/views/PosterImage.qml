@@ -1,0 +1,33 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// A movie or series poster: `posterUnit` x 1.35 high, scaled to that height, round corners.
+Item {
+    id: root
+
+    property string url: ""
+    property Component loadingView: null
+    property var errorAction: null
+
+    implicitWidth: image.implicitWidth
+    implicitHeight: image.implicitHeight
+
+    NetworkImageView {
+        id: image
+        anchors.fill: parent
+        url: root.url
+        loadingView: root.loadingView
+        errorAction: root.errorAction
+        fixedHeight: AppTheme.posterUnit * 1.35
+        fillMode: Image.PreserveAspectFit
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: image.width
+                height: image.height
+                radius: 6.75
+                antialiasing: true
+            }
+        }
+    }
+}

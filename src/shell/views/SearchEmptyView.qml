@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Window
+
+// What a search panel shows when its search found nothing. Fixed sizes: the viewer's text
+// size does not change it.
+Item {
+    implicitWidth: Window.width
+    implicitHeight: Math.max(0, Window.height - 70)
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 0
+
+        AppIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            glyph: Icons.material(0xEF37)
+            size: 150
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            Item { width: 5; height: 1 }
+            Text {
+                text: "Nothing found!"
+                textFormat: Text.PlainText
+                color: "white"
+                font.pointSize: Theme.pointSize(25)
+                font.weight: Font.Bold
+            }
+        }
+        Item { width: 1; height: 10 }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Please search something different"
+            textFormat: Text.PlainText
+            color: "white"
+            font.pointSize: Theme.pointSize(15)
+            font.weight: Font.Bold
+        }
+    }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+
+// One sort option of a `SortChooser`. Selecting it reports its label 50 ms after the tap.
+FocusableBox {
+    id: root
+
+    property int focusColumn: 0
+    property int focusRow: 0
+    property int row: 0
+    property int ownColumn: 0
+    property bool selected: false
+    property bool descending: false
+    property string label: ""
+    property var icon: null
+    property var selectAction: null
+    property bool hovered: false
+
+    readonly property bool keyboardFocused: focusColumn === ownColumn && focusRow === row
+    readonly property color foreground: hovered || selected ? "black" : "white"
+
+    hoverAction: hovering => root.hovered = hovering
+    tapAction: () => selectDelay.restart()
+    implicitWidth: content.implicitWidth + 2 * 12
+    implicitHeight: 67.5
+
+    Timer {
+        id: selectDelay
+        interval: 50
+        onTriggered: root.selectAction && root.selectAction(root.label)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.hovered || root.selected ? "white" : root.keyboardFocused ? Qt.rgba(1, 1, 1, 61 / 255) : Qt.rgba(1, 1, 1, 0)
+        Behavior on color { ColorAnimation { duration: 100 } }
+
+        Row {
+            id: content
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+
+            AppIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.icon !== null
+                glyph: root.icon
+                size: 24.3
+                colour: root.foreground
+            }
+            Item { width: 6.75; height: 1 }
+            AppText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.label
+                size: 12
+                weight: Font.Bold
+                alignment: Qt.AlignLeft | Qt.AlignVCenter
+                colour: root.foreground
+            }
+            Item { visible: root.selected; width: 6.75; height: 1 }
+            AppIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.selected
+                glyph: Icons.material(root.descending ? 0xE79F : 0xE796)
+                size: 24.3
+                colour: root.foreground
+            }
+        }
+    }
+}

@@ -1,0 +1,8 @@
+import QtQuick
+
+Rectangle {
+    property color colour: "white"
+
+    radius: Math.min(width, height) / 2
+    color: colour
+}

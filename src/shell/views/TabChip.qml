@@ -1,0 +1,75 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// A framed tile around any content that grows a little and shows the accent frame while
+// active; only the owner's selection casts the accent shadow. Taps are reported at once.
+Item {
+    id: root
+
+    property bool selected: false
+    property real growth: 0
+    property bool divider: false
+    property var tapAction: null
+    property bool hovered: false
+    readonly property bool active: selected || hovered
+    default property alias content: frame.data
+
+    readonly property real insetY: divider ? 4.05 : 1.35
+    implicitWidth: (frame.children.length > 0 ? frame.children[0].implicitWidth : 0) + 2 * 13.5
+    implicitHeight: (frame.children.length > 0 ? frame.children[0].implicitHeight : 0) + 2 * insetY
+
+    Item {
+        id: body
+        anchors.fill: parent
+        anchors.leftMargin: 13.5
+        anchors.rightMargin: 13.5
+        anchors.topMargin: root.insetY
+        anchors.bottomMargin: root.insetY
+        scale: root.active ? 1 + root.growth * 1.35 : 1
+        Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+
+        RectangularGlow {
+            anchors.fill: frame
+            anchors.topMargin: 3
+            anchors.bottomMargin: -3
+            visible: opacity > 0
+            opacity: root.selected ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+            glowRadius: 9.45 / 2 + 1.35
+            spread: 0.2
+            cornerRadius: 9.45 + glowRadius
+            color: Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, 0.5)
+        }
+
+        Item {
+            id: frame
+            anchors.fill: parent
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 9.45
+            color: "transparent"
+            border.width: 2.7
+            border.color: root.active ? Theme.accentColour : "transparent"
+            Behavior on border.color { ColorAnimation { duration: 200 } }
+        }
+    }
+
+    Rectangle {
+        visible: root.divider
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Qt.rgba(0, 0, 0, 150 / 255)
+    }
+
+    TapHandler {
+        enabled: root.tapAction !== null
+        onTapped: root.tapAction && root.tapAction()
+    }
+    HoverHandler {
+        onHoveredChanged: root.hovered = hovered
+    }
+}
