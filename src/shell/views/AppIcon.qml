@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // One glyph of an icon font (`Icons.material(0xE092)` and the like) in a square `size` box.
 Item {

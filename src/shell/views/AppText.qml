@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // Every text of every screen. The box places the text by `alignment`; the text itself is
 // drawn at `size` x 1.35 x the viewer's text size, always as plain text.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // The tick box of the category settings rows.
 FocusableBox {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 import QtQuick.Shapes
 
 // The accent label in a poster's top right corner; it grows with the viewer's text size.

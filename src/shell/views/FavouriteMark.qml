@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // The accent heart in a poster's top right corner.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // Round icon button with a caption that shows while it is active (highlighted by the owner's
 // selection or under the mouse pointer).

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // Outlined text button, filled with the accent colour while active. `designWidth` is in design
 // units (x 1.35); without it the button takes the width its place gives it.
@@ -29,21 +30,19 @@ FocusableBox {
             width: parent.width - 2 * 2.7
             height: parent.height - 2 * 2.7
 
-            Rectangle {
+            // Round left corners, square right ones: the right rounding is clipped away.
+            Item {
                 id: iconBox
                 visible: root.icon !== null
                 anchors.verticalCenter: parent.verticalCenter
                 width: visible ? 54 : 0
                 height: 54
-                color: Qt.rgba(1, 1, 1, 26 / 255)
-                radius: 5.4
-                // Only the left corners are round: a plain box covers the right ones.
+                clip: true
                 Rectangle {
-                    anchors.right: parent.right
-                    width: parent.radius
+                    width: parent.width + radius
                     height: parent.height
-                    color: parent.color
-                    visible: parent.visible
+                    radius: 5.4
+                    color: Qt.rgba(1, 1, 1, 26 / 255)
                 }
                 AppIcon {
                     anchors.centerIn: parent

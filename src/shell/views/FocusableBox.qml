@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // Every tappable area. Never takes keyboard focus: the page's key navigation decides what is
 // selected. Without `tapAction` it reacts to nothing; with it a single tap is reported only

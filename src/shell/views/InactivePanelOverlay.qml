@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 import QtQuick.Window
 
 // Darkens a panel that is not in use. Pointer input passes through to the panel beneath.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // A picture from an outside address through the memory (pixmap) and disk caches. Only
 // absolute http and https addresses are fetched; anything else shows the error view at once.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 import QtQuick.Window
 
 // The faint vertical line between the panels of the settings screens.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // The header button that opens a picker: its label and a drop-down arrow.
 FocusableBox {

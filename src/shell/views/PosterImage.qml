@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 import Qt5Compat.GraphicalEffects
 
 // A movie or series poster: `posterUnit` x 1.35 high, scaled to that height, round corners.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // The bold label of the live TV rows; always drawn at size 14.
 AppText {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 import QtQuick.Window
 
 // What a search panel shows when its search found nothing. Fixed sizes: the viewer's text

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // A framed row of sort options; entries are objects with "text" and an optional "icon".
 // The owner's focus grid has the chooser in column `ownColumn`, its chips in rows 1, 2, ...

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // One sort option of a `SortChooser`. Selecting it reports its label 50 ms after the tap.
 FocusableBox {

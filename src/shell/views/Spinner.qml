@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // Four dots: the first shrinks away, the middle two slide left one place, a new one grows in
 // at the right, every 800 ms without a seam.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 Rectangle {
     property color colour: "white"

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 import Qt5Compat.GraphicalEffects
 
 // A framed tile around any content that grows a little and shows the accent frame while

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // How much of an item was watched, along the bottom of a poster. Nothing at 0 or less; an
 // empty track at 1 or more.

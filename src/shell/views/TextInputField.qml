@@ -1,0 +1,118 @@
+import QtQuick
+import Tarnovelle.Views
+
+// The one text entry of the player, and the only view that takes the keyboard focus, while
+// the viewer types. It handles Return itself (submit); arrows it does not use reach the page's
+// key navigation. The owner hears the text 400 ms after the viewer paused typing.
+Item {
+    id: root
+
+    property bool highlighted: false
+    property string hint: ""
+    property bool active: false
+    property var submitAction: null
+    property var changeAction: null
+    property var tapAction: null
+    property string label: ""
+    property int inputAction: Qt.EnterKeyDone
+    property string initialText: ""
+    property var icon: null
+    property bool masked: false
+
+    readonly property alias fieldState: fieldState
+    readonly property alias text: fieldState.text
+    readonly property alias hasFocus: input.activeFocus
+
+    implicitWidth: 400
+    implicitHeight: column.implicitHeight
+
+    TextInputFieldState {
+        id: fieldState
+        reportsChanges: root.changeAction !== null
+        onChanged: text => root.changeAction && root.changeAction(text)
+        onSubmitted: root.submitAction && root.submitAction()
+        onTapped: tapped => root.tapAction && root.tapAction(tapped)
+    }
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 0
+
+        AppText {
+            visible: root.label.length > 0
+            width: parent.width
+            text: root.label
+            size: 19
+            alignment: Qt.AlignLeft | Qt.AlignVCenter
+            colour: root.highlighted ? "white" : Qt.rgba(1, 1, 1, 138 / 255)
+        }
+        Item { visible: root.label.length > 0; width: 1; height: 5.4 }
+
+        Rectangle {
+            id: box
+            width: parent.width
+            height: 60.75
+            radius: 6.75
+            color: "transparent"
+            border.width: 1.35
+            border.color: input.activeFocus || root.highlighted ? "white" : Qt.rgba(1, 1, 1, 138 / 255)
+
+            AppIcon {
+                id: prefix
+                visible: root.icon !== null
+                x: 13.5
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: root.icon
+                size: 27
+                colour: Qt.rgba(1, 1, 1, 179 / 255)
+            }
+
+            TextInput {
+                id: input
+                anchors.left: root.icon !== null ? prefix.right : parent.left
+                anchors.leftMargin: root.icon !== null ? 13.5 + 20.25 : 20.25
+                anchors.right: parent.right
+                anchors.rightMargin: 20.25
+                anchors.verticalCenter: parent.verticalCenter
+                color: "white"
+                selectByMouse: true
+                clip: true
+                echoMode: root.masked ? TextInput.Password : TextInput.Normal
+                passwordCharacter: "\u2022"
+                font.pointSize: Theme.pointSize(Theme.textTheme.titleMedium.pixelSize)
+                font.letterSpacing: Theme.textTheme.titleMedium.letterSpacing
+                EnterKey.type: root.inputAction
+                onTextEdited: fieldState.edit(text)
+                onAccepted: fieldState.submit()
+
+                Text {
+                    anchors.fill: parent
+                    visible: input.text.length === 0
+                    text: root.hint
+                    textFormat: Text.PlainText
+                    color: Qt.rgba(1, 1, 1, 0.5)
+                    font: input.font
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+
+            TapHandler {
+                onTapped: { input.forceActiveFocus(); fieldState.tap() }
+            }
+        }
+    }
+
+    onActiveChanged: {
+        if (active && !input.activeFocus) input.forceActiveFocus()
+        if (!active && input.activeFocus) input.focus = false
+        if (active) Qt.callLater(fieldState.beginTextEntry)
+    }
+
+    Component.onCompleted: Qt.callLater(root.firstFrame)
+
+    function firstFrame() {
+        if (highlighted) { input.forceActiveFocus(); fieldState.beginTextEntry() }
+        if (initialText.length > 0) { fieldState.setInitialText(initialText); input.text = initialText; input.cursorPosition = initialText.length }
+    }
+}

@@ -1,0 +1,136 @@
+#include "screenshot.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace testsupport {
+
+QuickScene::QuickScene(QSize size, QColor background)
+    : m_engine(std::make_unique<QQmlEngine>()), m_window(std::make_unique<QQuickWindow>())
+{
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_window->resize(size);
+    m_window->setColor(background);
+}
+
+QuickScene::~QuickScene()
+{
+    delete m_root;
+    m_window.reset();
+    m_engine.reset();
+}
+
+bool QuickScene::load(const QUrl &url)
+{
+    QQmlComponent component(m_engine.get(), url);
+    return finish(component);
+}
+
+bool QuickScene::loadData(const QByteArray &qml, const QUrl &baseUrl)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, baseUrl);
+    return finish(component);
+}
+
+bool QuickScene::finish(QQmlComponent &component)
+{
+    if (component.isLoading())
+        waitUntil([&] { return !component.isLoading(); });
+    QObject *object = component.create();
+    if (!object) {
+        m_error = component.errorString();
+        return false;
+    }
+    m_root = qobject_cast<QQuickItem *>(object);
+    if (!m_root) {
+        delete object;
+        m_error = QStringLiteral("the component's root is not an Item");
+        return false;
+    }
+    m_root->setParentItem(m_window->contentItem());
+    m_root->setSize(m_window->size());
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get())) {
+        m_error = QStringLiteral("the window was never shown");
+        return false;
+    }
+    return true;
+}
+
+bool QuickScene::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+void QuickScene::settle(int ms)
+{
+    QTest::qWait(ms);
+}
+
+QImage QuickScene::grab(const QString &name)
+{
+    QImage image = m_window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    QDir().mkpath(screenshotDirectory());
+    image.save(QDir(screenshotDirectory()).filePath(name + QStringLiteral(".png")));
+    return image;
+}
+
+QString screenshotDirectory()
+{
+    return QDir(QStringLiteral(TARNOVELLE_BUILD_DIR)).filePath(QStringLiteral("screenshots"));
+}
+
+bool sameColour(QColor a, QColor b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+namespace {
+
+template<typename Match>
+int countMatching(const QImage &image, QRect area, Match match)
+{
+    area = area.isEmpty() ? image.rect() : area.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += match(QColor::fromRgb(line[x])) ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+int countPixels(const QImage &image, QColor colour, QRect area, int tolerance)
+{
+    return countMatching(image, area, [&](QColor c) { return sameColour(c, colour, tolerance); });
+}
+
+int countNotBackground(const QImage &image, QColor background, QRect area, int tolerance)
+{
+    return countMatching(image, area, [&](QColor c) { return !sameColour(c, background, tolerance); });
+}
+
+QRect itemRect(const QQuickItem *item, const QImage &image)
+{
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const qreal ratio = image.devicePixelRatio();
+    return QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect();
+}
+
+} // namespace testsupport

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QQmlEngine>
+#include <QRect>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QQuickWindow;
+class QQuickItem;
+
+namespace testsupport {
+
+// A window that shows one QML component for screenshot tests. Needs a display with OpenGL
+// (Xvfb and Mesa in the test runs). Set the engine up (import paths are set; install what the
+// views need, such as the picture cache) before loading.
+class QuickScene {
+public:
+    explicit QuickScene(QSize size = QSize(1280, 720), QColor background = QColor(0x0c, 0x0e, 0x0e));
+    ~QuickScene();
+    QuickScene(const QuickScene &) = delete;
+    QuickScene &operator=(const QuickScene &) = delete;
+
+    QQmlEngine &engine() { return *m_engine; }
+    QQuickWindow &window() { return *m_window; }
+
+    // Loads a component (from a file or from QML text) and shows it filling the window.
+    // On failure returns false and error() says why.
+    bool load(const QUrl &url);
+    bool loadData(const QByteArray &qml, const QUrl &baseUrl = QUrl());
+    QQuickItem *root() const { return m_root; }
+    QString error() const { return m_error; }
+
+    // Runs the event loop until `done` holds or the time is up.
+    bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+    // Lets animations and pending loads settle for a while.
+    void settle(int ms = 400);
+
+    // Renders the window now and saves the picture as <build>/screenshots/<name>.png.
+    QImage grab(const QString &name);
+
+private:
+    bool finish(class QQmlComponent &component);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_root = nullptr;
+    QString m_error;
+};
+
+// Where screenshots go: <build>/screenshots.
+QString screenshotDirectory();
+
+// Pixel checks. Colours match when every channel is within `tolerance`.
+bool sameColour(QColor a, QColor b, int tolerance = 6);
+// How many pixels of `area` (the whole image when empty) have this colour.
+int countPixels(const QImage &image, QColor colour, QRect area = QRect(), int tolerance = 6);
+// How many pixels of `area` differ from `background`.
+int countNotBackground(const QImage &image, QColor background, QRect area = QRect(), int tolerance = 6);
+// The area, in image pixels, an item covers in its window.
+QRect itemRect(const QQuickItem *item, const QImage &image);
+
+} // namespace testsupport
