@@ -1,4 +1,5 @@
 #include "catalog/app_config.h"
+#include "shell/views/network_images.h"
 
 #include "qml_plugin_imports.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    tarnovelle::installViewSupport(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
