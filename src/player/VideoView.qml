@@ -1,0 +1,93 @@
+import QtQuick
+import Tarnovelle.Player
+
+// One playing video: the picture, the subtitles in the viewer's style, the loading veil while
+// the player buffers, and the owner's overlay on top.
+Item {
+    id: root
+
+    required property VideoViewState state
+    property Component overlay
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    VideoSurface {
+        id: surface
+        anchors.fill: parent
+        player: root.state ? root.state.player : null
+        smooth: false
+        onWidthChanged: if (root.state) root.state.setSurfaceSize(width, height)
+        onHeightChanged: if (root.state) root.state.setSurfaceSize(width, height)
+        Component.onCompleted: if (root.state) root.state.setSurfaceSize(width, height)
+    }
+
+    Item {
+        id: subtitleArea
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 24
+
+        Rectangle {
+            x: subtitle.x + (subtitle.width - subtitle.contentWidth) / 2
+            y: subtitle.y
+            width: subtitle.contentWidth
+            height: subtitle.contentHeight
+            color: root.state ? root.state.subtitleBackground : "transparent"
+            visible: subtitle.text.length > 0
+        }
+
+        Text {
+            id: subtitle
+            objectName: "subtitleText"
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
+            text: root.state ? root.state.subtitleText : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: root.state ? root.state.subtitleColour : "white"
+            font.pixelSize: root.state ? root.state.subtitleFontSize : 43.2
+            font.weight: Font.Normal
+            font.letterSpacing: 0
+            font.wordSpacing: 0
+        }
+    }
+
+    Rectangle {
+        objectName: "bufferingVeil"
+        anchors.fill: parent
+        visible: root.state ? root.state.bufferingShown : false
+        color: Qt.rgba(12 / 255, 14 / 255, 14 / 255, 200 / 255)
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 175.5
+            height: 175.5
+            radius: width / 2
+            color: "transparent"
+            border.width: 6
+            border.color: "#d8313d"
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: root.overlay
+    }
+
+    // The reports start after the view's first frame has been drawn.
+    Connections {
+        id: firstFrame
+        target: root.Window.window
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            if (root.state)
+                root.state.firstFrameDrawn()
+        }
+    }
+}

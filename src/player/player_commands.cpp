@@ -1,0 +1,35 @@
+#include "player/player_commands.h"
+
+#include <cmath>
+
+namespace tarnovelle {
+
+QString TrackOption::label() const
+{
+    if (id == QLatin1String("no"))
+        return QStringLiteral("Track disabled");
+    QString text = title.value_or(id);
+    if (language)
+        text += QStringLiteral(" - Language: ") + *language;
+    return text;
+}
+
+double reportPercent(TimeSpan position, TimeSpan duration)
+{
+    const double seconds = double(position.count() / 1'000'000);
+    const double total = double(duration.count() / 1'000'000);
+    const double percent = seconds / total * 100.0;
+    return std::isnan(percent) ? 0.0 : percent;
+}
+
+QCoro::Task<> PlayerCommands::noopTextCommand(std::optional<QString>)
+{
+    co_return;
+}
+
+QCoro::Task<> PlayerCommands::noopMapCommand(QString)
+{
+    co_return;
+}
+
+} // namespace tarnovelle

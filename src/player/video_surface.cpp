@@ -1,0 +1,176 @@
+#include "player/video_surface.h"
+
+#include "catalog/logging.h"
+#include "player/mpv_player.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QQuickWindow>
+
+#include <mpv/render_gl.h>
+
+namespace tarnovelle {
+
+namespace {
+
+void *glProcAddress(void *, const char *name)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void *>(context->getProcAddress(QByteArray(name))) : nullptr;
+}
+
+// Lives on the render thread. Creates the render context there and frees it there, before its
+// share of the handle (and with it possibly the player) goes.
+class MpvRenderer : public QQuickFramebufferObject::Renderer {
+public:
+    ~MpvRenderer() override { release(); }
+
+    void synchronize(QQuickFramebufferObject *item) override
+    {
+        auto *surface = static_cast<VideoSurface *>(item);
+        m_item = surface;
+        if (surface->handle() != m_handle) {
+            release();
+            m_handle = surface->handle();
+        }
+    }
+
+    QOpenGLFramebufferObject *createFramebufferObject(const QSize &size) override
+    {
+        return new QOpenGLFramebufferObject(size);
+    }
+
+    void render() override
+    {
+        QOpenGLFramebufferObject *target = framebufferObject();
+        if (!m_context && m_handle)
+            createContext();
+        if (!m_context) {
+            clear(target);
+            return;
+        }
+        const bool newFrame = (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME) != 0;
+        mpv_opengl_fbo fbo{int(target->handle()), target->width(), target->height(), 0};
+        int flip = 0;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                                     {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_context_render(m_context, params);
+        if (newFrame && !m_reportedFrame) {
+            m_reportedFrame = true;
+            QMetaObject::invokeMethod(m_item.data(), "markFrameShown", Qt::QueuedConnection);
+        }
+    }
+
+private:
+    static void clear(QOpenGLFramebufferObject *target)
+    {
+        QOpenGLContext *context = QOpenGLContext::currentContext();
+        if (!context)
+            return;
+        target->bind();
+        auto *gl = context->functions();
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    void createContext()
+    {
+        mpv_opengl_init_params gl{glProcAddress, nullptr};
+        int advanced = 1;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+                                     {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                                     {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        if (const int result = mpv_render_context_create(&m_context, m_handle->get(), params); result < 0) {
+            qCWarning(lcPlayer) << "libmpv render context failed:" << mpv_error_string(result);
+            m_context = nullptr;
+            m_handle.reset();
+            return;
+        }
+        // Called on libmpv's threads: only ask the item for a new frame on the interface thread.
+        m_updateTarget = new QPointer<QQuickFramebufferObject>(m_item);
+        mpv_render_context_set_update_callback(
+            m_context,
+            [](void *target) {
+                const QPointer<QQuickFramebufferObject> item = *static_cast<QPointer<QQuickFramebufferObject> *>(target);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [item] { if (item) item->update(); }, Qt::QueuedConnection);
+            },
+            m_updateTarget);
+        m_reportedFrame = false;
+        QMetaObject::invokeMethod(m_item.data(), "renderContextCreated", Qt::QueuedConnection);
+    }
+
+    void release()
+    {
+        if (m_context) {
+            mpv_render_context_free(m_context);
+            m_context = nullptr;
+        }
+        delete m_updateTarget;
+        m_updateTarget = nullptr;
+        m_handle.reset();
+    }
+
+    std::shared_ptr<MpvHandle> m_handle;
+    mpv_render_context *m_context = nullptr;
+    QPointer<QQuickFramebufferObject> m_item;
+    QPointer<QQuickFramebufferObject> *m_updateTarget = nullptr;
+    bool m_reportedFrame = false;
+};
+
+} // namespace
+
+VideoSurface::VideoSurface(QQuickItem *parent) : QQuickFramebufferObject(parent)
+{
+    // libmpv renders with the origin at the bottom.
+    setMirrorVertically(true);
+}
+
+VideoSurface::~VideoSurface() = default;
+
+QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const
+{
+    return new MpvRenderer;
+}
+
+QObject *VideoSurface::player() const
+{
+    return m_player.data();
+}
+
+void VideoSurface::setPlayer(QObject *player)
+{
+    auto *mpv = qobject_cast<MpvPlayer *>(player);
+    if (mpv == m_player && (mpv ? mpv->handle() : nullptr) == m_handle)
+        return;
+    m_player = mpv;
+    m_handle = mpv ? mpv->handle() : nullptr;
+    if (m_frameShown) {
+        m_frameShown = false;
+        Q_EMIT frameShownChanged();
+    }
+    if (mpv)
+        connect(mpv, &QObject::destroyed, this, [this] { setPlayer(nullptr); });
+    Q_EMIT playerChanged();
+    update();
+}
+
+void VideoSurface::renderContextCreated()
+{
+    if (m_player)
+        m_player->setRendererReady();
+}
+
+void VideoSurface::markFrameShown()
+{
+    if (!m_frameShown) {
+        m_frameShown = true;
+        Q_EMIT frameShownChanged();
+        Q_EMIT frameRendered();
+    }
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickFramebufferObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace tarnovelle {
+
+class MpvHandle;
+class MpvPlayer;
+
+// Draws the frames of one libmpv player into the Qt Quick scene through libmpv's OpenGL
+// render API. Black while there is no player or no picture.
+class VideoSurface : public QQuickFramebufferObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *player READ player WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(bool frameShown READ frameShown NOTIFY frameShownChanged)
+
+public:
+    explicit VideoSurface(QQuickItem *parent = nullptr);
+    ~VideoSurface() override;
+
+    Renderer *createRenderer() const override;
+
+    QObject *player() const;
+    void setPlayer(QObject *player);
+    // The player's handle as the renderer takes it at its next synchronisation.
+    std::shared_ptr<MpvHandle> handle() const { return m_handle; }
+    // Whether a frame of the player has been drawn since it was set.
+    bool frameShown() const { return m_frameShown; }
+    Q_INVOKABLE void markFrameShown();
+    Q_INVOKABLE void renderContextCreated();
+
+Q_SIGNALS:
+    void playerChanged();
+    void frameShownChanged();
+    void frameRendered();
+
+private:
+    QPointer<MpvPlayer> m_player;
+    std::shared_ptr<MpvHandle> m_handle;
+    bool m_frameShown = false;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,420 @@
+#include "player/video_view_state.h"
+
+#include "catalog/logging.h"
+#include "player/full_screen.h"
+#include "player/wake_lock.h"
+
+#include <QGuiApplication>
+
+#include <cmath>
+
+namespace tarnovelle {
+
+namespace {
+
+const QString offTrack = QStringLiteral("no");
+// One cue of one millisecond: selecting it leaves a subtitle track selected that shows nothing.
+const QString disabledSubtitle = QStringLiteral("1\n00:00:00,000 --> 00:00:00,001\ndisabled");
+
+// Settings are saved without waiting; a failed write is logged and the change stays in memory.
+void startSaveSettings()
+{
+    try {
+        saveSettings();
+    } catch (const std::exception &error) {
+        qCWarning(lcPlayer) << "settings not saved:" << error.what();
+    }
+}
+
+TrackOptions toOptions(const QList<MediaTrack> &tracks)
+{
+    TrackOptions options;
+    for (const MediaTrack &track : tracks)
+        options.append(TrackOption{track.id, track.title, track.language});
+    return options;
+}
+
+std::optional<MediaTrack> firstTrackWithId(const QList<MediaTrack> &tracks, const QString &id)
+{
+    for (const MediaTrack &track : tracks) {
+        if (track.id == id)
+            return track;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PictureMode pictureModeFor(VideoAspectRatio mode)
+{
+    switch (mode) {
+    case VideoAspectRatio::AUTO:
+        return {};
+    case VideoAspectRatio::R_1_1:
+        return {1.0, VideoFit::Contain};
+    case VideoAspectRatio::R_4_3:
+        return {4.0 / 3.0, VideoFit::Contain};
+    case VideoAspectRatio::R_16_9:
+        return {16.0 / 9.0, VideoFit::Contain};
+    case VideoAspectRatio::R_21_9:
+        return {7.0 / 3.0, VideoFit::Contain};
+    case VideoAspectRatio::COVER:
+        return {std::nullopt, VideoFit::Cover};
+    case VideoAspectRatio::FILL:
+        return {std::nullopt, VideoFit::Fill};
+    case VideoAspectRatio::FIT_HEIGHT:
+        return {std::nullopt, VideoFit::FitHeight};
+    case VideoAspectRatio::FIT_WIDTH:
+        return {std::nullopt, VideoFit::FitWidth};
+    }
+    return {};
+}
+
+PictureProperties pictureProperties(const PictureMode &mode, QSizeF surface, QSizeF video)
+{
+    PictureProperties picture;
+    picture.aspectOverride = mode.aspectRatio;
+    switch (mode.fit) {
+    case VideoFit::Contain:
+        break;
+    case VideoFit::Cover:
+        picture.panscan = 1.0;
+        break;
+    case VideoFit::Fill:
+        picture.keepAspect = false;
+        break;
+    case VideoFit::FitHeight:
+    case VideoFit::FitWidth: {
+        if (surface.isEmpty() || video.isEmpty())
+            break;
+        const double widthScale = surface.width() / video.width();
+        const double heightScale = surface.height() / video.height();
+        const double contain = std::min(widthScale, heightScale);
+        const double wanted = mode.fit == VideoFit::FitHeight ? heightScale : widthScale;
+        // Contained frames already fill one side; the zoom enlarges them to fill the other.
+        picture.zoom = std::log2(wanted / contain);
+        break;
+    }
+    }
+    return picture;
+}
+
+SubtitleStyle subtitleStyle(const Settings &settings)
+{
+    SubtitleStyle style;
+    const int alpha = std::clamp(int(settings.subtitleBackgroundOpacity * 2.55), 0, 255);
+    style.backgroundColour = QColor(0, 0, 0, alpha);
+    style.fontSize = settings.subtitleTextSizeScale / 100.0 * 43.2;
+    return style;
+}
+
+VideoViewState::VideoViewState(std::unique_ptr<MediaPlayer> player, std::shared_ptr<PlayerCommands> commands,
+                               std::optional<QString> streamAddress, PlayerStateReceiver receiver, QObject *parent)
+    : QObject(parent),
+      m_player(std::move(player)),
+      m_commands(std::move(commands)),
+      m_address(std::move(streamAddress)),
+      m_receiver(std::move(receiver)),
+      m_keepAwake(wakeLockFactory()())
+{
+    if (!m_commands)
+        m_commands = std::make_shared<PlayerCommands>();
+    m_player->selectTrack(TrackKind::Subtitle, offTrack);
+    connect(m_player.get(), &MediaPlayer::subtitleTextChanged, this, [this](const QString &text) {
+        m_subtitleText = text;
+        Q_EMIT subtitleTextChanged();
+    });
+    connect(m_player.get(), &MediaPlayer::videoSizeChanged, this, &VideoViewState::applyPicture);
+    // The surface keeps the screen awake while the player plays.
+    connect(m_player.get(), &MediaPlayer::playingChanged, this, [this](bool playing) {
+        if (m_keepAwake)
+            m_keepAwake->setEnabled(playing);
+    });
+    // Going to the background pauses playback; coming back does not resume it.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (m_player && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
+            m_player->pause();
+    });
+
+    if (m_address && !m_address->isEmpty()) {
+        m_bufferingShown = true;
+        m_player->open(*m_address);
+        connect(m_player.get(), &MediaPlayer::tracksChanged, this,
+                [this](const MediaTracks &tracks) { publishTrackLists(this, tracks); });
+        bindPlayerCommands();
+    }
+}
+
+VideoViewState::~VideoViewState()
+{
+    dispose();
+}
+
+void VideoViewState::dispose()
+{
+    if (!m_player)
+        return;
+    m_shown = false;
+    if (m_keepAwake)
+        m_keepAwake->setEnabled(false);
+    disconnect(m_player.get(), nullptr, this, nullptr);
+    // Let the surface drop the player before it goes.
+    std::unique_ptr<MediaPlayer> player = std::move(m_player);
+    Q_EMIT playerChanged();
+    player.reset();
+}
+
+void VideoViewState::bindPlayerCommands()
+{
+    PlayerCommands &c = *m_commands;
+    // Every command looks its view up again: after the view is gone it does nothing.
+    QPointer<VideoViewState> self(this);
+    const auto live = [self]() -> MediaPlayer * { return self && self->m_shown ? self->m_player.get() : nullptr; };
+
+    c.playOrPause = [live] {
+        MediaPlayer *player = live();
+        if (!player)
+            return;
+        const MediaPlayerState &state = player->state();
+        if (state.buffering)
+            return;
+        if (state.completed) {
+            player->stop();
+            player->play();
+        } else {
+            player->playOrPause();
+        }
+    };
+    c.restart = [live] {
+        if (MediaPlayer *player = live()) {
+            player->seek(TimeSpan(0));
+            player->play();
+        }
+    };
+    c.stopAndPlay = [live] {
+        if (MediaPlayer *player = live()) {
+            player->stop();
+            player->play();
+        }
+    };
+    c.setSubtitleText = [self](std::optional<QString> text) { return setSubtitleText(self, std::move(text)); };
+    c.selectSubtitleTrack = [self](QString id) { return selectSubtitleTrack(self, std::move(id)); };
+    c.setFullScreen = [](bool full) { tarnovelle::setFullScreen(full); };
+    c.seekTo = [live](TimeSpan position) {
+        if (MediaPlayer *player = live())
+            player->seek(position);
+    };
+    c.seekToPercent = [live](double percent) {
+        MediaPlayer *player = live();
+        if (!player)
+            return;
+        const double seconds = double(player->state().duration.count() / 1'000'000) * percent;
+        if (!std::isfinite(seconds))
+            return;
+        player->seek(std::chrono::seconds(qint64(seconds / 100.0)));
+    };
+    c.setVolume = [live](double volume) {
+        if (MediaPlayer *player = live())
+            player->setVolume(volume);
+        else
+            return;
+        globalSettings().volume = volume;
+        startSaveSettings();
+    };
+    c.setAudioTrack = [self](QString id) { return selectTrackById(self, TrackKind::Audio, std::move(id)); };
+    c.setVideoTrack = [self](QString id) { return selectTrackById(self, TrackKind::Video, std::move(id)); };
+    c.setAspectRatio = [self](VideoAspectRatio mode) {
+        if (self && self->m_shown)
+            self->applyAspectRatio(mode);
+    };
+
+    m_player->setVolume(globalSettings().volume);
+}
+
+QCoro::Task<> VideoViewState::setSubtitleText(QPointer<VideoViewState> self, std::optional<QString> text)
+{
+    if (!self || !self->m_shown)
+        co_return;
+    if (!text)
+        co_await self->m_player->selectTrack(TrackKind::Subtitle, offTrack);
+    else
+        co_await self->m_player->addSubtitle(*text, QStringLiteral("custom"));
+}
+
+QCoro::Task<> VideoViewState::selectSubtitleTrack(QPointer<VideoViewState> self, QString id)
+{
+    if (!self || !self->m_shown)
+        co_return;
+    globalSettings().useSubtitle = id != offTrack;
+    startSaveSettings();
+    if (id == offTrack) {
+        co_await self->m_player->addSubtitle(disabledSubtitle, offTrack);
+        co_return;
+    }
+    co_await selectTrackById(self, TrackKind::Subtitle, id);
+}
+
+QCoro::Task<> VideoViewState::selectTrackById(QPointer<VideoViewState> self, TrackKind kind, QString id)
+{
+    if (!self || !self->m_shown)
+        co_return;
+    const std::optional<MediaTrack> track = firstTrackWithId(self->m_player->state().tracks.of(kind), id);
+    if (!track)
+        co_return;  // not among the current tracks: nothing changes
+    co_await self->m_player->selectTrack(kind, track->id);
+}
+
+QCoro::Task<> VideoViewState::publishTrackLists(QPointer<VideoViewState> self, MediaTracks tracks)
+{
+    if (!self || !self->m_shown)
+        co_return;
+    QList<MediaTrack> subtitles;
+    bool customSelected = false;
+    for (const MediaTrack &track : tracks.subtitle) {
+        const bool custom = track.title == QStringLiteral("custom");
+        customSelected = customSelected || (custom && track.selected);
+        if (custom || track.id == QLatin1String("auto") || (track.title == offTrack && track.id != offTrack))
+            continue;
+        subtitles.append(track);
+    }
+    // The notifications may replace the table's slots; call a copy.
+    const auto onSubtitles = self->m_commands->onSubtitleTracks;
+    onSubtitles(toOptions(subtitles));
+    if (!self)
+        co_return;
+
+    // A subtitle the viewer has just loaded is not switched off again.
+    if (globalSettings().useSubtitle && !customSelected) {
+        QString wanted = offTrack;
+        for (const MediaTrack &track : subtitles) {
+            if (track.id != offTrack) {
+                wanted = track.id;
+                break;
+            }
+        }
+        co_await self->m_player->selectTrack(TrackKind::Subtitle, wanted);
+        if (!self || !self->m_shown)
+            co_return;
+    }
+
+    const auto withoutPseudo = [](const QList<MediaTrack> &list) {
+        QList<MediaTrack> out;
+        for (const MediaTrack &track : list) {
+            if (track.id != QLatin1String("auto") && track.id != offTrack)
+                out.append(track);
+        }
+        return out;
+    };
+    const auto onAudio = self->m_commands->onAudioTracks;
+    onAudio(toOptions(withoutPseudo(tracks.audio)));
+    if (!self)
+        co_return;
+    const auto onVideo = self->m_commands->onVideoTracks;
+    onVideo(toOptions(withoutPseudo(tracks.video)));
+}
+
+void VideoViewState::firstFrameDrawn()
+{
+    if (m_firstFrameSeen || !m_shown)
+        return;
+    m_firstFrameSeen = true;
+    listenPlayerStreams();
+    applyAspectRatio(globalSettings().videoAspectRatio);
+}
+
+void VideoViewState::listenPlayerStreams()
+{
+    if (!m_receiver || !m_address || m_listening)
+        return;
+    m_listening = true;
+    MediaPlayer *player = m_player.get();
+    connect(player, &MediaPlayer::playingChanged, this, [this](bool v) {
+        Event e;
+        e.playing = v;
+        reportPlayerState(e);
+    });
+    connect(player, &MediaPlayer::completedChanged, this, [this](bool v) {
+        Event e;
+        e.completed = v;
+        reportPlayerState(e);
+    });
+    connect(player, &MediaPlayer::positionChanged, this, [this](TimeSpan v) {
+        Event e;
+        e.position = v;
+        reportPlayerState(e);
+    });
+    connect(player, &MediaPlayer::volumeChanged, this, [this](double v) {
+        Event e;
+        e.volume = v;
+        reportPlayerState(e);
+    });
+    connect(player, &MediaPlayer::bufferingChanged, this, [this](bool v) {
+        Event e;
+        e.buffering = v;
+        reportPlayerState(e);
+    });
+    connect(player, &MediaPlayer::errorOccurred, this, [this](const QString &) {
+        Event e;
+        e.error = true;
+        reportPlayerState(e);
+    });
+}
+
+void VideoViewState::reportPlayerState(const Event &event)
+{
+    if (!m_shown || !m_player)
+        return;
+    const MediaPlayerState &state = m_player->state();
+    PlayerStateReport report;
+    report.position = event.position.value_or(state.position);
+    report.duration = state.duration;
+    report.buffering = event.buffering.value_or(state.buffering);
+    report.playing = event.playing.value_or(state.playing);
+    report.completed = event.completed.value_or(state.completed);
+    report.errorSeen = event.error;
+    report.fullScreen = false;
+    report.volume = event.volume.value_or(state.volume);
+    if (report.buffering != m_bufferingShown) {
+        m_bufferingShown = report.buffering;
+        rebuild();
+    }
+    report.percent = reportPercent(report.position, report.duration);
+    // The receiver may dispose of this view; keep it alive while it runs.
+    const PlayerStateReceiver receiver = m_receiver;
+    receiver(report);
+}
+
+void VideoViewState::applyAspectRatio(VideoAspectRatio mode)
+{
+    m_mode = pictureModeFor(mode);
+    applyPicture();
+    rebuild();
+}
+
+void VideoViewState::setSurfaceSize(double width, double height)
+{
+    const QSizeF size(width, height);
+    if (size == m_surface)
+        return;
+    m_surface = size;
+    applyPicture();
+}
+
+void VideoViewState::applyPicture()
+{
+    if (!m_player)
+        return;
+    m_player->setPicture(pictureProperties(m_mode, m_surface, QSizeF(m_player->state().videoSize)));
+}
+
+void VideoViewState::updateStreamAddress(const std::optional<QString> &address)
+{
+    if (!address || !m_player)
+        return;
+    const std::optional<QString> old = std::exchange(m_address, address);
+    if (m_player->state().hasMedia && address == old)
+        return;
+    m_player->open(*address);
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "catalog/settings.h"
+#include "player/media_player.h"
+#include "player/player_commands.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace tarnovelle {
+
+class WakeLock;
+
+// How the frame is scaled into the surface.
+enum class VideoFit { Contain, Cover, Fill, FitHeight, FitWidth };
+
+// The picture mode of a VideoAspectRatio: forced display ratio (none keeps the stream's) and fit.
+struct PictureMode {
+    std::optional<double> aspectRatio;
+    VideoFit fit = VideoFit::Contain;
+    bool operator==(const PictureMode &) const = default;
+};
+PictureMode pictureModeFor(VideoAspectRatio mode);
+
+// The player properties that show a picture mode on a surface of the given size; the zoom of
+// the fit-height and fit-width modes depends on both sizes (empty sizes zoom nothing).
+PictureProperties pictureProperties(const PictureMode &mode, QSizeF surface, QSizeF video);
+
+// Subtitle look, read from the settings whenever the view is built.
+struct SubtitleStyle {
+    QColor textColour = Qt::white;
+    QColor backgroundColour;
+    double fontSize = 43.2;
+};
+SubtitleStyle subtitleStyle(const Settings &settings);
+
+// The state of one video view: owns its player, fills the owner's command slots, announces the
+// track lists and reports every change of the player to the owner. The QML view only draws it.
+class VideoViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by PlayerHost")
+    Q_PROPERTY(QObject *player READ playerObject NOTIFY playerChanged)
+    Q_PROPERTY(bool bufferingShown READ bufferingShown NOTIFY rebuilt)
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
+    Q_PROPERTY(QColor subtitleColour READ subtitleColour NOTIFY rebuilt)
+    Q_PROPERTY(QColor subtitleBackground READ subtitleBackground NOTIFY rebuilt)
+    Q_PROPERTY(double subtitleFontSize READ subtitleFontSize NOTIFY rebuilt)
+
+public:
+    VideoViewState(std::unique_ptr<MediaPlayer> player, std::shared_ptr<PlayerCommands> commands,
+                   std::optional<QString> streamAddress, PlayerStateReceiver receiver, QObject *parent = nullptr);
+    ~VideoViewState() override;
+
+    // A new address from the owner: opens it unless the player already holds this one.
+    void updateStreamAddress(const std::optional<QString> &address);
+    // Runs once after the view's first frame: starts the reports and applies the stored mode.
+    Q_INVOKABLE void firstFrameDrawn();
+    Q_INVOKABLE void setSurfaceSize(double width, double height);
+    void applyAspectRatio(VideoAspectRatio mode);
+    // Ends playback and releases the player; later events and commands do nothing.
+    void dispose();
+
+    MediaPlayer *player() const { return m_player.get(); }
+    QObject *playerObject() const { return m_player.get(); }
+    bool isShown() const { return m_shown; }
+    bool bufferingShown() const { return m_bufferingShown; }
+    const PictureMode &pictureMode() const { return m_mode; }
+    QString subtitleText() const { return m_subtitleText; }
+    QColor subtitleColour() const { return subtitleStyle(globalSettings()).textColour; }
+    QColor subtitleBackground() const { return subtitleStyle(globalSettings()).backgroundColour; }
+    double subtitleFontSize() const { return subtitleStyle(globalSettings()).fontSize; }
+    const std::optional<QString> &streamAddress() const { return m_address; }
+
+Q_SIGNALS:
+    void playerChanged();
+    void rebuilt();
+    void subtitleTextChanged();
+
+private:
+    // One value carried by a player event; the rest of a report comes from the player's state.
+    struct Event {
+        std::optional<bool> playing;
+        std::optional<bool> completed;
+        std::optional<TimeSpan> position;
+        std::optional<double> volume;
+        std::optional<bool> buffering;
+        bool error = false;
+    };
+
+    void bindPlayerCommands();
+    void listenPlayerStreams();
+    void reportPlayerState(const Event &event);
+    void applyPicture();
+    void rebuild() { Q_EMIT rebuilt(); }
+
+    static QCoro::Task<> publishTrackLists(QPointer<VideoViewState> self, MediaTracks tracks);
+    static QCoro::Task<> setSubtitleText(QPointer<VideoViewState> self, std::optional<QString> text);
+    static QCoro::Task<> selectSubtitleTrack(QPointer<VideoViewState> self, QString id);
+    static QCoro::Task<> selectTrackById(QPointer<VideoViewState> self, TrackKind kind, QString id);
+
+    std::unique_ptr<MediaPlayer> m_player;
+    std::shared_ptr<PlayerCommands> m_commands;
+    std::optional<QString> m_address;
+    PlayerStateReceiver m_receiver;
+    std::unique_ptr<WakeLock> m_keepAwake;
+    PictureMode m_mode;
+    QSizeF m_surface;
+    QString m_subtitleText;
+    bool m_shown = true;
+    bool m_bufferingShown = false;
+    bool m_listening = false;
+    bool m_firstFrameSeen = false;
+};
+
+} // namespace tarnovelle
