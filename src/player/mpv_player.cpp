@@ -405,11 +405,21 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_SET_PROPERTY_REPLY:
         finishPending(event.reply_userdata, event.error);
         break;
+    case MPV_EVENT_START_FILE:
+        m_loaded = false;
+        updatePlaying();
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        m_loaded = true;
+        updatePlaying();
+        break;
     case MPV_EVENT_PLAYBACK_RESTART:
         setBuffering(false);
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        m_loaded = false;
+        updatePlaying();
         setBuffering(false);
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             const QString text = QString::fromUtf8(mpv_error_string(end->error));
@@ -447,6 +457,8 @@ void MpvPlayer::handleProperty(const char *name, int format, void *data)
         const bool completed = flag();
         if (completed != m_state.completed) {
             m_state.completed = completed;
+            // The completion report already sees playback as ended.
+            updatePlaying();
             Q_EMIT completedChanged(completed);
         }
     } else if (qstrcmp(name, "time-pos") == 0) {
@@ -530,7 +542,7 @@ void MpvPlayer::applyTrackList(const mpv_node &list)
 
 void MpvPlayer::updatePlaying()
 {
-    const bool playing = !m_paused && !m_idle;
+    const bool playing = !m_paused && !m_idle && m_loaded && !m_state.completed;
     if (playing != m_state.playing) {
         m_state.playing = playing;
         Q_EMIT playingChanged(playing);

@@ -88,6 +88,7 @@ private:
     MediaPlayerState m_state;
     bool m_paused = true;
     bool m_idle = true;
+    bool m_loaded = false;
     bool m_drainQueued = false;
     quint64 m_nextReply = 1;
     QHash<quint64, std::function<void(int)>> m_pending;

@@ -1,0 +1,257 @@
+#include "support/test_registry.h"
+
+#include "player_harness.h"
+#include "support/fixture_server.h"
+#include "support/media_clip.h"
+
+#include "catalog/preferences_store.h"
+#include "catalog/settings.h"
+#include "player/mpv_player.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace std::chrono_literals;
+using playertest::ScreenSide;
+
+namespace {
+constexpr int waitMs = 15000;
+}
+
+// Real libmpv without picture or sound devices, playing a clip from the loopback server.
+class MpvPlaybackTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_prefs;
+    std::unique_ptr<testsupport::FixtureServer> m_server;
+    QString m_clipUrl;
+    MediaPlayerFactory m_previousFactory;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PreferencesStore::useFile(m_prefs.filePath(QStringLiteral("prefs.ini")));
+        const testsupport::MediaClip clip = testsupport::mediaClip(testsupport::ClipKind::Matroska);
+        QVERIFY2(clip.isValid(), "the test clip could not be made");
+        m_server = std::make_unique<testsupport::FixtureServer>();
+        m_server->serveFile(QStringLiteral("/movie/jo/secret/7.mkv"), clip.mainPath(), "video/x-matroska");
+        m_clipUrl = m_server->baseUrl() + QStringLiteral("/movie/jo/secret/7.mkv");
+        m_previousFactory = mediaPlayerFactory();
+        mediaPlayerFactory() = [] {
+            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("null"), QStringLiteral("null")});
+        };
+    }
+
+    void cleanupTestCase() { mediaPlayerFactory() = m_previousFactory; }
+
+    void init() { globalSettings() = Settings{}; }
+
+    void opensPlaysAndAnnouncesTracks()
+    {
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QVERIFY(screen.host->view()->bufferingShown());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.duration > 9s; }), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.host->view()->bufferingShown(), waitMs);
+        QCOMPARE(screen.last().duration.count() / 1'000'000, 10);
+        QCOMPARE(screen.last().volume, 100.0);  // the settings' default volume was applied
+
+        QTRY_COMPARE_WITH_TIMEOUT(screen.audio.size(), 2, waitMs);
+        QCOMPARE(screen.audio.at(0), (TrackOption{QStringLiteral("1"), QStringLiteral("English"), QStringLiteral("eng")}));
+        QCOMPARE(screen.audio.at(1).language, std::optional<QString>(QStringLiteral("deu")));
+        QCOMPARE(screen.video.size(), 1);
+        QCOMPARE(screen.video.at(0).id, QStringLiteral("1"));
+        // The off option first, then the stream's subtitle tracks; no "auto".
+        QCOMPARE(screen.subtitles.size(), 3);
+        QCOMPARE(screen.subtitles.at(0).id, QStringLiteral("no"));
+        QCOMPARE(screen.subtitles.at(1), (TrackOption{QStringLiteral("1"), QStringLiteral("English"), QStringLiteral("eng")}));
+        QCOMPARE(screen.subtitles.at(2).title, std::optional<QString>(QStringLiteral("French")));
+        // Subtitles start switched off.
+        QCOMPARE(screen.host->view()->subtitleText(), QString());
+    }
+
+    void seeksByPositionAndPercent()
+    {
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.duration > 9s; }), waitMs);
+        screen.commands->seekToPercent(50);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.last().position >= 5s && screen.last().position < 7s, waitMs);
+        QVERIFY(screen.last().percent >= 50 && screen.last().percent < 70);
+        screen.commands->seekTo(8s);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.last().position >= 8s, waitMs);
+    }
+
+    void completesAtTheEnd()
+    {
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.duration > 9s; }), waitMs);
+        screen.commands->seekTo(9500ms);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.last().completed, waitMs);
+        QVERIFY(!screen.last().playing);
+        QCOMPARE(screen.last().percent, 100.0);
+        // After completion play-or-pause empties the player; the same address then opens anew.
+        screen.commands->playOrPause();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.host->view()->player()->state().hasMedia, waitMs);
+        screen.reports.clear();
+        screen.play(m_clipUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.position < 5s; }), waitMs);
+    }
+
+    void stopsAndReopens()
+    {
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing; }), waitMs);
+        VideoViewState *view = screen.host->view();
+        screen.commands->stopAndPlay();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->player()->state().hasMedia, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.audio.size(), 0, waitMs);  // only the pseudo-tracks are left
+        // Same view, same player: the rebuild with the same address opens it again.
+        screen.reports.clear();
+        screen.host->setStreamAddress(m_clipUrl);
+        QCOMPARE(screen.host->view(), view);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing; }), waitMs);
+
+        // A rebuild with the address the player holds does not restart it.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.last().position > 1s, waitMs);
+        screen.host->setStreamAddress(m_clipUrl);
+        QTest::qWait(300);
+        QVERIFY(screen.last().position > 1s);
+
+        // Missing and back: a new view with a new player, from the start.
+        screen.host->setStreamAddress(std::nullopt);
+        QVERIFY(!screen.host->view());
+        screen.reports.clear();
+        screen.play(m_clipUrl);
+        QVERIFY(screen.host->view());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.position < 2s; }), waitMs);
+    }
+
+    void subtitleTracksAndText()
+    {
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.subtitles.size(), 3, waitMs);
+        VideoViewState *view = screen.host->view();
+
+        QCoro::waitFor(screen.commands->selectSubtitleTrack(QStringLiteral("2")));
+        QVERIFY(globalSettings().useSubtitle);
+        QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QString::fromLatin1(testsupport::secondSubtitleText), waitMs);
+
+        // A loaded text becomes the "custom" track: shown, not offered, and not replaced by
+        // the automatic choice that follows the new track list.
+        const int before = screen.subtitleAnnouncements;
+        QCoro::waitFor(screen.commands->setSubtitleText(
+            QStringLiteral("1\n00:00:00,000 --> 00:01:00,000\nWords of our own\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QStringLiteral("Words of our own"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.subtitleAnnouncements > before, waitMs);
+        QCOMPARE(screen.subtitles.size(), 3);
+        QTest::qWait(300);
+        QCOMPARE(view->subtitleText(), QStringLiteral("Words of our own"));
+
+        // Off: the one-cue track is selected, nothing shows, and it is not offered either.
+        QCoro::waitFor(screen.commands->selectSubtitleTrack(QStringLiteral("no")));
+        QVERIFY(!globalSettings().useSubtitle);
+        QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QString(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view->player()->state().tracks.subtitle.size() == 6, waitMs);
+        QCOMPARE(screen.subtitles.size(), 3);
+
+        // A text of none switches subtitles off.
+        QCoro::waitFor(screen.commands->setSubtitleText(QStringLiteral("1\n00:00:00,000 --> 00:01:00,000\nAgain\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QStringLiteral("Again"), waitMs);
+        QCoro::waitFor(screen.commands->setSubtitleText(std::nullopt));
+        QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QString(), waitMs);
+
+        // An id the player does not have changes nothing.
+        QCoro::waitFor(screen.commands->selectSubtitleTrack(QStringLiteral("99")));
+        QTest::qWait(200);
+        QCOMPARE(view->subtitleText(), QString());
+    }
+
+    void wantedSubtitlesFollowTheTrackList()
+    {
+        globalSettings().useSubtitle = true;
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.host->view()->subtitleText(),
+                                  QString::fromLatin1(testsupport::firstSubtitleText), waitMs);
+    }
+
+    void audioTrackAndVolume()
+    {
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.audio.size(), 2, waitMs);
+        QCoro::waitFor(screen.commands->setAudioTrack(QStringLiteral("2")));
+        const auto selectedAudio = [&] {
+            for (const MediaTrack &t : screen.host->view()->player()->state().tracks.audio) {
+                if (t.selected)
+                    return t.id;
+            }
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
+        QCoro::waitFor(screen.commands->setAudioTrack(QStringLiteral("7")));
+        QTest::qWait(200);
+        QCOMPARE(selectedAudio(), QStringLiteral("2"));
+
+        screen.commands->setVolume(40);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.volume == 40.0; }), waitMs);
+        QCOMPARE(globalSettings().volume, 40.0);
+        const auto stored = PreferencesStore::instance().getString(QString::fromLatin1(settingsPreferencesKey));
+        QVERIFY(stored && stored->contains(QStringLiteral("\"volume\":40.0")));
+    }
+
+    void errorsAreReportedOnce_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("not found") << QStringLiteral("/live/jo/secret/404.ts");
+        QTest::newRow("closed port") << QStringLiteral("closed");
+        QTest::newRow("local file") << QStringLiteral("file");
+    }
+    void errorsAreReportedOnce()
+    {
+        QFETCH(QString, address);
+        if (address == QLatin1String("closed"))
+            address = QStringLiteral("http://127.0.0.1:%1/live/jo/secret/1.ts").arg(testsupport::closedPort());
+        else if (address == QLatin1String("file"))
+            address = testsupport::mediaClip(testsupport::ClipKind::Matroska).mainPath();
+        else
+            address = m_server->baseUrl() + address;
+        ScreenSide screen;
+        screen.play(address);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.errorReports(), 1, waitMs);
+        QTest::qWait(500);
+        QCOMPARE(screen.errorReports(), 1);
+        QVERIFY(!screen.anyReport([](const auto &r) { return r.playing; }));
+    }
+
+    void commandsOfAGoneViewDoNothing()
+    {
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing; }), waitMs);
+        screen.host->setStreamAddress(std::nullopt);
+        const int reports = screen.reports.size();
+        screen.commands->playOrPause();
+        screen.commands->restart();
+        screen.commands->stopAndPlay();
+        screen.commands->seekTo(1s);
+        screen.commands->seekToPercent(10);
+        screen.commands->setVolume(10);
+        screen.commands->setAspectRatio(VideoAspectRatio::COVER);
+        QCoro::waitFor(screen.commands->setSubtitleText(QStringLiteral("x")));
+        QCoro::waitFor(screen.commands->selectSubtitleTrack(QStringLiteral("1")));
+        QCoro::waitFor(screen.commands->setAudioTrack(QStringLiteral("1")));
+        QCoro::waitFor(screen.commands->setVideoTrack(QStringLiteral("1")));
+        QTest::qWait(300);
+        QCOMPARE(screen.reports.size(), reports);
+        QCOMPARE(globalSettings().volume, 100.0);
+    }
+};
+
+TARNOVELLE_TEST(MpvPlaybackTest)
+#include "tst_mpv_playback.moc"
