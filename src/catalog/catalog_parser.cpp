@@ -1,8 +1,10 @@
 #include "catalog/catalog_parser.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <simdjson.h>
@@ -304,9 +306,14 @@ simdjson::padded_string_view paddedView(QByteArray &text)
 template <class Visit>
 void forEachElement(QByteArray &text, Visit visit)
 {
-    // One reader per thread keeps its buffers between answers (a sync reads six in a row);
-    // pool threads end after a while idle, and their buffers with them.
-    thread_local od::parser parser;
+    // A pool thread keeps its reader's buffers between answers (a sync reads six in a row)
+    // and frees them when it ends after a while idle. The interface thread never ends, so
+    // there the buffers go with each answer.
+    thread_local od::parser poolParser;
+    std::optional<od::parser> ownParser;
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool interfaceThread = app && QThread::currentThread() == app->thread();
+    od::parser &parser = interfaceThread ? ownParser.emplace() : poolParser;
     od::document doc;
     check(parser.iterate(paddedView(text)).get(doc), "not JSON");
     od::array array;
