@@ -207,9 +207,12 @@ QCoro::Task<void> configureStoreConnection(CatalogDatabase &db)
 {
     co_await db.execute("PRAGMA foreign_keys = ON");
     co_await db.execute("PRAGMA case_sensitive_like = false");
-    // Bulk writes of a whole catalogue are far cheaper with a write-ahead log.
+    // Bulk writes of a whole catalogue are far cheaper with a write-ahead log; a download
+    // commits a transaction per 100 rows, and checkpointing only every 10,000 pages (about
+    // 40 MB of log) writes each hot page into the file once instead of every few commits.
     co_await db.execute("PRAGMA journal_mode = WAL");
     co_await db.execute("PRAGMA synchronous = NORMAL");
+    co_await db.execute("PRAGMA wal_autocheckpoint = 10000");
 }
 
 QCoro::Task<void> createStoreTables(CatalogDatabase &db, int version)
