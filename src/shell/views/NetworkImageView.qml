@@ -26,7 +26,6 @@ Item {
     implicitHeight: !isNaN(fixedHeight) ? fixedHeight : picture.status === Image.Ready ? picture.implicitHeight : 0
 
     onFailedChanged: if (failed && errorAction) errorAction()
-    Component.onCompleted: if (failed && errorAction) errorAction()
 
     Image {
         id: picture

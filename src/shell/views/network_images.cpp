@@ -2,10 +2,13 @@
 
 #include "shell/views/icon_glyphs.h"
 
+#include "catalog/logging.h"
+
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -60,6 +63,13 @@ void installViewSupport(QQmlEngine &engine, const QString &cacheDirectory)
                                                                                    : cacheDirectory);
     engine.setNetworkAccessManagerFactory(factory);
     QObject::connect(&engine, &QObject::destroyed, [factory] { delete factory; });
+    // QML warnings name the picture addresses that failed; they go through redact() like
+    // every other address the program prints.
+    engine.setOutputWarningsToStandardError(false);
+    QObject::connect(&engine, &QQmlEngine::warnings, [](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings)
+            qCWarning(lcShell).noquote() << redact(warning.toString());
+    });
 }
 
 } // namespace tarnovelle
