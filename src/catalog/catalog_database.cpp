@@ -363,6 +363,9 @@ QCoro::Task<std::shared_ptr<CatalogDatabase>> CatalogDatabase::open(QString path
             throw DatabaseError("cannot create " + file + ": " + std::strerror(errno));
         ::fchmod(fd, 0600);
         ::close(fd);
+        // Companions left by an earlier run keep their own mode: narrow it as well.
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            ::chmod((file + suffix).c_str(), 0600);
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {

@@ -215,6 +215,12 @@ private Q_SLOTS:
     {
         TempStore store;
         fillEveryTable(store); // writes create the -wal and -shm files
+        // Files of an earlier run with a wider mode are narrowed on the next open.
+        store.close();
+        for (const QString &path : {store.databasePath(), store.databasePath() + "-wal", store.databasePath() + "-shm"})
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+        store.open();
+        store.execute("INSERT INTO epg (id, start, stop) VALUES ('x', 1, 2)");
         for (const QString &path : {store.databasePath(), store.databasePath() + "-wal", store.databasePath() + "-shm",
                                     store.preferencesPath()}) {
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
