@@ -143,6 +143,14 @@ private Q_SLOTS:
         field->setProperty("active", true);
         QVERIFY(field->property("hasFocus").toBool());
         QVERIFY(scene.waitUntil([&] { return host.typing.size() == 3; }));
+
+        // A tap on the field tells the owner and begins text entry.
+        const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
+        QTest::mouseClick(&scene.window(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(scene.waitUntil([&] { return scene.root()->property("taps").toInt() == 1; }));
+        QTest::qWait(100);
+        QCOMPARE(scene.root()->property("taps").toInt(), 1);
+        QCOMPARE(host.typing.size(), 4);
     }
 };
 

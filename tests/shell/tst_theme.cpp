@@ -125,6 +125,34 @@ private Q_SLOTS:
         QCOMPARE(font.weight(), QFont::Bold);
     }
 
+    // Sizes that follow from the theme: the badge grows with the text size, the spinner's
+    // dots and their travel follow its size, the progress bar shows only above 0.
+    void derivedSizes()
+    {
+        AppTheme::instance().setTextSizeScale(150);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tarnovelle.Views\nItem {\n"
+                          "  property alias badge: badge\n property alias spinner: spinner\n"
+                          "  property alias zero: zero\n property alias nan: nan\n property alias half: half\n"
+                          "  CornerBadge { id: badge; text: 'NEW' }\n"
+                          "  Spinner { id: spinner; size: 175.5 }\n"
+                          "  WatchProgressBar { id: zero; fraction: 0 }\n"
+                          "  WatchProgressBar { id: nan; fraction: NaN }\n"
+                          "  WatchProgressBar { id: half; fraction: 0.5 }\n}\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QVERIFY(qFuzzyCompare(root->property("badge").value<QObject *>()->property("badgeHeight").toDouble(), 40.5));
+        QObject *spinner = root->property("spinner").value<QObject *>();
+        QVERIFY(qFuzzyCompare(spinner->property("dot").toDouble(), 29.835));
+        QVERIFY(qFuzzyCompare(spinner->property("step").toDouble(), 48.555));
+        QVERIFY(!root->property("zero").value<QObject *>()->property("shown").toBool());
+        QVERIFY(!root->property("nan").value<QObject *>()->property("shown").toBool());
+        QVERIFY(root->property("half").value<QObject *>()->property("shown").toBool());
+    }
+
     void keepsOutsideTextPlainAndElided()
     {
         QQmlEngine engine;

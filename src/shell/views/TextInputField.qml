@@ -86,6 +86,11 @@ Item {
                 onTextEdited: fieldState.edit(text)
                 onAccepted: fieldState.submit()
 
+                // The text input takes the press itself; this handler still sees the tap.
+                TapHandler {
+                    onTapped: fieldState.tap()
+                }
+
                 Text {
                     anchors.fill: parent
                     visible: input.text.length === 0
