@@ -42,7 +42,10 @@ double peakResidentMb()
 double seconds(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
 // The rows of `items` inserted into `table` with one prepared statement in one transaction.
-void baselineInsert(sqlite3 *db, const char *table, const std::vector<CatalogItemPtr> &items)
+// With `perTransaction` > 0 it commits every that many rows instead: the pure SQLite cost
+// of the store's transaction size, which tells the store layer's own overhead apart.
+void baselineInsert(sqlite3 *db, const char *table, const std::vector<CatalogItemPtr> &items,
+                    std::size_t perTransaction = 0)
 {
     if (items.empty())
         return;
@@ -52,7 +55,13 @@ void baselineInsert(sqlite3 *db, const char *table, const std::vector<CatalogIte
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    std::size_t done = 0;
     for (const auto &item : items) {
+        if (perTransaction && done > 0 && done % perTransaction == 0) {
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        }
+        ++done;
         const DbRow row = item->toStoreRow();
         int i = 1;
         for (const auto &[key, v] : row.items()) {
@@ -82,6 +91,7 @@ struct Figures {
     double first = 0;
     double second = 0;
     double baseline = 0;
+    double batchedBaseline = 0;
     double peakMb = 0;
 };
 
@@ -126,6 +136,11 @@ Figures run(const char *type, ContentType contentType, std::string answer, std::
     timer.restart();
     awaitTask(baselineDb.withConnection([&](sqlite3 *db) { baselineInsert(db, table, items); }));
     f.baseline = seconds(timer);
+
+    awaitTask(baselineDb.execute(std::string("DELETE FROM ") + table));
+    timer.restart();
+    awaitTask(baselineDb.withConnection([&](sqlite3 *db) { baselineInsert(db, table, items, storeBatchSize); }));
+    f.batchedBaseline = seconds(timer);
     f.peakMb = peakResidentMb();
     return f;
 }
@@ -142,6 +157,8 @@ void print(const Figures &f)
                 f.second / f.baseline);
     std::printf("  baseline         %7.3f s  (%9.0f rows/s)  one statement, one transaction\n", f.baseline,
                 n / f.baseline);
+    std::printf("  same, 100 rows per transaction %7.3f s  (store/this %.2f: the store layer's own cost)\n",
+                f.batchedBaseline, f.first / f.batchedBaseline);
     std::printf("  peak resident    %7.1f MB\n", f.peakMb);
     std::fflush(stdout);
 }
