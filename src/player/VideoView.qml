@@ -1,5 +1,6 @@
 import QtQuick
 import Tarnovelle.Player
+import Tarnovelle.Views
 
 // One playing video: the picture, the subtitles in the viewer's style, the loading veil while
 // the player buffers, and the owner's overlay on top.
@@ -62,16 +63,12 @@ Item {
         objectName: "bufferingVeil"
         anchors.fill: parent
         visible: root.state ? root.state.bufferingShown : false
-        color: Qt.rgba(12 / 255, 14 / 255, 14 / 255, 200 / 255)
+        color: Qt.rgba(Theme.backgroundColour.r, Theme.backgroundColour.g, Theme.backgroundColour.b, 200 / 255)
 
-        Rectangle {
+        Spinner {
             anchors.centerIn: parent
-            width: 175.5
-            height: 175.5
-            radius: width / 2
-            color: "transparent"
-            border.width: 6
-            border.color: "#d8313d"
+            size: 175.5
+            colour: Theme.accentColour
         }
     }
 
