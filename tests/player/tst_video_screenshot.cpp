@@ -1,0 +1,155 @@
+#include "support/test_registry.h"
+
+#include "player_harness.h"
+#include "support/fixture_server.h"
+#include "support/media_clip.h"
+
+#include "catalog/preferences_store.h"
+#include "catalog/settings.h"
+#include "player/mpv_player.h"
+#include "player/video_surface.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16;
+}
+
+// Whether every sampled pixel of the row is black.
+bool rowIsBlack(const QImage &image, int y)
+{
+    for (int x = 5; x < image.width(); x += 20) {
+        if (!isBlack(image.pixel(x, y)))
+            return false;
+    }
+    return true;
+}
+
+QString screenshotPath(const QString &name)
+{
+    const QString dir = QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+// The video view drawn in a real window: libmpv's picture through the render API, our
+// subtitles above it, and the picture modes. Saves what it sees as PNGs in the build folder.
+class VideoScreenshotTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_prefs;
+    std::unique_ptr<testsupport::FixtureServer> m_server;
+    MediaPlayerFactory m_previousFactory;
+    std::unique_ptr<playertest::ScreenSide> m_screen;
+    std::unique_ptr<QQuickView> m_window;
+
+    QImage grab()
+    {
+        QTest::qWait(400);  // let libmpv draw the paused frame in its new form
+        return m_window->grabWindow();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PreferencesStore::useFile(m_prefs.filePath(QStringLiteral("prefs.ini")));
+        globalSettings() = Settings{};
+        globalSettings().useSubtitle = true;
+        globalSettings().subtitleTextSizeScale = 100;
+        const testsupport::MediaClip clip = testsupport::mediaClip(testsupport::ClipKind::Matroska);
+        QVERIFY(clip.isValid());
+        m_server = std::make_unique<testsupport::FixtureServer>();
+        m_server->serveFile(QStringLiteral("/movie/a/b/1.mkv"), clip.mainPath(), "video/x-matroska");
+        m_previousFactory = mediaPlayerFactory();
+        mediaPlayerFactory() = [] {
+            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
+        };
+
+        m_screen = std::make_unique<playertest::ScreenSide>();
+        m_screen->host->setStreamAddress(m_server->baseUrl() + QStringLiteral("/movie/a/b/1.mkv"));
+        m_window = std::make_unique<QQuickView>();
+        m_window->engine()->addImportPath(QStringLiteral("qrc:/"));
+        m_window->setInitialProperties({{QStringLiteral("host"), QVariant::fromValue(m_screen->host.get())}});
+        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_window->setSource(QUrl(QStringLiteral("qrc:/Tarnovelle/Player/PlayerHostView.qml")));
+        QVERIFY2(m_window->status() == QQuickView::Ready, qPrintable(m_window->errors().value(0).toString()));
+        m_window->resize(800, 600);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+        auto *surface = m_window->rootObject()->findChild<VideoSurface *>();
+        QVERIFY(surface);
+        QTRY_VERIFY_WITH_TIMEOUT(surface->frameShown(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_screen->reports.isEmpty() && m_screen->last().position > 1s, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->host->view()->subtitleText(),
+                                  QString::fromLatin1(testsupport::firstSubtitleText), waitMs);
+        m_screen->commands->playOrPause();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_screen->last().playing, waitMs);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_screen.reset();
+        mediaPlayerFactory() = m_previousFactory;
+    }
+
+    void videoWithSubtitles()
+    {
+        const QImage image = grab();
+        QVERIFY(image.save(screenshotPath(QStringLiteral("video_subtitles.png"))));
+        const double scale = image.width() / 800.0;
+        // Picture in the middle, the veil gone.
+        QVERIFY(!isBlack(image.pixel(image.width() / 2, image.height() / 2)));
+        QVERIFY(!m_screen->host->view()->bufferingShown());
+        // The subtitle's dark background band sits just above the bottom padding.
+        const QRgb band = image.pixel(image.width() / 2 - int(150 * scale), image.height() - int(40 * scale));
+        QVERIFY2(qRed(band) < 140, qPrintable(QString::number(band, 16)));
+    }
+
+    void containShowsBarsCoverNone()
+    {
+        // 800 x 600 surface, 16:9 frame: contain leaves 75 px bars above and below.
+        m_screen->commands->setAspectRatio(VideoAspectRatio::AUTO);
+        const QImage contain = grab();
+        QVERIFY(contain.save(screenshotPath(QStringLiteral("picture_contain.png"))));
+        const double scale = contain.width() / 800.0;
+        QVERIFY(rowIsBlack(contain, int(20 * scale)));
+        QVERIFY(!rowIsBlack(contain, int(300 * scale)));
+
+        m_screen->commands->setAspectRatio(VideoAspectRatio::COVER);
+        const QImage cover = grab();
+        QVERIFY(cover.save(screenshotPath(QStringLiteral("picture_cover.png"))));
+        QVERIFY(!rowIsBlack(cover, int(20 * scale)));
+
+        m_screen->commands->setAspectRatio(VideoAspectRatio::FIT_HEIGHT);
+        const QImage fitHeight = grab();
+        QVERIFY(fitHeight.save(screenshotPath(QStringLiteral("picture_fit_height.png"))));
+        QVERIFY(!rowIsBlack(fitHeight, int(20 * scale)));
+
+        m_screen->commands->setAspectRatio(VideoAspectRatio::R_1_1);
+        const QImage square = grab();
+        QVERIFY(square.save(screenshotPath(QStringLiteral("picture_1_1.png"))));
+        // A square frame in a wider surface: bars at the sides, none above.
+        QVERIFY(isBlack(square.pixel(int(20 * scale), int(300 * scale))));
+        QVERIFY(!isBlack(square.pixel(square.width() / 2, int(20 * scale))));
+    }
+};
+
+TARNOVELLE_TEST(VideoScreenshotTest)
+#include "tst_video_screenshot.moc"
