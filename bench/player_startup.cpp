@@ -1,0 +1,166 @@
+// Time from opening a stream address to the first rendered frame and to the first playing
+// report, for the loopback test clip as MPEG-TS and as HLS, beside a plain libmpv run on the
+// same address (default options, no picture or sound devices) for comparison.
+
+#include "qml_plugin_imports.h"
+
+#include "support/fixture_server.h"
+#include "support/media_clip.h"
+
+#include "catalog/preferences_store.h"
+#include "player/mpv_player.h"
+#include "player/player_host.h"
+#include "player/video_surface.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+
+using namespace tarnovelle;
+
+namespace {
+
+constexpr int runs = 7;
+constexpr int timeoutMs = 20000;
+
+struct Sample {
+    double frameMs = -1;
+    double playingMs = -1;
+};
+
+// One open in a real window through PlayerHost.
+Sample openInWindow(const QString &address)
+{
+    Sample sample;
+    auto commands = std::make_shared<PlayerCommands>();
+    QElapsedTimer clock;
+    PlayerHost host(commands, [&](const PlayerStateReport &r) {
+        if (r.playing && sample.playingMs < 0)
+            sample.playingMs = clock.nsecsElapsed() / 1e6;
+    });
+    QQuickView window;
+    window.engine()->addImportPath(QStringLiteral("qrc:/"));
+    window.setInitialProperties({{QStringLiteral("host"), QVariant::fromValue(&host)}});
+    window.setResizeMode(QQuickView::SizeRootObjectToView);
+    window.setSource(QUrl(QStringLiteral("qrc:/Tarnovelle/Player/PlayerHostView.qml")));
+    window.resize(960, 540);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return sample;
+
+    clock.start();
+    host.setStreamAddress(address);
+    QCoreApplication::processEvents();
+    auto *surface = window.rootObject()->findChild<VideoSurface *>();
+    if (!surface)
+        return sample;
+    QObject::connect(surface, &VideoSurface::frameRendered, [&] { sample.frameMs = clock.nsecsElapsed() / 1e6; });
+    QElapsedTimer limit;
+    limit.start();
+    while ((sample.frameMs < 0 || sample.playingMs < 0) && limit.elapsed() < timeoutMs)
+        QTest::qWait(2);
+    return sample;
+}
+
+// The same address in libmpv with its defaults: time to the first playback restart.
+double openPlain(const QString &address)
+{
+    mpv_handle *mpv = mpv_create();
+    mpv_set_option_string(mpv, "vo", "null");
+    mpv_set_option_string(mpv, "ao", "null");
+    mpv_set_option_string(mpv, "config", "no");
+    mpv_set_option_string(mpv, "ytdl", "no");
+    mpv_set_option_string(mpv, "load-scripts", "no");
+    mpv_initialize(mpv);
+    const QByteArray url = address.toUtf8();
+    QElapsedTimer clock;
+    clock.start();
+    const char *args[] = {"loadfile", url.constData(), nullptr};
+    mpv_command(mpv, args);
+    double ms = -1;
+    while (clock.elapsed() < timeoutMs) {
+        // The loopback server answers on this thread.
+        QCoreApplication::processEvents();
+        mpv_event *event = mpv_wait_event(mpv, 0.001);
+        if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
+            ms = clock.nsecsElapsed() / 1e6;
+            break;
+        }
+        if (event->event_id == MPV_EVENT_END_FILE)
+            break;
+        if (event->event_id == MPV_EVENT_NONE)
+            continue;
+    }
+    mpv_terminate_destroy(mpv);
+    return ms;
+}
+
+QString figures(QList<double> values)
+{
+    values.removeIf([](double v) { return v < 0; });
+    if (values.isEmpty())
+        return QStringLiteral("no result");
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("median %1 ms, min %2 ms, max %3 ms (%4 runs)")
+        .arg(values.at(values.size() / 2), 0, 'f', 1)
+        .arg(values.first(), 0, 'f', 1)
+        .arg(values.last(), 0, 'f', 1)
+        .arg(values.size());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QTemporaryDir prefs;
+    PreferencesStore::useFile(prefs.filePath(QStringLiteral("prefs.ini")));
+    qputenv("QT_LOGGING_RULES", "tarnovelle.player.info=false");
+
+    testsupport::FixtureServer server;
+    const testsupport::MediaClip ts = testsupport::mediaClip(testsupport::ClipKind::MpegTs);
+    const testsupport::MediaClip hls = testsupport::mediaClip(testsupport::ClipKind::Hls);
+    if (!ts.isValid() || !hls.isValid()) {
+        std::fprintf(stderr, "the clips could not be made\n");
+        return 1;
+    }
+    server.serveFile(QStringLiteral("/live/bench/pw/1.ts"), ts.mainPath(), "video/mp2t");
+    for (const QString &file : hls.files) {
+        server.serveFile(QStringLiteral("/hls/") + file, hls.directory + QLatin1Char('/') + file,
+                         file.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t");
+    }
+    mediaPlayerFactory() = [] {
+        return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
+    };
+
+    const QList<std::pair<const char *, QString>> streams{
+        {"MPEG-TS", server.baseUrl() + QStringLiteral("/live/bench/pw/1.ts")},
+        {"HLS", server.baseUrl() + QStringLiteral("/hls/clip.m3u8")}};
+    for (const auto &[name, address] : streams) {
+        QList<double> frames, playing, plain;
+        for (int i = 0; i < runs; ++i) {
+            const Sample sample = openInWindow(address);
+            frames << sample.frameMs;
+            playing << sample.playingMs;
+        }
+        for (int i = 0; i < runs; ++i)
+            plain << openPlain(address);
+        std::printf("%s over loopback\n", name);
+        std::printf("  open -> first rendered frame:   %s\n", qPrintable(figures(frames)));
+        std::printf("  open -> first playing report:   %s\n", qPrintable(figures(playing)));
+        std::printf("  plain libmpv, open -> playback: %s\n", qPrintable(figures(plain)));
+    }
+    return 0;
+}
