@@ -37,6 +37,8 @@ class RootAppState : public QObject {
     QML_UNCREATABLE("made by main")
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     Q_PROPERTY(tarnovelle::Navigator *navigator READ navigator CONSTANT)
+    Q_PROPERTY(tarnovelle::RouteObserver *routeObserver READ routeObserver CONSTANT)
+    Q_PROPERTY(tarnovelle::KeyHandlers *keyHandlers READ keyHandlers CONSTANT)
 
 public:
     explicit RootAppState(StartupServices services, QObject *parent = nullptr);
@@ -62,7 +64,8 @@ public:
     bool started() const { return m_started; }
     Navigator *navigator() { return &m_navigator; }
     RouteObserver *routeObserver() { return &m_routeObserver; }
-    KeyHandlerSet &pageKeyHandlers() { return m_pageKeyHandlers; }
+    KeyHandlerSet &pageKeyHandlers() { return m_pageKeyHandlers.set(); }
+    KeyHandlers *keyHandlers() { return &m_pageKeyHandlers; }
     const std::vector<PlaylistPtr> &playlists() const { return m_playlists; }
     std::optional<QString> playbackError() const { return m_playbackError; }
 
@@ -77,7 +80,7 @@ private:
     bool m_started = false;
     RouteObserver m_routeObserver;
     Navigator m_navigator{&m_routeObserver};
-    KeyHandlerSet m_pageKeyHandlers;
+    KeyHandlers m_pageKeyHandlers;
     std::vector<PlaylistPtr> m_playlists;
     const QObject *m_listenerOwner = nullptr;
     PlaylistListener m_listener;

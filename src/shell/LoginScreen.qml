@@ -1,0 +1,95 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Shell
+
+// Both sign-in screens: "/login" (a new playlist) and "/settings/login" (new credentials for
+// one). The state decides everything; this draws the back button, the logo and the form.
+Item {
+    id: screen
+    required property LoginFormState state
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight + 80)
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+
+        Column {
+            id: column
+            visible: screen.state.formShown
+            anchors.centerIn: parent
+            width: form.width
+            spacing: 0
+
+            Image {
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 40.5
+                fillMode: Image.PreserveAspectFit
+                source: screen.state.logo
+                asynchronous: true
+            }
+            Item { visible: screen.state.showWelcome; width: 1; height: 13.5 }
+            AppText {
+                visible: screen.state.showWelcome
+                width: parent.width
+                text: "Welcome in Tarnovelle player"
+                size: 30
+                bold: true
+                alignment: Qt.AlignHCenter | Qt.AlignVCenter
+            }
+            Item { width: 1; height: 27 }
+
+            Column {
+                id: form
+                width: Math.max(screen.width * 0.6, 945)
+                spacing: 20.25
+
+                TextInputField {
+                    width: parent.width
+                    label: "Username"
+                    hint: "Username"
+                    highlighted: screen.state.selectedRow === 0
+                    active: screen.state.selectedRow === 0 && screen.state.textEntryActive
+                    inputAction: Qt.EnterKeyNext
+                    initialText: screen.state.initialUsername
+                    tapAction: tapped => screen.state.selectRow(0)
+                    changeAction: text => screen.state.credentialsChanged(text, undefined)
+                    submitAction: () => screen.state.fieldSubmitted(0)
+                }
+                TextInputField {
+                    width: parent.width
+                    label: "Password"
+                    hint: "Password"
+                    masked: true
+                    highlighted: screen.state.selectedRow === 1
+                    active: screen.state.selectedRow === 1 && screen.state.textEntryActive
+                    inputAction: Qt.EnterKeyDone
+                    initialText: screen.state.initialPassword
+                    tapAction: tapped => screen.state.selectRow(1)
+                    changeAction: text => screen.state.credentialsChanged(undefined, text)
+                    submitAction: () => screen.state.fieldSubmitted(1)
+                }
+                FocusTextButton {
+                    width: parent.width
+                    label: screen.state.buttonLabel
+                    highlighted: screen.state.selectedRow === 2
+                    tapAction: () => screen.state.buttonTapped()
+                }
+            }
+        }
+    }
+
+    FocusIconButton {
+        visible: screen.state.showBackButton
+        x: 13.5
+        y: 13.5
+        width: 74.25
+        height: 108
+        icon: Icons.material(0xE092)
+        highlighted: screen.state.selectedRow === -1
+        tapAction: () => screen.state.closePage()
+    }
+
+    Component.onCompleted: Qt.callLater(screen.state.firstFrameDrawn)
+}
