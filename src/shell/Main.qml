@@ -1,10 +1,81 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
+import Tarnovelle.Views
+import Tarnovelle.Shell
 
+// The application window: an empty box until start-up has finished, then the page stack of
+// the navigator with the app-wide overlays drawn once above it.
 Window {
+    id: window
+    required property RootAppState root
+
     width: 1280
     height: 720
     visible: true
     title: "Tarnovelle Player"
-    color: "#0c0e0e"
+    color: Theme.backgroundColour
+
+    Item {
+        id: pageArea
+        anchors.fill: parent
+        visible: window.root.started
+
+        StackView {
+            id: stack
+            anchors.fill: parent
+            focus: true
+        }
+    }
+
+    AppOverlayLayer {
+        anchors.fill: parent
+        backdrop: pageArea
+    }
+
+    MessageBarView {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
+    Component {
+        id: hostedPage
+        KeyNavigationHost {
+            id: host
+            required property Page page
+            keyHandlers: window.root.keyHandlers
+            routeObserver: window.root.routeObserver
+            hostState.sectionPage: page.sectionPage
+            hostState.longSelectOnHold: page.longSelectOnHold
+            hostState.keyRepeatInterval: page.keyRepeatInterval
+            Loader {
+                anchors.fill: parent
+                Component.onCompleted: if (host.page.screen) setSource(host.page.view, { state: host.page.screen })
+            }
+            Component.onDestruction: window.root.navigator.releasePage(page)
+        }
+    }
+
+    Component {
+        id: emptyPage
+        Item {
+            required property Page page
+            Component.onDestruction: window.root.navigator.releasePage(page)
+        }
+    }
+
+    Connections {
+        target: window.root.navigator
+        function onChanged(page, operation) { window.showPage(page.known ? hostedPage : emptyPage, page, operation) }
+    }
+
+    // The StackView follows the navigator's page stack.
+    function showPage(component, page, operation) {
+        if (operation === Navigator.Pop) stack.pop()
+        else if (operation === Navigator.Push || stack.depth === 0) stack.push(component, { page: page })
+        else stack.replace(component, { page: page })
+    }
+
+    Component.onCompleted: window.root.navigator.attachView()
 }

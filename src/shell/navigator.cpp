@@ -26,6 +26,7 @@ void Navigator::registerScreen(const QString &route, ScreenFactory factory)
 
 Page *Navigator::makePage(const QString &route, const QVariantMap &arguments)
 {
+    qCInfo(lcShell).noquote() << "opening page" << route;
     auto *page = new Page(generateRoute(route), arguments, this);
     if (page->known()) {
         auto it = m_factories.constFind(route);
@@ -64,19 +65,15 @@ void Navigator::push(const QString &route, const QVariantMap &arguments)
 
 void Navigator::replace(const QString &route, const QVariantMap &arguments)
 {
-    Page *old = currentPage();
-    Page *page = makePage(route, arguments);
-    if (old)
-        m_stack.pop_back();
-    m_stack.push_back(page);
-    Q_EMIT m_observer->pushed(page);
-    Q_EMIT changed(page, Operation::Replace);
-    if (old)
-        dispose(old);
-    Q_EMIT depthChanged();
+    swapTop(route, arguments, Operation::Replace);
 }
 
 void Navigator::popAndPush(const QString &route, const QVariantMap &arguments)
+{
+    swapTop(route, arguments, Operation::PopAndPush);
+}
+
+void Navigator::swapTop(const QString &route, const QVariantMap &arguments, Operation operation)
 {
     // The new page is built (and registers its listeners) before the old one goes away.
     Page *old = currentPage();
@@ -85,7 +82,7 @@ void Navigator::popAndPush(const QString &route, const QVariantMap &arguments)
         m_stack.pop_back();
     m_stack.push_back(page);
     Q_EMIT m_observer->pushed(page);
-    Q_EMIT changed(page, Operation::PopAndPush);
+    Q_EMIT changed(page, operation);
     if (old)
         dispose(old);
     Q_EMIT depthChanged();

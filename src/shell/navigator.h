@@ -114,6 +114,7 @@ Q_SIGNALS:
 
 private:
     Page *makePage(const QString &route, const QVariantMap &arguments);
+    void swapTop(const QString &route, const QVariantMap &arguments, Operation operation);
     void dispose(Page *page);
 
     RouteObserver *m_observer;
