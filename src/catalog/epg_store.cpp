@@ -13,11 +13,13 @@ namespace {
 constexpr qsizetype sliceSize = 100;
 constexpr qint64 epgKeepSeconds = 5 * 24 * 3600;
 
-CatalogDatabase &database()
+// Held for the whole operation, so that work started in the background never outlives the
+// connection it runs on.
+std::shared_ptr<CatalogDatabase> database()
 {
     if (!catalogDatabase)
         throw DatabaseError("the catalogue store is not open");
-    return *catalogDatabase;
+    return catalogDatabase;
 }
 
 } // namespace
@@ -30,13 +32,13 @@ QDateTime localMidnight(const QDateTime &moment)
 
 QCoro::Task<void> defaultSaveEpgProgrammes(EpgProgrammeList programmes)
 {
-    CatalogDatabase &db = database();
+    const std::shared_ptr<CatalogDatabase> db = database();
     for (size_t first = 0; first < programmes.size(); first += sliceSize) {
         const size_t last = std::min(programmes.size(), first + size_t(sliceSize));
         DbBatch batch;
         for (size_t i = first; i < last; ++i)
             batch.insert(StoreTable::Epg, epgProgrammeToRow(programmes[i]), ConflictRule::Replace);
-        co_await db.commit(std::move(batch));
+        co_await db->commit(std::move(batch));
     }
 }
 
@@ -45,7 +47,7 @@ QCoro::Task<EpgProgrammeList> defaultQueryEpgProgrammes(QStringList ids, QDateTi
     EpgProgrammeList programmes;
     if (ids.isEmpty())
         co_return programmes;
-    CatalogDatabase &db = database();
+    const std::shared_ptr<CatalogDatabase> db = database();
     const QDateTime upper = to ? *to : localMidnight(Clock::instance().now()).addDays(1);
     const qint64 fromSecs = secondsSinceEpoch(from);
     const qint64 toSecs = secondsSinceEpoch(upper);
@@ -60,7 +62,7 @@ QCoro::Task<EpgProgrammeList> defaultQueryEpgProgrammes(QStringList ids, QDateTi
         sql += ")\n      AND start >= ? AND START <= ?\n      ";
         params.push_back(fromSecs);
         params.push_back(toSecs);
-        const DbRows rows = co_await db.query(std::move(sql), std::move(params));
+        const DbRows rows = co_await db->query(std::move(sql), std::move(params));
         for (const DbRow &row : rows)
             programmes.push_back(epgProgrammeFromRow(row));
     }
@@ -71,7 +73,8 @@ QCoro::Task<void> defaultPurgeOldEpg()
 {
     std::string sql = "DELETE FROM epg WHERE start < ?";
     DbParams params{Clock::instance().nowSecs() - epgKeepSeconds};
-    co_await database().execute(std::move(sql), std::move(params));
+    const std::shared_ptr<CatalogDatabase> db = database();
+    co_await db->execute(std::move(sql), std::move(params));
 }
 
 } // namespace tarnovelle

@@ -13,37 +13,54 @@
 
 namespace tarnovelle {
 
+namespace detail {
+
+template <typename Result>
+struct BackgroundState {
+    QPromise<void> done;
+    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+    std::exception_ptr error;
+};
+
+template <typename Result>
+QCoro::Task<Result> awaitBackground(std::shared_ptr<BackgroundState<Result>> state)
+{
+    QFuture<void> finished = state->done.future();
+    co_await finished;
+    if (state->error)
+        std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<Result>)
+        co_return std::move(*state->result);
+}
+
+} // namespace detail
+
 // Runs `work` on a pool thread and resumes the awaiting coroutine on its own thread with the
 // result, which is moved, never copied. An exception thrown by `work` is rethrown to the
 // awaiter. For heavy parsing that must not block the interface thread.
+//
+// Deliberately not a coroutine itself: GCC 12 mishandles a lambda taken by value as a
+// coroutine parameter (its captures are destroyed twice), so `work` goes to the pool here
+// and only a shared pointer enters the coroutine. For the same reason callers keep the
+// lambda in a named variable rather than writing it inside the co_await expression.
 template <typename Work>
-auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>>
+QCoro::Task<std::invoke_result_t<Work>> runInBackground(Work work)
 {
     using Result = std::invoke_result_t<Work>;
-    struct Shared {
-        QPromise<void> done;
-        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
-        std::exception_ptr error;
-    };
-    auto shared = std::make_shared<Shared>();
-    QFuture<void> finished = shared->done.future();
-    shared->done.start();
-    QThreadPool::globalInstance()->start([shared, work = std::move(work)]() mutable {
+    auto state = std::make_shared<detail::BackgroundState<Result>>();
+    state->done.start();
+    QThreadPool::globalInstance()->start([state, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>)
                 work();
             else
-                shared->result.emplace(work());
+                state->result.emplace(work());
         } catch (...) {
-            shared->error = std::current_exception();
+            state->error = std::current_exception();
         }
-        shared->done.finish();
+        state->done.finish();
     });
-    co_await finished;
-    if (shared->error)
-        std::rethrow_exception(shared->error);
-    if constexpr (!std::is_void_v<Result>)
-        co_return std::move(*shared->result);
+    return detail::awaitBackground<Result>(std::move(state));
 }
 
 } // namespace tarnovelle

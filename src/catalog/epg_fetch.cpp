@@ -1,0 +1,124 @@
+#include "catalog/epg_fetch.h"
+
+#include "catalog/api_client.h"
+#include "catalog/clock.h"
+#include "catalog/epg_store.h"
+#include "catalog/logging.h"
+#include "catalog/run_in_background.h"
+
+#include <utility>
+
+namespace tarnovelle {
+
+namespace {
+
+constexpr int epgRequestTimeoutSecs = 30;
+
+using ProgrammeKey = std::pair<QString, qint64>;
+
+// Appends the programmes the timeline does not hold yet; gives the ones appended.
+EpgProgrammeList appendNew(EpgTimeline &timeline, QSet<ProgrammeKey> &held, EpgProgrammeList programmes)
+{
+    EpgProgrammeList added;
+    for (EpgProgramme &programme : programmes) {
+        ProgrammeKey key{programme.id, programme.start.toMSecsSinceEpoch()};
+        if (held.contains(key))
+            continue;
+        held.insert(std::move(key));
+        timeline.programmes.push_back(programme);
+        added.push_back(std::move(programme));
+    }
+    return added;
+}
+
+bool holdsProgrammeAfter(const EpgTimeline &timeline, const QString &id, const QDateTime &midnight)
+{
+    for (const EpgProgramme &programme : timeline.programmes) {
+        if (programme.id == id && programme.start > midnight)
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> storeInBackground(EpgProgrammeList programmes)
+{
+    try {
+        co_await saveEpgProgrammes(std::move(programmes));
+    } catch (const std::exception &e) {
+        qCWarning(lcCatalog) << "EPG programmes not stored:" << e.what();
+    }
+}
+
+} // namespace
+
+QSet<QString> &noEpgIds()
+{
+    static QSet<QString> ids;
+    return ids;
+}
+
+QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> timeline, Account account,
+                                                   QStringList ids, std::optional<QDateTime> day)
+{
+    const QDateTime from = day ? *day : localMidnight(Clock::instance().now());
+    const size_t remembered = timeline->programmes.size();
+
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString &id : std::as_const(ids)) {
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            wanted.append(id);
+        }
+    }
+    if (wanted.isEmpty())
+        co_return std::shared_ptr<EpgTimeline>();
+
+    QSet<ProgrammeKey> held;
+    for (const EpgProgramme &programme : timeline->programmes)
+        held.insert({programme.id, programme.start.toMSecsSinceEpoch()});
+
+    EpgProgrammeList stored = co_await queryEpgProgrammes(wanted, from, std::nullopt);
+    appendNew(*timeline, held, std::move(stored));
+
+    const QDateTime midnight = localMidnight(from);
+    QStringList missing;
+    for (const QString &id : std::as_const(wanted)) {
+        if (!noEpgIds().contains(id) && !holdsProgrammeAfter(*timeline, id, midnight))
+            missing.append(id);
+    }
+    if (missing.isEmpty())
+        co_return timeline;
+
+    nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+    parameters["action"] = "get_epg_tn";
+    nlohmann::ordered_json epgIds = nlohmann::ordered_json::array();
+    for (const QString &id : std::as_const(missing))
+        epgIds.push_back(id.toStdString());
+    parameters["epg_ids"] = std::move(epgIds);
+    parameters["date"] = double(midnight.toMSecsSinceEpoch()) / 1000.0;
+    const ApiResponse response = co_await callPlayerApi(std::move(parameters), account, false, epgRequestTimeoutSecs);
+
+    if (response.statusCode == 200 && response.body) {
+        // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+        auto parse = [body = *response.body] { return parseEpgAnswer(body.toUtf8()); };
+        QCoro::Task<EpgProgrammeList> parsing = runInBackground(std::move(parse));
+        EpgProgrammeList fetched = co_await std::move(parsing);
+        if (!fetched.empty()) {
+            EpgProgrammeList toStore = fetched;
+            appendNew(*timeline, held, std::move(fetched));
+            for (const QString &id : std::as_const(missing)) {
+                if (!holdsProgrammeAfter(*timeline, id, midnight))
+                    noEpgIds().insert(id);
+            }
+            storeInBackground(std::move(toStore));
+        }
+    }
+
+    timeline->count = int(timeline->programmes.size());
+    if (timeline->programmes.size() == remembered)
+        co_return std::shared_ptr<EpgTimeline>();
+    co_return timeline;
+}
+
+} // namespace tarnovelle

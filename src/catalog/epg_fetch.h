@@ -1,0 +1,28 @@
+#pragma once
+
+#include "catalog/account.h"
+#include "catalog/epg_programme.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace tarnovelle {
+
+// EPG channel ids for which the service answered with no programme. It lives for the
+// process, only grows, and fetchEpg never asks again for an id on it.
+QSet<QString> &noEpgIds();
+
+// Fills the timeline with the programmes of these channels from `day` (today's local midnight
+// by default): first from the store, then, for the channels still without a programme after
+// the day's midnight, from the service ("get_epg_tn"), storing what arrives in the
+// background. A programme the timeline already holds (same channel id and start) is not
+// added again. Gives the timeline when it changed in size, or when nothing had to be asked;
+// else nothing.
+QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> timeline, Account account,
+                                                   QStringList ids, std::optional<QDateTime> day = std::nullopt);
+
+} // namespace tarnovelle
