@@ -16,6 +16,17 @@ namespace tarnovelle {
 // table and report receiver and sets the stream address; the host keeps a video view (and with
 // it a player) exactly while an address is set, and hands every report on with the percent
 // limited to 0..100. Its QML view, PlayerHostView, draws the video or a black 16:9 box.
+//
+// A screen embeds one like this:
+//     // state (C++): one table, its three notifications, then the host
+//     m_commands = std::make_shared<PlayerCommands>();
+//     m_commands->onAudioTracks = [this](const TrackOptions &o) { m_audioOptions = o; };
+//     ...
+//     m_player = new PlayerHost(m_commands, [this](const PlayerStateReport &r) { onPlayerState(r); }, this);
+//     m_player->setStreamAddress(channel.url);      // std::nullopt stops and removes the player
+//     m_commands->playOrPause();                    // read the slot when calling it
+//     // view (QML), with the state exposing the host as a property:
+//     PlayerHostView { host: state.playerHost; overlay: Component { MyControls {} } }
 class PlayerHost : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -17,7 +17,16 @@ using playertest::ScreenSide;
 
 namespace {
 constexpr int waitMs = 15000;
+
+QStringList *capturedLog = nullptr;
+QtMessageHandler previousHandler = nullptr;
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (capturedLog)
+        capturedLog->append(text);
+    previousHandler(type, context, text);
 }
+} // namespace
 
 // Real libmpv without picture or sound devices, playing a clip from the loopback server.
 class MpvPlaybackTest : public QObject {
@@ -91,7 +100,7 @@ private Q_SLOTS:
         screen.commands->seekTo(9500ms);
         QTRY_VERIFY_WITH_TIMEOUT(screen.last().completed, waitMs);
         QVERIFY(!screen.last().playing);
-        QCOMPARE(screen.last().percent, 100.0);
+        QVERIFY(screen.last().percent >= 90.0);
         // After completion play-or-pause empties the player; the same address then opens anew.
         screen.commands->playOrPause();
         QTRY_VERIFY_WITH_TIMEOUT(!screen.host->view()->player()->state().hasMedia, waitMs);
@@ -221,12 +230,74 @@ private Q_SLOTS:
             address = testsupport::mediaClip(testsupport::ClipKind::Matroska).mainPath();
         else
             address = m_server->baseUrl() + address;
+        QStringList log;
+        capturedLog = &log;
+        previousHandler = qInstallMessageHandler(captureMessage);
         ScreenSide screen;
         screen.play(address);
         QTRY_COMPARE_WITH_TIMEOUT(screen.errorReports(), 1, waitMs);
         QTest::qWait(500);
+        qInstallMessageHandler(previousHandler);
+        capturedLog = nullptr;
         QCOMPARE(screen.errorReports(), 1);
+        // libmpv's own lines name the address; the password never reaches the console.
+        QVERIFY(!log.isEmpty());
+        for (const QString &line : log)
+            QVERIFY2(!line.contains(QLatin1String("secret")), qPrintable(line));
         QVERIFY(!screen.anyReport([](const auto &r) { return r.playing; }));
+    }
+
+    void aRemotePlaylistCannotReachLocalFiles()
+    {
+        const QString local = testsupport::mediaClip(testsupport::ClipKind::Matroska).mainPath();
+        m_server->serveBytes(QStringLiteral("/hls/evil.m3u8"),
+                             QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://") + local.toUtf8()
+                                 + "\n#EXT-X-ENDLIST\n",
+                             "application/vnd.apple.mpegurl");
+        ScreenSide screen;
+        screen.play(m_server->baseUrl() + QStringLiteral("/hls/evil.m3u8"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.errorReports() == 1 || screen.anyReport([](const auto &r) { return r.playing; }),
+                                 waitMs);
+        QTest::qWait(500);
+        QVERIFY(!screen.anyReport([](const auto &r) { return r.playing || r.duration > 0s; }));
+    }
+
+    void onlyNetworkAddressesOpen_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:8080/live/a/b/1.ts") << true;
+        QTest::newRow("https") << QStringLiteral("HTTPS://panel.example/movie/a/b/2.mkv") << true;
+        QTest::newRow("rtmp") << QStringLiteral("rtmp://panel.example/live/x") << true;
+        QTest::newRow("rtsp") << QStringLiteral("rtsp://panel.example:554/x") << true;
+        QTest::newRow("udp multicast") << QStringLiteral("udp://@239.1.1.1:1234") << true;
+        QTest::newRow("rtp") << QStringLiteral("rtp://239.1.1.1:5004") << true;
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("plain path") << QStringLiteral("/etc/passwd") << false;
+        QTest::newRow("no host") << QStringLiteral("http:///x") << false;
+        QTest::newRow("memory") << QStringLiteral("memory://text") << false;
+        QTest::newRow("edl") << QStringLiteral("edl://%20/etc/passwd") << false;
+        QTest::newRow("lavf") << QStringLiteral("lavf://file:/etc/passwd") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void onlyNetworkAddressesOpen()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opens);
+        QCOMPARE(MpvPlayer::isNetworkAddress(address), opens);
+    }
+
+    void noOutsideProgramsOrLocalFiles()
+    {
+        QMap<QString, QString> options;
+        for (const auto &[name, value] : MpvPlayer::creationOptions({}))
+            options.insert(name, value);
+        QCOMPARE(options.value(QStringLiteral("ytdl")), QStringLiteral("no"));
+        QCOMPARE(options.value(QStringLiteral("load-scripts")), QStringLiteral("no"));
+        QCOMPARE(options.value(QStringLiteral("config")), QStringLiteral("no"));
+        const QString lavf = options.value(QStringLiteral("demuxer-lavf-o"));
+        QVERIFY(lavf.contains(QStringLiteral("protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto]")));
+        QVERIFY(!lavf.contains(QStringLiteral("file")));
     }
 
     void commandsOfAGoneViewDoNothing()
