@@ -36,6 +36,7 @@ constexpr int timeoutMs = 20000;
 struct Sample {
     double frameMs = -1;
     double playingMs = -1;
+    double switchMs = -1;  // a second address in the same view, as a channel switch
 };
 
 // One open in a real window through PlayerHost.
@@ -44,9 +45,15 @@ Sample openInWindow(const QString &address)
     Sample sample;
     auto commands = std::make_shared<PlayerCommands>();
     QElapsedTimer clock;
+    bool switching = false;
+    bool stoppedForSwitch = false;
     PlayerHost host(commands, [&](const PlayerStateReport &r) {
         if (r.playing && sample.playingMs < 0)
             sample.playingMs = clock.nsecsElapsed() / 1e6;
+        if (switching && !r.playing)
+            stoppedForSwitch = true;
+        if (switching && stoppedForSwitch && r.playing && sample.switchMs < 0)
+            sample.switchMs = clock.nsecsElapsed() / 1e6;
     });
     QQuickView window;
     window.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -68,6 +75,13 @@ Sample openInWindow(const QString &address)
     QElapsedTimer limit;
     limit.start();
     while ((sample.frameMs < 0 || sample.playingMs < 0) && limit.elapsed() < timeoutMs)
+        QTest::qWait(2);
+    QTest::qWait(300);
+    switching = true;
+    clock.restart();
+    host.setStreamAddress(address + QStringLiteral("?switch"));
+    limit.restart();
+    while (sample.switchMs < 0 && limit.elapsed() < timeoutMs)
         QTest::qWait(2);
     return sample;
 }
@@ -149,17 +163,19 @@ int main(int argc, char *argv[])
         {"MPEG-TS", server.baseUrl() + QStringLiteral("/live/bench/pw/1.ts")},
         {"HLS", server.baseUrl() + QStringLiteral("/hls/clip.m3u8")}};
     for (const auto &[name, address] : streams) {
-        QList<double> frames, playing, plain;
+        QList<double> frames, playing, switches, plain;
         for (int i = 0; i < runs; ++i) {
             const Sample sample = openInWindow(address);
             frames << sample.frameMs;
             playing << sample.playingMs;
+            switches << sample.switchMs;
         }
         for (int i = 0; i < runs; ++i)
             plain << openPlain(address);
         std::printf("%s over loopback\n", name);
         std::printf("  open -> first rendered frame:   %s\n", qPrintable(figures(frames)));
         std::printf("  open -> first playing report:   %s\n", qPrintable(figures(playing)));
+        std::printf("  switch in the same view -> playing report: %s\n", qPrintable(figures(switches)));
         std::printf("  plain libmpv, open -> playback: %s\n", qPrintable(figures(plain)));
     }
     return 0;
