@@ -1,0 +1,50 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Shell
+
+// Wraps one page: owns its keyboard focus, accepts every key (so Qt's own focus traversal
+// never acts) and hands it to KeyNavigationHostState, which passes navigation commands to the
+// option menu, the confirm dialog or the page's KeyHandlerSet.
+FocusScope {
+    id: host
+
+    property alias keyHandlers: hostState.keyHandlers
+    property alias page: hostState.page
+    property alias routeObserver: hostState.routeObserver
+    readonly property alias hostState: hostState
+    default property alias content: body.data
+
+    KeyNavigationHostState {
+        id: hostState
+        onFocusRequested: focusNode.forceActiveFocus()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.backgroundColour
+    }
+
+    Item {
+        id: focusNode
+        anchors.fill: parent
+        focus: true
+        activeFocusOnTab: false
+
+        Keys.onPressed: event => {
+            hostState.keyEvent(event.key, true, event.isAutoRepeat);
+            event.accepted = true;
+        }
+        Keys.onReleased: event => {
+            hostState.keyEvent(event.key, false, event.isAutoRepeat);
+            event.accepted = true;
+        }
+
+        Item {
+            id: body
+            anchors.fill: parent
+            clip: true
+        }
+    }
+
+    Component.onCompleted: Qt.callLater(hostState.pageShown)
+}

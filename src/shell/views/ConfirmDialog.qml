@@ -1,0 +1,67 @@
+import QtQuick
+import Tarnovelle.Views
+
+// The app-wide message box and question: title, message and one or two buttons.
+FocusPanel {
+    id: panel
+
+    shown: ConfirmDialogController.shown
+    centred: true
+
+    content: Component {
+        Column {
+            readonly property real lineWidth: panel.width - 40
+
+            AppText {
+                visible: ConfirmDialogController.hasTitle
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, parent.lineWidth)
+                text: ConfirmDialogController.title
+                size: 24
+                bold: true
+                maxLines: 1
+                alignment: Qt.AlignCenter
+            }
+            Item {
+                visible: ConfirmDialogController.hasTitle
+                width: 1
+                height: 13.5
+            }
+            AppText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, parent.lineWidth)
+                text: ConfirmDialogController.message
+                size: 20
+                maxLines: 1
+                alignment: Qt.AlignCenter
+            }
+            Item {
+                width: 1
+                height: 40.5
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+
+                FocusTextButton {
+                    visible: ConfirmDialogController.hasConfirm
+                    label: ConfirmDialogController.confirmLabel
+                    designWidth: 300
+                    highlighted: ConfirmDialogController.selectedButton === 0
+                    tapAction: () => ConfirmDialogController.tapConfirm()
+                }
+                Item {
+                    visible: ConfirmDialogController.hasConfirm
+                    width: 13.5
+                    height: 1
+                }
+                FocusTextButton {
+                    visible: ConfirmDialogController.hasDismiss
+                    label: ConfirmDialogController.dismissLabel
+                    designWidth: 300
+                    highlighted: ConfirmDialogController.selectedButton === (ConfirmDialogController.hasConfirm ? 1 : 0)
+                    tapAction: () => ConfirmDialogController.tapDismiss()
+                }
+            }
+        }
+    }
+}

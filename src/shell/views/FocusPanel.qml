@@ -1,0 +1,69 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Tarnovelle.Views
+
+// The popup layer of every overlay, picker and search panel: blurs and darkens what lies
+// beneath it (`backdrop`) and fades `content` in over 100 ms. While hidden it is an empty box:
+// the content is not created, nothing is drawn and no pointer input is taken.
+Item {
+    id: root
+
+    property bool shown: false
+    property bool edgeToEdge: false
+    property bool centred: true
+    // The item the panel blurs; the panel is expected to lie exactly over it.
+    property Item backdrop: null
+    property Component content: null
+    readonly property alias panelState: panelState
+    readonly property alias contentItem: contentLoader.item
+
+    visible: !panelState.empty
+    clip: true
+
+    FocusPanelState {
+        id: panelState
+        shown: root.shown
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.visible && root.backdrop !== null
+        sourceComponent: GaussianBlur {
+            source: ShaderEffectSource {
+                sourceItem: root.backdrop
+                live: true
+            }
+            radius: 24
+            samples: 49
+            deviation: panelState.blurSigma
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: panelState.shadeOpacity
+    }
+
+    // The darkened area keeps taps, wheels and hovering from the views beneath.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onWheel: wheel => wheel.accepted = true
+    }
+
+    Item {
+        id: contentBox
+        anchors.fill: parent
+        anchors.margins: root.edgeToEdge ? 0 : 20
+        opacity: panelState.contentOpacity
+
+        Loader {
+            id: contentLoader
+            active: root.visible
+            sourceComponent: root.content
+            anchors.centerIn: root.centred ? parent : undefined
+        }
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import Tarnovelle.Views
+
+// The app-wide option menu: title, optional second text and one chip per entry.
+FocusPanel {
+    id: panel
+
+    shown: OptionMenuController.shown
+    centred: true
+
+    content: Component {
+        Flickable {
+            width: column.width
+            height: Math.min(column.height, panel.height - 40)
+            contentWidth: column.width
+            contentHeight: column.height
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Column {
+                id: column
+
+                AppText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, panel.width - 40)
+                    text: OptionMenuController.title
+                    size: 27
+                    bold: true
+                    maxLines: 1
+                    alignment: Qt.AlignCenter
+                }
+                Item {
+                    visible: OptionMenuController.hasSubtitle
+                    width: 1
+                    height: 13.5
+                }
+                AppText {
+                    visible: OptionMenuController.hasSubtitle
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, panel.width - 40)
+                    text: OptionMenuController.subtitle
+                    size: 22
+                    maxLines: 5
+                    alignment: Qt.AlignCenter
+                }
+                Item {
+                    visible: OptionMenuController.hasSubtitle
+                    width: 1
+                    height: 13.5
+                }
+                Repeater {
+                    model: OptionMenuController.labels
+
+                    TabChip {
+                        id: chip
+                        required property int index
+                        required property string modelData
+                        readonly property bool isSelected: index === OptionMenuController.selectedIndex
+
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        selected: isSelected
+                        growth: 0.001
+                        divider: false
+                        tapAction: () => OptionMenuController.tapEntry(chip.index)
+
+                        Item {
+                            anchors.fill: parent
+                            implicitWidth: panel.width / 2 + 4
+                            implicitHeight: entryLabel.implicitHeight + 6 + 4
+
+                            Rectangle {
+                                anchors.fill: parent
+                                anchors.margins: 2
+                                radius: 4
+                                color: chip.isSelected ? "white" : Theme.backgroundColour
+
+                                AppText {
+                                    id: entryLabel
+                                    anchors.fill: parent
+                                    anchors.leftMargin: 4
+                                    anchors.rightMargin: 4
+                                    anchors.topMargin: 3
+                                    anchors.bottomMargin: 3
+                                    text: chip.modelData
+                                    size: 24
+                                    maxLines: 1
+                                    alignment: Qt.AlignCenter
+                                    colour: chip.isSelected ? Theme.backgroundColour : "white"
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
