@@ -75,13 +75,15 @@ FocusPanel {
                                 radius: 4
                                 color: chip.isSelected ? "white" : Theme.backgroundColour
 
+                                // Not anchored to the box's height: a text box a hair lower
+                                // than its line would drop the line altogether.
                                 AppText {
                                     id: entryLabel
-                                    anchors.fill: parent
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
                                     anchors.leftMargin: 4
                                     anchors.rightMargin: 4
-                                    anchors.topMargin: 3
-                                    anchors.bottomMargin: 3
+                                    anchors.verticalCenter: parent.verticalCenter
                                     text: chip.modelData
                                     size: 24
                                     maxLines: 1

@@ -1,0 +1,69 @@
+#include "support/test_registry.h"
+
+#include "shell/key_classifier.h"
+#include "shell/key_navigation_host_state.h"
+#include "shell/views/key_handler_set.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+using namespace tarnovelle;
+
+// The page host in a real window: keys reach the page's handlers, every key is taken by the
+// host (Tab moves no focus), and a focused item inside the page still lets keys through to it.
+class KeyNavigationHostViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keysReachThePage()
+    {
+        KeyClassifier::instance().reset();
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tarnovelle.Shell\n"
+                          "Window { width: 400; height: 300; visible: true\n"
+                          "  property alias host: host\n"
+                          "  KeyNavigationHost { id: host; anchors.fill: parent\n"
+                          "    Rectangle { objectName: \"other\"; width: 50; height: 50; activeFocusOnTab: true } } }",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        KeyHandlers handlers;
+        QStringList log;
+        handlers.set().onDown = [&](int step) -> QCoro::Task<bool> {
+            log << QStringLiteral("down:%1").arg(step);
+            co_return true;
+        };
+        handlers.set().onSelect = [&](int step) -> QCoro::Task<bool> {
+            log << QStringLiteral("select:%1").arg(step);
+            co_return true;
+        };
+        auto *host = root->property("host").value<QQuickItem *>();
+        QVERIFY(host);
+        auto *state = host->property("hostState").value<KeyNavigationHostState *>();
+        QVERIFY(state);
+        state->setKeyHandlers(&handlers);
+        QTRY_VERIFY(window->activeFocusItem() != nullptr);
+        QQuickItem *focused = window->activeFocusItem();
+
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::qWait(120);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTest::qWait(20);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(log, (QStringList{"down:1", "select:1"}));
+        QCOMPARE(window->activeFocusItem(), focused);
+    }
+};
+
+TARNOVELLE_TEST(KeyNavigationHostViewTest)
+#include "tst_key_navigation_host_view.moc"
