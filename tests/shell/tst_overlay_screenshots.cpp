@@ -1,6 +1,6 @@
 #include "support/test_registry.h"
 
-#include "support/screenshots.h"
+#include "support/screenshot.h"
 
 #include "shell/views/confirm_dialog_controller.h"
 #include "shell/views/focus_panel_state.h"
@@ -9,7 +9,8 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
+#include <QQuickWindow>
+#include <QQmlComponent>
 #include <QTest>
 
 #include <functional>
@@ -19,11 +20,20 @@ using namespace tarnovelle;
 
 namespace {
 
-using testsupport::countPixels;
+// How many pixels of the area (every second row and column) match.
+int countPixels(const QImage &image, const QRect &area, const std::function<bool(QColor)> &match)
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); y += 2)
+        for (int x = r.left(); x <= r.right(); x += 2)
+            n += match(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
 
 bool near(QColor c, QColor want, int tolerance = 12)
 {
-    return testsupport::nearColour(c, want, tolerance);
+    return testsupport::sameColour(c, want, tolerance);
 }
 
 bool isWhite(QColor c)
@@ -43,12 +53,12 @@ bool isLight(QColor c)
 class OverlayScreenshotsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<testsupport::QuickScene> scene;
     QColor accent;
 
     QList<FocusPanelState *> panels() const
     {
-        return view->rootObject()->findChildren<FocusPanelState *>();
+        return scene->root()->findChildren<FocusPanelState *>();
     }
 
     // Waits until every popup layer has finished its fade, then grabs the window.
@@ -64,23 +74,18 @@ class OverlayScreenshotsTest : public QObject {
         if (!QTest::qWaitFor(settled, 3000))
             qWarning("popup fade did not settle");
         QTest::qWait(50);
-        return testsupport::saveScreenshot(*view, QStringLiteral("overlay_") + name);
+        return scene->grab(QStringLiteral("overlay_") + name);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1280, 720);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/OverlayScene.qml")));
-        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        scene = std::make_unique<testsupport::QuickScene>();
+        QVERIFY2(scene->load(QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/OverlayScene.qml"))),
+                 qPrintable(scene->error()));
         // Keep the pointer off the overlays, which show their active look under it.
-        QTest::mouseMove(view.get(), QPoint(1275, 715));
-        QQmlComponent theme(view->engine());
+        QTest::mouseMove(&scene->window(), QPoint(1275, 715));
+        QQmlComponent theme(&scene->engine());
         theme.setData("import Tarnovelle.Views\nimport QtQuick\nQtObject { property color c: Theme.accentColour }", QUrl());
         std::unique_ptr<QObject> t(theme.create());
         QVERIFY(t);
@@ -94,7 +99,7 @@ private Q_SLOTS:
         LoadingOverlayController::instance().showLoading(false);
     }
 
-    void cleanupTestCase() { view.reset(); }
+    void cleanupTestCase() { scene.reset(); }
 
     void noOverlayShowsThePage()
     {
