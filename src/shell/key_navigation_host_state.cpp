@@ -101,7 +101,12 @@ const KeyHandlerSet *KeyNavigationHostState::receiver() const
         return &OptionMenuController::instance().keys();
     if (ConfirmDialogController::instance().isOpen())
         return &ConfirmDialogController::instance().keys();
-    return m_keyHandlers ? &m_keyHandlers->set() : nullptr;
+    return pageKeys();
+}
+
+const KeyHandlerSet *KeyNavigationHostState::pageKeys() const
+{
+    return m_keyHandlers ? &m_keyHandlers->set() : m_keyHandlerSet;
 }
 
 void KeyNavigationHostState::keyEvent(int qtKey, bool pressed, bool autoRepeat)
@@ -170,10 +175,10 @@ QCoro::Task<bool> KeyNavigationHostState::onBackRequest()
         OptionMenuController::instance().keys().invoke(KeySlot::Back);
         co_return false;
     }
-    if (!m_keyHandlers)
+    const KeyHandlerSet *keys = pageKeys();
+    if (!keys)
         co_return true;
-    const QPointer<KeyHandlers> handlers = m_keyHandlers;
-    co_return co_await handlers->set().invoke(KeySlot::Back);
+    co_return co_await keys->invoke(KeySlot::Back);
 }
 
 bool KeyNavigationHostState::answerBackRequestNow()

@@ -37,6 +37,9 @@ public:
 
     KeyHandlers *keyHandlers() const { return m_keyHandlers; }
     void setKeyHandlers(KeyHandlers *handlers);
+    // For a set owned in C++ that outlives the host (the root application's shared set);
+    // used when no KeyHandlers object is given.
+    void setKeyHandlerSet(KeyHandlerSet *set) { m_keyHandlerSet = set; }
     // Takes the route's flags and answers the page's close requests from now on.
     Page *page() const { return m_page; }
     void setPage(Page *page);
@@ -76,12 +79,14 @@ Q_SIGNALS:
 
 private:
     const KeyHandlerSet *receiver() const;
+    const KeyHandlerSet *pageKeys() const;
     void registerHandlers();
     void registerTextEntry();
     void requestFocusSoon();
     bool answerBackRequestNow();
 
     QPointer<KeyHandlers> m_keyHandlers;
+    KeyHandlerSet *m_keyHandlerSet = nullptr;
     QPointer<Page> m_page;
     QPointer<RouteObserver> m_routeObserver;
     QMetaObject::Connection m_uncoveredConnection;

@@ -365,6 +365,18 @@ private Q_SLOTS:
         QCOMPARE(page.log, (QStringList{"back", "back"}));
     }
 
+    void plainSetFromCpp()
+    {
+        testsupport::FakeClock clock;
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlerSet(&page.handlers.set());
+        host.dispatch(Qt::Key_Left, KeyKind::Press);
+        page.backAnswer = false;
+        QCOMPARE(QCoro::waitFor(host.onBackRequest()), false);
+        QCOMPARE(page.log, (QStringList{"left:1", "back"}));
+    }
+
     void backRequestClosesMenu()
     {
         RecordingPage page;
