@@ -5,6 +5,7 @@
 
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
+#include "player/wake_lock.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -411,6 +412,25 @@ private Q_SLOTS:
         QCOMPARE(p.panscan, panscan);
         QCOMPARE(p.keepAspect, keepAspect);
         QVERIFY(qAbs(p.zoom - zoom) < 1e-9);
+    }
+
+    void theSurfaceKeepsTheScreenAwakeWhilePlaying()
+    {
+        struct Recorder : WakeLock {
+            QStringList *log;
+            explicit Recorder(QStringList *l) : log(l) {}
+            void setEnabled(bool on) override { log->append(on ? QStringLiteral("on") : QStringLiteral("off")); }
+        };
+        QStringList log;
+        const WakeLockFactory previous = wakeLockFactory();
+        wakeLockFactory() = [&log] { return std::make_unique<Recorder>(&log); };
+        auto screen = playing();
+        Q_EMIT m_player->playingChanged(true);
+        Q_EMIT m_player->playingChanged(false);
+        Q_EMIT m_player->playingChanged(true);
+        screen->host->setStreamAddress(std::nullopt);
+        wakeLockFactory() = previous;
+        QCOMPARE(log, (QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("off")}));
     }
 
     void fitModesFollowTheSizes()
