@@ -1,0 +1,100 @@
+#include "catalog/playlist_admission.h"
+
+#include "catalog/sign_in.h"
+#include "catalog/app_hooks.h"
+#include "catalog/list_id.h"
+#include "catalog/logging.h"
+#include "catalog/playlist_sync.h"
+#include "catalog/catalog_store_writes.h"
+
+#include <algorithm>
+
+namespace tarnovelle {
+
+namespace {
+
+bool loginExists(const QString &username, const QString &password)
+{
+    const auto &playlists = loadedPlaylists();
+    return std::any_of(playlists.begin(), playlists.end(), [&](const PlaylistPtr &p) {
+        return isSameLogin(*p, username, password);
+    });
+}
+
+void showDuplicateMessage()
+{
+    MessageOptions message;
+    message.title = QStringLiteral("Playlist already exists");
+    message.message = QStringLiteral("Can't add the same playlist again");
+    showMessage(message);
+}
+
+} // namespace
+
+QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, QString password, QString username)
+{
+    // Trimmed once: the duplicate test, the sign-in and the stored account all see the same texts.
+    username = username.trimmed();
+    password = password.trimmed();
+    Account account = initAccount(newListId());
+    if (loginExists(username, password)) {
+        showDuplicateMessage();
+        co_return false;
+    }
+    std::optional<Account> signedIn = co_await loginAccount(std::move(account), password, username);
+    if (!signedIn)
+        co_return false;
+    playlist->account = std::move(*signedIn);
+    playlist->preferences = PlaylistPreferences(playlist->account.list_id);
+    loadedPlaylists().push_back(playlist);
+    co_await syncPlaylist(playlist);
+    co_return true;
+}
+
+QString firstRouteAfterSignIn(const Playlist &playlist)
+{
+    if (playlist.channelCount >= 1)
+        return QStringLiteral("/channel");
+    if (playlist.movieCount >= 1)
+        return QStringLiteral("/movie");
+    if (playlist.seriesCount >= 1)
+        return QStringLiteral("/series");
+    return QStringLiteral("/settings");
+}
+
+QCoro::Task<void> submitNewPlaylist(QString username, QString password,
+                                    std::function<void(const QString &route)> openRoute)
+{
+    PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
+    if (co_await addPlaylist(playlist, password, username) && openRoute)
+        openRoute(firstRouteAfterSignIn(*playlist));
+}
+
+QCoro::Task<bool> updatePlaylistCredentials(PlaylistPtr playlist, QString password, QString username)
+{
+    username = username.trimmed();
+    password = password.trimmed();
+    if (username == playlist->account.username && password == playlist->account.password)
+        co_return true;
+    if (loginExists(username, password)) {
+        showDuplicateMessage();
+        co_return false;
+    }
+    Account probe = initAccount(QStringLiteral("null"));
+    std::optional<Account> signedIn = co_await loginAccount(std::move(probe), password, username);
+    if (!signedIn)
+        co_return false;
+    playlist->account.username = username;
+    playlist->account.password = password;
+    // Stored now, so a failed download afterwards does not lose the accepted credentials.
+    try {
+        SaveAccountArgs accountArgs{.playlist = playlist};
+        co_await saveAccount(std::move(accountArgs));
+    } catch (const std::exception &error) {
+        qCWarning(lcCatalog) << "storing the changed credentials failed:" << error.what();
+    }
+    syncPlaylist(playlist, SyncOptions{.showProgress = true, .skipAccountInfo = true});
+    co_return true;
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,97 @@
+#pragma once
+// Reads of the catalogue database: saved playlists with their counts, the items of a playlist
+// by category, search and sort, the category lists with their pseudo-categories.
+
+#include "catalog/account.h"
+#include "catalog/catalog_item.h"
+#include "catalog/category.h"
+#include "catalog/content_type.h"
+#include "catalog/epg_programme.h"
+#include "catalog/playlist.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+// The columns the screens can sort by. A sort name from anywhere (a screen, the preferences
+// JSON from the service) only selects one of these; the column text itself is fixed here.
+enum class SortColumn { Position, Added, Rating, Name };
+
+SortColumn sortColumnFromName(const std::optional<QString> &sortName);
+const char *sortColumnText(SortColumn column);
+
+QString buildWhereClause(std::optional<qint64> categoryId, bool series, const std::optional<QString> &search);
+QString buildOrderByClause(std::optional<bool> descending, const std::optional<QString> &sortName);
+
+// The named arguments of queryChannelRows, queryVodRows and querySeriesRows.
+struct ItemQuery {
+    QString listId;
+    std::optional<qint64> categoryId = std::nullopt;
+    std::optional<QString> search = std::nullopt;
+    std::optional<QString> sort = std::nullopt;
+    std::optional<bool> descending = std::nullopt;
+    std::optional<int> limit = std::nullopt;
+};
+
+// One statement with its bound parameters (every parameter of these reads is text).
+struct BoundStatement {
+    QString sql;
+    QStringList parameters;
+};
+
+// The statement one item query runs.
+BoundStatement buildItemQuery(ContentType table, const ItemQuery &query);
+// The per-category All statement written with ROW_NUMBER; kept to check that the statement
+// buildItemQuery runs returns the same rows.
+QString perCategoryWindowStatement(ContentType table, const ItemQuery &query);
+
+// Store operations (replaceable process-wide variables; defaults below).
+using ChannelRows = std::vector<ChannelPtr>;
+using MovieRows = std::vector<MoviePtr>;
+using SeriesRows = std::vector<SeriesPtr>;
+
+QCoro::Task<ChannelRows> defaultQueryChannelRows(ItemQuery query);
+QCoro::Task<MovieRows> defaultQueryVodRows(ItemQuery query);
+QCoro::Task<SeriesRows> defaultQuerySeriesRows(ItemQuery query);
+QCoro::Task<CategoryList> defaultQueryCategoryRows(QString listId, QString label, ContentType type);
+QCoro::Task<std::vector<PlaylistPtr>> defaultLoadAllPlaylists();
+
+inline std::function<QCoro::Task<ChannelRows>(ItemQuery)> queryChannelRows = &defaultQueryChannelRows;
+inline std::function<QCoro::Task<MovieRows>(ItemQuery)> queryVodRows = &defaultQueryVodRows;
+inline std::function<QCoro::Task<SeriesRows>(ItemQuery)> querySeriesRows = &defaultQuerySeriesRows;
+inline std::function<QCoro::Task<CategoryList>(QString listId, QString label, ContentType type)> queryCategoryRows =
+    &defaultQueryCategoryRows;
+inline std::function<QCoro::Task<std::vector<PlaylistPtr>>()> loadAllPlaylists = &defaultLoadAllPlaylists;
+// A new empty programme list (not asynchronous), for timelines made without programmes.
+inline std::function<EpgProgrammeList()> emptyProgrammeList = [] { return EpgProgrammeList(); };
+
+// Items of visible categories of one type; items of hidden or unknown categories don't count.
+QCoro::Task<qint64> countVisibleItems(QString listId, ContentType type);
+
+// An account row as a saved account: status OK while its expiry lies ahead, else DISABLED.
+Account readStoredAccount(const RecordMap &row);
+
+// Queries of one playlist. `descending` is not passed for channels.
+struct PlaylistQuery {
+    std::optional<int> limit = std::nullopt;
+    std::optional<qint64> categoryId = std::nullopt;
+    std::optional<QString> search = std::nullopt;
+    std::optional<QString> sort = std::nullopt;
+    std::optional<bool> descending = std::nullopt;
+};
+QCoro::Task<ChannelRows> queryPlaylistChannels(PlaylistPtr playlist, PlaylistQuery query = {});
+QCoro::Task<MovieRows> queryPlaylistMovies(PlaylistPtr playlist, PlaylistQuery query = {});
+QCoro::Task<SeriesRows> queryPlaylistSeries(PlaylistPtr playlist, PlaylistQuery query = {});
+
+// The playlist's categories of one type (table word "channels", "vods" or "series"), read once
+// and then served from its cache; with `visibleOnly`, without the ones its preferences hide.
+// Any other word gives an empty list.
+QCoro::Task<CategoryList> loadCategoriesOfType(PlaylistPtr playlist, bool visibleOnly, QString tableWord);
+
+} // namespace tarnovelle

@@ -1,0 +1,371 @@
+#include "support/test_registry.h"
+
+#include "support/await_task.h"
+#include "support/fixture_server.h"
+#include "support/catalogue_fixture.h"
+#include "support/panel_fixture.h"
+#include "support/temp_store.h"
+
+#include "catalog/app_config.h"
+#include "catalog/app_hooks.h"
+#include "catalog/catalog_store_writes.h"
+#include "catalog/playlist.h"
+#include "catalog/playlist_admission.h"
+#include "catalog/playlist_preference_ops.h"
+#include "catalog/playlist_sync.h"
+#include "catalog/preferences_store.h"
+#include "catalog/store_queries.h"
+
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+template <class T>
+QList<qint64> idsOf(const std::vector<std::shared_ptr<T>> &items)
+{
+    QList<qint64> ids;
+    for (const auto &item : items)
+        ids << item->stream_id;
+    return ids;
+}
+
+QList<qint64> idsOfCategories(const CategoryList &categories)
+{
+    QList<qint64> ids;
+    for (const CategoryPtr &c : categories)
+        ids << c->category_id;
+    return ids;
+}
+
+using OptInt = std::optional<int>;
+
+// A playlist that is already saved, as every playlist is that is refreshed without the check.
+void storeAccount(const PlaylistPtr &playlist)
+{
+    awaitTask(saveAccount({.playlist = playlist}));
+}
+
+// What the panel served: stream ids in answer order, grouped by category.
+struct Served {
+    QList<qint64> ids;
+    QList<qint64> categories;   // of each id, in the same order
+    QStringList names;
+
+    explicit Served(const QByteArray &answer, const char *idKey)
+    {
+        for (const auto &element : nlohmann::ordered_json::parse(answer.toStdString())) {
+            ids << element[idKey].get<qint64>();
+            categories << std::stoll(element["category_id"].get<std::string>());
+            names << QString::fromStdString(element["name"].get<std::string>());
+        }
+    }
+    QList<qint64> inCategory(qint64 category) const
+    {
+        QList<qint64> out;
+        for (int i = 0; i < ids.size(); ++i)
+            if (categories[i] == category)
+                out << ids[i];
+        return out;
+    }
+    int firstOutside(qint64 category, int from = 0) const
+    {
+        for (int i = from; i < ids.size(); ++i)
+            if (categories[i] != category)
+                return i;
+        return -1;
+    }
+    // The category ids that hold items, in answer order (ids 1, 2, ...).
+    QList<qint64> usedCategories(qint64 count) const
+    {
+        QList<qint64> used;
+        for (qint64 c = 1; c <= count; ++c)
+            if (categories.contains(c))
+                used << c;
+        return used;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(OptInt)
+
+class PlaylistSyncTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<PanelFixture>();
+        m_panel = std::make_unique<CatalogueFixture>(*m_fixture);
+        m_catalogue = generatedCatalogue(PanelCatalogGenerator({.channels = 20, .movies = 40, .series = 10,
+                                                                .categoriesPerType = 4}));
+        m_panel->setCatalogue(m_catalogue);
+        m_fixture->acceptSignIn(m_panel->signInAnswer(true));
+        m_store = std::make_unique<TempStore>();
+        loadedPlaylists().clear();
+        m_loading.clear();
+        m_messages.clear();
+        showLoadingHook() = [this](bool visible, std::optional<QString> text) {
+            m_loading << (visible ? text.value_or(QStringLiteral("Loading...")) : QStringLiteral("<hidden>"));
+        };
+        showMessageHook() = [this](const MessageOptions &o) {
+            m_messages << o.title.value_or(QString()) + QLatin1Char('|') + o.message.value_or(QString());
+        };
+    }
+    void cleanup()
+    {
+        showLoadingHook() = nullptr;
+        showMessageHook() = nullptr;
+        loadedPlaylists().clear();
+        m_store.reset();
+        m_panel.reset();
+        m_fixture.reset();
+    }
+
+    // Sign in, synchronise, then read back what the panel served with the service's
+    // favourites, hidden categories and progress applied.
+    void mainRoad()
+    {
+        const Served movies(m_catalogue.vodStreams, "stream_id");
+        const Served channels(m_catalogue.liveStreams, "stream_id");
+        const Served series(m_catalogue.series, "series_id");
+        const qint64 hiddenMovies = movies.categories[0];
+        const qint64 hiddenChannels = channels.categories[0];
+        const int favourite = movies.firstOutside(hiddenMovies);
+        const int watched = movies.firstOutside(hiddenMovies, favourite + 1);
+        const qint64 watchedSeries = series.ids[1];
+
+        PlaylistPreferences remote(QStringLiteral("whatever"));
+        remote.c.hc = {hiddenChannels};
+        remote.m.hc = {hiddenMovies};
+        remote.m.fs = {movies.ids[favourite], movies.ids[favourite], 999999};
+        remote.m.cw.set(movies.ids[watched], "0.500000");
+        remote.s.cw.set(watchedSeries, {{"s", 2}, {"e", 3}, {"w", "0.250000"}});
+        remote.d = 50;
+        m_panel->setPreferences(playlistPreferencesToJson(remote));
+
+        QString route;
+        awaitTask(submitNewPlaylist(QStringLiteral("  viewer "), m_fixture->password + QLatin1Char(' '),
+                                    [&](const QString &r) { route = r; }));
+
+        QCOMPARE(route, QStringLiteral("/channel"));
+        QCOMPARE(loadedPlaylists().size(), std::size_t(1));
+        const PlaylistPtr playlist = loadedPlaylists().front();
+        QCOMPARE(playlist->account.username, QStringLiteral("viewer"));
+        QCOMPARE(playlist->account.list_id.size(), 36);
+        QCOMPARE(playlist->account.list_id.at(14), QLatin1Char('1'));   // version 1
+        QCOMPARE((QList<qint64>{playlist->channelCount, playlist->movieCount, playlist->seriesCount}),
+                 (QList<qint64>{20, 40, 10}));
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(m_loading.filter(QStringLiteral("Downloading")),
+                 (QStringList{"Downloading account info...", "Downloading channels...", "Downloading movies...",
+                              "Downloading TV series..."}));
+        QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
+
+        // A category page holds that category's movies in the order the panel served them.
+        const qint64 shown = movies.categories[favourite];
+        const MovieRows page = awaitTask(queryPlaylistMovies(playlist, {.categoryId = shown}));
+        QCOMPARE(idsOf(page), movies.inCategory(shown));
+        QCOMPARE(page.front()->name, movies.names[movies.ids.indexOf(page.front()->stream_id)]);
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(playlist, {.categoryId = -2}))),
+                 QList<qint64>{movies.ids[favourite]});
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(playlist, {.categoryId = -3}))), QList<qint64>{movies.ids[watched]});
+        QCOMPARE(idsOf(awaitTask(queryPlaylistSeries(playlist, {.categoryId = -3}))), QList<qint64>{watchedSeries});
+        QCOMPARE(idsOf(awaitTask(queryPlaylistChannels(playlist, {.categoryId = -1}))), channels.ids);
+
+        QList<qint64> visibleMovies = QList<qint64>{-2, -3, -1} + movies.usedCategories(4);
+        visibleMovies.removeAll(hiddenMovies);
+        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(playlist, true, QStringLiteral("vods")))), visibleMovies);
+        QList<qint64> visibleChannels = QList<qint64>{-2, -1} + channels.usedCategories(4);
+        visibleChannels.removeAll(hiddenChannels);
+        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(playlist, true, QStringLiteral("channels")))),
+                 visibleChannels);
+        QCOMPARE(m_store->query("SELECT category_id FROM vods_categories WHERE hidden = 1").front()["category_id"].get<qint64>(),
+                 hiddenMovies);
+
+        // The next start counts only the visible categories.
+        const std::vector<PlaylistPtr> stored = awaitTask(loadAllPlaylists());
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE((QList<qint64>{stored[0]->channelCount, stored[0]->movieCount, stored[0]->seriesCount}),
+                 (QList<qint64>{20 - channels.inCategory(hiddenChannels).size(), 40 - movies.inCategory(hiddenMovies).size(),
+                                10}));
+        QCOMPARE(stored[0]->account.username, QStringLiteral("viewer"));
+    }
+
+    void accountRefusal_data()
+    {
+        QTest::addColumn<int>("checkStatus");         // the service's answer to the account check
+        QTest::addColumn<QString>("serviceStatus");   // "status" of its user_info
+        QTest::addColumn<int>("lastCheckedDaysAgo");
+        QTest::addColumn<bool>("skipAccountInfo");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("downloaded");
+        QTest::newRow("no answer, unconfirmed 4 days") << 503 << "Active" << 4 << false << false << true << false << false;
+        QTest::newRow("no answer, confirmed 2 days ago") << 503 << "Active" << 2 << false << false << false << true << false;
+        QTest::newRow("service disables it") << 200 << "Banned" << 0 << false << false << true << false << false;
+        QTest::newRow("service confirms it") << 200 << "Active" << 5 << false << true << false << true << true;
+        QTest::newRow("check skipped: expired still downloads") << 503 << "Active" << 30 << true << true << false
+                                                                 << true << true;
+    }
+    void accountRefusal()
+    {
+        QFETCH(int, checkStatus);
+        QFETCH(QString, serviceStatus);
+        QFETCH(int, lastCheckedDaysAgo);
+        QFETCH(bool, skipAccountInfo);
+        QFETCH(bool, result);
+        QFETCH(bool, emptied);
+        QFETCH(bool, saved);
+        QFETCH(bool, downloaded);
+        m_fixture->acceptSignIn(m_panel->signInAnswer(true, serviceStatus));
+        if (checkStatus != 200)
+            m_fixture->answerSignIn(checkStatus, QByteArray());
+        Account account = initAccount(QStringLiteral("L"));
+        account.username = m_fixture->username;
+        account.password = m_fixture->password;
+        account.tarnovelle = true;
+        account.status = skipAccountInfo ? AccountStatus::EXPIRED : AccountStatus::OK;
+        account.expiry = QDateTime::currentDateTime().addDays(skipAccountInfo ? -1 : 10);
+        account.lastChecked = QDateTime::currentDateTime().addDays(-lastCheckedDaysAgo);
+        PlaylistPtr playlist = initPlaylist(account);
+        if (skipAccountInfo)
+            storeAccount(playlist);
+
+        const bool ran = awaitTask(syncPlaylist(playlist, {.skipAccountInfo = skipAccountInfo}));
+
+        QCOMPARE(ran, result);
+        QCOMPARE(playlist->channels.has_value() && playlist->channels->empty(), emptied);
+        QCOMPARE(playlist->seriesCategories.has_value(), emptied);
+        QCOMPARE(m_store->count("account"), qint64(saved ? 1 : 0));
+        QCOMPARE(m_panel->requestCount(QStringLiteral("get_live_streams")), downloaded ? 1 : 0);
+        QCOMPARE(m_store->count("vods"), qint64(downloaded ? 40 : 0));
+        QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
+    }
+
+    // Without an answer from the service the stored choices still apply, and changes made in
+    // that session reach the stored copy.
+    void offlineStartKeepsStoredPreferences()
+    {
+        PlaylistPreferences local(QStringLiteral("L"));
+        local.c.hc = {1};
+        local.d = 10;
+        PreferencesStore::instance().setString(QStringLiteral("L_settings"),
+                                               QString::fromStdString(playlistPreferencesToJson(local).dump()));
+        ScriptedResponse dropped;
+        dropped.drop = true;
+        m_fixture->service().onAction(QString(), dropped);
+        Account account = initAccount(QStringLiteral("L"));
+        account.username = m_fixture->username;
+        account.password = m_fixture->password;
+        account.tarnovelle = true;
+        account.status = AccountStatus::OK;
+        account.expiry = QDateTime::currentDateTime().addDays(10);
+        account.lastChecked = QDateTime::currentDateTime().addDays(-1);
+        PlaylistPtr playlist = initPlaylist(account);
+
+        QVERIFY(!awaitTask(syncPlaylist(playlist, {.channels = false, .movies = false, .series = false,
+                                                   .showProgress = false})));
+        QCOMPARE(playlist->preferences.c.hc, std::vector<qint64>{1});
+        QCOMPARE(m_panel->requestCount(QStringLiteral("get_settings")), 0);
+
+        auto category = std::make_shared<Category>();
+        category->category_id = 3;
+        awaitTask(setCategoryHidden(playlist->preferences.c, category, true));
+        const auto stored = playlistPreferencesFromText(*PreferencesStore::instance().getString(QStringLiteral("L_settings")));
+        QCOMPARE(stored->c.hc, (std::vector<qint64>{1, 3}));
+    }
+
+    // An answer the parser rejects ends the run: the overlay goes away and the viewer is told.
+    void unreadableAnswerHidesOverlay()
+    {
+        PanelCatalogue broken = generatedCatalogue(PanelCatalogGenerator({.channels = 3, .movies = 3, .series = 3,
+                                                                          .categoriesPerType = 1}));
+        broken.vodStreams = "[{\"name\":\"x\",\"stream_id\":1,\"category_id\":\"1\"}]";   // no rating_5based
+        m_panel->setCatalogue(broken);
+        Account account = initAccount(QStringLiteral("L"));
+        account.username = m_fixture->username;
+        account.password = m_fixture->password;
+        account.tarnovelle = true;
+        PlaylistPtr playlist = initPlaylist(account);
+        storeAccount(playlist);
+
+        QVERIFY(!awaitTask(syncPlaylist(playlist, {.skipAccountInfo = true})));
+        QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
+        QCOMPARE(m_messages, QStringList{"|Unknown error. Try later. #2"});
+        QCOMPARE(m_store->count("channels"), qint64(3));   // what was done stays done
+        QCOMPARE(m_panel->requestCount(QStringLiteral("get_series")), 0);
+    }
+
+    void failedCategoriesSkipOneType()
+    {
+        m_fixture->service().onAction(QStringLiteral("get_live_categories"), textResponse("oops", 500));
+        Account account = initAccount(QStringLiteral("L"));
+        account.username = m_fixture->username;
+        account.password = m_fixture->password;
+        account.tarnovelle = true;
+        account.lastUpdate = QDateTime::currentDateTime().addDays(-3);
+        PlaylistPtr playlist = initPlaylist(account);
+        playlist->channelCount = 7;
+        storeAccount(playlist);
+
+        QVERIFY(awaitTask(syncPlaylist(playlist, {.skipAccountInfo = true})));
+        QCOMPARE(playlist->channelCount, qint64(7));
+        QCOMPARE(m_store->count("channels") + m_store->count("channels_categories"), qint64(0));
+        QCOMPARE(playlist->movieCount, qint64(40));
+        QVERIFY(playlist->account.lastUpdate.secsTo(QDateTime::currentDateTime()) < 60);
+    }
+
+    void applyPreferencesToDownload()
+    {
+        std::vector<MoviePtr> movies;
+        for (int id : {5, 6, 7}) {
+            movies.push_back(std::make_shared<Movie>());
+            movies.back()->stream_id = id;
+            movies.back()->category_id = 1;
+        }
+        CategoryList categories;
+        for (qint64 id : {kFavoritesCategoryId, kContinueWatchingCategoryId, kAllCategoryId, qint64(1)}) {
+            categories.push_back(std::make_shared<Category>());
+            categories.back()->category_id = id;
+            categories.back()->counter = 99;
+        }
+        ContentPreferences preferences(QStringLiteral("L"), QStringLiteral("vods"));
+        preferences.fs = {5, 5, 9};
+        preferences.hc = {1};
+        preferences.cw.set(6, "0.400000");
+        preferences.cw.set(7, "half");   // not a number: skipped
+        applyContentPreferences(movies, preferences, categories);
+        QVERIFY(movies[0]->favorite && !movies[1]->favorite);
+        QCOMPARE(movies[1]->continueToWatch, 0.4);
+        QCOMPARE(movies[2]->continueToWatch, 0.0);
+        QCOMPARE((QList<qint64>{categories[0]->counter, categories[1]->counter, categories[2]->counter}),
+                 (QList<qint64>{2, 1, 3}));
+        QVERIFY(categories[3]->hidden);
+
+        std::vector<SeriesPtr> series{std::make_shared<Series>()};
+        series[0]->stream_id = 4;
+        ContentPreferences seriesPreferences(QStringLiteral("L"), QStringLiteral("series"));
+        seriesPreferences.cw.set(4, {{"s", 1}, {"e", 3}, {"w", "0.250000"}});
+        CategoryList none;
+        applyContentPreferences(series, seriesPreferences, none);
+        QCOMPARE((QList<double>{double(series[0]->lastSeasonWatched), double(series[0]->lastEpisodeWatched),
+                                series[0]->continueToWatch}),
+                 (QList<double>{1, 3, 0.25}));
+        QCOMPARE(seriesPreferences.cw.find(4)->at("w").get<double>(), 0.25);
+    }
+
+private:
+    std::unique_ptr<PanelFixture> m_fixture;
+    std::unique_ptr<CatalogueFixture> m_panel;
+    std::unique_ptr<TempStore> m_store;
+    PanelCatalogue m_catalogue;
+    QStringList m_loading;
+    QStringList m_messages;
+};
+
+TARNOVELLE_TEST(PlaylistSyncTest)
+#include "tst_playlist_sync.moc"

@@ -1,0 +1,280 @@
+#include "support/test_registry.h"
+
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/temp_store.h"
+
+#include "catalog/playlist.h"
+#include "catalog/store_queries.h"
+
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+// Playlist "L": movie categories 10 (12 movies), 20 (3) and 30 (2, hidden); favourites 2
+// and 14; progress on 3 (0.5), 4 (0.99), 13 (0.98). Series and channels alongside, and a
+// playlist "M" whose rows must never show up in L's answers.
+void fillCatalogue(TempStore &store)
+{
+    for (const char *list : {"L", "M"})
+        store.execute("INSERT INTO account (list_id, username, password, timeShift, maxConnections, lastUpdate, status)"
+                      " VALUES (?, 'u', 'p', 0, 1, 0, 0)",
+                      {list});
+    for (const char *table : {"vods_categories", "series_categories", "channels_categories"}) {
+        for (int c : {10, 20, 30})
+            store.execute(std::string("INSERT INTO ") + table
+                              + " (list_id, category_id, position, category_name, hidden) VALUES ('L', ?, ?, ?, ?)",
+                          {c, c / 10, "Cat " + std::to_string(c), c == 30 ? 1 : 0});
+        store.execute(std::string("INSERT INTO ") + table
+                      + " (list_id, category_id, position, category_name) VALUES ('M', 10, 1, 'Other')");
+    }
+    // Movies: ids 1-12 in 10 ("Night 1".."Night 12"), 13-15 in 20, 16-17 in 30. `added` and
+    // `rating` run against the position so that every sort gives a different order.
+    for (int id = 1; id <= 17; ++id) {
+        const int category = id <= 12 ? 10 : id <= 15 ? 20 : 30;
+        const std::string name = (id <= 12 ? "Night " : id <= 15 ? "River " : "Storm ") + std::to_string(id);
+        const double progress = id == 3 ? 0.5 : id == 4 ? 0.99 : id == 13 ? 0.98 : 0;
+        store.execute("INSERT INTO vods (list_id, stream_id, position, name, url, category_id, added, rating, favorite,"
+                      " continueToWatch) VALUES ('L', ?, ?, ?, '', ?, ?, ?, ?, ?)",
+                      {id, id - 1, name, category, 1000 - id * 7 % 17, (id * 5 % 17) / 3.0, id == 2 || id == 14, progress});
+    }
+    store.execute("INSERT INTO vods (list_id, stream_id, position, name, url, category_id, favorite, continueToWatch)"
+                  " VALUES ('M', 1, 0, 'Night 1', '', 10, 1, 0.5)");
+    // Series: 1 untouched, 2 season 2, 3 episode 3, 4 progress 0.5, 5 progress 0.995.
+    const int seasons[] = {1, 2, 1, 1, 1}, episodes[] = {1, 1, 3, 1, 1};
+    const double progress[] = {0, 0, 0, 0.5, 0.995};
+    for (int id = 1; id <= 5; ++id)
+        store.execute("INSERT INTO series (list_id, stream_id, position, name, url, category_id, lastSeasonWatched,"
+                      " lastEpisodeWatched, continueToWatch) VALUES ('L', ?, ?, ?, '', 10, ?, ?, ?)",
+                      {id, id - 1, "Saga " + std::to_string(id), seasons[id - 1], episodes[id - 1], progress[id - 1]});
+    // Channels: 1-3 in 10, 4-5 in 20; 5 is a favourite.
+    const char *channelNames[] = {"News One", "Sport", "news two", "Movies", "Kids"};
+    for (int id = 1; id <= 5; ++id)
+        store.execute("INSERT INTO channels (list_id, stream_id, position, name, url, category_id, num, epg_channel_id,"
+                      " favorite) VALUES ('L', ?, ?, ?, '', ?, ?, 'e', ?)",
+                      {id, id - 1, channelNames[id - 1], id <= 3 ? 10 : 20, id, id == 5});
+}
+
+template <class T>
+QList<qint64> idsOf(const std::vector<std::shared_ptr<T>> &items)
+{
+    QList<qint64> ids;
+    for (const auto &item : items)
+        ids << item->stream_id;
+    return ids;
+}
+
+QList<qint64> range(int from, int to)
+{
+    QList<qint64> ids;
+    for (int i = from; i <= to; ++i)
+        ids << i;
+    return ids;
+}
+
+QList<qint64> runQuery(const QString &table, const ItemQuery &query)
+{
+    if (table == QLatin1String("channels"))
+        return idsOf(awaitTask(queryChannelRows(query)));
+    if (table == QLatin1String("vods"))
+        return idsOf(awaitTask(queryVodRows(query)));
+    return idsOf(awaitTask(querySeriesRows(query)));
+}
+
+using OptInt = std::optional<qint64>;
+using OptText = std::optional<QString>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(OptInt)
+Q_DECLARE_METATYPE(OptText)
+Q_DECLARE_METATYPE(std::optional<int>)
+
+class StoreQueriesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_store = std::make_unique<TempStore>();
+        fillCatalogue(*m_store);
+    }
+    void cleanup() { m_store.reset(); }
+
+    void itemQueries_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<OptInt>("categoryId");
+        QTest::addColumn<OptText>("search");
+        QTest::addColumn<OptText>("sort");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<std::optional<int>>("limit");
+        QTest::addColumn<QList<qint64>>("expected");
+        const OptText none;
+        const std::optional<int> noLimit;
+        QTest::newRow("category in position order") << "vods" << OptInt(10) << none << none << false << noLimit << range(1, 12);
+        QTest::newRow("category with limit") << "vods" << OptInt(10) << none << none << false << std::optional<int>(3) << range(1, 3);
+        QTest::newRow("category by title descending")
+            << "vods" << OptInt(10) << none << OptText("Title") << true << noLimit
+            << QList<qint64>{9, 8, 7, 6, 5, 4, 3, 2, 12, 11, 10, 1};
+        QTest::newRow("unknown category") << "vods" << OptInt(99) << none << none << false << noLimit << QList<qint64>{};
+        QTest::newRow("All: ten per category") << "vods" << OptInt(-1) << none << none << false << noLimit
+                                               << range(1, 10) + range(13, 17);
+        QTest::newRow("All: limit three per category") << "vods" << OptInt(-1) << none << none << false
+                                                       << std::optional<int>(3) << range(1, 3) + range(13, 17);
+        // Night 11 and Night 12 match but lie beyond the first ten of their category.
+        QTest::newRow("All: search after ranking") << "vods" << OptInt(-1) << OptText("NIGHT 1") << none << false
+                                                   << noLimit << QList<qint64>{1, 10};
+        QTest::newRow("Favorites") << "vods" << OptInt(-2) << none << none << false << noLimit << QList<qint64>{2, 14};
+        QTest::newRow("Continue to watch: 0 < p < 0.99") << "vods" << OptInt(-3) << none << none << false << noLimit
+                                                         << QList<qint64>{3, 13};
+        QTest::newRow("search without category, any case")
+            << "vods" << OptInt() << OptText("rIVER") << none << false << noLimit << QList<qint64>{13, 14, 15};
+        QTest::newRow("search text is only ever a parameter")
+            << "vods" << OptInt() << OptText("'; DROP TABLE vods; --") << none << false << noLimit << QList<qint64>{};
+        QTest::newRow("series: Continue to watch counts season and episode")
+            << "series" << OptInt(-3) << none << none << false << noLimit << QList<qint64>{2, 3, 4};
+        QTest::newRow("channels: All is every channel") << "channels" << OptInt(-1) << none << none << false << noLimit
+                                                        << range(1, 5);
+        QTest::newRow("channels: All with a limit") << "channels" << OptInt(-1) << none << none << false
+                                                    << std::optional<int>(2) << range(1, 2);
+        QTest::newRow("channels: Favorites") << "channels" << OptInt(-2) << none << none << false << noLimit
+                                             << QList<qint64>{5};
+        QTest::newRow("channels: category and search") << "channels" << OptInt(10) << OptText("news") << OptText("Title")
+                                                       << true << noLimit << QList<qint64>{3, 1};
+        // Channels have no rating column: the choice keeps the panel's order instead of failing.
+        QTest::newRow("channels: rating sort") << "channels" << OptInt(-1) << none << OptText("Rating") << false
+                                               << noLimit << range(1, 5);
+    }
+    void itemQueries()
+    {
+        QFETCH(QString, table);
+        QFETCH(OptInt, categoryId);
+        QFETCH(OptText, search);
+        QFETCH(OptText, sort);
+        QFETCH(bool, descending);
+        QFETCH(std::optional<int>, limit);
+        QFETCH(QList<qint64>, expected);
+        const ItemQuery query{.listId = QStringLiteral("L"), .categoryId = categoryId, .search = search, .sort = sort,
+                              .descending = descending, .limit = limit};
+        QCOMPARE(runQuery(table, query), expected);
+        QCOMPARE(m_store->count("vods"), qint64(18));
+    }
+
+    void boundParameters()
+    {
+        const BoundStatement statement = buildItemQuery(
+            ContentType::channels, {.listId = QStringLiteral("L"), .categoryId = 12, .search = QStringLiteral("ab"),
+                                    .sort = QStringLiteral("Title"), .descending = true});
+        QCOMPARE(statement.parameters, (QStringList{"L", "12", "%ab%"}));
+        QVERIFY(statement.sql.contains(QLatin1String("ORDER BY name DESC")));
+        for (qint64 pseudo : {-1, -2, -3})
+            QCOMPARE(buildItemQuery(ContentType::channels, {.listId = QStringLiteral("L"), .categoryId = pseudo})
+                         .parameters.size(),
+                     1);
+    }
+
+    // The All form that runs must give the rows of the ROW_NUMBER statement, in its order.
+    void perCategoryFormMatchesWindowStatement_data()
+    {
+        QTest::addColumn<OptText>("sort");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<OptText>("search");
+        QTest::addColumn<std::optional<int>>("limit");
+        for (const char *sort : {"Default", "Title", "Added time", "Rating"})
+            for (bool descending : {false, true})
+                QTest::addRow("%s %s", sort, descending ? "desc" : "asc")
+                    << OptText(sort) << descending << OptText() << std::optional<int>();
+        QTest::newRow("search, limit 2") << OptText("Title") << false << OptText("r") << std::optional<int>(2);
+    }
+    void perCategoryFormMatchesWindowStatement()
+    {
+        QFETCH(OptText, sort);
+        QFETCH(bool, descending);
+        QFETCH(OptText, search);
+        QFETCH(std::optional<int>, limit);
+        const ItemQuery query{.listId = QStringLiteral("L"), .categoryId = -1, .search = search, .sort = sort,
+                              .descending = descending, .limit = limit};
+        DbParams params{"L"};
+        if (search)
+            params.push_back("%" + search->toStdString() + "%");
+        QList<qint64> expected;
+        for (const DbRow &row : m_store->query(perCategoryWindowStatement(ContentType::vods, query).toStdString(), params))
+            expected << row["stream_id"].get<qint64>();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(runQuery(QStringLiteral("vods"), query), expected);
+    }
+
+    void categoryRows_data()
+    {
+        QTest::addColumn<QString>("listId");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("movies") << "L" << int(ContentType::vods)
+                                << QStringList{"-2 Favorites 2", "-3 Continue to watch 2", "-1 All movies 17",
+                                               "10 Cat 10 12", "20 Cat 20 3", "30 Cat 30 2 hidden"};
+        QTest::newRow("series") << "L" << int(ContentType::series)
+                                << QStringList{"-2 Favorites 0", "-3 Continue to watch 3", "-1 All TV series 5",
+                                               "10 Cat 10 5", "20 Cat 20 0", "30 Cat 30 0 hidden"};
+        QTest::newRow("channels have no Continue to watch")
+            << "L" << int(ContentType::channels)
+            << QStringList{"-2 Favorites 1", "-1 All channels 5", "10 Cat 10 3", "20 Cat 20 2", "30 Cat 30 0 hidden"};
+        QTest::newRow("no items: no All row") << "M" << int(ContentType::series)
+                                              << QStringList{"-2 Favorites 0", "-3 Continue to watch 0", "10 Other 0"};
+    }
+    void categoryRows()
+    {
+        QFETCH(QString, listId);
+        QFETCH(int, type);
+        QFETCH(QStringList, expected);
+        static const char *labels[] = {"channels", "movies", "TV series"};
+        QStringList got;
+        for (const CategoryPtr &c : awaitTask(queryCategoryRows(listId, QLatin1String(labels[type]), ContentType(type))))
+            got << QStringLiteral("%1 %2 %3%4").arg(c->category_id).arg(c->category_name).arg(c->counter)
+                       .arg(c->hidden ? QStringLiteral(" hidden") : QString());
+        QCOMPARE(got, expected);
+    }
+
+    void visibleCategoriesFollowTheirOwnType()
+    {
+        PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("L")));
+        playlist->preferences.m.hc = {30};
+        playlist->preferences.c.hc = {10};
+        QStringList names;
+        for (const CategoryPtr &c : awaitTask(loadCategoriesOfType(playlist, true, QStringLiteral("vods"))))
+            names << c->category_name;
+        QCOMPARE(names, (QStringList{"Favorites", "Continue to watch", "All movies", "Cat 10", "Cat 20"}));
+        // The full list is the cache itself, filled once.
+        const CategoryList all = awaitTask(loadCategoriesOfType(playlist, false, QStringLiteral("vods")));
+        QCOMPARE(all.size(), std::size_t(6));
+        QCOMPARE(all.front().get(), playlist->movieCategories->front().get());
+        QVERIFY(awaitTask(loadCategoriesOfType(playlist, false, QStringLiteral("epg"))).empty());
+    }
+
+    void loadAllPlaylistsCountsVisibleItems()
+    {
+        FakeClock clock;
+        m_store->execute("UPDATE account SET expiry = ?, status = 3 WHERE list_id = 'L'", {clock.nowSecs() + 60});
+        const std::vector<PlaylistPtr> playlists = awaitTask(loadAllPlaylists());
+        QCOMPARE(playlists.size(), std::size_t(2));
+        const Playlist &l = *playlists[0];
+        QCOMPARE(l.account.list_id, QStringLiteral("L"));
+        QCOMPARE(l.account.status, AccountStatus::OK);          // expiry ahead; the stored 3 is ignored
+        QCOMPARE(playlists[1]->account.status, AccountStatus::DISABLED);   // no expiry
+        QCOMPARE(l.movieCount, qint64(15));                             // category 30 is hidden
+        QCOMPARE(l.seriesCount, qint64(5));
+        QCOMPARE(l.channelCount, qint64(5));
+        QVERIFY(!l.movies && !l.movieCategories);
+
+        m_store->execute("UPDATE vods_categories SET hidden = 1 WHERE list_id = 'L'");
+        QCOMPARE(awaitTask(countVisibleItems(QStringLiteral("L"), ContentType::vods)), qint64(0));
+    }
+
+private:
+    std::unique_ptr<TempStore> m_store;
+};
+
+TARNOVELLE_TEST(StoreQueriesTest)
+#include "tst_store_queries.moc"
