@@ -98,9 +98,21 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
         return statement;
     }
 
-    statement.sql = QStringLiteral("SELECT * FROM ") + word + QStringLiteral(" WHERE list_id = ? ") + condition
-        + QLatin1Char(' ') + order + QLatin1Char(' ')
-        + (query.limit ? QStringLiteral("LIMIT ") + QString::number(*query.limit) : QString());
+    const QString limit = query.limit ? QStringLiteral("LIMIT ") + QString::number(*query.limit) : QString();
+    const bool wholeListSearch = query.search && (!query.categoryId || *query.categoryId == -1);
+    if (wholeListSearch) {
+        // The same rows and order as the plain form, but the name test runs over the
+        // (list_id, name) index and only matching rows are read from the table.
+        const char *nameIndex = table == ContentType::channels ? "ch_name_sort"
+            : table == ContentType::vods                      ? "vods_name_sort"
+                                                               : "series_name_sort";
+        statement.sql = QStringLiteral("SELECT * FROM %1 WHERE rowid IN (SELECT rowid FROM %1 INDEXED BY %2"
+                                       " WHERE list_id = ? %3) %4 %5")
+                            .arg(word, QLatin1String(nameIndex), condition, order, limit);
+    } else {
+        statement.sql = QStringLiteral("SELECT * FROM ") + word + QStringLiteral(" WHERE list_id = ? ") + condition
+            + QLatin1Char(' ') + order + QLatin1Char(' ') + limit;
+    }
     statement.parameters << query.listId;
     if (query.categoryId && *query.categoryId >= 0)
         statement.parameters << QString::number(*query.categoryId);

@@ -132,6 +132,10 @@ private Q_SLOTS:
                                                          << QList<qint64>{3, 13};
         QTest::newRow("search without category, any case")
             << "vods" << OptInt() << OptText("rIVER") << none << false << noLimit << QList<qint64>{13, 14, 15};
+        QTest::newRow("search by title with limit") << "vods" << OptInt() << OptText("r") << OptText("Title") << true
+                                                    << std::optional<int>(3) << QList<qint64>{17, 16, 15};
+        QTest::newRow("channels: search in All") << "channels" << OptInt(-1) << OptText("NEWS") << none << false
+                                                 << noLimit << QList<qint64>{1, 3};
         QTest::newRow("search text is only ever a parameter")
             << "vods" << OptInt() << OptText("'; DROP TABLE vods; --") << none << false << noLimit << QList<qint64>{};
         QTest::newRow("series: Continue to watch counts season and episode")
