@@ -146,7 +146,7 @@ int main(int argc, char *argv[])
         return queryPlaylistChannels(p, {.categoryId = -1});
     }, playlist));
     std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: name search", [](PlaylistPtr p) {
-        return queryPlaylistChannels(p, {.search = QStringLiteral("river")});
+        return queryPlaylistChannels(p, {.search = QStringLiteral("news")});
     }, playlist));
     std::printf("  rows: %zu\n", timedQuery<CategoryList>("movies: category list", [](PlaylistPtr p) {
         return queryCategoryRows(p->account.list_id, QStringLiteral("movies"), ContentType::vods);
