@@ -15,7 +15,10 @@ QDateTime Clock::now() const
 
 QTimeZone Clock::timeZone() const
 {
-    return QTimeZone::systemTimeZone();
+    // Looked up once: asking the system each time costs file-system calls on every date-time
+    // conversion, which adds up over a programme guide of a million entries.
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
 }
 
 qint64 Clock::monotonicMs() const
