@@ -1,4 +1,9 @@
 #include "catalog/app_config.h"
+#include "catalog/logging.h"
+#include "catalog/preferences_store.h"
+#include "player/subtitle_languages.h"
+#include "shell/app_wiring.h"
+#include "shell/root_app_state.h"
 #include "shell/views/network_images.h"
 
 #include "qml_plugin_imports.h"
@@ -8,6 +13,8 @@
 #include <QQuickWindow>
 
 #include <clocale>
+
+using namespace tarnovelle;
 
 int main(int argc, char *argv[])
 {
@@ -19,13 +26,23 @@ int main(int argc, char *argv[])
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
 
-    tarnovelle::AppConfig::instance() = tarnovelle::AppConfig::load();
+    AppConfig::instance() = AppConfig::load();
+    if (AppConfig::instance().playlistServiceAddress.isEmpty())
+        reportMissingConfig("playlistServiceAddress", "signing in");
+
+    StartupServices services = defaultStartupServices();
+    services.loadSubtitleLanguages = &loadSubtitleLanguages;
+    RootAppState root(std::move(services));
+    registerShellScreens(root);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    tarnovelle::installViewSupport(engine);
+    installViewSupport(engine);
+    engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
     engine.load(QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    root.setWindow(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
+    root.initRootApp();
     return app.exec();
 }

@@ -49,9 +49,13 @@ Window {
             hostState.sectionPage: page.sectionPage
             hostState.longSelectOnHold: page.longSelectOnHold
             hostState.keyRepeatInterval: page.keyRepeatInterval
+            // The screen is made once the host has taken the page's focus, so a text field
+            // that opens for typing at once keeps it.
             Loader {
+                id: screenLoader
                 anchors.fill: parent
-                Component.onCompleted: if (host.page.screen) setSource(host.page.view, { state: host.page.screen })
+                function load() { if (host.page.screen) setSource(host.page.view, { state: host.page.screen }) }
+                Component.onCompleted: Qt.callLater(load)
             }
             Component.onDestruction: window.root.navigator.releasePage(page)
         }

@@ -35,7 +35,7 @@ Item {
         visible: screen.state.stepShown[7]
         color: Theme.accentColour
         height: parent.height
-        readonly property real inset: screen.state.stepShown[8] ? 0 : 3 * screen.w / 7
+        property real inset: screen.state.stepShown[8] ? 0 : 3 * screen.w / 7
         x: inset
         width: screen.w - 2 * inset
         Behavior on inset { NumberAnimation { duration: 200 } }

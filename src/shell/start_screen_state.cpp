@@ -12,7 +12,7 @@
 namespace tarnovelle {
 
 const QString StartScreenState::fixedTagline =
-    QStringLiteral("Live TV, movies and series.\nAll in one place.");
+    QStringLiteral("Your TV,\nyour way.");
 
 StartScreenState::StartScreenState(StartScreenServices services, Navigator *navigator,
                                    std::function<void(const std::vector<PlaylistPtr> &)> onPlaylistsChanged,

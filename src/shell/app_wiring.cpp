@@ -1,0 +1,110 @@
+#include "shell/app_wiring.h"
+
+#include "catalog/api_client.h"
+#include "catalog/app_config.h"
+#include "catalog/catalog_store.h"
+#include "catalog/catalog_store_writes.h"
+#include "catalog/epg_store.h"
+#include "catalog/logging.h"
+#include "catalog/playlist_admission.h"
+#include "catalog/playlist_sync.h"
+#include "catalog/store_queries.h"
+#include "shell/login_screen_state.h"
+#include "shell/start_screen_state.h"
+
+#include <QGuiApplication>
+
+#include <mpv/client.h>
+
+namespace tarnovelle {
+
+std::optional<QString> probePlaybackLibrary()
+{
+    mpv_handle *handle = mpv_create();
+    if (!handle)
+        return QStringLiteral("The video player could not be created.");
+    mpv_set_option_string(handle, "config", "no");
+    mpv_set_option_string(handle, "load-scripts", "no");
+    mpv_set_option_string(handle, "ytdl", "no");
+    mpv_set_option_string(handle, "vo", "null");
+    mpv_set_option_string(handle, "ao", "null");
+    const int result = mpv_initialize(handle);
+    mpv_terminate_destroy(handle);
+    if (result < 0)
+        return QStringLiteral("The video player could not start: %1").arg(QString::fromUtf8(mpv_error_string(result)));
+    return std::nullopt;
+}
+
+StartupServices defaultStartupServices()
+{
+    StartupServices services;
+    services.openCatalogStore = [] { return openCatalogStore(); };
+    services.loadAllPlaylists = [] { return loadAllPlaylists(); };
+    services.checkPlaylistAccount = [](PlaylistPtr playlist) -> QCoro::Task<void> {
+        SyncOptions options;
+        options.channels = options.movies = options.series = false;
+        options.showProgress = false;
+        co_await syncPlaylist(std::move(playlist), options);
+    };
+    services.deletePlaylistRows = [](QString listId) {
+        DeletePlaylistRowsArgs args;
+        args.listId = listId;
+        deletePlaylistRows(args);
+    };
+    services.purgeOldEpg = [] { purgeOldEpg(); };
+    services.initPlaybackLibrary = &probePlaybackLibrary;
+    return services;
+}
+
+void registerShellScreens(RootAppState &root)
+{
+    Navigator &nav = *root.navigator();
+    RootAppState *rootPtr = &root;
+    auto reload = [rootPtr](const std::vector<PlaylistPtr> &list) { rootPtr->reloadPlaylists(list); };
+
+    nav.registerScreen(QStringLiteral("/"), [reload](Page &page, Navigator &navigator) {
+        StartScreenServices services;
+        services.updateEndpoint = AppConfig::instance().updateEndpoint;
+        services.appVersion = QGuiApplication::applicationVersion();
+        services.fetchText = [](QString url) -> QCoro::Task<std::optional<QString>> {
+            const ApiResponse response = co_await tarnovelle::fetchText(url);
+            if (response.statusCode != 200 || !response.body)
+                co_return std::nullopt;
+            co_return *response.body;
+        };
+        services.refreshPlaylist = [](PlaylistPtr playlist) -> QCoro::Task<void> {
+            SyncOptions options;
+            options.showProgress = false;
+            options.skipAccountInfo = true;
+            co_await syncPlaylist(std::move(playlist), options);
+        };
+        services.tablesWereRebuilt = [] { return tablesWereRebuilt(); };
+        auto *state = new StartScreenState(services, &navigator, reload);
+        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/StartScreen.qml")));
+        state->initStartScreen();
+    });
+
+    LoginServices login;
+    login.submitNewPlaylist = [](QString username, QString password) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> route;
+        co_await submitNewPlaylist(username, password, [&route](const QString &r) { route = r; });
+        co_return route;
+    };
+    login.updatePlaylistCredentials = [](PlaylistPtr playlist, QString password, QString username) {
+        return updatePlaylistCredentials(std::move(playlist), std::move(password), std::move(username));
+    };
+    login.onPlaylistsChanged = reload;
+
+    nav.registerScreen(QStringLiteral("/login"), [login, rootPtr](Page &page, Navigator &navigator) {
+        auto *state = new LoginScreenState(login, &navigator, &page);
+        state->installKeyHandlers(rootPtr->pageKeyHandlers());
+        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml")));
+    });
+    nav.registerScreen(QStringLiteral("/settings/login"), [login, rootPtr](Page &page, Navigator &navigator) {
+        auto *state = new EditLoginScreenState(login, &navigator, &page);
+        state->installKeyHandlers(rootPtr->pageKeyHandlers());
+        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml")));
+    });
+}
+
+} // namespace tarnovelle

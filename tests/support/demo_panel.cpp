@@ -1,0 +1,107 @@
+#include "support/demo_panel.h"
+
+#include "support/media_clip.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+using json = nlohmann::ordered_json;
+
+namespace testsupport {
+
+namespace {
+
+// Rewrites every element's addresses so that nothing leaves this machine.
+QByteArray pointAt(const std::string &answer, const char *streamKey, const QString &stream, const char *pictureKey,
+                   const QString &picture)
+{
+    json list = json::parse(answer);
+    for (json &item : list) {
+        if (streamKey)
+            item[streamKey] = stream.toStdString();
+        item[pictureKey] = picture.toStdString();
+        if (item.contains("backdrop_path"))
+            item["backdrop_path"] = json::array();
+        if (item.contains("youtube_trailer"))
+            item["youtube_trailer"] = "";
+    }
+    return QByteArray::fromStdString(list.dump());
+}
+
+} // namespace
+
+DemoPanel::DemoPanel(PanelCatalogSize size) : m_size(size)
+{
+    m_fixture.acceptSignIn();
+    m_catalogue = std::make_unique<CatalogueFixture>(m_fixture);
+    serveMedia();
+
+    const QString base = m_fixture.panel().baseUrl();
+    const PanelCatalogGenerator generator(size, 7);
+    PanelCatalogue catalogue = generatedCatalogue(generator);
+    catalogue.liveStreams = pointAt(generator.liveStreams(), "direct_source", base + QStringLiteral("/demo/live.ts"),
+                                    "stream_icon", base + QStringLiteral("/demo/logo.png"));
+    catalogue.vodStreams = pointAt(generator.vodStreams(), "direct_source", base + QStringLiteral("/demo/movie.mkv"),
+                                   "stream_icon", base + QStringLiteral("/demo/poster.png"));
+    catalogue.series = pointAt(generator.seriesList(), nullptr, QString(), "cover", base + QStringLiteral("/demo/poster.png"));
+    m_catalogue->setCatalogue(catalogue);
+    serveEpg();
+}
+
+void DemoPanel::serveMedia()
+{
+    FixtureServer &panel = m_fixture.panel();
+    const MediaClip live = mediaClip(ClipKind::MpegTs);
+    if (live.isValid())
+        panel.serveFile(QStringLiteral("/demo/live.ts"), live.mainPath(), "video/mp2t");
+    const MediaClip movie = mediaClip(ClipKind::Matroska);
+    if (movie.isValid())
+        panel.serveFile(QStringLiteral("/demo/movie.mkv"), movie.mainPath(), "video/x-matroska");
+    const QString images = QStringLiteral(TARNOVELLE_SOURCE_DIR "/assets/images/");
+    panel.serveFile(QStringLiteral("/demo/logo.png"), images + QStringLiteral("logo.png"), "image/png");
+    panel.serveFile(QStringLiteral("/demo/poster.png"), images + QStringLiteral("nologo.png"), "image/png");
+}
+
+void DemoPanel::serveEpg()
+{
+    // Hourly programmes over the asked day for every asked channel.
+    auto epg = [](const RecordedRequest &request) {
+        json programmes = json::array();
+        const json &ids = request.json.is_object() ? request.json.value("epg_ids", json::array()) : json::array();
+        const qint64 day = request.json.is_object() && request.json.contains("date")
+                               ? qint64(request.json["date"].get<double>())
+                               : QDateTime::currentSecsSinceEpoch();
+        for (const json &id : ids) {
+            if (!id.is_string())
+                continue;
+            for (int hour = 0; hour < 24; ++hour) {
+                const qint64 start = day + hour * 3600;
+                programmes.push_back({{"id", id}, {"title", "Programme " + std::to_string(hour + 1)},
+                                      {"description", "An hour of " + id.get<std::string>() + "."},
+                                      {"start", start}, {"stop", start + 3600}});
+            }
+        }
+        return jsonResponse(programmes);
+    };
+    m_fixture.panel().onAction(QStringLiteral("get_epg_tn"), epg);
+    m_fixture.service().onAction(QStringLiteral("get_epg_tn"), epg);
+}
+
+QString DemoPanel::configText() const
+{
+    return QStringLiteral("[General]\nplaylistServiceAddress=%1\nmetadataServiceKey=\nupdateEndpoint=\n"
+                          "subtitleSiteAddress=\nsubtitleDownloadAddress=\n")
+        .arg(const_cast<PanelFixture &>(m_fixture).service().baseUrl());
+}
+
+bool DemoPanel::writeConfig(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(configText().toUtf8());
+    return true;
+}
+
+} // namespace testsupport

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "support/catalogue_fixture.h"
+#include "support/panel_fixture.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace testsupport {
+
+// A small panel that plays for real: the playlist service and a panel on loopback with a
+// generated catalogue whose every stream is the test clip, whose pictures are served too, and
+// an EPG of hourly programmes. For the end-to-end test and for `make demo`.
+class DemoPanel {
+public:
+    explicit DemoPanel(PanelCatalogSize size = {24, 40, 12, 6});
+
+    PanelFixture &fixture() { return m_fixture; }
+    QString username() const { return m_fixture.username; }
+    QString password() const { return m_fixture.password; }
+    int channelCount() const { return m_size.channels; }
+
+    // A configuration file that points the player at this panel.
+    QString configText() const;
+    bool writeConfig(const QString &path) const;
+
+private:
+    void serveMedia();
+    void serveEpg();
+
+    PanelCatalogSize m_size;
+    PanelFixture m_fixture;
+    std::unique_ptr<CatalogueFixture> m_catalogue;
+};
+
+} // namespace testsupport
