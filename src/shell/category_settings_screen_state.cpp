@@ -1,0 +1,416 @@
+#include "shell/category_settings_screen_state.h"
+
+#include "catalog/catalog_store_writes.h"
+#include "catalog/logging.h"
+#include "shell/navigator.h"
+#include "shell/route_arguments.h"
+#include "shell/views/option_menu_controller.h"
+
+#include <algorithm>
+
+namespace tarnovelle {
+
+namespace {
+
+const QStringList categorySorts = {QStringLiteral("Default"), QStringLiteral("Title")};
+const QStringList streamSorts = {QStringLiteral("Default"), QStringLiteral("Title"), QStringLiteral("Added time"),
+                                 QStringLiteral("Rating")};
+
+ContentType typeOfTab(int type)
+{
+    switch (type) {
+    case 2: return ContentType::vods;
+    case 3: return ContentType::series;
+    default: return ContentType::channels;
+    }
+}
+
+// Saves the preferences after a sort choice; the choice would otherwise live only in memory
+// until some other change saved them.
+QCoro::Task<void> savePreferencesOf(PlaylistPtr playlist, ContentType type)
+{
+    ContentPreferences &preferences = playlist->preferences.forType(type);
+    if (!preferences.onChanged)
+        co_return;
+    try {
+        co_await preferences.onChanged();
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "saving the sort choice failed:" << e.what();
+    }
+}
+
+} // namespace
+
+CategorySettingsScreenState::CategorySettingsScreenState(KeyHandlerSet &keyHandlers, Navigator *navigator, Page *page,
+                                                         CategorySettingsServices services, QObject *parent)
+    : QObject(parent), m_navigator(navigator), m_page(page), m_services(std::move(services))
+{
+    installKeyHandlers(keyHandlers);
+}
+
+void CategorySettingsScreenState::installKeyHandlers(KeyHandlerSet &keys)
+{
+    QPointer<CategorySettingsScreenState> self(this);
+    keys.onUp = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyUp(step) : true; };
+    keys.onDown = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyDown(step) : true; };
+    keys.onSelect = [self](int) -> QCoro::Task<bool> { co_return self ? co_await self->keySelect() : true; };
+    keys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self ? co_await self->keySelect() : true; };
+    keys.onRight = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->keyRight();
+        co_return true;
+    };
+    keys.onLeft = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->keyLeft();
+        co_return true;
+    };
+    keys.onBack = [self]() -> QCoro::Task<bool> { co_return self ? self->keyBack() : true; };
+}
+
+void CategorySettingsScreenState::firstFrameDrawn()
+{
+    if (!m_page)
+        return;
+    const QVariantMap arguments = m_page->arguments();
+    if (arguments.isEmpty())
+        return;
+    const std::optional<PlaylistPtr> playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
+    if (!playlist || !*playlist) {
+        closePage();
+        return;
+    }
+    setPlaylist(*playlist);
+}
+
+void CategorySettingsScreenState::setPlaylist(PlaylistPtr playlist)
+{
+    m_playlist = std::move(playlist);
+    // The tabs are made once, with the counts the playlist has now.
+    m_tabs.clear();
+    if (m_playlist->channelCount > 0)
+        m_tabs.push_back({QStringLiteral("Live TV"), 0xE387, 1});
+    if (m_playlist->movieCount > 0)
+        m_tabs.push_back({QStringLiteral("Movies"), 0xE40D, 2});
+    if (m_playlist->seriesCount > 0)
+        m_tabs.push_back({QStringLiteral("TV Show"), 0xE6A8, 3});
+    m_tabCursor = 0;
+    fillTabKeys();
+    Q_EMIT changed();
+}
+
+void CategorySettingsScreenState::fillTabKeys()
+{
+    QPointer<CategorySettingsScreenState> self(this);
+    m_tabKeys.onUp = [self](int) -> QCoro::Task<bool> {
+        if (self && self->m_tabCursor > 0) {
+            --self->m_tabCursor;
+            Q_EMIT self->changed();
+        }
+        co_return true;
+    };
+    m_tabKeys.onDown = [self](int) -> QCoro::Task<bool> {
+        if (self && self->m_tabCursor + 1 < int(self->m_tabs.size())) {
+            ++self->m_tabCursor;
+            Q_EMIT self->changed();
+        }
+        co_return true;
+    };
+    m_tabKeys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            co_await self->chooseType(self->m_tabCursor);
+        co_return true;
+    };
+}
+
+void CategorySettingsScreenState::fillListKeys()
+{
+    QPointer<CategorySettingsScreenState> self(this);
+    m_listKeys.onDown = [self](int step) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        const int last = self->rowCount() - 1;
+        int row = self->m_focusedRow + 1;
+        if (row > last)
+            row = step == 1 ? 0 : last;
+        self->setFocusedRow(row, step);
+        co_return true;
+    };
+    m_listKeys.onUp = [self](int step) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        int row = self->m_focusedRow - 1;
+        if (row < 0)
+            row = step == 1 ? self->rowCount() - 1 : 0;
+        self->setFocusedRow(row, step);
+        co_return true;
+    };
+    m_listKeys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->activateRow(self->m_focusedRow);
+        co_return true;
+    };
+}
+
+void CategorySettingsScreenState::setFocusedRow(int row, int step)
+{
+    if (row == m_focusedRow)
+        return;
+    m_focusedRow = row;
+    Q_EMIT changed();
+    Q_EMIT scrollToRow(row, scrollMs / std::max(1, step));
+}
+
+QVariantList CategorySettingsScreenState::tabsForView() const
+{
+    QVariantList list;
+    for (const CategoryTypeTab &tab : m_tabs)
+        list.append(QVariantMap{{QStringLiteral("text"), tab.text}, {QStringLiteral("icon"), tab.icon},
+                                {QStringLiteral("type"), tab.type}});
+    return list;
+}
+
+bool CategorySettingsScreenState::isHidden(const Category &category) const
+{
+    if (!m_typePreferences)
+        return category.hidden;
+    const std::vector<qint64> &hc = m_typePreferences->hc;
+    return std::find(hc.begin(), hc.end(), category.category_id) != hc.end();
+}
+
+QVariantList CategorySettingsScreenState::rowsForView() const
+{
+    QVariantList rows;
+    auto option = [](const QString &title, bool divider) {
+        return QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("category"), false},
+                           {QStringLiteral("checked"), false}, {QStringLiteral("divider"), divider}};
+    };
+    rows << option(QStringLiteral("Categories sorting"), false) << option(QStringLiteral("Streams sorting"), true)
+         << option(QStringLiteral("Show all categories"), false) << option(QStringLiteral("Hide all categories"), false);
+    for (const CategoryPtr &category : m_typeCategories) {
+        rows << QVariantMap{{QStringLiteral("title"), category ? category->category_name : QString()},
+                            {QStringLiteral("category"), true},
+                            {QStringLiteral("checked"), category && !isHidden(*category)},
+                            {QStringLiteral("divider"), false}};
+    }
+    return rows;
+}
+
+std::optional<ContentType> CategorySettingsScreenState::chosenType() const
+{
+    if (!m_typePreferences)
+        return std::nullopt;
+    if (const auto type = contentTypeFromWord(m_typePreferences->type))
+        return type;
+    if (m_tabCursor >= 0 && m_tabCursor < int(m_tabs.size()))
+        return typeOfTab(m_tabs[std::size_t(m_tabCursor)].type);
+    return std::nullopt;
+}
+
+void CategorySettingsScreenState::chooseTab(int index)
+{
+    chooseType(index);
+}
+
+QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
+{
+    if (!m_playlist || tabIndex < 0 || tabIndex >= int(m_tabs.size()))
+        co_return;
+    QPointer<CategorySettingsScreenState> self(this);
+    const ContentType type = typeOfTab(m_tabs[std::size_t(tabIndex)].type);
+    m_tabCursor = tabIndex;
+    Q_EMIT changed();
+    const int generation = ++m_loadGeneration;
+    PlaylistPtr playlist = m_playlist;
+    CategoryList loaded;
+    try {
+        if (m_services.loadCategoriesOfType)
+            loaded = co_await m_services.loadCategoriesOfType(playlist, true, QString::fromLatin1(tableWord(type)));
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "loading the categories failed:" << e.what();
+    }
+    // The newest choice wins.
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    const CategoryPtr firstBefore = m_typeCategories.empty() ? nullptr : m_typeCategories.front();
+    m_typeCategories = std::move(loaded);
+    m_typePreferences = &playlist->preferences.forType(type);
+    if (!m_typeCategories.empty()) {
+        if (!m_listKeys.isSet(KeySlot::Select))
+            fillListKeys();
+        m_focusArea = 1;
+        if (firstBefore && m_typeCategories.front() != firstBefore) {
+            m_focusedRow = 0;
+            Q_EMIT scrollToRow(0, scrollMs);
+        }
+        // A shorter list than before must not leave the focus past its end.
+        m_focusedRow = std::min(m_focusedRow, rowCount() - 1);
+    }
+    Q_EMIT rowsChanged();
+    Q_EMIT changed();
+}
+
+void CategorySettingsScreenState::openSortMenu(bool streams)
+{
+    ContentPreferences *preferences = m_typePreferences;
+    const std::optional<ContentType> type = chosenType();
+    if (!preferences || !type)
+        return;
+    const QStringList &choices = streams ? streamSorts : categorySorts;
+    PlaylistPtr playlist = m_playlist;
+    QList<MenuAction> entries;
+    for (const QString &choice : choices) {
+        entries.append({choice, [playlist, type, streams, choice] {
+                            ContentPreferences &target = playlist->preferences.forType(*type);
+                            (streams ? target.ss : target.sc) = choice;
+                            savePreferencesOf(playlist, *type);
+                        }});
+    }
+    const QString current = streams ? preferences->ss : preferences->sc;
+    openOptionMenu(entries,
+                   QStringLiteral("Sort all ") + (streams ? QStringLiteral("streams") : QStringLiteral("categories"))
+                       + QStringLiteral(" by:"),
+                   int(choices.indexOf(current)));
+}
+
+void CategorySettingsScreenState::activateRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (row != m_focusedRow) {
+        m_focusedRow = row;
+        Q_EMIT changed();
+    }
+    switch (row) {
+    case 0: openSortMenu(false); break;
+    case 1: openSortMenu(true); break;
+    case 2: showAllCategories(); break;
+    case 3: hideAllCategories(); break;
+    default: switchCategory(row - optionRows); break;
+    }
+}
+
+QCoro::Task<void> CategorySettingsScreenState::showAllCategories()
+{
+    ContentPreferences *preferences = m_typePreferences;
+    const std::optional<ContentType> type = chosenType();
+    if (!preferences || !type)
+        co_return;
+    PlaylistPtr playlist = m_playlist;   // keeps the preferences alive while saving
+    preferences->hc.clear();
+    Q_EMIT rowsChanged();
+    try {
+        if (preferences->onChanged)
+            co_await preferences->onChanged();
+        co_await updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = false});
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "showing all categories failed:" << e.what();
+    }
+}
+
+QCoro::Task<void> CategorySettingsScreenState::hideAllCategories()
+{
+    ContentPreferences *preferences = m_typePreferences;
+    const std::optional<ContentType> type = chosenType();
+    if (!preferences || !type)
+        co_return;
+    PlaylistPtr playlist = m_playlist;
+    for (const CategoryPtr &category : m_typeCategories) {
+        if (!category)
+            continue;
+        std::vector<qint64> &hc = preferences->hc;
+        if (std::find(hc.begin(), hc.end(), category->category_id) == hc.end())
+            hc.push_back(category->category_id);
+    }
+    Q_EMIT rowsChanged();
+    try {
+        if (preferences->onChanged)
+            co_await preferences->onChanged();
+        co_await updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = true});
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "hiding all categories failed:" << e.what();
+    }
+}
+
+QCoro::Task<void> CategorySettingsScreenState::switchCategory(int index)
+{
+    ContentPreferences *preferences = m_typePreferences;
+    if (!preferences || index < 0 || index >= int(m_typeCategories.size()) || !m_services.setCategoryHidden)
+        co_return;
+    QPointer<CategorySettingsScreenState> self(this);
+    PlaylistPtr playlist = m_playlist;
+    CategoryPtr category = m_typeCategories[std::size_t(index)];
+    if (!category)
+        co_return;
+    const bool hide = !isHidden(*category);
+    try {
+        auto task = m_services.setCategoryHidden(*preferences, category, hide);
+        // The preferences change before the first wait: the row shows it at once.
+        Q_EMIT rowsChanged();
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "switching the category failed:" << e.what();
+    }
+    if (self)
+        Q_EMIT self->rowsChanged();
+}
+
+QCoro::Task<bool> CategorySettingsScreenState::keyUp(int step)
+{
+    KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
+    if (!set.isSet(KeySlot::Up))
+        co_return true;
+    co_return co_await set.invoke(KeySlot::Up, step);
+}
+
+QCoro::Task<bool> CategorySettingsScreenState::keyDown(int step)
+{
+    KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
+    if (!set.isSet(KeySlot::Down))
+        co_return true;
+    co_return co_await set.invoke(KeySlot::Down, step);
+}
+
+QCoro::Task<bool> CategorySettingsScreenState::keySelect()
+{
+    KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
+    if (!set.isSet(KeySlot::Select))
+        co_return true;
+    co_return co_await set.invoke(KeySlot::Select);
+}
+
+void CategorySettingsScreenState::keyRight()
+{
+    if (m_focusArea == 0 && !m_typeCategories.empty()) {
+        m_focusArea = 1;
+        Q_EMIT changed();
+    }
+}
+
+void CategorySettingsScreenState::keyLeft()
+{
+    if (m_focusArea == 1) {
+        m_focusArea = 0;
+        Q_EMIT changed();
+    } else {
+        closePage();
+    }
+}
+
+bool CategorySettingsScreenState::keyBack()
+{
+    if (m_focusArea == 1) {
+        m_focusArea = 0;
+        Q_EMIT changed();
+        return false;
+    }
+    return true;
+}
+
+void CategorySettingsScreenState::closePage()
+{
+    if (m_navigator && m_page && m_navigator->currentPage() == m_page)
+        m_navigator->pop();
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "catalog/category.h"
+#include "catalog/playlist.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+// The filter text field of a picker: every edit restarts a 400 ms wait, after which the
+// text of the last edit is reported once.
+class PickerFilterFieldState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a picker")
+public:
+    static constexpr int debounceMs = 400;
+
+    explicit PickerFilterFieldState(QObject *parent = nullptr);
+
+    std::function<void(const QString &)> onFilterChanged;
+
+    Q_INVOKABLE void textEdited(const QString &text);
+    void cancel() { m_timer.stop(); }
+    bool pending() const { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    QString m_text;
+};
+
+// One shown row of a picker list.
+struct PickerRow {
+    QString label;
+    qint64 counter = 0;
+    bool favourites = false;   // the Favorites pseudo-category carries a heart
+    bool current = false;      // the playlist the screen shows
+};
+
+class PickerRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a picker")
+public:
+    enum Role { LabelRole = Qt::UserRole + 1, CounterRole, FavouritesRole, CurrentRole };
+
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setRows(std::vector<PickerRow> rows);
+    const std::vector<PickerRow> &rows() const { return m_rows; }
+
+private:
+    std::vector<PickerRow> m_rows;
+};
+
+// What both slide-in pickers share: the open flag with its 200 ms slide, the filter over the
+// entries' names, the shown rows, and the reports of a choice and of the wish to close. The
+// list and the filter start afresh at every opening.
+class PickerPanelState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a category or playlist picker")
+    Q_PROPERTY(bool open READ open NOTIFY openChanged)
+    Q_PROPERTY(double openFraction READ openFraction NOTIFY openFractionChanged)
+    Q_PROPERTY(QString filterText READ filterTextOrEmpty NOTIFY rowsChanged)
+    Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY rowsChanged)
+    Q_PROPERTY(tarnovelle::PickerRowsModel *rows READ rowsModel CONSTANT)
+    Q_PROPERTY(tarnovelle::PickerFilterFieldState *filterField READ filterField CONSTANT)
+
+public:
+    static constexpr int animationMs = 200;
+
+    bool open() const { return m_open; }
+    double openFraction() const { return m_openFraction; }
+    std::optional<QString> filterText() const { return m_filterText; }
+    QString filterTextOrEmpty() const { return m_filterText.value_or(QString()); }
+    bool nothingFound() const { return m_shown.empty(); }
+    PickerRowsModel *rowsModel() { return &m_rows; }
+    PickerFilterFieldState *filterField() { return &m_filterField; }
+    const std::vector<PickerRow> &shownRows() const { return m_rows.rows(); }
+
+    // The list's filter step (the filter field reports here after its wait).
+    void onFilterChanged(const QString &text);
+
+    // A tap on the row at `row` of the shown list.
+    Q_INVOKABLE void chooseRow(int row);
+    // The close button of the filter field.
+    Q_INVOKABLE void closeTapped();
+
+Q_SIGNALS:
+    void openChanged();
+    void openFractionChanged();
+    void rowsChanged();
+
+protected:
+    PickerPanelState(bool open, std::function<void()> onClose, QObject *parent);
+    ~PickerPanelState() override;
+
+    // The screen redrew the panel: runs the slide towards the open flag and recomputes the rows.
+    void applyOpen(bool open);
+    void recompute();
+
+    virtual int entryCount() const = 0;
+    virtual QString entryName(int index) const = 0;
+    virtual PickerRow rowFor(int entryIndex, int position) const = 0;
+    virtual void reportChoice(int entryIndex) = 0;
+
+private:
+    void setOpenFraction(double value);
+
+    bool m_open = false;
+    double m_openFraction = 0.01;
+    double m_animationValue = 0.0;
+    QVariantAnimation *m_animation = nullptr;
+    std::function<void()> m_onClose;
+    std::optional<QString> m_filterText;
+    std::vector<int> m_shown;   // indexes into the entries
+    PickerRowsModel m_rows;
+    PickerFilterFieldState m_filterField;
+};
+
+// Lets the viewer switch the category the screen shows.
+class CategoryPickerState : public PickerPanelState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the hosting screen")
+public:
+    CategoryPickerState(bool open, CategoryList categories, std::function<void(CategoryPtr)> onCategoryChosen,
+                        std::function<void()> onClose, QObject *parent = nullptr);
+
+    // The screen redrew the panel with new inputs.
+    void update(bool open, CategoryList categories);
+    const CategoryList &categories() const { return m_categories; }
+
+protected:
+    int entryCount() const override { return int(m_categories.size()); }
+    QString entryName(int index) const override;
+    PickerRow rowFor(int entryIndex, int position) const override;
+    void reportChoice(int entryIndex) override;
+
+private:
+    CategoryList m_categories;
+    std::function<void(CategoryPtr)> m_onCategoryChosen;
+};
+
+// Lets the viewer switch to another loaded playlist. It reads the list it is given in place
+// (by default the process-wide loaded playlists), so it always lists what is loaded now.
+class PlaylistPickerState : public PickerPanelState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the hosting screen")
+public:
+    using ChosenCallback = std::function<void(const QString &listId, CategoryPtr category)>;
+
+    PlaylistPickerState(PlaylistPtr currentPlaylist, bool open, const std::vector<PlaylistPtr> *playlists,
+                        ChosenCallback onPlaylistChosen, std::function<void()> onClose, QObject *parent = nullptr);
+
+    void update(PlaylistPtr currentPlaylist, bool open);
+
+protected:
+    int entryCount() const override { return int(m_playlists->size()); }
+    QString entryName(int index) const override;
+    PickerRow rowFor(int entryIndex, int position) const override;
+    void reportChoice(int entryIndex) override;
+
+private:
+    PlaylistPtr m_currentPlaylist;
+    const std::vector<PlaylistPtr> *m_playlists;
+    ChosenCallback m_onPlaylistChosen;
+};
+
+// "Playlist " and the position for a playlist whose account has no name.
+QString playlistDisplayName(const Playlist &playlist, int position);
+
+} // namespace tarnovelle

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "shell/settings_tree.h"
+#include "shell/views/key_handler_set.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace tarnovelle {
+
+// One column of the settings screen: the rows of a node's children, which row is highlighted
+// and which one was opened, and the keys that move the highlight. Without a node the column
+// is an empty darkened box.
+class SettingsPanelState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the settings screen")
+    Q_PROPERTY(bool present READ present NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rowsForView NOTIFY changed)
+    Q_PROPERTY(QStringList infoLines READ infoLines NOTIFY changed)
+    Q_PROPERTY(int highlightedRow READ highlightedRow NOTIFY changed)
+    Q_PROPERTY(int openedRow READ openedRow NOTIFY changed)
+    Q_PROPERTY(bool focused READ focused NOTIFY changed)
+
+public:
+    static constexpr int scrollMs = 350;
+
+    explicit SettingsPanelState(QObject *parent = nullptr);
+
+    // The screen shows `node` (none: the empty column). The same node title keeps the opened
+    // row; another node forgets both rows.
+    void setNode(SettingsNodePtr node);
+    SettingsNodePtr node() const { return m_node; }
+
+    // Called with the index of a chosen row whose node opens children.
+    std::function<void(int)> onOpen;
+    // The column's own key set: up, down and select move and choose; the others do nothing.
+    KeyHandlerSet keys;
+
+    bool present() const { return bool(m_node); }
+    int rowCount() const { return m_node ? int(m_node->children.size()) : 0; }
+    QVariantList rowsForView() const;
+    QStringList infoLines() const { return m_node ? m_node->infoLines : QStringList(); }
+    int highlightedRow() const { return m_highlightedRow; }
+    int openedRow() const { return m_openedRow; }
+    bool focused() const { return m_focused; }
+    void setFocused(bool focused);
+    // Whether the row at `row` opens a next column (it has no action).
+    bool opensChildren(int row) const;
+
+    // A tap on a row, or select on the highlighted one.
+    Q_INVOKABLE void chooseRow(int row);
+    void moveUp(int step);
+    void moveDown(int step);
+    void setHighlightedRow(int row);
+
+Q_SIGNALS:
+    void changed();
+    // The view scrolls the list so that `row` is visible, over `durationMs`.
+    void scrollToRow(int row, int durationMs);
+
+private:
+    SettingsNodePtr m_node;
+    int m_highlightedRow = -1;
+    int m_openedRow = -1;
+    bool m_focused = false;
+};
+
+} // namespace tarnovelle

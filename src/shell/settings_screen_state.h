@@ -1,0 +1,142 @@
+#pragma once
+
+#include "catalog/playlist.h"
+#include "catalog/settings.h"
+#include "shell/settings_panel_state.h"
+#include "shell/settings_tree.h"
+#include "shell/side_menu_state.h"
+#include "shell/views/key_handler_set.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+class Navigator;
+class Page;
+class RootAppState;
+
+// Drops the playlist from the loaded playlists at once, then deletes its rows from the store
+// (its categories and items go with the account row).
+QCoro::Task<void> forgetPlaylist(PlaylistPtr playlist);
+
+// The catalogue operations the settings screen runs; bound by the application.
+struct SettingsServices {
+    // Downloads the playlist again with every default option; true when it went through.
+    std::function<QCoro::Task<bool>(PlaylistPtr)> syncPlaylist;
+    std::function<QCoro::Task<void>(PlaylistPtr)> forgetPlaylist = &tarnovelle::forgetPlaylist;
+};
+
+// "/settings": the three columns of sections, their entries and a playlist's actions under
+// the menu bar, the playlist actions, the general and subtitle options, and the keys that
+// move through the columns (up, down, select and right in a column; left and back one column
+// back; left on the first column reaches the menu bar).
+class SettingsScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("built by the route table")
+    Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
+    Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
+    Q_PROPERTY(tarnovelle::SettingsPanelState *sectionsColumn READ sectionsColumn CONSTANT)
+    Q_PROPERTY(tarnovelle::SettingsPanelState *entriesColumn READ entriesColumn CONSTANT)
+    Q_PROPERTY(tarnovelle::SettingsPanelState *actionsColumn READ actionsColumn CONSTANT)
+    Q_PROPERTY(int focusedColumn READ focusedColumn NOTIFY focusChanged)
+
+public:
+    static constexpr int menuRefreshMs = 100;
+    static constexpr int fadeInDelayMs = 100;
+    static constexpr int menuBarFocus = -1;
+
+    SettingsScreenState(RootAppState &root, Page *page, SettingsServices services, QObject *parent = nullptr);
+    ~SettingsScreenState() override;
+
+    // Fills the seven navigation slots of the page's shared set.
+    void installKeyHandlers();
+    // The view calls this after its first frame: the page fades in 100 ms later.
+    Q_INVOKABLE void firstFrameDrawn();
+
+    bool visible() const { return m_visible; }
+    SideMenuState *sideMenu() { return &m_sideMenu; }
+    SettingsPanelState *sectionsColumn() { return &m_columns[0]; }
+    SettingsPanelState *entriesColumn() { return &m_columns[1]; }
+    SettingsPanelState *actionsColumn() { return &m_columns[2]; }
+    SettingsPanelState &column(int i) { return m_columns[i]; }
+    int focusedColumn() const { return m_focusedColumn; }
+
+    const std::vector<PlaylistPtr> &playlists() const { return m_playlists; }
+    const std::vector<PlaylistPtr> &menuPlaylists() const { return m_menuPlaylists; }
+    SettingsNodePtr tree() const { return m_tree; }
+    std::optional<int> sectionIndex() const { return m_sectionIndex; }
+    std::optional<int> entryIndex() const { return m_entryIndex; }
+
+    // What the tree's actions report back.
+    void reportPlaylists(std::vector<PlaylistPtr> list);
+    void rebuildSettingsTree();
+    void applyPlaylistChange(std::vector<PlaylistPtr> list);
+    void refreshSideMenu();
+
+    // The playlist card's actions.
+    QCoro::Task<void> refreshPlaylistFromSettings(PlaylistPtr playlist);
+    void clearFavourites(PlaylistPtr playlist);
+    void clearContinueWatching(PlaylistPtr playlist);
+    void deletePlaylist(PlaylistPtr playlist);
+
+    // The general and subtitle options: each opens the option menu.
+    void chooseTextSize();
+    void chooseShowChannelNumbers();
+    void chooseTitleDisplay();
+    void chooseClockFormat();
+    void chooseSubtitleSize();
+    void chooseSubtitleOpacity();
+
+    // A pointer tap on a row of a column.
+    Q_INVOKABLE void tapRow(int column, int row);
+
+    // The key handlers (public for the tests).
+    QCoro::Task<bool> keyUp(int step);
+    QCoro::Task<bool> keyDown(int step);
+    QCoro::Task<bool> keySelect();
+    void keyLeft();
+    void keyRight();
+    bool keyBack();
+
+Q_SIGNALS:
+    void visibleChanged();
+    void focusChanged();
+
+private:
+    SettingsNodePtr buildSettingsTree(const std::vector<PlaylistPtr> &list);
+    void showColumns();
+    void setFocusedColumn(int column);
+    void handToRoot(const std::vector<PlaylistPtr> &list);
+    void push(const QString &route, const QVariantMap &arguments = {});
+    void reopenSettings();
+    void openPercentMenu(const QString &title, int first, int stepSize, int count, int Settings::*field,
+                         bool textSize);
+    void openTwoWayMenu(const QString &title, const QString &yes, const QString &no, bool Settings::*field,
+                        bool yesValue);
+
+    RootAppState &m_root;
+    QPointer<Page> m_page;
+    SettingsServices m_services;
+    bool m_visible = false;
+    std::vector<PlaylistPtr> m_playlists;
+    std::vector<PlaylistPtr> m_menuPlaylists;
+    SettingsNodePtr m_tree;
+    QTimer m_menuRefreshTimer;
+    std::optional<int> m_sectionIndex;
+    std::optional<int> m_entryIndex;
+    SideMenuState m_sideMenu;
+    SettingsPanelState m_columns[3];
+    int m_focusedColumn = 0;
+    bool m_reporting = false;
+};
+
+} // namespace tarnovelle

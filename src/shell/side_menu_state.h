@@ -1,0 +1,112 @@
+#pragma once
+
+#include "catalog/playlist.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+class Navigator;
+
+// One section entry of the menu bar.
+struct SideMenuEntry {
+    QString text;
+    QString url;                 // a route, or "search"
+    std::optional<uint> icon;    // Material Icons code point
+    bool enabled = false;
+    int index = 0;               // position among the shown entries
+};
+
+// What the hosting screen is told when its buttons or the search entry are chosen.
+struct SideMenuCallbacks {
+    std::function<void()> onCategories;
+    std::function<void()> onPlaylists;
+    std::function<void()> onSearch;
+};
+
+// The menu bar across the top of the section and settings screens: which entries and buttons
+// it shows for the hosting route and playlists, and what choosing them does. It also keeps the
+// accent colour and the last-opened playlist in step with the screen's current playlist.
+// The bar itself takes no keys; a screen that wants it reachable by keys moves `cursor`.
+class SideMenuState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the hosting screen")
+    Q_PROPERTY(QString route READ route CONSTANT)
+    Q_PROPERTY(QVariantList entries READ entriesForView NOTIFY entriesChanged)
+    Q_PROPERTY(bool showCategories READ showCategories CONSTANT)
+    Q_PROPERTY(bool showPlaylists READ showPlaylists NOTIFY entriesChanged)
+    Q_PROPERTY(bool settingsSelected READ settingsSelected CONSTANT)
+    Q_PROPERTY(QUrl logo READ logo NOTIFY currentPlaylistChanged)
+    Q_PROPERTY(int cursor READ cursor NOTIFY cursorChanged)
+
+public:
+    // Icon code points of the buttons.
+    static constexpr uint searchIcon = 0xF013D;       // Material Icons
+    static constexpr uint categoriesIcon = 0xF7A4;    // Font Awesome solid
+    static constexpr uint settingsIcon = 0xE57F;      // Material Icons
+    static constexpr uint playlistsIcon = 0xF161;     // Material Icons
+
+    SideMenuState(std::vector<PlaylistPtr> playlists, SideMenuCallbacks callbacks, QString route,
+                  PlaylistPtr currentPlaylist = nullptr, Navigator *navigator = nullptr, QObject *parent = nullptr);
+
+    // The hosting screen rebuilt the menu with new inputs.
+    void update(std::vector<PlaylistPtr> playlists, PlaylistPtr currentPlaylist = nullptr);
+
+    bool hasContentForRoute(const Playlist &playlist) const;
+    void buildSideMenuEntries();
+
+    const std::vector<SideMenuEntry> &entries() const { return m_entries; }
+    const std::vector<PlaylistPtr> &playlistsWithContent() const { return m_playlistsWithContent; }
+    const std::vector<PlaylistPtr> &playlists() const { return m_playlists; }
+    PlaylistPtr currentPlaylist() const { return m_currentPlaylist; }
+
+    QString route() const { return m_route; }
+    QVariantList entriesForView() const;
+    bool showCategories() const;
+    bool showPlaylists() const;
+    bool settingsSelected() const;
+    QUrl logo() const;
+
+    // Taps.
+    Q_INVOKABLE void onSideMenuEntry(int index);
+    Q_INVOKABLE void tapCategories();
+    Q_INVOKABLE void tapSettings();
+    Q_INVOKABLE void tapPlaylists();
+
+    // Key access for a hosting screen: the shown items left to right are the entries, then the
+    // shown buttons ("categories", "settings", "playlists"); -1 is no item.
+    QStringList itemKeys() const;
+    int cursor() const { return m_cursor; }
+    void setCursor(int cursor);
+    void moveCursor(int delta);     // stays inside the shown items
+    void runCursorItem();
+
+Q_SIGNALS:
+    void entriesChanged();
+    void currentPlaylistChanged();
+    void cursorChanged();
+
+private:
+    void rememberSelectedPlaylist();
+    void replaceBy(const QString &route);
+
+    std::vector<PlaylistPtr> m_playlists;
+    SideMenuCallbacks m_callbacks;
+    QString m_route;
+    PlaylistPtr m_currentPlaylist;
+    QPointer<Navigator> m_navigator;
+    std::vector<SideMenuEntry> m_entries;
+    std::vector<PlaylistPtr> m_playlistsWithContent;
+    int m_cursor = -1;
+};
+
+} // namespace tarnovelle
