@@ -33,7 +33,8 @@ QCoro::Task<void> savePreferencesOf(PlaylistPtr playlist, ContentType type)
     if (!preferences.onChanged)
         co_return;
     try {
-        co_await preferences.onChanged();
+        auto saving = preferences.onChanged();
+        co_await std::move(saving);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "saving the sort choice failed:" << e.what();
     }
@@ -224,8 +225,10 @@ QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
     PlaylistPtr playlist = m_playlist;
     CategoryList loaded;
     try {
-        if (m_services.loadCategoriesOfType)
-            loaded = co_await m_services.loadCategoriesOfType(playlist, true, QString::fromLatin1(tableWord(type)));
+        if (m_services.loadCategoriesOfType) {
+            auto loading = m_services.loadCategoriesOfType(playlist, true, QString::fromLatin1(tableWord(type)));
+            loaded = co_await std::move(loading);
+        }
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "loading the categories failed:" << e.what();
     }
@@ -300,9 +303,12 @@ QCoro::Task<void> CategorySettingsScreenState::showAllCategories()
     preferences->hc.clear();
     Q_EMIT rowsChanged();
     try {
-        if (preferences->onChanged)
-            co_await preferences->onChanged();
-        co_await updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = false});
+        if (preferences->onChanged) {
+            auto saving = preferences->onChanged();
+            co_await std::move(saving);
+        }
+        auto writing = updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = false});
+        co_await std::move(writing);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "showing all categories failed:" << e.what();
     }
@@ -324,9 +330,12 @@ QCoro::Task<void> CategorySettingsScreenState::hideAllCategories()
     }
     Q_EMIT rowsChanged();
     try {
-        if (preferences->onChanged)
-            co_await preferences->onChanged();
-        co_await updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = true});
+        if (preferences->onChanged) {
+            auto saving = preferences->onChanged();
+            co_await std::move(saving);
+        }
+        auto writing = updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = true});
+        co_await std::move(writing);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "hiding all categories failed:" << e.what();
     }

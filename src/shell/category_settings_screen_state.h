@@ -24,10 +24,10 @@ class Page;
 struct CategorySettingsServices {
     // The playlist's categories of one type word, without the hidden ones when `visibleOnly`.
     std::function<QCoro::Task<CategoryList>(PlaylistPtr playlist, bool visibleOnly, QString tableWord)>
-        loadCategoriesOfType;
+        loadCategoriesOfType{};
     // Hides or shows one category in the preferences and the record, then saves them.
     std::function<QCoro::Task<void>(ContentPreferences &preferences, CategoryPtr category, bool hidden)>
-        setCategoryHidden;
+        setCategoryHidden{};
 };
 
 // One content-type tab.

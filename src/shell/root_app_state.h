@@ -78,12 +78,13 @@ Q_SIGNALS:
 private:
     StartupServices m_services;
     bool m_started = false;
+    // Declared before the navigator: screens destroyed with its pages clear their listener.
+    const QObject *m_listenerOwner = nullptr;
+    PlaylistListener m_listener;
     RouteObserver m_routeObserver;
     Navigator m_navigator{&m_routeObserver};
     KeyHandlers m_pageKeyHandlers;
     std::vector<PlaylistPtr> m_playlists;
-    const QObject *m_listenerOwner = nullptr;
-    PlaylistListener m_listener;
     QWindow *m_window = nullptr;
     std::optional<QString> m_playbackError;
 };

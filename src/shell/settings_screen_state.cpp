@@ -41,11 +41,14 @@ QCoro::Task<void> clearStoredFavourites(PlaylistPtr playlist, ContentType type)
     ContentPreferences &preferences = playlist->preferences.forType(type);
     preferences.fs.clear();
     try {
-        if (preferences.onChanged)
-            co_await preferences.onChanged();
-        co_await updateFavoriteFlag({.listId = preferences.list_id,
-                                     .type = contentTypeFromWord(preferences.type).value_or(type),
-                                     .flag = false});
+        if (preferences.onChanged) {
+            auto saving = preferences.onChanged();
+            co_await std::move(saving);
+        }
+        auto writing = updateFavoriteFlag({.listId = preferences.list_id,
+                                           .type = contentTypeFromWord(preferences.type).value_or(type),
+                                           .flag = false});
+        co_await std::move(writing);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "clearing favourites in the store failed:" << e.what();
     }
@@ -56,11 +59,14 @@ QCoro::Task<void> clearStoredProgress(PlaylistPtr playlist, ContentType type)
     ContentPreferences &preferences = playlist->preferences.forType(type);
     preferences.cw = WatchProgressEntries();
     try {
-        if (preferences.onChanged)
-            co_await preferences.onChanged();
-        co_await updateContinueWatching({.listId = preferences.list_id,
-                                         .type = contentTypeFromWord(preferences.type).value_or(type),
-                                         .progress = 0});
+        if (preferences.onChanged) {
+            auto saving = preferences.onChanged();
+            co_await std::move(saving);
+        }
+        auto writing = updateContinueWatching({.listId = preferences.list_id,
+                                               .type = contentTypeFromWord(preferences.type).value_or(type),
+                                               .progress = 0});
+        co_await std::move(writing);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "clearing watch progress in the store failed:" << e.what();
     }
@@ -71,7 +77,8 @@ QCoro::Task<void> clearStoredProgress(PlaylistPtr playlist, ContentType type)
 QCoro::Task<void> forgetInBackground(std::function<QCoro::Task<void>(PlaylistPtr)> forget, PlaylistPtr playlist)
 {
     try {
-        co_await forget(playlist);
+        auto forgetting = forget(playlist);
+        co_await std::move(forgetting);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "deleting the playlist from the store failed:" << e.what();
         MessageOptions message;
@@ -116,7 +123,10 @@ QCoro::Task<void> forgetPlaylist(PlaylistPtr playlist)
 {
     const QString listId = playlist->account.list_id;
     loadedPlaylists() = withoutPlaylist(loadedPlaylists(), listId);
-    co_await deletePlaylistRows({.listId = listId});
+    // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice when the
+    // awaited task throws.
+    auto deleting = deletePlaylistRows({.listId = listId});
+    co_await std::move(deleting);
 }
 
 SettingsScreenState::SettingsScreenState(RootAppState &root, Page *page, SettingsServices services, QObject *parent)
@@ -392,7 +402,8 @@ QCoro::Task<void> SettingsScreenState::refreshPlaylistFromSettings(PlaylistPtr p
     }
     bool ok = false;
     try {
-        ok = co_await m_services.syncPlaylist(playlist);
+        auto syncing = m_services.syncPlaylist(playlist);
+        ok = co_await std::move(syncing);
     } catch (const std::exception &e) {
         qCWarning(lcShell).noquote() << "refreshing the playlist failed:" << redact(QString::fromUtf8(e.what()));
         showLoading(false);
@@ -473,9 +484,9 @@ void SettingsScreenState::openPercentMenu(const QString &title, int first, int s
                                 self->reopenSettings();
                         }});
     }
-    // Integer division truncates toward zero; a stored value outside the list is brought
-    // inside it by the option menu.
-    const int selected = (globalSettings().*field - first) / stepSize;
+    // Integer division truncates toward zero; a stored value outside the list selects the
+    // nearest choice (never the menu's own "Back").
+    const int selected = std::clamp((globalSettings().*field - first) / stepSize, 0, count - 1);
     openOptionMenu(entries, title, selected);
 }
 

@@ -30,7 +30,7 @@ QCoro::Task<void> forgetPlaylist(PlaylistPtr playlist);
 // The catalogue operations the settings screen runs; bound by the application.
 struct SettingsServices {
     // Downloads the playlist again with every default option; true when it went through.
-    std::function<QCoro::Task<bool>(PlaylistPtr)> syncPlaylist;
+    std::function<QCoro::Task<bool>(PlaylistPtr)> syncPlaylist{};
     std::function<QCoro::Task<void>(PlaylistPtr)> forgetPlaylist = &tarnovelle::forgetPlaylist;
 };
 

@@ -27,9 +27,9 @@ struct SideMenuEntry {
 
 // What the hosting screen is told when its buttons or the search entry are chosen.
 struct SideMenuCallbacks {
-    std::function<void()> onCategories;
-    std::function<void()> onPlaylists;
-    std::function<void()> onSearch;
+    std::function<void()> onCategories{};
+    std::function<void()> onPlaylists{};
+    std::function<void()> onSearch{};
 };
 
 // The menu bar across the top of the section and settings screens: which entries and buttons

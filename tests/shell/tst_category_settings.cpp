@@ -1,0 +1,243 @@
+#include "support/test_registry.h"
+
+#include "catalog/catalog_store_writes.h"
+#include "shell/category_settings_screen_state.h"
+#include "shell/navigator.h"
+#include "shell/route_arguments.h"
+#include "shell/views/option_menu_controller.h"
+
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+CategoryPtr category(qint64 id, const QString &name)
+{
+    auto c = std::make_shared<Category>();
+    c->category_id = id;
+    c->category_name = name;
+    c->counter = 3;
+    return c;
+}
+
+// A playlist with three live categories, the store's hidden flags and a record of saves.
+struct Fixture {
+    Fixture(qint64 channels = 5, qint64 movies = 0, qint64 series = 2)
+    {
+        p = initPlaylist(initAccount("list-1"));
+        p->channelCount = channels;
+        p->movieCount = movies;
+        p->seriesCount = series;
+        all = {category(10, "News"), category(11, "Sports"), category(12, "Kids")};
+        for (ContentType t : {ContentType::channels, ContentType::vods, ContentType::series})
+            p->preferences.forType(t).onChanged = [this]() -> QCoro::Task<void> {
+                ++saves;
+                co_return;
+            };
+        services.loadCategoriesOfType = [this](PlaylistPtr pl, bool visibleOnly, QString word) -> QCoro::Task<CategoryList> {
+            words << word;
+            CategoryList list;
+            const auto &hc = pl->preferences.forType(*contentTypeFromWord(word)).hc;
+            for (const CategoryPtr &c : all)
+                if (!visibleOnly || std::find(hc.begin(), hc.end(), c->category_id) == hc.end())
+                    list.push_back(c);
+            co_return list;
+        };
+        services.setCategoryHidden = [this](ContentPreferences &prefs, CategoryPtr c, bool hidden) -> QCoro::Task<void> {
+            c->hidden = hidden;
+            if (hidden)
+                prefs.hc.push_back(c->category_id);
+            else
+                prefs.hc.erase(std::remove(prefs.hc.begin(), prefs.hc.end(), c->category_id), prefs.hc.end());
+            co_await prefs.onChanged();
+        };
+        savedHidden = updateCategoryHidden;
+        updateCategoryHidden = [this](UpdateCategoryHiddenArgs a) -> QCoro::Task<void> {
+            storeWrites << QString("%1 %2 %3").arg(a.listId, tableWord(a.type)).arg(a.flag) + (a.categoryId ? " one" : "");
+            co_return;
+        };
+        nav.push("/settings");
+        nav.push("/settings/categories", {{"playlist", routeValue(p)}});
+        state = std::make_unique<CategorySettingsScreenState>(keys, &nav, nav.currentPage(), services);
+        state->firstFrameDrawn();
+    }
+    ~Fixture() { updateCategoryHidden = savedHidden; }
+    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.invoke(slot, step)); }
+    QStringList checks()
+    {
+        QStringList list;
+        for (const QVariant &row : state->rowsForView())
+            if (row.toMap().value("category").toBool())
+                list << (row.toMap().value("checked").toBool() ? "x " : "- ") + row.toMap().value("title").toString();
+        return list;
+    }
+
+    PlaylistPtr p;
+    CategoryList all;
+    int saves = 0;
+    QStringList words;
+    QStringList storeWrites;
+    CategorySettingsServices services;
+    std::function<QCoro::Task<void>(UpdateCategoryHiddenArgs)> savedHidden;
+    RouteObserver observer;
+    Navigator nav{&observer};
+    KeyHandlerSet keys;
+    std::unique_ptr<CategorySettingsScreenState> state;
+};
+
+QStringList tabTexts(const CategorySettingsScreenState &s)
+{
+    QStringList list;
+    for (const CategoryTypeTab &t : s.tabs())
+        list << t.text;
+    return list;
+}
+
+} // namespace
+
+class CategorySettingsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { OptionMenuController::instance().close(); }
+
+    void tabsAndTheirKeys()
+    {
+        Fixture f(5, 0, 2);
+        QCOMPARE(tabTexts(*f.state), (QStringList{"Live TV", "TV Show"}));
+        f.press(KeySlot::Up);
+        QCOMPARE(f.state->tabCursor(), 0);
+        f.press(KeySlot::Down);
+        f.press(KeySlot::Down);
+        QCOMPARE(f.state->tabCursor(), 1);
+        QCOMPARE(f.state->focusArea(), 0);
+        f.press(KeySlot::Select);
+        QCOMPARE(f.words, QStringList{"series"});
+        QCOMPARE(f.state->focusArea(), 1);
+        QCOMPARE(f.state->rowCount(), 7);
+        QCOMPARE(f.state->typePreferences(), &f.p->preferences.s);
+        f.press(KeySlot::Left);
+        QCOMPARE(f.state->focusArea(), 0);
+        f.press(KeySlot::Right);
+        QCOMPARE(f.state->focusArea(), 1);
+        QVERIFY(!f.press(KeySlot::Back));
+        QCOMPARE(f.state->focusArea(), 0);
+        QVERIFY(f.press(KeySlot::Back));
+        QCOMPARE(f.nav.depth(), 2);
+        f.press(KeySlot::Left);   // left on the tabs closes the screen
+        QCOMPARE(f.nav.depth(), 1);
+    }
+
+    void listMoves_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("end");
+        QTest::newRow("down past the last, single") << 6 << int(KeySlot::Down) << 1 << 0;
+        QTest::newRow("down past the last, held") << 6 << int(KeySlot::Down) << 4 << 6;
+        QTest::newRow("up before the first, single") << 0 << int(KeySlot::Up) << 1 << 6;
+        QTest::newRow("up before the first, held") << 0 << int(KeySlot::Up) << 2 << 0;
+        QTest::newRow("down inside") << 2 << int(KeySlot::Down) << 3 << 3;
+    }
+    void listMoves()
+    {
+        QFETCH(int, start);
+        QFETCH(int, slot);
+        QFETCH(int, step);
+        QFETCH(int, end);
+        Fixture f;
+        f.press(KeySlot::Select);
+        for (int i = 0; i < start; ++i)
+            f.press(KeySlot::Down);
+        QCOMPARE(f.state->focusedRow(), start);
+        f.press(KeySlot(slot), step);
+        QCOMPARE(f.state->focusedRow(), end);
+    }
+
+    void sortChoicesAreSaved_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("categories") << 0 << "Sort all categories by:" << QStringList{"Default", "Title", "Back"};
+        QTest::newRow("streams") << 1 << "Sort all streams by:"
+                                 << QStringList{"Default", "Title", "Added time", "Rating", "Back"};
+    }
+    void sortChoicesAreSaved()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        QFETCH(QStringList, labels);
+        Fixture f;
+        f.press(KeySlot::Select);
+        f.state->activateRow(row);
+        OptionMenuController &menu = OptionMenuController::instance();
+        QCOMPARE(menu.title(), title);
+        QCOMPARE(menu.labels(), labels);
+        QCOMPARE(menu.selectedIndex(), 0);
+        menu.tapEntry(1);
+        QCOMPARE(row == 0 ? f.p->preferences.c.sc : f.p->preferences.c.ss, QString("Title"));
+        QCOMPARE(f.saves, 1);   // saved at once, not with the next change
+        f.state->activateRow(row);
+        QCOMPARE(menu.selectedIndex(), 1);
+    }
+
+    void hidingAndShowing()
+    {
+        Fixture f;
+        f.press(KeySlot::Select);
+        f.state->activateRow(3);   // hide all
+        QCOMPARE(f.p->preferences.c.hc, (std::vector<qint64>{10, 11, 12}));
+        QCOMPARE(f.checks(), (QStringList{"- News", "- Sports", "- Kids"}));
+        QVERIFY(!f.all[0]->hidden);   // the records keep their flags
+        f.state->activateRow(5);      // one tap shows Sports again
+        QCOMPARE(f.checks(), (QStringList{"- News", "x Sports", "- Kids"}));
+        QVERIFY(!f.all[1]->hidden);
+        f.state->activateRow(2);   // show all
+        QVERIFY(f.p->preferences.c.hc.empty());
+        QCOMPARE(f.checks(), (QStringList{"x News", "x Sports", "x Kids"}));
+        QCOMPARE(f.storeWrites, (QStringList{"list-1 channels 1", "list-1 channels 0"}));
+        QCOMPARE(f.saves, 3);
+
+        // A single switch saves the preferences but leaves the store alone; the category
+        // stays listed until the type is chosen again.
+        f.state->activateRow(4);
+        QVERIFY(f.all[0]->hidden);
+        QCOMPARE(f.storeWrites.size(), 2);
+        QCOMPARE(f.checks(), (QStringList{"- News", "x Sports", "x Kids"}));
+        f.press(KeySlot::Left);
+        f.press(KeySlot::Select);
+        QCOMPARE(f.checks(), (QStringList{"x Sports", "x Kids"}));
+
+        // Every category hidden: choosing the type again shows no list.
+        f.state->activateRow(3);
+        f.press(KeySlot::Left);
+        f.press(KeySlot::Select);
+        QVERIFY(!f.state->listShown());
+        QCOMPARE(f.state->focusArea(), 0);
+        f.press(KeySlot::Right);
+        QCOMPARE(f.state->focusArea(), 0);
+    }
+
+    void routeArguments()
+    {
+        RouteObserver observer;
+        Navigator nav(&observer);
+        KeyHandlerSet keys;
+        nav.push("/settings");
+        nav.push("/settings/categories", {{"playlist", routeValue(PlaylistPtr())}});
+        CategorySettingsScreenState missing(keys, &nav, nav.currentPage(), {});
+        missing.firstFrameDrawn();
+        QCOMPARE(nav.depth(), 1);
+        nav.push("/settings/categories");
+        CategorySettingsScreenState none(keys, &nav, nav.currentPage(), {});
+        none.firstFrameDrawn();
+        QCOMPARE(nav.depth(), 2);
+        QVERIFY(!none.hasPlaylist());
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));   // nothing to move yet
+    }
+};
+
+TARNOVELLE_TEST(CategorySettingsTest)
+#include "tst_category_settings.moc"

@@ -1,0 +1,155 @@
+#include "support/test_registry.h"
+
+#include "shell/picker_state.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+CategoryList categoriesNamed(const QStringList &names)
+{
+    CategoryList list;
+    for (const QString &name : names) {
+        auto c = std::make_shared<Category>();
+        c->category_id = list.size();
+        c->category_name = name;
+        list.push_back(c);
+    }
+    return list;
+}
+
+QStringList labels(const PickerPanelState &picker)
+{
+    QStringList list;
+    for (const PickerRow &row : picker.shownRows())
+        list << row.label;
+    return list;
+}
+
+const QStringList names = {"Sports HD", "News", "sport extra", "Movies"};
+
+} // namespace
+
+class PickersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void filtering_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("capitals anywhere") << "SPORT" << QStringList{"Sports HD", "sport extra"};
+        QTest::newRow("inside a name") << "ew" << QStringList{"News"};
+        QTest::newRow("leading blank is kept") << " sport" << QStringList{};
+        QTest::newRow("blank between words") << "s h" << QStringList{"Sports HD"};
+        QTest::newRow("nothing matches") << "xyz" << QStringList{};
+        QTest::newRow("cleared") << "" << names;
+    }
+    void filtering()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        CategoryPickerState picker(true, categoriesNamed(names), {}, {});
+        picker.onFilterChanged("m");
+        picker.onFilterChanged(filter);
+        QCOMPARE(labels(picker), shown);
+        QCOMPARE(picker.nothingFound(), shown.isEmpty());
+        // The screen redraws the open picker: the filter stays.
+        picker.update(true, categoriesNamed(names + QStringList{"More sport"}));
+        if (!filter.isEmpty() && !shown.isEmpty())
+            QVERIFY(labels(picker).size() >= shown.size());
+        QCOMPARE(picker.filterTextOrEmpty(), filter);
+    }
+
+    void debounce()
+    {
+        CategoryPickerState picker(true, categoriesNamed(names), {}, {});
+        QSignalSpy redraws(&picker, &PickerPanelState::rowsChanged);
+        PickerFilterFieldState *field = picker.filterField();
+        field->textEdited("s");
+        QTest::qWait(150);
+        field->textEdited("sp");
+        QTest::qWait(150);
+        field->textEdited("spo");
+        QTest::qWait(300);
+        QCOMPARE(redraws.count(), 0);   // 300 ms after the last edit
+        QTRY_COMPARE(redraws.count(), 1);
+        QCOMPARE(labels(picker), (QStringList{"Sports HD", "sport extra"}));
+        // A burst that ends on the current filter changes nothing.
+        field->textEdited("spor");
+        field->textEdited("spo");
+        QTest::qWait(PickerFilterFieldState::debounceMs + 100);
+        QCOMPARE(redraws.count(), 1);
+    }
+
+    void choosingAndClosing()
+    {
+        QStringList calls;
+        CategoryList list = categoriesNamed(names);
+        CategoryPickerState picker(
+            true, list, [&](CategoryPtr c) { calls << "chosen " + c->category_name; }, [&] { calls << "close"; });
+        picker.onFilterChanged("sport");
+        picker.chooseRow(1);
+        QCOMPARE(calls, (QStringList{"chosen sport extra", "close"}));
+        calls.clear();
+        picker.closeTapped();
+        QCOMPARE(calls, QStringList{"close"});
+        picker.chooseRow(5);   // no such row
+        QCOMPARE(calls, QStringList{"close"});
+    }
+
+    void reopeningStartsAfresh()
+    {
+        CategoryPickerState picker(false, categoriesNamed(names), {}, {});
+        picker.update(true, picker.categories());
+        picker.onFilterChanged("news");
+        picker.filterField()->textEdited("movies");   // still waiting when the panel closes
+        picker.update(false, picker.categories());
+        picker.update(true, picker.categories());
+        QTest::qWait(PickerFilterFieldState::debounceMs + 100);
+        QCOMPARE(labels(picker), names);
+        QCOMPARE(picker.filterTextOrEmpty(), QString());
+    }
+
+    void openingSlide()
+    {
+        CategoryPickerState createdOpen(true, categoriesNamed(names), {}, {});
+        QTest::qWait(250);
+        QCOMPARE(createdOpen.openFraction(), 0.01);   // only an update starts the slide
+        createdOpen.update(true, createdOpen.categories());
+        QTRY_COMPARE(createdOpen.openFraction(), 1.0001);
+        createdOpen.update(false, createdOpen.categories());
+        QTRY_COMPARE(createdOpen.openFraction(), 0.0001);
+    }
+
+    void playlistRows()
+    {
+        std::vector<PlaylistPtr> playlists;
+        for (const char *id : {"id-a", "id-b", "id-c"})
+            playlists.push_back(initPlaylist(initAccount(id)));
+        playlists[1]->account.playlistName = "Family";
+        QStringList calls;
+        PlaylistPickerState picker(
+            playlists[2], true, &playlists,
+            [&](const QString &listId, CategoryPtr category) {
+                calls << listId + (category ? " with category" : " without category");
+            },
+            [&] { calls << "close"; });
+        QCOMPARE(labels(picker), (QStringList{"Playlist 0", "Family", "Playlist 2"}));
+        QVERIFY(picker.shownRows()[2].current);
+        picker.onFilterChanged("fam");
+        QCOMPARE(labels(picker), QStringList{"Family"});
+        picker.chooseRow(0);
+        QCOMPARE(calls, (QStringList{"id-b without category", "close"}));
+        // The list is read in place: a playlist dropped from it is gone at the next redraw.
+        picker.onFilterChanged("");
+        playlists.erase(playlists.begin());
+        picker.update(playlists[1], true);
+        QCOMPARE(labels(picker), (QStringList{"Family", "Playlist 1"}));
+    }
+};
+
+TARNOVELLE_TEST(PickersTest)
+#include "tst_pickers.moc"

@@ -1,0 +1,168 @@
+#include "support/temp_store.h"
+#include "support/test_registry.h"
+
+#include "catalog/settings.h"
+#include "shell/navigator.h"
+#include "shell/side_menu_state.h"
+#include "shell/views/theme_state.h"
+
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+PlaylistPtr playlistWith(const QString &id, qint64 channels, qint64 movies, qint64 series)
+{
+    PlaylistPtr p = initPlaylist(initAccount(id));
+    p->channelCount = channels;
+    p->movieCount = movies;
+    p->seriesCount = series;
+    return p;
+}
+
+QStringList texts(const SideMenuState &menu)
+{
+    QStringList list;
+    for (const SideMenuEntry &e : menu.entries())
+        list << e.text;
+    return list;
+}
+
+using Counts = QList<QList<int>>;
+
+} // namespace
+
+class SideMenuTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { globalSettings() = Settings{}; }
+
+    void entriesByRouteAndPlaylists_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<Counts>("counts");   // channels, movies, series per playlist
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("categories");
+        QTest::addColumn<bool>("playlistsButton");
+
+        QTest::newRow("movies without channels") << "/movie" << Counts{{0, 5, 0}} << QStringList{"Search", "Movies"}
+                                                 << true << false;
+        QTest::newRow("settings") << "/settings" << Counts{{0, 3, 2}, {0, 1, 1}} << QStringList{"Movies", "TV Show"}
+                                  << false << false;
+        QTest::newRow("series, one with series")
+            << "/series" << Counts{{1, 0, 1}, {1, 0, 0}} << QStringList{"Search", "Live TV", "TV Show", "EPG Guide"}
+            << true << false;
+        QTest::newRow("series, two with series")
+            << "/series" << Counts{{0, 0, 1}, {1, 0, 2}} << QStringList{"Search", "Live TV", "TV Show", "EPG Guide"}
+            << true << true;
+        QTest::newRow("guide never offers playlists")
+            << "/tv-guide" << Counts{{4, 0, 0}, {2, 0, 0}} << QStringList{"Search", "Live TV", "EPG Guide"} << true
+            << false;
+        QTest::newRow("no playlists") << "/channel" << Counts{} << QStringList{"Search"} << true << false;
+    }
+    void entriesByRouteAndPlaylists()
+    {
+        QFETCH(QString, route);
+        QFETCH(Counts, counts);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, categories);
+        QFETCH(bool, playlistsButton);
+        std::vector<PlaylistPtr> list;
+        for (const QList<int> &c : counts)
+            list.push_back(playlistWith(QString::number(list.size()), c[0], c[1], c[2]));
+        SideMenuState menu(list, {}, route);
+        QCOMPARE(texts(menu), entries);
+        for (int i = 0; i < int(menu.entries().size()); ++i)
+            QCOMPARE(menu.entries()[std::size_t(i)].index, i);
+        QCOMPARE(menu.showCategories(), categories);
+        QCOMPARE(menu.showPlaylists(), playlistsButton);
+        QCOMPARE(menu.settingsSelected(), route == "/settings");
+    }
+
+    void choosingEntries()
+    {
+        RouteObserver observer;
+        Navigator nav(&observer);
+        nav.push("/channel");
+        nav.push("/movie");
+        int searches = 0;
+        SideMenuState menu({playlistWith("a", 1, 1, 1)}, {.onSearch = [&] { ++searches; }}, "/movie", nullptr, &nav);
+        QCOMPARE(texts(menu), (QStringList{"Search", "Live TV", "Movies", "TV Show", "EPG Guide"}));
+        Page *before = nav.currentPage();
+        menu.onSideMenuEntry(2);   // Movies, the current section: inert
+        QCOMPARE(nav.currentPage(), before);
+        menu.onSideMenuEntry(0);
+        QCOMPARE(searches, 1);
+        QCOMPARE(nav.currentPage(), before);
+        menu.onSideMenuEntry(3);
+        QCOMPARE(nav.currentPage()->routeName(), QString("/series"));
+        QCOMPARE(nav.depth(), 2);
+        menu.tapSettings();
+        QCOMPARE(nav.currentPage()->routeName(), QString("/settings"));
+        QCOMPARE(nav.depth(), 2);
+        // Settings on the settings page opens it afresh.
+        Page *settings = nav.currentPage();
+        SideMenuState settingsMenu({}, {}, "/settings", nullptr, &nav);
+        settingsMenu.tapSettings();
+        QVERIFY(nav.currentPage() != settings);
+        QCOMPARE(nav.currentPage()->routeName(), QString("/settings"));
+    }
+
+    void followsTheCurrentPlaylist()
+    {
+        testsupport::TempStore store;
+        PlaylistPtr red = playlistWith("red", 1, 0, 0);
+        red->account.color = "#112233";
+        PlaylistPtr plain = playlistWith("plain", 1, 0, 0);
+        plain->account.color = "not a colour";
+        SideMenuState menu({red, plain}, {}, "/channel", red);
+        QCOMPARE(AppTheme::instance().accentColour(), QColor("#112233"));
+        QCOMPARE(globalSettings().lastPlaylistOpened, std::optional<QString>("red"));
+        menu.update({red, plain}, plain);
+        QCOMPARE(AppTheme::instance().accentColour(), QColor("#d8313d"));
+        QCOMPARE(globalSettings().lastPlaylistOpened, std::optional<QString>("plain"));
+        globalSettings() = Settings{};
+        QVERIFY(loadStoredSettings());
+        QCOMPARE(globalSettings().lastPlaylistOpened, std::optional<QString>("plain"));
+        QCOMPARE(menu.logo(), QUrl("qrc:/Tarnovelle/Shell/assets/images/logo.png"));
+        plain->account.logo = "file:///etc/passwd";
+        QCOMPARE(menu.logo(), QUrl("qrc:/Tarnovelle/Shell/assets/images/logo.png"));
+        plain->account.logo = "https://cdn.example/logo.png";
+        QCOMPARE(menu.logo(), QUrl("https://cdn.example/logo.png"));
+    }
+
+    void rebuildsOnlyWhenTheListChangesShape()
+    {
+        PlaylistPtr p = playlistWith("a", 1, 0, 0);
+        SideMenuState menu({p}, {}, "/settings");
+        QVERIFY(!texts(menu).contains("Movies"));
+        p->movieCount = 4;
+        menu.update({p});   // the same record on both sides: nothing differs
+        QVERIFY(!texts(menu).contains("Movies"));
+        menu.update({});
+        menu.update({p});
+        QVERIFY(texts(menu).contains("Movies"));
+        // Another record with other content at the same position is noticed.
+        menu.update({playlistWith("b", 0, 0, 3)});
+        QCOMPARE(texts(menu), QStringList{"TV Show"});
+    }
+
+    void keyCursorRunsItems()
+    {
+        int categories = 0;
+        SideMenuState menu({playlistWith("a", 1, 0, 0)}, {.onCategories = [&] { ++categories; }}, "/channel");
+        QCOMPARE(menu.itemKeys(), (QStringList{"search", "/channel", "/tv-guide", "categories", "settings"}));
+        menu.setCursor(0);
+        menu.moveCursor(-1);
+        QCOMPARE(menu.cursor(), 0);
+        menu.moveCursor(3);
+        menu.runCursorItem();
+        QCOMPARE(categories, 1);
+        menu.moveCursor(5);
+        QCOMPARE(menu.cursor(), 4);
+    }
+};
+
+TARNOVELLE_TEST(SideMenuTest)
+#include "tst_side_menu.moc"
