@@ -1,0 +1,17 @@
+import QtQuick
+import Tarnovelle.Shell
+
+// The slide-in list of the screen's categories with a filter.
+PickerPanel {
+    id: root
+
+    rowDelegate: CategoryRow {
+        required property var model
+        required property int index
+        width: ListView.view ? ListView.view.width : 0
+        name: model.label
+        counter: model.counter
+        favourites: model.favourites
+        tapAction: () => root.picker.chooseRow(index)
+    }
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Shell
+
+// "/settings/categories": content-type tabs beside the category list of the chosen type.
+Item {
+    id: root
+
+    required property CategorySettingsScreenState state
+
+    Row {
+        anchors.fill: parent
+        visible: root.state.hasPlaylist
+
+        Item {
+            id: tabsPanel
+            height: parent.height
+            width: root.width * (root.state.focusArea === 0 ? 2 : 1) / (root.state.listShown ? (root.state.focusArea === 0 ? 3 : 2) : 2)
+            Column {
+                anchors.fill: parent
+                anchors.margins: 27
+                spacing: 6.75
+                Repeater {
+                    model: root.state.tabs
+                    delegate: FocusableBox {
+                        required property var modelData
+                        required property int index
+                        readonly property bool cursor: index === root.state.tabCursor
+                        readonly property color ink: cursor ? Theme.backgroundColour : index === 0 ? "white" : Theme.dimWhite
+                        width: parent.width
+                        height: 54
+                        tapAction: () => root.state.chooseTab(index)
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 13.5
+                            color: cursor ? "white" : index === 0 ? Theme.selectedRowColour : "transparent"
+                        }
+                        Row {
+                            x: 13.5
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 13.5
+                            AppIcon { glyph: Icons.material(modelData.icon); size: 27; colour: ink }
+                            AppText { text: modelData.text; size: 16; colour: ink; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                    }
+                }
+            }
+            InactivePanelOverlay { shown: root.state.focusArea !== 0 }
+            PanelDivider { anchors.right: parent.right; height: parent.height }
+        }
+
+        Item {
+            height: parent.height
+            width: root.width - tabsPanel.width
+            visible: root.state.listShown
+            ListView {
+                id: list
+                anchors.fill: parent
+                anchors.topMargin: 27
+                clip: true
+                model: root.state.rows
+                delegate: FocusableBox {
+                    required property var modelData
+                    required property int index
+                    readonly property bool lit: root.state.focusArea === 1 && index === root.state.focusedRow
+                    width: list.width
+                    height: 54 + (modelData.divider ? 8 : 0)
+                    tapAction: () => root.state.activateRow(index)
+                    Rectangle {
+                        x: 13.5
+                        width: parent.width - 27
+                        height: 54
+                        radius: 13.5
+                        color: lit ? "white" : "transparent"
+                        AppText {
+                            x: 13.5
+                            width: parent.width - 90
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.title
+                            size: 16
+                            colour: lit ? Theme.backgroundColour : Theme.dimWhite
+                        }
+                        CheckBoxView {
+                            visible: modelData.category
+                            ticked: modelData.checked
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            tapAction: () => root.state.activateRow(index)
+                        }
+                    }
+                    Rectangle {
+                        visible: modelData.divider
+                        y: 58
+                        x: 27
+                        width: parent.width - 54
+                        height: 1
+                        color: "grey"
+                    }
+                }
+                Connections {
+                    target: root.state
+                    function onScrollToRow(row, durationMs) { list.positionViewAtIndex(row, ListView.Beginning) }
+                }
+            }
+            InactivePanelOverlay { shown: root.state.focusArea !== 1 }
+        }
+    }
+
+    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn)
+}

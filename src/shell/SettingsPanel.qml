@@ -1,0 +1,61 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Shell
+
+// One column of the settings screen: its rows, the lines under them, or a darkened box.
+Item {
+    id: root
+
+    required property SettingsPanelState panel
+    required property int column
+    required property SettingsScreenState screen
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !root.panel.present
+        color: Qt.rgba(0, 0, 0, 150 / 255)
+    }
+
+    ListView {
+        id: list
+        visible: root.panel.present
+        anchors.fill: parent
+        anchors.margins: 13.5
+        clip: true
+        spacing: 4
+        model: root.panel.rows
+        footer: Column {
+            topPadding: 13.5
+            leftPadding: 13.5
+            spacing: 4
+            Repeater {
+                model: root.panel.infoLines
+                delegate: AppText {
+                    required property string modelData
+                    text: modelData
+                    size: 14
+                    colour: "grey"
+                }
+            }
+        }
+        delegate: SettingsOptionRow {
+            required property var modelData
+            required property int index
+            width: list.width
+            title: modelData.title
+            glyph: modelData.icon !== undefined ? Icons.material(modelData.icon) : null
+            highlighted: index === root.panel.highlightedRow
+            opened: index === root.panel.openedRow
+            tapAction: () => root.screen.tapRow(root.column, index)
+        }
+        Connections {
+            target: root.panel
+            function onScrollToRow(row, durationMs) { list.positionViewAtIndex(row, ListView.Contain) }
+        }
+    }
+
+    PanelDivider {
+        anchors.right: parent.right
+        height: parent.height
+    }
+}

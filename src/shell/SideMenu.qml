@@ -1,0 +1,74 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Shell
+
+// The menu bar across the top of a section or settings page: logo, section entries, buttons.
+Item {
+    id: root
+
+    required property SideMenuState menu
+
+    implicitHeight: 81
+    width: parent ? parent.width : 0
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.87) }
+            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.54) }
+            GradientStop { position: 1.0; color: "transparent" }
+        }
+    }
+
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        x: 27
+        spacing: 13.5
+
+        Image {
+            width: 108; height: 54
+            source: root.menu.logo
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+        }
+
+        Repeater {
+            model: root.menu.entries
+            delegate: SideMenuItem {
+                required property var modelData
+                required property int index
+                label: modelData.text
+                glyph: modelData.icon !== undefined ? Icons.material(modelData.icon) : null
+                selected: modelData.selected
+                keyed: root.menu.cursor === index
+                pill: true
+                tapAction: () => root.menu.onSideMenuEntry(modelData.index)
+            }
+        }
+
+        SideMenuItem {
+            visible: root.menu.showCategories
+            label: "Categories"
+            glyph: Icons.solid(0xF7A4)
+            iconOnly: true
+            keyed: root.menu.cursor === root.menu.entries.length
+            tapAction: () => root.menu.tapCategories()
+        }
+        SideMenuItem {
+            label: "Settings"
+            glyph: Icons.material(0xE57F)
+            iconOnly: true
+            selected: root.menu.settingsSelected
+            keyed: root.menu.cursor === root.menu.entries.length + (root.menu.showCategories ? 1 : 0)
+            tapAction: () => root.menu.tapSettings()
+        }
+        SideMenuItem {
+            visible: root.menu.showPlaylists
+            label: "Playlists"
+            glyph: Icons.material(0xF161)
+            iconOnly: true
+            keyed: root.menu.cursor === root.menu.entries.length + (root.menu.showCategories ? 2 : 1)
+            tapAction: () => root.menu.tapPlaylists()
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import Tarnovelle.Views
+
+// A section entry (pill, always labelled) or a menu-bar button (icon; label while hovered).
+FocusableBox {
+    id: root
+
+    property string label: ""
+    property var glyph: null
+    property bool selected: false
+    property bool keyed: false      // the screen's key cursor is on it
+    property bool pill: false
+    property bool iconOnly: false
+    property bool hovered: false
+    readonly property bool lit: hovered || keyed
+    readonly property color ink: lit || selected ? Theme.backgroundColour : Theme.dimWhite
+
+    hoverAction: h => root.hovered = h
+    implicitWidth: content.implicitWidth + 27
+    implicitHeight: 43.2
+    scale: lit ? 1.2 : 1
+    Behavior on scale { NumberAnimation { duration: 200 } }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.pill ? height / 2 : 10.8
+        color: root.lit ? "white" : root.selected ? Qt.rgba(1, 1, 1, 0.54) : "transparent"
+    }
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 6.75
+        AppIcon {
+            visible: root.glyph !== null
+            glyph: root.glyph
+            size: 24.3
+            colour: root.ink
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        AppText {
+            visible: !root.iconOnly || root.hovered
+            text: root.label
+            size: 14
+            colour: root.ink
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

@@ -1,0 +1,164 @@
+#include "support/screenshot.h"
+#include "support/test_registry.h"
+
+#include "shell/picker_state.h"
+#include "shell/root_app_state.h"
+#include "shell/route_arguments.h"
+#include "shell/settings_screens.h"
+#include "shell/views/network_images.h"
+#include "shell/views/theme_state.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+const QColor background(0x0c, 0x0e, 0x0e);
+
+PlaylistPtr playlist(const QString &id, std::optional<QString> name, AccountStatus status)
+{
+    Account account = initAccount(id);
+    account.username = "user-" + id;
+    account.playlistName = name;
+    account.status = status;
+    account.lastUpdate = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+    account.expiry = QDateTime(QDate(2027, 6, 30), QTime(23, 59));
+    PlaylistPtr p = initPlaylist(account);
+    p->channelCount = 120;
+    p->movieCount = 48;
+    p->seriesCount = 12;
+    return p;
+}
+
+CategoryList categories()
+{
+    CategoryList list;
+    const QStringList names = {"Favorites", "News <b>24</b>", "Sports", "Kids", "Documentaries", "Music"};
+    for (int i = 0; i < names.size(); ++i) {
+        auto c = std::make_shared<Category>();
+        c->category_id = i == 0 ? kFavoritesCategoryId : i;
+        c->category_name = names[i];
+        c->counter = 10 * i + 3;
+        list.push_back(c);
+    }
+    return list;
+}
+
+} // namespace
+
+// Renders the side menu, a picker, the settings columns and the category screen into
+// <build>/screenshots and checks a few pixels.
+class SettingsScreenshotsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_cache.isValid());
+        AppTheme::instance().resetAccentColour();
+    }
+
+    void settingsColumns()
+    {
+        RootAppState root{StartupServices{}};
+        std::vector<PlaylistPtr> list = {playlist("a", "Home", AccountStatus::OK),
+                                         playlist("b", std::nullopt, AccountStatus::EXPIRED)};
+        loadedPlaylists() = list;
+        root.reloadPlaylists(list);
+        registerSettingsScreens(*root.navigator(), root);
+        root.navigator()->push("/settings");
+        auto *state = qobject_cast<SettingsScreenState *>(root.navigator()->currentPage()->screen());
+        state->tapRow(0, 0);
+        state->tapRow(1, 1);
+        state->column(2).setHighlightedRow(2);
+
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", state);
+        QVERIFY2(scene.loadData("import Tarnovelle.Shell\nSettingsScreen { state: screenState }"),
+                 qPrintable(scene.error()));
+        QVERIFY(scene.waitUntil([&] { return state->visible(); }));
+        scene.settle(500);
+        const QImage shot = scene.grab("settings-columns");
+        // Highlighted rows are white; the information lines are drawn under the actions.
+        QVERIFY(countPixels(shot, Qt::white, QRect(0, 81, shot.width() / 3, shot.height() - 81)) > 500);
+        QVERIFY(countPixels(shot, Qt::white, QRect(2 * shot.width() / 3, 81, shot.width() / 3, 400)) > 500);
+        QVERIFY(countNotBackground(shot, background, QRect(2 * shot.width() / 3, 500, shot.width() / 3, 200)) > 50);
+        loadedPlaylists().clear();
+    }
+
+    void sideMenuOfASection()
+    {
+        std::vector<PlaylistPtr> list = {playlist("a", "Home", AccountStatus::OK),
+                                         playlist("b", "Away", AccountStatus::OK)};
+        list[0]->account.color = "#3970e1";
+        SideMenuState menu(list, {}, "/movie", list[0]);
+        QuickScene scene(QSize(1280, 120));
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("menuState", &menu);
+        QVERIFY2(scene.loadData("import Tarnovelle.Shell\nSideMenu { menu: menuState }"), qPrintable(scene.error()));
+        scene.settle(400);
+        const QImage shot = scene.grab("side-menu-movies");
+        QVERIFY(countNotBackground(shot, background) > 1000);
+        AppTheme::instance().resetAccentColour();
+    }
+
+    void categoryPicker()
+    {
+        int chosen = 0;
+        CategoryPickerState picker(false, categories(), [&](CategoryPtr) { ++chosen; }, [] {});
+        picker.update(true, picker.categories());
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("pickerState", &picker);
+        QVERIFY2(scene.loadData("import QtQuick\nimport Tarnovelle.Shell\nItem { Rectangle { anchors.fill: parent; "
+                                "color: \"#30353c\" }\nCategoryPicker { picker: pickerState } }"),
+                 qPrintable(scene.error()));
+        scene.settle(600);
+        const QImage shot = scene.grab("category-picker");
+        // The open panel is 40 % of the window: white inside it, none of it beyond.
+        QVERIFY(countPixels(shot, Qt::white, QRect(0, 0, int(shot.width() * 0.4), shot.height())) > 50000);
+        QCOMPARE(countPixels(shot, Qt::white, QRect(int(shot.width() * 0.42), 0, int(shot.width() * 0.5), shot.height())), 0);
+        picker.onFilterChanged("zzz");
+        scene.settle(100);
+        scene.grab("category-picker-nothing-found");
+    }
+
+    void categoryScreen()
+    {
+        RouteObserver observer;
+        Navigator nav(&observer);
+        KeyHandlerSet keys;
+        PlaylistPtr p = playlist("a", "Home", AccountStatus::OK);
+        p->movieCount = 0;
+        CategoryList list = categories();
+        list.erase(list.begin());
+        p->preferences.c.hc = {3};
+        nav.push("/settings/categories", {{"playlist", routeValue(p)}});
+        CategorySettingsServices services;
+        services.loadCategoriesOfType = [list](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> { co_return list; };
+        CategorySettingsScreenState state(keys, &nav, nav.currentPage(), services);
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", &state);
+        QVERIFY2(scene.loadData("import Tarnovelle.Shell\nCategorySettingsScreen { state: screenState }"),
+                 qPrintable(scene.error()));
+        QVERIFY(scene.waitUntil([&] { return state.hasPlaylist(); }));
+        QCoro::waitFor(keys.invoke(KeySlot::Select));
+        QCoro::waitFor(keys.invoke(KeySlot::Down));
+        QCoro::waitFor(keys.invoke(KeySlot::Down));
+        scene.settle(500);
+        const QImage shot = scene.grab("category-settings");
+        QVERIFY(countPixels(shot, Qt::white, QRect(shot.width() / 2, 0, shot.width() / 2, shot.height())) > 1000);
+    }
+
+private:
+    QTemporaryDir m_cache;
+};
+
+TARNOVELLE_TEST(SettingsScreenshotsTest)
+#include "tst_settings_screenshots.moc"
