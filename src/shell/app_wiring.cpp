@@ -10,6 +10,7 @@
 #include "catalog/playlist_sync.h"
 #include "catalog/store_queries.h"
 #include "shell/login_screen_state.h"
+#include "shell/settings_screens.h"
 #include "shell/start_screen_state.h"
 
 #include <QGuiApplication>
@@ -105,6 +106,8 @@ void registerShellScreens(RootAppState &root)
         state->installKeyHandlers(rootPtr->pageKeyHandlers());
         page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml")));
     });
+
+    registerSettingsScreens(nav, root);
 }
 
 } // namespace tarnovelle
