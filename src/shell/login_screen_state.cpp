@@ -9,17 +9,6 @@
 
 namespace tarnovelle {
 
-QString firstSectionRoute(const Playlist &playlist)
-{
-    if (playlist.channelCount >= 1)
-        return QStringLiteral("/channel");
-    if (playlist.movieCount >= 1)
-        return QStringLiteral("/movie");
-    if (playlist.seriesCount >= 1)
-        return QStringLiteral("/series");
-    return QStringLiteral("/settings");
-}
-
 LoginFormState::LoginFormState(LoginServices services, Navigator *navigator, Page *page, int initialRow,
                                QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_navigator(navigator), m_page(page), m_selectedRow(initialRow)

@@ -146,7 +146,4 @@ private:
     PlaylistPtr m_playlist;
 };
 
-// The section a freshly signed-in playlist opens: the first content type it has.
-QString firstSectionRoute(const Playlist &playlist);
-
 } // namespace tarnovelle

@@ -126,30 +126,6 @@ private Q_SLOTS:
         QCOMPARE(s.nav.depth(), 1);
     }
 
-    void firstSection_data()
-    {
-        QTest::addColumn<int>("channels");
-        QTest::addColumn<int>("movies");
-        QTest::addColumn<int>("series");
-        QTest::addColumn<QString>("route");
-        QTest::newRow("channels") << 3 << 1 << 1 << "/channel";
-        QTest::newRow("movies") << 0 << 1 << 1 << "/movie";
-        QTest::newRow("series only") << 0 << 0 << 2 << "/series";
-        QTest::newRow("nothing") << 0 << 0 << 0 << "/settings";
-    }
-    void firstSection()
-    {
-        QFETCH(int, channels);
-        QFETCH(int, movies);
-        QFETCH(int, series);
-        QFETCH(QString, route);
-        PlaylistPtr p = initPlaylist(initAccount(QStringLiteral("x")));
-        p->channelCount = channels;
-        p->movieCount = movies;
-        p->seriesCount = series;
-        QCOMPARE(firstSectionRoute(*p), route);
-    }
-
     void editScreen()
     {
         Screen s;
