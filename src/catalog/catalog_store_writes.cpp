@@ -103,8 +103,8 @@ QCoro::Task<void> defaultSaveCatalogItems(SaveCatalogItemsArgs args)
     for (const auto &item : args.items)
         ids.push_back(itemIdOf(*item));
     co_await deleteRowsNotIn("stream_id", std::move(ids), args.playlist->account.list_id, table);
-    co_await commitInBatches(args.items,
-                             [table](const CatalogItem &item, DbBatch &batch) { batchInsertReplace(item, batch, table); });
+    auto insertItem = [table](const CatalogItem &item, DbBatch &batch) { batchInsertReplace(item, batch, table); };
+    co_await commitInBatches(args.items, std::move(insertItem));
 }
 
 QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args)
@@ -136,11 +136,12 @@ QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args)
         keep.push_back(itemIdOf(*category));
     co_await deleteRowsNotIn("category_id", std::move(keep), listId, table);
 
-    co_await commitInBatches(updates,
-                             [table](const Category &category, DbBatch &batch) { batchUpdateCategory(category, batch, table); });
-    co_await commitInBatches(inserts, [table](const Category &category, DbBatch &batch) {
+    auto updateCategory = [table](const Category &category, DbBatch &batch) { batchUpdateCategory(category, batch, table); };
+    co_await commitInBatches(updates, std::move(updateCategory));
+    auto insertCategory = [table](const Category &category, DbBatch &batch) {
         batch.insert(table, categoryToStoreRow(category), ConflictRule::Ignore);
-    });
+    };
+    co_await commitInBatches(inserts, std::move(insertCategory));
 
     std::optional<CategoryList> &cached = args.playlist->categoriesOf(args.type);
     if (cached) {

@@ -13,8 +13,10 @@
 namespace tarnovelle {
 
 // Writes of the catalogue database. Each store operation is a process-wide function variable
-// taking one struct of named arguments (designated initialisers), e.g.
-//   co_await saveCategories({.categories = list, .playlist = playlist, .type = ContentType::vods});
+// taking one struct of named arguments (designated initialisers). Build the struct as a named
+// local and move it in: GCC 12 destroys brace-built temporaries inside a co_await twice.
+//   SaveCategoriesArgs args{.categories = list, .playlist = playlist, .type = ContentType::vods};
+//   co_await saveCategories(std::move(args));
 
 struct SaveAccountArgs {
     PlaylistPtr playlist{};

@@ -88,7 +88,8 @@ void registerShellScreens(RootAppState &root)
     LoginServices login;
     login.submitNewPlaylist = [](QString username, QString password) -> QCoro::Task<std::optional<QString>> {
         std::optional<QString> route;
-        co_await submitNewPlaylist(username, password, [&route](const QString &r) { route = r; });
+        std::function<void(const QString &)> openRoute = [&route](const QString &r) { route = r; };
+        co_await submitNewPlaylist(username, password, std::move(openRoute));
         co_return route;
     };
     login.updatePlaylistCredentials = [](PlaylistPtr playlist, QString password, QString username) {
