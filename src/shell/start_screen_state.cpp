@@ -101,7 +101,6 @@ QCoro::Task<void> StartScreenState::runStartChecks()
     QPointer<StartScreenState> self(this);
     auto onPlaylistsChanged = m_onPlaylistsChanged;
     const bool waitForRefresh = m_services.tablesWereRebuilt && m_services.tablesWereRebuilt();
-    auto refresh = m_services.refreshPlaylist;
 
     try {
         co_await checkForUpdate();
@@ -131,7 +130,8 @@ QCoro::Task<void> StartScreenState::refreshActivePlaylists(std::vector<PlaylistP
         if (playlist->account.status != AccountStatus::OK)
             continue;
         try {
-            co_await refresh(playlist);
+            auto refreshing = refresh(playlist);
+            co_await std::move(refreshing);
         } catch (const std::exception &e) {
             qCWarning(lcShell).noquote() << "refresh of a playlist failed:" << redact(QString::fromUtf8(e.what()));
         }
