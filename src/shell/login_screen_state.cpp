@@ -1,6 +1,7 @@
 #include "shell/login_screen_state.h"
 
 #include "catalog/logging.h"
+#include "shell/app_pictures.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "shell/views/text_entry_hooks.h"
@@ -17,7 +18,7 @@ LoginFormState::LoginFormState(LoginServices services, Navigator *navigator, Pag
 
 QUrl LoginFormState::logo() const
 {
-    return QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/assets/images/logo.png"));
+    return builtInLogo();
 }
 
 void LoginFormState::installKeyHandlers(KeyHandlerSet &keys)
@@ -195,12 +196,7 @@ QString EditLoginScreenState::initialPassword() const
 
 QUrl EditLoginScreenState::logo() const
 {
-    if (m_playlist && m_playlist->account.logo) {
-        const QUrl url(*m_playlist->account.logo);
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-            return url;
-    }
-    return LoginFormState::logo();
+    return m_playlist ? accountLogo(m_playlist->account) : builtInLogo();
 }
 
 void EditLoginScreenState::firstFrameDrawn()

@@ -1,6 +1,7 @@
 #include "shell/side_menu_state.h"
 
 #include "catalog/settings.h"
+#include "shell/app_pictures.h"
 #include "shell/navigator.h"
 #include "shell/views/theme_state.h"
 
@@ -145,15 +146,7 @@ bool SideMenuState::settingsSelected() const { return m_route == settingsRoute; 
 
 QUrl SideMenuState::logo() const
 {
-    const QUrl fallback(QStringLiteral("qrc:/Tarnovelle/Shell/assets/images/logo.png"));
-    if (!m_currentPlaylist || !m_currentPlaylist->account.logo || m_currentPlaylist->account.logo->isEmpty())
-        return fallback;
-    // The address comes from the playlist service: only web addresses reach the image view,
-    // never a local file or a resource.
-    const QUrl url(*m_currentPlaylist->account.logo);
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        return fallback;
-    return url;
+    return m_currentPlaylist ? accountLogo(m_currentPlaylist->account) : builtInLogo();
 }
 
 void SideMenuState::replaceBy(const QString &route)

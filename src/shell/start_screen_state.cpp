@@ -2,6 +2,7 @@
 
 #include "catalog/logging.h"
 #include "catalog/settings.h"
+#include "shell/app_pictures.h"
 #include "shell/message_bar.h"
 #include "shell/navigator.h"
 #include "shell/url_opener.h"
@@ -155,12 +156,7 @@ QCoro::Task<void> StartScreenState::checkForUpdate()
 
 QUrl StartScreenState::logo() const
 {
-    if (m_brand && m_brand->account.logo && !m_brand->account.logo->isEmpty()) {
-        const QUrl url(*m_brand->account.logo);
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-            return url;
-    }
-    return QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/assets/images/logo.png"));
+    return m_brand ? accountLogo(m_brand->account) : builtInLogo();
 }
 
 QString StartScreenState::tagline() const
