@@ -10,6 +10,8 @@
 
 namespace tarnovelle {
 
+struct SeriesInfo;
+
 // Catalogue entries. Records are plain values; wherever screens hand an item to each other
 // (lists, the selected item, favourites toggled in one place and shown in another) they pass
 // the same object through a shared pointer, so every holder sees one record. A copy of the
@@ -96,6 +98,8 @@ public:
     std::optional<QString> runtime;
     qint64 lastEpisodeWatched = -1;
     qint64 lastSeasonWatched = -1;
+    // The panel's seasons and episodes once asked for; in memory only, never stored.
+    std::shared_ptr<SeriesInfo> seriesInfo;
 };
 
 using CatalogItemPtr = std::shared_ptr<CatalogItem>;
