@@ -1,0 +1,218 @@
+#include "support/test_registry.h"
+
+#include "catalog/epg_fetch.h"
+#include "catalog/epg_store.h"
+#include "livetv/epg_batch_run.h"
+#include "support/fake_clock.h"
+#include "support/fixture_server.h"
+#include "support/temp_store.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace tarnovelle;
+using testsupport::FixtureServer;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+QStringList idsNamed(const QString &prefix, int count)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << prefix + QString::number(i);
+    return ids;
+}
+
+ChannelPtr channelWithEpg(const QString &epgId)
+{
+    auto c = std::make_shared<Channel>();
+    c->epg_channel_id = epgId;
+    return c;
+}
+
+QStringList requestedIds(const testsupport::RecordedRequest &request)
+{
+    QStringList ids;
+    for (const auto &id : request.json["epg_ids"])
+        ids << QString::fromStdString(id.get<std::string>());
+    return ids;
+}
+
+} // namespace
+
+class EpgBatchRunTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::FakeClock> m_clock;
+    std::unique_ptr<testsupport::TempStore> m_store;
+    std::unique_ptr<FixtureServer> m_panel;
+    Account m_account;
+    QList<QPair<qint64, QStringList>> m_arrivals;   // ms since the run began, ids asked
+    QElapsedTimer m_elapsed;
+    int m_delayMs = 0;
+
+    // The panel answers each request, after the delay, with one programme per asked id.
+    void answerEveryId()
+    {
+        m_panel->onAction(QStringLiteral("get_epg_tn"), [this](const testsupport::RecordedRequest &request) {
+            const QStringList ids = requestedIds(request);
+            m_arrivals.append({m_elapsed.elapsed(), ids});
+            const qint64 start = QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch();
+            json list = json::array();
+            for (const QString &id : ids)
+                list.push_back(json{{"id", id.toStdString()}, {"title", "Show"}, {"start", start}, {"stop", start + 1800}});
+            testsupport::ScriptedResponse response = testsupport::jsonResponse(list);
+            response.delayMs = m_delayMs;
+            return response;
+        });
+    }
+
+    EpgBatchRunner::Fetch fetchInto(std::shared_ptr<EpgTimeline> timeline)
+    {
+        return [this, timeline](QStringList ids) { return fetchEpg(timeline, m_account, std::move(ids)); };
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_clock = std::make_unique<testsupport::FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()));
+        m_store = std::make_unique<testsupport::TempStore>();
+        m_panel = std::make_unique<FixtureServer>();
+        m_account = initAccount(QStringLiteral("L1"));
+        m_account.dns = m_panel->baseUrl();
+        m_account.username = QStringLiteral("jo");
+        m_account.password = QStringLiteral("pw");
+        m_account.status = AccountStatus::OK;
+        m_arrivals.clear();
+        m_delayMs = 0;
+        noEpgIds().clear();
+        answerEveryId();
+        m_elapsed.start();
+    }
+    void cleanup()
+    {
+        m_panel.reset();
+        m_store.reset();
+        m_clock.reset();
+    }
+
+    void idsAndBatches_data()
+    {
+        QTest::addColumn<QStringList>("epgIds");     // one channel each
+        QTest::addColumn<QList<int>>("batchSizes");
+        QTest::newRow("25 ids") << idsNamed("c", 25) << QList<int>{10, 15};
+        QTest::newRow("250 ids") << idsNamed("c", 250) << QList<int>{10, 90, 90, 60};
+        QTest::newRow("exactly 100") << idsNamed("c", 100) << QList<int>{10, 90};
+        QTest::newRow("shared and empty ids")
+            << QStringList{"a", "", "a", "b", "", "c", "b"} << QList<int>{3};
+        QTest::newRow("no ids: one empty batch") << QStringList{"", ""} << QList<int>{0};
+    }
+    void idsAndBatches()
+    {
+        QFETCH(QStringList, epgIds);
+        QFETCH(QList<int>, batchSizes);
+        std::vector<ChannelPtr> channels;
+        for (const QString &id : epgIds)
+            channels.push_back(channelWithEpg(id));
+        const QStringList ids = distinctEpgIds(channels);
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+        QVERIFY(!ids.contains(QString()));
+        const std::vector<QStringList> batches = planEpgBatches(ids);
+        QList<int> sizes;
+        QStringList joined;
+        for (const QStringList &b : batches)
+            sizes << int(b.size()), joined << b;
+        QCOMPARE(sizes, batchSizes);
+        QCOMPARE(joined, ids);
+    }
+
+    // 10 ids at once, then 90 every 3 s, and the run lasts until the pause after the last.
+    void batchesRunOneAfterTheOtherWithPauses()
+    {
+        EpgBatchRunner runner;
+        auto timeline = std::make_shared<EpgTimeline>();
+        QList<int> done;
+        int withProgrammes = 0;
+        bool ended = false;
+        auto whenDone = [&](int batch, std::shared_ptr<EpgTimeline> result) {
+            done << batch;
+            withProgrammes += result ? 1 : 0;
+        };
+        auto runAll = [&]() -> QCoro::Task<void> {
+            co_await runner.run(planEpgBatches(idsNamed("c", 190)), fetchInto(timeline), whenDone, {0, 3000});
+            ended = true;
+        };
+        QCoro::Task<void> running = runAll();
+        QTRY_VERIFY_WITH_TIMEOUT(m_arrivals.size() == 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 10000);
+        const qint64 lastAnswered = m_elapsed.elapsed();
+        QCOMPARE(done, (QList<int>{0, 1, 2}));
+        QCOMPARE(withProgrammes, 3);
+        QCOMPARE(m_arrivals[0].second.size(), 10);
+        QCOMPARE(m_arrivals[1].second.size(), 90);
+        QCOMPARE(m_arrivals[2].second.size(), 90);
+        QVERIFY(m_arrivals[1].first - m_arrivals[0].first < 2500);            // no pause after the first
+        QVERIFY2(m_arrivals[2].first - m_arrivals[1].first >= 2900, "3 s between later batches");
+        QCOMPARE(timeline->programmes.size(), size_t(190));
+        QVERIFY(!ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QVERIFY2(m_elapsed.elapsed() - lastAnswered >= 2500, "the pause after the last batch");
+    }
+
+    // A newer run (another category or day) ends the old one before its next batch, drops its
+    // late answer, and sends its own first batch only once the old request has ended, so the
+    // panel does not refuse it.
+    void aNewRunEndsTheOldOneAndWaitsForItsRequest()
+    {
+        m_delayMs = 1500;
+        EpgBatchRunner runner;
+        auto oldTimeline = std::make_shared<EpgTimeline>();
+        auto newTimeline = std::make_shared<EpgTimeline>();
+        QList<int> oldDone, newDone;
+        size_t newFirstSize = 0;
+        auto oldBatch = [&](int batch, std::shared_ptr<EpgTimeline>) { oldDone << batch; };
+        auto newBatch = [&](int batch, std::shared_ptr<EpgTimeline> result) {
+            newDone << batch;
+            if (batch == 0 && result)
+                newFirstSize = result->programmes.size();
+        };
+        QCoro::Task<void> oldRun =
+            runner.run(planEpgBatches(idsNamed("old", 280)), fetchInto(oldTimeline), oldBatch, {0, 3000});
+        // The old run's second request is in flight when the viewer changes category.
+        QTRY_VERIFY_WITH_TIMEOUT(m_arrivals.size() == 2, 10000);
+        QVERIFY(runner.requestInFlight());
+        QCoro::Task<void> newRun =
+            runner.run(planEpgBatches(idsNamed("new", 15)), fetchInto(newTimeline), newBatch, {0, 3000});
+        QTRY_COMPARE_WITH_TIMEOUT(newDone, (QList<int>{0, 1}), 20000);
+        QCOMPARE(newFirstSize, size_t(10));
+        QCOMPARE(newTimeline->programmes.size(), size_t(15));
+        QCOMPARE(oldDone, QList<int>{0});           // the late answer of batch 1 was dropped
+        QCOMPARE(m_arrivals.size(), 4);
+        QVERIFY(m_arrivals[2].second.first().startsWith(QStringLiteral("new")));
+        QVERIFY(m_arrivals[2].first >= m_arrivals[1].first + m_delayMs - 100);   // waited for the old answer
+        // The old run never sends its third batch.
+        QTest::qWait(4500);
+        QCOMPARE(m_arrivals.size(), 4);
+        QCOMPARE(oldDone, QList<int>{0});
+    }
+
+    void stoppingEndsTheRunBeforeItsNextBatch()
+    {
+        m_delayMs = 500;
+        QList<int> done;
+        auto whenDone = [&](int batch, std::shared_ptr<EpgTimeline>) { done << batch; };
+        {
+            EpgBatchRunner runner;
+            QCoro::Task<void> run = runner.run(planEpgBatches(idsNamed("c", 200)),
+                                               fetchInto(std::make_shared<EpgTimeline>()), whenDone, {0, 3000});
+            QTRY_VERIFY_WITH_TIMEOUT(m_arrivals.size() == 1, 10000);
+        }   // the screen goes away with the first request in flight
+        QTest::qWait(4000);
+        QCOMPARE(m_arrivals.size(), 1);
+        QVERIFY(done.isEmpty());
+    }
+};
+
+TARNOVELLE_TEST(EpgBatchRunTest)
+#include "tst_epg_batch_run.moc"
