@@ -1,9 +1,9 @@
 // EPG store figures: storing 1,000,000 programmes, reading one channel's day (and a batch of
 // 90 channels), purging the programmes older than five days, and parsing one large answer.
 
-#include "catalog/clock.h"
 #include "catalog/epg_programme.h"
 #include "catalog/epg_store.h"
+#include "core/clock.h"
 #include "support/temp_store.h"
 
 #include <QCoreApplication>

@@ -7,11 +7,11 @@
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
 
-#include "catalog/app_hooks.h"
 #include "catalog/playlist.h"
 #include "catalog/playlist_admission.h"
 #include "catalog/playlist_sync.h"
 #include "catalog/store_queries.h"
+#include "core/app_hooks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,14 @@
-#include "catalog/app_config.h"
-#include "catalog/logging.h"
 #include "catalog/preferences_store.h"
+#include "core/app_config.h"
+#include "core/logging.h"
+#include "livetv/register_livetv_screens.h"
+#include "player/playback_probe.h"
+#include "player/register_player_screens.h"
 #include "player/subtitle_languages.h"
 #include "shell/app_wiring.h"
 #include "shell/root_app_state.h"
-#include "shell/views/network_images.h"
+#include "views/network_images.h"
+#include "vod/register_vod_screens.h"
 
 #include "qml_plugin_imports.h"
 
@@ -32,8 +36,12 @@ int main(int argc, char *argv[])
 
     StartupServices services = defaultStartupServices();
     services.loadSubtitleLanguages = &loadSubtitleLanguages;
+    services.initPlaybackLibrary = &probePlaybackLibrary;
     RootAppState root(std::move(services));
     registerShellScreens(root);
+    registerPlayerScreens(root);
+    registerLiveTvScreens(root);
+    registerVodScreens(root);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

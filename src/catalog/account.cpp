@@ -1,6 +1,6 @@
 #include "catalog/account.h"
 
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 namespace tarnovelle {
 

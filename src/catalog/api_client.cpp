@@ -1,8 +1,8 @@
 #include "catalog/api_client.h"
 
-#include "catalog/app_config.h"
-#include "catalog/app_hooks.h"
 #include "catalog/logging.h"
+#include "core/app_config.h"
+#include "core/app_hooks.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

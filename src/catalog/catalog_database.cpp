@@ -1,6 +1,6 @@
 #include "catalog/catalog_database.h"
 
-#include "catalog/logging.h"
+#include "core/logging.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "catalog/catchup_url.h"
 
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 #include <QStringList>
 

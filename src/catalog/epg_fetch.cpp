@@ -1,10 +1,10 @@
 #include "catalog/epg_fetch.h"
 
 #include "catalog/api_client.h"
-#include "catalog/clock.h"
 #include "catalog/epg_store.h"
 #include "catalog/logging.h"
-#include "catalog/run_in_background.h"
+#include "core/clock.h"
+#include "core/run_in_background.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 
 #include "catalog/account.h"
 #include "catalog/catalog_store.h"
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 #include <algorithm>
 

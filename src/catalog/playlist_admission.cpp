@@ -1,11 +1,11 @@
 #include "catalog/playlist_admission.h"
 
-#include "catalog/sign_in.h"
-#include "catalog/app_hooks.h"
+#include "catalog/catalog_store_writes.h"
 #include "catalog/list_id.h"
 #include "catalog/logging.h"
 #include "catalog/playlist_sync.h"
-#include "catalog/catalog_store_writes.h"
+#include "catalog/sign_in.h"
+#include "core/app_hooks.h"
 
 #include <algorithm>
 

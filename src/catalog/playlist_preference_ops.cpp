@@ -1,10 +1,10 @@
 #include "catalog/playlist_preference_ops.h"
 
-#include "catalog/clock.h"
-#include "catalog/logging.h"
 #include "catalog/api_client.h"
-#include "catalog/preferences_store.h"
 #include "catalog/catalog_store_writes.h"
+#include "catalog/logging.h"
+#include "catalog/preferences_store.h"
+#include "core/clock.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
 #include "catalog/playlist_sync.h"
 
-#include "catalog/sign_in.h"
-#include "catalog/app_hooks.h"
-#include "catalog/catalog_parser.h"
-#include "catalog/clock.h"
-#include "catalog/logging.h"
 #include "catalog/api_client.h"
-#include "catalog/playlist_preference_ops.h"
-#include "catalog/run_in_background.h"
+#include "catalog/catalog_parser.h"
 #include "catalog/catalog_store_writes.h"
+#include "catalog/logging.h"
+#include "catalog/playlist_preference_ops.h"
+#include "catalog/sign_in.h"
+#include "core/app_hooks.h"
+#include "core/clock.h"
+#include "core/run_in_background.h"
 
 
 #include <unordered_map>

@@ -1,9 +1,9 @@
 #include "catalog/sign_in.h"
 
 #include "catalog/api_client.h"
-#include "catalog/app_hooks.h"
-#include "catalog/clock.h"
 #include "catalog/logging.h"
+#include "core/app_hooks.h"
+#include "core/clock.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "catalog/store_queries.h"
 
 #include "catalog/catalog_store.h"
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 #include <sqlite3.h>
 

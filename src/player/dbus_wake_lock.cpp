@@ -1,6 +1,6 @@
 #include "player/dbus_wake_lock.h"
 
-#include "catalog/logging.h"
+#include "player/logging.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,8 +1,8 @@
 #include "player/full_screen.h"
 
-#include "catalog/logging.h"
+#include "core/remembered_window_size.h"
+#include "player/logging.h"
 #include "player/wake_lock.h"
-#include "shell/remembered_window_size.h"
 
 #include <QGuiApplication>
 #include <QWindow>

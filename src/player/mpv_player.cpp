@@ -1,6 +1,6 @@
 #include "player/mpv_player.h"
 
-#include "catalog/logging.h"
+#include "player/logging.h"
 
 #include <QCoreApplication>
 #include <QMutex>

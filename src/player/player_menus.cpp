@@ -1,7 +1,7 @@
 #include "player/player_menus.h"
 
-#include "catalog/logging.h"
-#include "shell/views/option_menu_controller.h"
+#include "player/logging.h"
+#include "views/option_menu_controller.h"
 
 namespace tarnovelle {
 

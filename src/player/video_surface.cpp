@@ -1,6 +1,6 @@
 #include "player/video_surface.h"
 
-#include "catalog/logging.h"
+#include "player/logging.h"
 #include "player/mpv_player.h"
 
 #include <QOpenGLContext>

@@ -1,7 +1,7 @@
 #include "player/video_view_state.h"
 
-#include "catalog/logging.h"
 #include "player/full_screen.h"
+#include "player/logging.h"
 #include "player/wake_lock.h"
 
 #include <QGuiApplication>

@@ -41,14 +41,12 @@ Window {
 
     Component {
         id: hostedPage
+        // `page` is the host's own property (set by the stack view below): declaring it again
+        // here would hide it from the host's state, which then never answers for the page.
         KeyNavigationHost {
             id: host
-            required property Page page
             keyHandlers: window.root.keyHandlers
             routeObserver: window.root.routeObserver
-            hostState.sectionPage: page.sectionPage
-            hostState.longSelectOnHold: page.longSelectOnHold
-            hostState.keyRepeatInterval: page.keyRepeatInterval
             // The screen is made once the host has taken the page's focus, so a text field
             // that opens for typing at once keeps it.
             Loader {
@@ -57,7 +55,7 @@ Window {
                 function load() { if (host.page.screen) setSource(host.page.view, { state: host.page.screen }) }
                 Component.onCompleted: Qt.callLater(load)
             }
-            Component.onDestruction: window.root.navigator.releasePage(page)
+            Component.onDestruction: window.root.navigator.releasePage(host.page)
         }
     }
 

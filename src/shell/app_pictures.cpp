@@ -1,6 +1,6 @@
 #include "shell/app_pictures.h"
 
-#include "shell/views/network_images.h"
+#include "views/network_images.h"
 
 namespace tarnovelle {
 

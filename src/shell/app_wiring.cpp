@@ -1,40 +1,20 @@
 #include "shell/app_wiring.h"
 
 #include "catalog/api_client.h"
-#include "catalog/app_config.h"
 #include "catalog/catalog_store.h"
 #include "catalog/catalog_store_writes.h"
 #include "catalog/epg_store.h"
-#include "catalog/logging.h"
 #include "catalog/playlist_admission.h"
 #include "catalog/playlist_sync.h"
 #include "catalog/store_queries.h"
+#include "core/app_config.h"
 #include "shell/login_screen_state.h"
 #include "shell/settings_screens.h"
 #include "shell/start_screen_state.h"
 
 #include <QGuiApplication>
 
-#include <mpv/client.h>
-
 namespace tarnovelle {
-
-std::optional<QString> probePlaybackLibrary()
-{
-    mpv_handle *handle = mpv_create();
-    if (!handle)
-        return QStringLiteral("The video player could not be created.");
-    mpv_set_option_string(handle, "config", "no");
-    mpv_set_option_string(handle, "load-scripts", "no");
-    mpv_set_option_string(handle, "ytdl", "no");
-    mpv_set_option_string(handle, "vo", "null");
-    mpv_set_option_string(handle, "ao", "null");
-    const int result = mpv_initialize(handle);
-    mpv_terminate_destroy(handle);
-    if (result < 0)
-        return QStringLiteral("The video player could not start: %1").arg(QString::fromUtf8(mpv_error_string(result)));
-    return std::nullopt;
-}
 
 StartupServices defaultStartupServices()
 {
@@ -53,7 +33,6 @@ StartupServices defaultStartupServices()
         deletePlaylistRows(args);
     };
     services.purgeOldEpg = [] { purgeOldEpg(); };
-    services.initPlaybackLibrary = &probePlaybackLibrary;
     return services;
 }
 

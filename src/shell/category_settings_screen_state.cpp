@@ -1,10 +1,10 @@
 #include "shell/category_settings_screen_state.h"
 
 #include "catalog/catalog_store_writes.h"
-#include "catalog/logging.h"
+#include "shell/logging.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
-#include "shell/views/option_menu_controller.h"
+#include "views/option_menu_controller.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "catalog/content_type.h"
 #include "catalog/playlist.h"
 #include "catalog/playlist_preferences.h"
-#include "shell/views/key_handler_set.h"
+#include "views/key_handler_set.h"
 
 #include <QCoroTask>
 #include <QObject>

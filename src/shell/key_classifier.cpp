@@ -1,6 +1,6 @@
 #include "shell/key_classifier.h"
 
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 #include <Qt>
 

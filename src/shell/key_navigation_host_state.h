@@ -2,7 +2,7 @@
 
 #include "shell/key_classifier.h"
 #include "shell/navigator.h"
-#include "shell/views/key_handler_set.h"
+#include "views/key_handler_set.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "shell/login_screen_state.h"
 
-#include "catalog/logging.h"
 #include "shell/app_pictures.h"
+#include "shell/logging.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
-#include "shell/views/text_entry_hooks.h"
+#include "views/text_entry_hooks.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/playlist.h"
-#include "shell/views/key_handler_set.h"
+#include "views/key_handler_set.h"
 
 #include <QCoroTask>
 #include <QObject>

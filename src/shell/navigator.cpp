@@ -1,6 +1,6 @@
 #include "shell/navigator.h"
 
-#include "catalog/logging.h"
+#include "shell/logging.h"
 
 namespace tarnovelle {
 

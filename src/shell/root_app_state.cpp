@@ -1,11 +1,11 @@
 #include "shell/root_app_state.h"
 
-#include "catalog/app_hooks.h"
-#include "catalog/clock.h"
-#include "catalog/logging.h"
 #include "catalog/settings.h"
-#include "shell/remembered_window_size.h"
-#include "shell/views/theme_state.h"
+#include "core/app_hooks.h"
+#include "core/clock.h"
+#include "core/remembered_window_size.h"
+#include "shell/logging.h"
+#include "views/theme_state.h"
 
 #include <QTimer>
 #include <QWindow>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/settings_tree.h"
-#include "shell/views/key_handler_set.h"
+#include "views/key_handler_set.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,13 +1,13 @@
 #include "shell/settings_screen_state.h"
 
-#include "catalog/app_hooks.h"
 #include "catalog/catalog_store_writes.h"
-#include "catalog/logging.h"
+#include "core/app_hooks.h"
+#include "shell/logging.h"
 #include "shell/navigator.h"
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
-#include "shell/views/option_menu_controller.h"
-#include "shell/views/theme_state.h"
+#include "views/option_menu_controller.h"
+#include "views/theme_state.h"
 
 #include <algorithm>
 

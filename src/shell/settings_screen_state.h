@@ -5,7 +5,7 @@
 #include "shell/settings_panel_state.h"
 #include "shell/settings_tree.h"
 #include "shell/side_menu_state.h"
-#include "shell/views/key_handler_set.h"
+#include "views/key_handler_set.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "catalog/settings.h"
 #include "shell/app_pictures.h"
 #include "shell/navigator.h"
-#include "shell/views/theme_state.h"
+#include "views/theme_state.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "shell/start_screen_state.h"
 
-#include "catalog/logging.h"
 #include "catalog/settings.h"
 #include "shell/app_pictures.h"
+#include "shell/logging.h"
 #include "shell/message_bar.h"
 #include "shell/navigator.h"
 #include "shell/url_opener.h"
-#include "shell/views/theme_state.h"
+#include "views/theme_state.h"
 
 #include <QCoroTimer>
 

@@ -1,6 +1,6 @@
 #include "shell/url_opener.h"
 
-#include "catalog/logging.h"
+#include "shell/logging.h"
 
 #include <QDesktopServices>
 

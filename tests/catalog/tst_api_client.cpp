@@ -1,7 +1,7 @@
 #include "support/test_registry.h"
 
 #include "catalog/api_client.h"
-#include "catalog/app_config.h"
+#include "core/app_config.h"
 #include "support/await_task.h"
 #include "support/fixture_server.h"
 #include "support/hook_recorder.h"

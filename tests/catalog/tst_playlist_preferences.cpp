@@ -1,16 +1,16 @@
 #include "support/test_registry.h"
 
 #include "support/await_task.h"
+#include "support/catalogue_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
-#include "support/catalogue_fixture.h"
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
 
-#include "catalog/app_config.h"
 #include "catalog/playlist.h"
 #include "catalog/playlist_preference_ops.h"
 #include "catalog/preferences_store.h"
+#include "core/app_config.h"
 
 #include <QTest>
 

@@ -1,13 +1,11 @@
 #include "support/test_registry.h"
 
 #include "support/await_task.h"
-#include "support/fixture_server.h"
 #include "support/catalogue_fixture.h"
+#include "support/fixture_server.h"
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
 
-#include "catalog/app_config.h"
-#include "catalog/app_hooks.h"
 #include "catalog/catalog_store_writes.h"
 #include "catalog/playlist.h"
 #include "catalog/playlist_admission.h"
@@ -15,6 +13,8 @@
 #include "catalog/playlist_sync.h"
 #include "catalog/preferences_store.h"
 #include "catalog/store_queries.h"
+#include "core/app_config.h"
+#include "core/app_hooks.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "support/test_registry.h"
 
 #include "catalog/api_client.h"
-#include "catalog/app_config.h"
 #include "catalog/sign_in.h"
+#include "core/app_config.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/fake_clock.h"

@@ -1,8 +1,8 @@
 #include "support/test_registry.h"
 
+#include "core/remembered_window_size.h"
 #include "player/full_screen.h"
 #include "player/wake_lock.h"
-#include "shell/remembered_window_size.h"
 
 #include <QCoroSignal>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
 #include "player/player_menus.h"
-#include "shell/views/option_menu_controller.h"
+#include "views/option_menu_controller.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "shell/category_settings_screen_state.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
-#include "shell/views/option_menu_controller.h"
+#include "views/option_menu_controller.h"
 
 #include <QTest>
 

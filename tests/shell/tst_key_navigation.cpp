@@ -5,10 +5,10 @@
 #include "shell/key_classifier.h"
 #include "shell/key_navigation_host_state.h"
 #include "shell/navigator.h"
-#include "shell/views/confirm_dialog_controller.h"
-#include "shell/views/loading_overlay_controller.h"
-#include "shell/views/option_menu_controller.h"
-#include "shell/views/text_entry_hooks.h"
+#include "views/confirm_dialog_controller.h"
+#include "views/loading_overlay_controller.h"
+#include "views/option_menu_controller.h"
+#include "views/text_entry_hooks.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "shell/key_classifier.h"
 #include "shell/key_navigation_host_state.h"
-#include "shell/views/key_handler_set.h"
+#include "views/key_handler_set.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -7,8 +7,8 @@
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
 #include "shell/settings_screens.h"
-#include "shell/views/option_menu_controller.h"
-#include "shell/views/theme_state.h"
+#include "views/option_menu_controller.h"
+#include "views/theme_state.h"
 
 #include <QCoroTimer>
 #include <QTest>

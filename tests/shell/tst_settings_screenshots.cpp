@@ -5,8 +5,8 @@
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
 #include "shell/settings_screens.h"
-#include "shell/views/network_images.h"
-#include "shell/views/theme_state.h"
+#include "views/network_images.h"
+#include "views/theme_state.h"
 
 #include <QQmlContext>
 #include <QQuickItem>

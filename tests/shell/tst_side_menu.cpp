@@ -4,7 +4,7 @@
 #include "catalog/settings.h"
 #include "shell/navigator.h"
 #include "shell/side_menu_state.h"
-#include "shell/views/theme_state.h"
+#include "views/theme_state.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 #include "shell/navigator.h"
 #include "shell/start_screen_state.h"
 #include "shell/url_opener.h"
-#include "shell/views/theme_state.h"
+#include "views/theme_state.h"
 
 #include <QCoroTask>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/app_hooks.h"
+#include "core/app_hooks.h"
 
 #include <QList>
 #include <QString>

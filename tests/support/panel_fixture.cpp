@@ -1,8 +1,8 @@
 #include "support/panel_fixture.h"
 
-#include "catalog/app_config.h"
-#include "catalog/clock.h"
 #include "catalog/sign_in.h"
+#include "core/app_config.h"
+#include "core/clock.h"
 
 namespace testsupport {
 

@@ -1,0 +1,119 @@
+#include "views/confirm_dialog_controller.h"
+
+#include "views/logging.h"
+
+#include <QJSEngine>
+
+#include <exception>
+
+namespace tarnovelle {
+
+ConfirmDialogController &ConfirmDialogController::instance()
+{
+    static auto *controller = new ConfirmDialogController;
+    return *controller;
+}
+
+ConfirmDialogController *ConfirmDialogController::create(QQmlEngine *, QJSEngine *)
+{
+    auto *controller = &instance();
+    QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
+    return controller;
+}
+
+ConfirmDialogController::ConfirmDialogController()
+{
+    m_keys.onRight = [this](int) -> QCoro::Task<bool> {
+        if (m_selectedButton == 0 && m_confirmAction && m_hasDismiss) {
+            m_selectedButton = 1;
+            Q_EMIT changed();
+        }
+        co_return true;
+    };
+    m_keys.onLeft = [this](int) -> QCoro::Task<bool> {
+        if (m_selectedButton == 1) {
+            m_selectedButton = 0;
+            Q_EMIT changed();
+        }
+        co_return true;
+    };
+    m_keys.onSelect = [this](int) -> QCoro::Task<bool> {
+        runSelected();
+        co_return true;
+    };
+    m_keys.onLongSelect = [this]() -> QCoro::Task<bool> {
+        runSelected();
+        co_return true;
+    };
+    m_keys.onBack = [this]() -> QCoro::Task<bool> {
+        close();
+        co_return true;
+    };
+    m_keys.onUp = noopKeyHandler;
+    m_keys.onDown = noopKeyHandler;
+    m_keys.onRefocus = noopKeyHandler;
+}
+
+void ConfirmDialogController::showMessage(const MessageOptions &options)
+{
+    m_visible = true;
+    m_confirmAction = options.onConfirm;
+    m_hasDismiss = true;
+    m_selectedButton = (m_confirmAction && options.focusDismiss) ? 1 : 0;
+    m_title = options.title;
+    m_message = options.message;
+    m_confirmLabel = options.confirmLabel.isEmpty() ? QStringLiteral("Confirm") : options.confirmLabel;
+    m_dismissLabel = options.dismissLabel.isEmpty() ? QStringLiteral("Cancel") : options.dismissLabel;
+    Q_EMIT changed();
+}
+
+void ConfirmDialogController::close()
+{
+    if (!m_visible && !m_confirmAction && !m_hasDismiss)
+        return;
+    m_visible = false;
+    m_confirmAction = nullptr;
+    m_hasDismiss = false;
+    m_title.reset();
+    m_message.reset();
+    Q_EMIT changed();
+}
+
+void ConfirmDialogController::runSelected()
+{
+    if (m_selectedButton == 0 && m_confirmAction)
+        runConfirm();
+    else if (m_hasDismiss)
+        close();
+}
+
+void ConfirmDialogController::runConfirm()
+{
+    // Closed before the action runs: a message the action shows stays up, and a second select
+    // (or tap) finds no action left to run twice.
+    const std::function<void()> action = m_confirmAction;
+    close();
+    if (!action)
+        return;
+    try {
+        action();
+    } catch (const std::exception &e) {
+        qCWarning(lcViews) << "confirm action failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcViews) << "confirm action failed";
+    }
+}
+
+void ConfirmDialogController::tapConfirm()
+{
+    if (m_confirmAction)
+        runConfirm();
+}
+
+void ConfirmDialogController::tapDismiss()
+{
+    if (m_hasDismiss)
+        close();
+}
+
+} // namespace tarnovelle

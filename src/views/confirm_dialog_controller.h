@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/app_hooks.h"
+#include "views/key_handler_set.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarnovelle {
+
+// The one app-wide message box and yes/no question: its state (drawn by ConfirmDialog in the
+// overlay layer above the page stack) and the keys it takes while open. Created on first use.
+// Button 0 is the confirm button (only for a question), button 1 the dismiss button.
+class ConfirmDialogController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool dialogVisible READ dialogVisible NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(int selectedButton READ selectedButton NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(bool hasConfirm READ hasConfirm NOTIFY changed)
+    Q_PROPERTY(bool hasDismiss READ hasDismiss NOTIFY changed)
+    Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
+    Q_PROPERTY(QString dismissLabel READ dismissLabel NOTIFY changed)
+
+public:
+    static ConfirmDialogController &instance();
+    static ConfirmDialogController *create(QQmlEngine *, QJSEngine *);
+
+    // Shows a message box, or a question when options.onConfirm is set; replaces what is open.
+    void showMessage(const MessageOptions &options);
+    void close();
+
+    bool isOpen() const { return m_visible; }
+    const KeyHandlerSet &keys() const { return m_keys; }
+
+    bool dialogVisible() const { return m_visible; }
+    bool shown() const { return m_visible && hasDismiss() && (m_title || m_message); }
+    int selectedButton() const { return m_selectedButton; }
+    QString title() const { return m_title.value_or(QString()); }
+    bool hasTitle() const { return m_title.has_value(); }
+    QString message() const { return m_message.value_or(QString()); }
+    bool hasConfirm() const { return bool(m_confirmAction); }
+    bool hasDismiss() const { return m_hasDismiss; }
+    QString confirmLabel() const { return m_confirmLabel; }
+    QString dismissLabel() const { return m_dismissLabel; }
+
+    Q_INVOKABLE void tapConfirm();
+    Q_INVOKABLE void tapDismiss();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ConfirmDialogController();
+    void runSelected();
+    void runConfirm();
+
+    KeyHandlerSet m_keys;
+    bool m_visible = false;
+    int m_selectedButton = 0;
+    std::optional<QString> m_title;
+    std::optional<QString> m_message;
+    std::function<void()> m_confirmAction;
+    bool m_hasDismiss = false;
+    QString m_confirmLabel = QStringLiteral("Confirm");
+    QString m_dismissLabel = QStringLiteral("Cancel");
+};
+
+} // namespace tarnovelle

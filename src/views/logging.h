@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/logging.h"
+
+namespace tarnovelle {
+
+Q_DECLARE_LOGGING_CATEGORY(lcViews)
+
+} // namespace tarnovelle

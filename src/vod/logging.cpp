@@ -1,0 +1,7 @@
+#include "vod/logging.h"
+
+namespace tarnovelle {
+
+Q_LOGGING_CATEGORY(lcVod, "tarnovelle.vod")
+
+} // namespace tarnovelle

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tarnovelle {
+
+class RootAppState;
+
+// Registers the screens of this part of the program with the root's navigator.
+void registerVodScreens(RootAppState &root);
+
+} // namespace tarnovelle
