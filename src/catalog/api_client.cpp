@@ -48,7 +48,7 @@ bool isTransportError(QNetworkReply::NetworkError error)
 }
 
 QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, std::chrono::milliseconds connectTimeout,
-                                  std::chrono::milliseconds receiveTimeout)
+                                  std::chrono::milliseconds receiveTimeout, qint64 maxBytes = 0)
 {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
         qCWarning(lcCatalog).noquote() << "not a web address:" << redact(url.toString());
@@ -78,6 +78,7 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     bool connected = false;
     bool connectTimedOut = false;
     bool receiveTimedOut = false;
+    bool tooLarge = false;
     // Aborting from inside a timer signal would resume this coroutine while the timer is
     // still emitting; the abort is queued instead.
     auto abortLater = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
@@ -95,6 +96,12 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     auto onData = [&] {
         onConnected();
         armReceive();
+        // An answer above the caller's cap is dropped as soon as it is known to be too large.
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (maxBytes > 0 && !tooLarge && (announced > maxBytes || reply->bytesAvailable() > maxBytes)) {
+            tooLarge = true;
+            abortLater();
+        }
     };
     QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, onConnected);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &connectTimer, [&](qint64 sent, qint64) {
@@ -122,6 +129,9 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     if (connectTimedOut && !connected) {
         outcome.kind = HttpOutcome::ConnectTimeout;
         qCWarning(lcCatalog).noquote() << "connection timed out:" << redact(url.toString());
+    } else if (tooLarge) {
+        outcome.kind = HttpOutcome::Failure;
+        qCWarning(lcCatalog).noquote() << "answer larger than" << maxBytes << "bytes:" << redact(url.toString());
     } else if (receiveTimedOut || isTransportError(reply->error()) || !status.isValid()) {
         outcome.kind = HttpOutcome::Failure;
         qCWarning(lcCatalog).noquote() << (receiveTimedOut ? "no answer in time:" : "request failed:")
@@ -247,10 +257,26 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
     co_return responseOf(outcome);
 }
 
-QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts)
+QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts, qint64 maxBytes)
 {
-    const HttpOutcome outcome = co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive);
+    const HttpOutcome outcome =
+        co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive, maxBytes);
     co_return responseOf(outcome);
+}
+
+QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts)
+{
+    const HttpOutcome outcome =
+        co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive, maxBytes);
+    switch (outcome.kind) {
+    case HttpOutcome::Answer:
+        co_return BytesResponse{outcome.status, outcome.body};
+    case HttpOutcome::ConnectTimeout:
+        co_return BytesResponse{502, {}};
+    case HttpOutcome::Failure:
+        break;
+    }
+    co_return BytesResponse{0, {}};
 }
 
 } // namespace tarnovelle

@@ -2,6 +2,7 @@
 
 #include "catalog/account.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <QCoroTask>
@@ -46,7 +47,16 @@ struct FetchTimeouts {
 };
 
 // GETs a complete address and hands back its status and text; no overlay, no one-at-a-time
-// rule. Never throws for network failures.
-QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts = {});
+// rule. An answer above maxBytes (when above 0) counts as no answer (status 0). Never throws
+// for network failures.
+QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts = {}, qint64 maxBytes = 0);
+
+// The same for bytes that are not text (archives); the status as fetchText gives it, the body
+// empty unless an answer arrived. The cap is required: nothing outside is read unbounded.
+struct BytesResponse {
+    int statusCode = 0;
+    QByteArray body;
+};
+QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts = {});
 
 } // namespace tarnovelle

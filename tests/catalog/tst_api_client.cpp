@@ -318,6 +318,23 @@ private Q_SLOTS:
         QCOMPARE(page.statusCode, 200);
         QCOMPARE(awaitTask(std::move(panel)).statusCode, 200);
     }
+
+    void downloadsStopAtTheCallersCap()
+    {
+        FixtureServer server;
+        const QByteArray archive(64 * 1024, 'z');
+        server.on("GET", QStringLiteral("/a.zip"), testsupport::textResponse(archive, 200, "application/zip"));
+        const QString address = server.baseUrl() + QStringLiteral("/a.zip");
+
+        const BytesResponse whole = awaitTask(fetchBytes(address, archive.size()));
+        QCOMPARE(whole.statusCode, 200);
+        QCOMPARE(whole.body, archive);
+        const BytesResponse capped = awaitTask(fetchBytes(address, archive.size() - 1));
+        QCOMPARE(capped.statusCode, 0);
+        QVERIFY(capped.body.isEmpty());
+        QCOMPARE(awaitTask(fetchText(address, {}, 1000)).statusCode, 0);
+        QCOMPARE(awaitTask(fetchText(address, {}, 0)).statusCode, 200);
+    }
 };
 
 TARNOVELLE_TEST(ApiClientTest)
