@@ -74,17 +74,6 @@ QString trimLikeEcmaScript(const QString &text)
 #undef JS_NON_WORD
 #undef JS_ANY
 
-QCoro::Task<std::optional<Json>> fetchAnswer(QString address)
-{
-    const ApiResponse response = co_await fetchText(address, metadataFetchTimeouts());
-    if (response.statusCode != 200 || !response.body)
-        co_return std::nullopt;
-    std::optional<Json> decoded = answer::decodeObject(*response.body);
-    if (!decoded)
-        qCWarning(lcVod).noquote() << "metadata answer is no JSON object:" << redact(address);
-    co_return decoded;
-}
-
 QString serviceBasePath(const QUrl &url)
 {
     QString path = url.path();
@@ -143,6 +132,17 @@ QStringList entryNames(const Json &entries, Keep keep)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<Json>> fetchMetadataAnswer(QString address)
+{
+    const ApiResponse response = co_await fetchText(address, metadataFetchTimeouts());
+    if (response.statusCode != 200 || !response.body)
+        co_return std::nullopt;
+    std::optional<Json> decoded = answer::decodeObject(*response.body);
+    if (!decoded)
+        qCWarning(lcVod).noquote() << "metadata answer is no JSON object:" << redact(address);
+    co_return decoded;
+}
 
 std::optional<std::vector<TmdbGenre>> &metadataGenreList()
 {
@@ -234,6 +234,11 @@ std::optional<QString> metadataImage(const Json &object, const char *key, const 
     if (!path)
         return std::nullopt;
     return AppConfig::instance().metadataImageAddress + QStringLiteral("/t/p/") + QLatin1String(size) + *path;
+}
+
+QStringList namesOfEntries(const Json &entries)
+{
+    return entryNames(entries, [](const Json &) { return true; });
 }
 
 std::optional<QString> joinNameList(QStringList names)
@@ -349,7 +354,7 @@ TmdbMovieDetails parseTmdbMovieDetails(const Json &answer)
         return details;
     readSearchFields(details, answer);
     if (const Json *genres = answer::array(answer, "genres"))
-        details.genres = joinNameList(entryNames(*genres, [](const Json &) { return true; }));
+        details.genres = joinNameList(namesOfEntries(*genres));
     details.runtime = answer::integer(answer, "runtime");
     details.status = answer::text(answer, "status");
     details.trailer = trailerFromVideos(answer);
@@ -390,7 +395,7 @@ QCoro::Task<void> loadMetadataGenres(std::optional<QString> language)
         co_return;
     std::vector<TmdbGenre> genres;
     if (const auto address = genreListAddress(metadataLanguage(language))) {
-        const std::optional<Json> decoded = co_await fetchAnswer(*address);
+        const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
         if (decoded && answer::array(*decoded, "genres"))
             genres = parseTmdbGenreList(*decoded).genres;
     }
@@ -409,7 +414,7 @@ QCoro::Task<std::optional<TmdbSearchResult>> searchMetadata(std::optional<QStrin
     const auto address = metadataSearchAddress(kind, metadataLanguage(language), query);
     if (!address)
         co_return std::nullopt;
-    const std::optional<Json> decoded = co_await fetchAnswer(*address);
+    const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
     if (!decoded)
         co_return std::nullopt;
     co_return parseTmdbSearchResult(*decoded, metadataGenreList().value_or(std::vector<TmdbGenre>{}));
@@ -426,7 +431,7 @@ QCoro::Task<TmdbMovieDetails> fetchMovieMetadata(std::optional<QString> language
         id.reset();
     if (!id) {
         if (const auto address = metadataSearchAddress(ContentType::vods, lang, query)) {
-            const std::optional<Json> decoded = co_await fetchAnswer(*address);
+            const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
             if (decoded)
                 id = parseTmdbSearchResult(*decoded, {}).id;
         }
@@ -436,7 +441,7 @@ QCoro::Task<TmdbMovieDetails> fetchMovieMetadata(std::optional<QString> language
     const auto address = movieDetailsAddress(*id, lang);
     if (!address)
         co_return TmdbMovieDetails{};
-    const std::optional<Json> decoded = co_await fetchAnswer(*address);
+    const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
     if (!decoded)
         co_return TmdbMovieDetails{};
     co_return parseTmdbMovieDetails(*decoded);

@@ -73,12 +73,18 @@ TmdbMovieDetails parseTmdbMovieDetails(const answer::Json &answer);
 TmdbCredits parseTmdbCredits(const answer::Json &credits);
 TmdbGenreList parseTmdbGenreList(const answer::Json &answer);
 
-// Reader helpers shared by the series lookup.
+// Shared by the series lookup --------------------------------------------------------
+
+// One GET through fetchText: the answer as JSON object, or nothing for any other status, no
+// body, or a body that is no JSON object.
+QCoro::Task<std::optional<answer::Json>> fetchMetadataAnswer(QString address);
 
 // Image server address + "/t/p/" + size + the path member, when the member is a non-empty text.
 std::optional<QString> metadataImage(const answer::Json &object, const char *key, const char *size);
 // The watch link of the first "Trailer", else the first "Teaser", of `videos.results`.
 std::optional<QString> trailerFromVideos(const answer::Json &answer);
+// The `name` of every object entry of an array (a details answer's `genres`).
+QStringList namesOfEntries(const answer::Json &entries);
 // A name list read from an answer: more than four names keep the first three; empty: nothing.
 std::optional<QString> joinNameList(QStringList names);
 

@@ -8,21 +8,14 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include "vod/vod_test_support.h"
+
 #include <QTest>
 
 using namespace tarnovelle;
 using testsupport::awaitTask;
 using testsupport::MetadataFixture;
 using json = nlohmann::ordered_json;
-
-namespace {
-
-QString opt(const std::optional<QString> &value)
-{
-    return value.value_or(QStringLiteral("<absent>"));
-}
-
-} // namespace
 
 class MetadataClientTest : public QObject {
     Q_OBJECT

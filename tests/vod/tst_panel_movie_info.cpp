@@ -6,6 +6,8 @@
 #include "support/panel_fixture.h"
 #include "vod/panel_movie_info.h"
 
+#include "vod/vod_test_support.h"
+
 #include <QTest>
 
 using namespace tarnovelle;
@@ -16,11 +18,6 @@ using testsupport::PanelFixture;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-QString opt(const std::optional<QString> &value)
-{
-    return value.value_or(QStringLiteral("<absent>"));
-}
 
 json panelInfo()
 {
