@@ -1,7 +1,7 @@
 #include "vod/metadata_client.h"
 
-#include "catalog/app_config.h"
-#include "catalog/logging.h"
+#include "core/app_config.h"
+#include "vod/logging.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "vod/panel_movie_info.h"
 
 #include "catalog/api_client.h"
-#include "catalog/logging.h"
+#include "vod/logging.h"
 #include "vod/answer_members.h"
 #include "vod/metadata_client.h"
 

@@ -1,6 +1,6 @@
 #include "vod/series_metadata.h"
 
-#include "catalog/app_config.h"
+#include "core/app_config.h"
 #include "vod/metadata_client.h"
 
 namespace tarnovelle {

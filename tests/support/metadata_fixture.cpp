@@ -1,6 +1,6 @@
 #include "support/metadata_fixture.h"
 
-#include "catalog/app_config.h"
+#include "core/app_config.h"
 
 using json = nlohmann::ordered_json;
 

@@ -1,7 +1,7 @@
 #include "support/test_registry.h"
 
-#include "catalog/app_config.h"
-#include "catalog/logging.h"
+#include "core/app_config.h"
+#include "core/logging.h"
 #include "support/await_task.h"
 #include "support/metadata_fixture.h"
 #include "vod/metadata_client.h"

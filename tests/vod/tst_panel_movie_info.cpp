@@ -1,6 +1,6 @@
 #include "support/test_registry.h"
 
-#include "catalog/app_config.h"
+#include "core/app_config.h"
 #include "support/await_task.h"
 #include "support/metadata_fixture.h"
 #include "support/panel_fixture.h"
