@@ -1,6 +1,6 @@
 #include "livetv/guide_focus.h"
 
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 #include <algorithm>
 #include <cstdlib>

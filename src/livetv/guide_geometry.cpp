@@ -1,6 +1,6 @@
 #include "livetv/guide_geometry.h"
 
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "player/subtitle_search.h"
 
 #include "catalog/api_client.h"
-#include "catalog/app_config.h"
-#include "catalog/app_hooks.h"
-#include "catalog/logging.h"
+#include "core/app_config.h"
+#include "core/app_hooks.h"
+#include "player/logging.h"
 #include "catalog/url_encoding.h"
 
 #include <QRegularExpression>

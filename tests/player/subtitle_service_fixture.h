@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/app_config.h"
+#include "core/app_config.h"
 #include "support/fixture_server.h"
 
 #include <QByteArray>
