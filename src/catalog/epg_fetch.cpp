@@ -2,6 +2,7 @@
 
 #include "catalog/api_client.h"
 #include "catalog/epg_store.h"
+#include "catalog/epg_timeline.h"
 #include "catalog/logging.h"
 #include "core/clock.h"
 #include "core/run_in_background.h"
@@ -31,15 +32,6 @@ EpgProgrammeList appendNew(EpgTimeline &timeline, QSet<ProgrammeKey> &held, EpgP
     return added;
 }
 
-bool holdsProgrammeAfter(const EpgTimeline &timeline, const QString &id, const QDateTime &midnight)
-{
-    for (const EpgProgramme &programme : timeline.programmes) {
-        if (programme.id == id && programme.start > midnight)
-            return true;
-    }
-    return false;
-}
-
 QCoro::Task<void> storeInBackground(EpgProgrammeList programmes)
 {
     try {
@@ -51,12 +43,6 @@ QCoro::Task<void> storeInBackground(EpgProgrammeList programmes)
 
 } // namespace
 
-QSet<QString> &noEpgIds()
-{
-    static QSet<QString> ids;
-    return ids;
-}
-
 QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> timeline, Account account,
                                                    QStringList ids, std::optional<QDateTime> day)
 {
@@ -66,7 +52,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> 
     QStringList wanted;
     QSet<QString> seen;
     for (const QString &id : std::as_const(ids)) {
-        if (!id.isEmpty() && !seen.contains(id)) {
+        if (isNonEmptyText(id) && !seen.contains(id)) {
             seen.insert(id);
             wanted.append(id);
         }
@@ -84,7 +70,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> 
     const QDateTime midnight = localMidnight(from);
     QStringList missing;
     for (const QString &id : std::as_const(wanted)) {
-        if (!noEpgIds().contains(id) && !holdsProgrammeAfter(*timeline, id, midnight))
+        if (needsEpgDownload(*timeline, id, midnight))
             missing.append(id);
     }
     if (missing.isEmpty())
@@ -108,8 +94,8 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> 
             EpgProgrammeList toStore = fetched;
             appendNew(*timeline, held, std::move(fetched));
             for (const QString &id : std::as_const(missing)) {
-                if (!holdsProgrammeAfter(*timeline, id, midnight))
-                    noEpgIds().insert(id);
+                if (hasNoProgrammeForDay(*timeline, id, midnight))
+                    noEpgChannelIds().insert(id);
             }
             storeInBackground(std::move(toStore));
         }

@@ -2,6 +2,7 @@
 
 #include "catalog/account.h"
 #include "catalog/epg_programme.h"
+#include "catalog/epg_timeline.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -11,10 +12,6 @@
 #include <optional>
 
 namespace tarnovelle {
-
-// EPG channel ids for which the service answered with no programme. It lives for the
-// process, only grows, and fetchEpg never asks again for an id on it.
-QSet<QString> &noEpgIds();
 
 // Fills the timeline with the programmes of these channels from `day` (today's local midnight
 // by default): first from the store, then, for the channels still without a programme after

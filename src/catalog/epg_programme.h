@@ -7,6 +7,7 @@
 #include "catalog/record_map.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <optional>
 #include <vector>
@@ -41,12 +42,23 @@ struct EpgProgramme {
 
 using EpgProgrammeList = std::vector<EpgProgramme>;
 
+// Where each channel's programmes sit in a timeline's list, for the entries indexed so far.
+// Made and extended by channelProgrammePositions (epg_timeline.h) as the list grows; a list
+// that shrank or whose last indexed entry changed is indexed again from the start.
+struct EpgChannelIndex {
+    size_t indexed = 0;
+    QString lastId;
+    qint64 lastStartMs = 0;
+    QHash<QString, std::vector<quint32>> positions;
+};
+
 // The programmes of one channel (or of several) gathered for display.
 struct EpgTimeline {
-    EpgProgrammeList programmes;            // in the order they were added
+    EpgProgrammeList programmes;            // in the order they were added; only appended to
     std::optional<QString> channelEpgId;
     int shift = 0;                          // hours the channel's programmes are moved by
     int count = 0;                          // number of programmes at the last update
+    mutable EpgChannelIndex byChannel;      // a cache over `programmes`, not part of the value
 };
 
 // The row of table "epg": times as whole seconds, lists as the JSON text of the list.

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "catalog/account.h"
+#include "catalog/epg_programme.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarnovelle {
+
+// Programme timelines of one channel and day, made from a timeline that gathers the
+// downloaded programmes of many channels. Everything here runs on the interface thread and
+// stores nothing; placeholder programmes (dummy true) exist only in the timelines made here.
+
+// EPG channel ids that were asked for in a download whose answer held programmes, yet none
+// for that id on the day asked. Lives for the process and only grows, so such an id is never
+// asked again while the program runs.
+QSet<QString> &noEpgChannelIds();
+
+// A timeline over the programmes, with shift 0 and count = their number. An empty list
+// without a channel id gets a fresh empty list.
+EpgTimeline initEpgTimeline(EpgProgrammeList programmes, std::optional<QString> channelEpgId = std::nullopt);
+int timelineLength(const EpgTimeline &timeline);
+// Empties the programme list and sets count to 0.
+void clearTimeline(EpgTimeline &timeline);
+
+// Positions in `timeline.programmes` of the programmes of one channel, in list order. The
+// timeline keeps this index itself and extends it as programmes are appended, so looking up
+// one channel costs its own programmes, not the whole list.
+const std::vector<quint32> &channelProgrammePositions(const EpgTimeline &timeline, const QString &channelEpgId);
+
+// What a caller may add to buildChannelTimeline.
+struct ChannelTimelineOptions {
+    const Account *account = nullptr;      // supplies the placeholder title `dummyEpg`
+    std::optional<QDateTime> day;          // now when absent
+    qint64 archiveDays = 0;                // the channel's archive duration in days
+};
+
+// The channel's programmes of the day, sorted by start, moved by `shiftHours`, marked as
+// catch-up-able within the archive, without two entries of one start; with `fill`, every
+// empty stretch of the day is covered by placeholders. The result has shift 0.
+EpgTimeline buildChannelTimeline(const EpgTimeline &source, bool fill, const QString &channelEpgId,
+                                 qint64 shiftHours, const ChannelTimelineOptions &options = {});
+
+// The first programme in list order running at the clock's now moved back by the timeline's
+// shift: (its index, it); (-1, nothing) when none runs.
+std::pair<int, std::optional<EpgProgramme>> findCurrentProgramme(const EpgTimeline &timeline);
+// start < now < stop, both strict.
+bool isProgrammeNow(const EpgProgramme &programme);
+// False for an archive of 0 days; else now - archive days < start < now, both strict.
+bool isCatchupAvailable(const EpgProgramme &programme, qint64 archiveDays);
+// A copy with its times rebuilt as local date-times from their milliseconds, not dummy and
+// not catch-up-able.
+EpgProgramme copyProgramme(const EpgProgramme &programme);
+
+// The placeholders of a day without programmes: hour by hour from the window start. A day of
+// 24 hours gets 24 of them, the last ending one hour after the 23rd; a day of 23 or 25 hours
+// (a clock change) gets 23 or 25, the last cut at the window end. The window end defaults to
+// the last millisecond but one before the window start's time on the next day.
+EpgProgrammeList buildWholeDayPlaceholders(const QDateTime &windowStart, const QString &channelEpgId,
+                                           std::optional<QDateTime> windowEnd = std::nullopt);
+
+// The local date-time that begins the next hour after `moment`; always later than it.
+QDateTime nextFullHour(const QDateTime &moment);
+
+// Predicates with which fetchEpg decides what to ask for one day (its local midnight).
+bool isNonEmptyText(const QString &epgId);
+// False for an id on noEpgChannelIds or an empty id; else true when the timeline holds no
+// programme of that id starting after the day's midnight.
+bool needsEpgDownload(const EpgTimeline &source, const QString &epgId, const QDateTime &dayMidnight);
+// True when the timeline holds no programme of that id starting after the day's midnight.
+bool hasNoProgrammeForDay(const EpgTimeline &source, const QString &epgId, const QDateTime &dayMidnight);
+
+} // namespace tarnovelle
