@@ -1,6 +1,6 @@
 #include "catalog/epg_timeline.h"
 
-#include "catalog/clock.h"
+#include "core/clock.h"
 
 #include <algorithm>
 

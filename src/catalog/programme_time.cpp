@@ -1,6 +1,6 @@
 #include "catalog/programme_time.h"
 
-#include "catalog/clock.h"
+#include "core/clock.h"
 #include "catalog/settings.h"
 
 #include <QLocale>
