@@ -1,0 +1,68 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Vod
+
+// The row above the posters: the category button at the left, the sort options at the right.
+Item {
+    id: root
+
+    required property CatalogBrowseScreenState state
+
+    implicitHeight: 86.4
+
+    FocusableBox {
+        id: categoryButton
+        property bool hovered: false
+        readonly property bool highlighted: hovered || (root.state.focusRow === -1 && root.state.focusColumn === 0)
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: buttonContent.implicitWidth + 27
+        height: 54
+        tapAction: () => root.state.tapCategoryButton()
+        hoverAction: hovering => categoryButton.hovered = hovering
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 6.75
+            color: categoryButton.highlighted ? "white" : "transparent"
+            Behavior on color { ColorAnimation { duration: 100 } }
+            Row {
+                id: buttonContent
+                anchors.centerIn: parent
+                spacing: 4
+                AppText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.state.categoryName
+                    size: 18
+                    weight: Font.Bold
+                    colour: categoryButton.highlighted ? "black" : Qt.rgba(1, 1, 1, 0.7)
+                }
+                AppIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: Icons.material(0xE098)
+                    size: 27
+                    colour: categoryButton.highlighted ? "black" : Qt.rgba(1, 1, 1, 0.7)
+                }
+            }
+        }
+    }
+
+    // The chooser counts its options as rows of its own column: the header row is that column
+    // here and the page's columns 1 to 4 are its rows.
+    SortChooser {
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        focusColumn: root.state.focusRow
+        focusRow: root.state.focusColumn
+        ownColumn: -1
+        currentSort: root.state.sortName
+        descending: root.state.descending
+        selectAction: name => root.state.tapSortOption(name)
+        items: [
+            { text: "Added time", icon: Icons.material(0xE03A) },
+            { text: "Rating", icon: Icons.material(0xE5FC) },
+            { text: "Title", icon: Icons.material(0xE649) },
+            { text: "Default", icon: Icons.material(0xF5ED) }
+        ]
+    }
+}

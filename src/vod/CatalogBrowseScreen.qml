@@ -1,0 +1,87 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Shell
+import Tarnovelle.Vod
+
+// "/movie" and "/series": the menu bar, the header and the posters of one category (or one row
+// per category for All), the search panel and the two pickers.
+Item {
+    id: root
+
+    required property CatalogBrowseScreenState state
+
+    opacity: state.revealed ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: 200 } }
+
+    Column {
+        anchors.fill: parent
+        visible: root.state.loaded && root.state.hasPlaylist
+
+        SideMenu {
+            id: bar
+            menu: root.state.sideMenu
+        }
+
+        Item {
+            id: content
+            x: 2.7
+            width: parent.width - 5.4
+            height: parent.height - bar.height
+
+            BrowseHeader {
+                id: header
+                x: 24.3
+                width: parent.width - 48.6
+                state: root.state
+            }
+
+            AppText {
+                id: empty
+                visible: root.state.itemCount === 0
+                anchors.top: header.bottom
+                anchors.topMargin: 45
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "No movie found."
+                size: 14
+            }
+
+            Loader {
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                x: 14.3
+                width: parent.width - 28.6
+                active: root.state.hasCategory
+                sourceComponent: root.state.allView ? rowsView : gridView
+            }
+
+            InactivePanelOverlay {
+                anchors.top: parent.top
+                shown: root.state.focusColumn < 0
+            }
+        }
+    }
+
+    Component {
+        id: gridView
+        PosterGrid { state: root.state }
+    }
+    Component {
+        id: rowsView
+        CategoryRowsView { state: root.state }
+    }
+
+    CatalogSearchPanel {
+        panel: root.state.search
+    }
+
+    CategoryPicker {
+        picker: root.state.categoryPicker
+    }
+
+    PlaylistPicker {
+        visible: root.state.hasPlaylist
+        picker: root.state.playlistPicker
+    }
+
+    Component.onCompleted: { root.state.setPageWidth(width); Qt.callLater(root.state.firstFrameDrawn) }
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Vod
+
+// The search over every loaded playlist's movies or series: the query field, the results by
+// name at the left and the preview of the highlighted one at the right.
+FocusPanel {
+    id: root
+
+    required property CatalogSearchPanelState panel
+
+    shown: panel.active
+    anchors.fill: parent
+
+    content: Item {
+        width: root.width
+        height: root.height
+
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0.047, 0.055, 0.055, 0.92)
+        }
+
+        Column {
+            anchors.fill: parent
+            anchors.margins: 27
+            spacing: 13.5
+
+            Row {
+                id: queryRow
+                width: parent.width
+                spacing: 13.5
+                FocusIconButton {
+                    width: 60.75
+                    height: 60.75
+                    icon: Icons.material(0xE5C4)
+                    tapAction: () => root.panel.tapBack()
+                }
+                TextInputField {
+                    width: parent.width - 60.75 - 13.5
+                    hint: "Search"
+                    icon: Icons.material(0xE8B6)
+                    active: root.panel.queryFocused && root.panel.active
+                    highlighted: root.panel.queryFocused
+                    changeAction: text => root.panel.queryTextChanged(text)
+                    submitAction: () => root.panel.submitQuery()
+                    tapAction: tapped => root.panel.activateQueryField()
+                }
+            }
+
+            Row {
+                width: parent.width
+                height: parent.height - queryRow.height - 13.5
+
+                ListView {
+                    id: results
+                    width: parent.width / 2
+                    height: parent.height
+                    clip: true
+                    model: root.panel.results
+                    spacing: 2.7
+                    boundsBehavior: Flickable.StopAtBounds
+                    delegate: TabChip {
+                        required property int index
+                        required property string name
+                        width: results.width
+                        height: 47
+                        growth: 0.07
+                        selected: root.panel.highlightPosition === index && root.panel.selectedPosition >= 0
+                        tapAction: () => root.panel.tapResult(index)
+                        AppText {
+                            anchors.fill: parent
+                            anchors.leftMargin: 13.5
+                            text: name
+                            size: 14
+                            colour: "white"
+                        }
+                    }
+                    Connections {
+                        target: root.panel
+                        function onScrollRequested(position, duration, atTop) { results.positionViewAtIndex(position, atTop ? ListView.Beginning : ListView.Center) }
+                        function onJumpToFirstRequested() { results.positionViewAtBeginning() }
+                    }
+                }
+
+                SearchPreviewPanel {
+                    width: parent.width / 2
+                    height: parent.height
+                    visible: root.panel.previewShown
+                    preview: root.panel.preview
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import Tarnovelle.Views
+
+// The title on an accent label along the top of a card, leaving room for the heart.
+Item {
+    id: root
+
+    property string title: ""
+    property bool favourite: false
+
+    anchors.left: parent ? parent.left : undefined
+    anchors.right: parent ? parent.right : undefined
+    anchors.top: parent ? parent.top : undefined
+    height: label.implicitHeight + 2 * 6.75
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2.7
+        anchors.rightMargin: root.favourite ? 32 : 2.7
+        radius: 4
+        color: Theme.accentColour
+
+        AppText {
+            id: label
+            anchors.fill: parent
+            anchors.leftMargin: 6.75
+            anchors.rightMargin: 6.75
+            text: root.title
+            size: 12
+            bold: true
+            maxLines: 1
+        }
+    }
+}

@@ -1,0 +1,374 @@
+// The browse page's keys: which focus area or overlay each navigation key reaches, the item
+// menu of a long select, and the refilter after a watch mark or a favourite went away.
+#include "vod/catalog_browse_screen_state.h"
+
+#include "catalog/logging.h"
+#include "shell/root_app_state.h"
+#include "shell/route_arguments.h"
+#include "shell/views/option_menu_controller.h"
+
+#include <QTimer>
+
+namespace tarnovelle {
+
+void CatalogBrowseScreenState::registerBrowseKeyHandlers()
+{
+    KeyHandlerSet &keys = m_root.pageKeyHandlers();
+    QPointer<CatalogBrowseScreenState> self(this);
+    auto stepped = [self](QCoro::Task<bool> (CatalogBrowseScreenState::*key)(int)) {
+        return [self, key](int step) -> QCoro::Task<bool> {
+            if (!self)
+                co_return true;
+            auto handling = ((*self).*key)(step);
+            co_return co_await std::move(handling);
+        };
+    };
+    auto plain = [self](QCoro::Task<bool> (CatalogBrowseScreenState::*key)()) {
+        return [self, key]() -> QCoro::Task<bool> {
+            if (!self)
+                co_return true;
+            auto handling = ((*self).*key)();
+            co_return co_await std::move(handling);
+        };
+    };
+    keys.onUp = stepped(&CatalogBrowseScreenState::keyUp);
+    keys.onDown = stepped(&CatalogBrowseScreenState::keyDown);
+    keys.onLeft = stepped(&CatalogBrowseScreenState::keyLeft);
+    keys.onRight = stepped(&CatalogBrowseScreenState::keyRight);
+    keys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        auto handling = self->keySelect();
+        co_return co_await std::move(handling);
+    };
+    keys.onLongSelect = plain(&CatalogBrowseScreenState::keyLongSelect);
+    keys.onBack = plain(&CatalogBrowseScreenState::keyBack);
+    keys.onRefocus = plain(&CatalogBrowseScreenState::keyRefocus);
+}
+
+// The side menu has the focus: left and right walk its entries and buttons, select runs one,
+// down and back return to the page.
+void CatalogBrowseScreenState::installSideMenuKeys()
+{
+    QPointer<CatalogBrowseScreenState> self(this);
+    m_sideMenuKeys.onLeft = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->m_sideMenu.moveCursor(-1);
+        co_return true;
+    };
+    m_sideMenuKeys.onRight = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->m_sideMenu.moveCursor(1);
+        co_return true;
+    };
+    m_sideMenuKeys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->m_sideMenu.runCursorItem();
+        co_return true;
+    };
+    m_sideMenuKeys.onDown = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->leaveSideMenu();
+        co_return true;
+    };
+    m_sideMenuKeys.onUp = noopKeyHandler;
+    m_sideMenuKeys.onLongSelect = noopKeyHandler;
+    m_sideMenuKeys.onBack = [self]() -> QCoro::Task<bool> {
+        if (self)
+            self->leaveSideMenu();
+        co_return false;
+    };
+}
+
+void CatalogBrowseScreenState::leaveSideMenu()
+{
+    setFocus(0, std::max(m_focusRow, m_items.empty() ? headerRow : 0));
+    focusGridCell(m_focusColumn, m_focusRow);
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::keyUp(int step)
+{
+    if (m_categoryPickerShown || m_playlistPickerShown)
+        co_return true;
+    if (m_searchShown)
+        co_return co_await m_searchKeys.invoke(KeySlot::Up, step);
+    if (m_focusColumn == sideMenuColumn)
+        co_return co_await m_sideMenuKeys.invoke(KeySlot::Up, step);
+    if (m_focusRow == 0) {
+        setFocus(0, headerRow);
+    } else if (m_focusRow > 0) {
+        int column = m_focusColumn;
+        if (allView())
+            if (const CategoryRowContent *row = rowAt(m_focusRow - 1))
+                column = std::min(column, std::max(row->slotCount() - 1, 0));
+        setFocus(column, m_focusRow - 1);
+        scrollToFocusedRow(step, false);
+    }
+    focusGridCell(m_focusColumn, m_focusRow);
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::keyDown(int step)
+{
+    if (m_categoryPickerShown || m_playlistPickerShown)
+        co_return true;
+    if (m_searchShown)
+        co_return co_await m_searchKeys.invoke(KeySlot::Down, step);
+    if (m_focusColumn == sideMenuColumn)
+        co_return co_await m_sideMenuKeys.invoke(KeySlot::Down, step);
+    if (m_focusRow == headerRow) {
+        setFocus(0, 0);
+    } else if (contentFocused() && !m_items.empty()) {
+        const int lastRow = allView() ? int(m_rowCategories.size()) - 1 : m_rowCount - 1;
+        const int row = std::clamp(m_focusRow + 1, 0, std::max(lastRow, 0));
+        int column = m_focusColumn;
+        if (allView()) {
+            if (const CategoryRowContent *content = rowAt(row))
+                column = std::min(column, std::max(content->slotCount() - 1, 0));
+        } else if (row == m_rowCount - 1 && row * m_columnCount + column >= int(m_items.size())) {
+            column = int(m_items.size()) - row * m_columnCount - 1;
+        }
+        setFocus(column, row);
+        scrollToFocusedRow(step, true);
+    }
+    focusGridCell(m_focusColumn, m_focusRow);
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::keyLeft(int step)
+{
+    if (m_categoryPickerShown || m_playlistPickerShown)
+        co_return true;
+    if (m_searchShown)
+        co_return co_await m_searchKeys.invoke(KeySlot::Left, step);
+    if (m_focusColumn == sideMenuColumn)
+        co_return co_await m_sideMenuKeys.invoke(KeySlot::Left, step);
+    if (m_focusRow == headerRow) {
+        if (m_focusColumn == 0)
+            setFocus(sideMenuColumn, 0);
+        else
+            setFocus(m_focusColumn - 1, headerRow);
+    } else if (contentFocused() && !m_items.empty() && m_focusColumn > 0) {
+        setFocus(m_focusColumn - 1, m_focusRow);
+    }
+    focusGridCell(m_focusColumn, m_focusRow);
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::keyRight(int step)
+{
+    if (m_categoryPickerShown || m_playlistPickerShown)
+        co_return true;
+    if (m_searchShown)
+        co_return co_await m_searchKeys.invoke(KeySlot::Right, step);
+    if (m_focusColumn == sideMenuColumn)
+        co_return co_await m_sideMenuKeys.invoke(KeySlot::Right, step);
+    if (m_focusRow == headerRow) {
+        setFocus(std::min(m_focusColumn + 1, lastHeaderColumn), headerRow);
+    } else if (contentFocused() && !m_items.empty()) {
+        if (allView()) {
+            const CategoryRowContent *row = rowAt(m_focusRow);
+            if (row && m_focusColumn + 1 < row->slotCount())
+                setFocus(m_focusColumn + 1, m_focusRow);
+        } else {
+            const int index = m_focusRow * m_columnCount + m_focusColumn;
+            if (m_focusColumn < m_columnCount - 1) {
+                if (index + 1 < int(m_items.size()))
+                    setFocus(m_focusColumn + 1, m_focusRow);
+            } else if ((m_focusRow + 1) * m_columnCount < int(m_items.size())) {
+                setFocus(0, m_focusRow + 1);
+            }
+            scrollToFocusedRow(1, false);
+        }
+    }
+    focusGridCell(m_focusColumn, m_focusRow);
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::keySelect()
+{
+    if (m_categoryPickerShown || m_playlistPickerShown)
+        co_return true;
+    if (m_searchShown)
+        co_return co_await m_searchKeys.invoke(KeySlot::Select);
+    if (m_focusColumn == sideMenuColumn)
+        co_return co_await m_sideMenuKeys.invoke(KeySlot::Select);
+    if (m_focusRow == headerRow)
+        co_return co_await m_headerKeys.invoke(KeySlot::Select);
+    if (!contentFocused())
+        co_return true;
+    if (moreCardFocused()) {
+        selectBrowseCategory(rowAt(m_focusRow)->category, true, true);
+    } else if (m_selectedItem) {
+        openItemDetails(m_selectedItem);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::keyLongSelect()
+{
+    if (m_categoryPickerShown || m_playlistPickerShown || m_searchShown)
+        co_return true;
+    if (m_focusColumn == sideMenuColumn)
+        co_return co_await m_sideMenuKeys.invoke(KeySlot::LongSelect);
+    if (contentFocused())
+        showItemMenu();
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::keyBack()
+{
+    if (m_categoryPickerShown) {
+        toggleCategoryPicker();
+        co_return false;
+    }
+    if (m_playlistPickerShown) {
+        togglePlaylistPicker();
+        co_return false;
+    }
+    QPointer<CatalogBrowseScreenState> self(this);
+    if (m_searchShown) {
+        const bool handled = co_await m_searchKeys.invoke(KeySlot::Back);
+        if (self && !handled && m_searchShown)
+            toggleCatalogSearch();
+        co_return false;
+    }
+    if (m_focusColumn == sideMenuColumn) {
+        co_await m_sideMenuKeys.invoke(KeySlot::Back);
+        co_return false;
+    }
+    if (m_focusColumn > 0) {
+        setFocus(sideMenuColumn, m_focusRow);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::keyRefocus()
+{
+    QTimer::singleShot(jumpDelayMs, this, [this] {
+        if (m_focusRow >= 0)
+            Q_EMIT scrollRequested(m_focusRow, 0);
+    });
+    co_return true;
+}
+
+void CatalogBrowseScreenState::showItemMenu()
+{
+    CatalogItemPtr item = m_selectedItem;
+    if (!item || !m_playlist)
+        return;
+    QPointer<CatalogBrowseScreenState> self(this);
+    QList<MenuAction> entries;
+    if (!m_series) {
+        entries.append({QStringLiteral("Play"), [self, item] {
+                            if (!self)
+                                return;
+                            self->pushRoute(QStringLiteral("/movie/play"),
+                                            {{QStringLiteral("stream"), routeValue(std::dynamic_pointer_cast<Movie>(item))},
+                                             {QStringLiteral("playlist"), routeValue(self->m_playlist)},
+                                             {QStringLiteral("continueToWatch"),
+                                              QVariant::fromValue(self->pseudoCategory(kContinueWatchingCategoryId))}});
+                        }});
+    }
+    entries.append({QStringLiteral("More info"), [self, item] {
+                        if (self)
+                            self->openItemDetails(item);
+                    }});
+    if (item->continueToWatch > 0) {
+        entries.append({QStringLiteral("Remove from 'continue to watch'"), [self, item] {
+                            if (!self)
+                                return;
+                            [](QPointer<CatalogBrowseScreenState> self, CatalogItemPtr item) -> QCoro::Task<void> {
+                                try {
+                                    auto forgetting = self->m_services.dropWatchMark(
+                                        self->m_playlist, self->m_series,
+                                        self->pseudoCategory(kContinueWatchingCategoryId), item);
+                                    co_await std::move(forgetting);
+                                } catch (const std::exception &e) {
+                                    qCWarning(lcCatalog) << "dropping the watch mark failed:" << e.what();
+                                }
+                                if (self)
+                                    self->refilterItems();
+                            }(self, item);
+                        }});
+    }
+    entries.append({(item->favorite ? QStringLiteral("Remove from") : QStringLiteral("Add to")) + QStringLiteral(" favorites"),
+                    [self, item] {
+                        if (!self || !self->m_preferences)
+                            return;
+                        [](QPointer<CatalogBrowseScreenState> self, CatalogItemPtr item) -> QCoro::Task<void> {
+                            try {
+                                auto marking = self->m_services.setItemFavourite(
+                                    *self->m_preferences, self->pseudoCategory(kFavoritesCategoryId), !item->favorite,
+                                    item);
+                                co_await std::move(marking);
+                            } catch (const std::exception &e) {
+                                qCWarning(lcCatalog) << "changing the favourite failed:" << e.what();
+                            }
+                            if (!self)
+                                co_return;
+                            if (self->m_selectedCategory && self->m_selectedCategory->category_id == kFavoritesCategoryId)
+                                self->refilterItems();
+                            else
+                                self->refreshCards(item.get());
+                        }(self, item);
+                    }});
+    entries.append({QStringLiteral("Hide category"), [self] {
+                        if (!self || !self->m_preferences || !self->m_selectedCategory)
+                            return;
+                        [](QPointer<CatalogBrowseScreenState> self) -> QCoro::Task<void> {
+                            CategoryPtr category = self->m_selectedCategory;
+                            const auto at = std::find(self->m_categories.begin(), self->m_categories.end(), category);
+                            const std::size_t position = std::size_t(at - self->m_categories.begin());
+                            try {
+                                auto hiding = self->m_services.setCategoryHidden(*self->m_preferences, category,
+                                                                                 !category->hidden);
+                                co_await std::move(hiding);
+                            } catch (const std::exception &e) {
+                                qCWarning(lcCatalog) << "hiding the category failed:" << e.what();
+                                co_return;
+                            }
+                            if (!self)
+                                co_return;
+                            CategoryList shown;
+                            for (const CategoryPtr &c : self->m_categories)
+                                if (!c->hidden)
+                                    shown.push_back(c);
+                            self->m_categories = std::move(shown);
+                            self->m_rowCategories = rowCategoriesOf(self->m_categories);
+                            if (position < self->m_categories.size())
+                                self->m_selectedCategory = self->m_categories[position];
+                            self->updateOverlays();
+                            auto selecting = self->selectBrowseCategory(self->m_selectedCategory, true, true);
+                            co_await std::move(selecting);
+                        }(self);
+                    }});
+    openOptionMenu(entries, item->name);
+}
+
+void CatalogBrowseScreenState::refilterItems()
+{
+    if (!m_selectedCategory)
+        return;
+    m_items = itemsOfCategory(m_items, m_selectedCategory->category_id);
+    m_selectedCategory->counter = qint64(m_items.size());
+    m_rowCount = (int(m_items.size()) + m_columnCount - 1) / m_columnCount;
+    rebuildRows();
+    Q_EMIT contentChanged();
+    if (m_items.empty()) {
+        setFocus(sideMenuColumn, m_focusRow);
+        return;
+    }
+    if (contentFocused() && !allView()) {
+        const int index = m_focusRow * m_columnCount + m_focusColumn;
+        if (index >= int(m_items.size())) {
+            const int moved = int(m_items.size()) - 1;
+            setFocus(moved % m_columnCount, moved / m_columnCount);
+        }
+    }
+    // The card under the focus becomes the selected one: the next item where one went away.
+    focusGridCell(m_focusColumn, m_focusRow);
+}
+
+} // namespace tarnovelle

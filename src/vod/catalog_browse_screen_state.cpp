@@ -1,0 +1,695 @@
+#include "vod/catalog_browse_screen_state.h"
+
+#include "catalog/logging.h"
+#include "catalog/last_opened.h"
+#include "catalog/playlist_preference_ops.h"
+#include "shell/navigator.h"
+#include "shell/root_app_state.h"
+#include "shell/route_arguments.h"
+#include "shell/views/theme_state.h"
+#include "vod/catalog_item_queries.h"
+#include "vod/catalog_search_panel_state.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnovelle {
+
+namespace {
+
+QCoro::Task<void> dropStoredWatchMark(PlaylistPtr playlist, bool series, CategoryPtr continueWatching,
+                                      CatalogItemPtr item)
+{
+    if (series) {
+        auto forgetting = recordWatchProgress(playlist->preferences.s, std::move(continueWatching), std::nullopt,
+                                              std::dynamic_pointer_cast<Series>(item));
+        co_await std::move(forgetting);
+        co_return;
+    }
+    auto forgetting = recordWatchProgress(playlist->preferences.m, std::move(continueWatching), std::nullopt,
+                                          std::move(item));
+    co_await std::move(forgetting);
+}
+
+bool hasContent(const CategoryList &categories)
+{
+    return std::any_of(categories.begin(), categories.end(),
+                       [](const CategoryPtr &c) { return c && !c->hidden && c->counter > 0; });
+}
+
+int rowsFor(int items, int columns)
+{
+    return (items + columns - 1) / columns;
+}
+
+} // namespace
+
+void BrowseServices::fillDefaults()
+{
+    if (!loadCategoriesOfType)
+        loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
+    if (!queryItems)
+        queryItems = &queryCatalogItems;
+    if (!setItemFavourite)
+        setItemFavourite = &tarnovelle::setItemFavourite;
+    if (!setCategoryHidden)
+        setCategoryHidden = &tarnovelle::setCategoryHidden;
+    if (!dropWatchMark)
+        dropWatchMark = &dropStoredWatchMark;
+    if (!rememberLastOpened)
+        rememberLastOpened = [](Settings &settings, qint64 categoryId, QString listId, QString route) {
+            tarnovelle::rememberLastOpened(settings, categoryId, listId, route);
+        };
+}
+
+BrowseColumns &browseColumns()
+{
+    static BrowseColumns columns;
+    return columns;
+}
+
+QStringList CatalogBrowseScreenState::sortOptionNames()
+{
+    return {QStringLiteral("Added time"), QStringLiteral("Rating"), QStringLiteral("Title"), QStringLiteral("Default")};
+}
+
+CatalogBrowseScreenState::CatalogBrowseScreenState(RootAppState &root, Page *page, BrowseServices services,
+                                                   QObject *parent)
+    : QObject(parent),
+      m_root(root),
+      m_page(page),
+      m_services(std::move(services)),
+      m_settings(globalSettings()),
+      m_series(page && page->routeName() == QLatin1String("/series")),
+      m_sideMenu(root.playlists(),
+                 {.onCategories = [this] { toggleCategoryPicker(); },
+                  .onPlaylists = [this] { togglePlaylistPicker(); },
+                  .onSearch = [this] { toggleCatalogSearch(); }},
+                 m_series ? QStringLiteral("/series") : QStringLiteral("/movie"), nullptr, root.navigator()),
+      m_categoryPicker(
+          false, {}, [this](CategoryPtr category) { selectBrowseCategory(std::move(category), true, false); },
+          [this] { toggleCategoryPicker(); }),
+      m_playlistPicker(
+          nullptr, false, &root.playlists(),
+          [this](const QString &listId, CategoryPtr category) {
+              openBrowsePlaylist({.listId = listId, .category = std::move(category)});
+          },
+          [this] { togglePlaylistPicker(); })
+{
+    m_services.fillDefaults();
+    QPointer<CatalogBrowseScreenState> self(this);
+    m_search = new CatalogSearchPanelState(
+        &root.playlists(), m_searchKeys, m_series,
+        [self](PlaylistPtr playlist, CatalogItemPtr item) {
+            if (self)
+                self->openItemDetails(std::move(item), std::move(playlist));
+        },
+        [self] {
+            if (self)
+                self->toggleCatalogSearch();
+        },
+        {}, this);
+
+    // The header's select acts on the focused header column: the category button, then the
+    // four sort options.
+    m_headerKeys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        const int column = self->m_focusColumn;
+        if (column == 0)
+            self->toggleCategoryPicker();
+        else if (column >= 1 && column <= lastHeaderColumn)
+            self->changeSortOrder(sortOptionNames()[column - 1]);
+        co_return true;
+    };
+    installSideMenuKeys();
+
+    // A desktop has no screen wake lock for this page to release.
+    root.setPlaylistListener(this, [self](const std::vector<PlaylistPtr> &) {
+        if (!self || !self->m_playlist)
+            return;
+        self->openBrowsePlaylist({.listId = self->m_playlist->account.list_id, .category = self->m_selectedCategory});
+    });
+    connect(root.routeObserver(), &RouteObserver::uncovered, this, [this](Page *uncovered) {
+        if (uncovered == m_page)
+            reactivateBrowseScreen();
+    });
+    registerBrowseKeyHandlers();
+}
+
+CatalogBrowseScreenState::~CatalogBrowseScreenState()
+{
+    m_root.clearPlaylistListener(this);
+}
+
+void CatalogBrowseScreenState::firstFrameDrawn()
+{
+    startBrowseScreen();
+}
+
+int CatalogBrowseScreenState::columnsForWidth(double pageWidth, double cardBaseSize)
+{
+    const double slot = cardBaseSize * AppTheme::displayScale * 2.0 / 3.0;
+    if (!(slot > 0) || !(pageWidth > 0))
+        return 1;
+    // A narrow window still shows one column (and never divides by zero).
+    return std::clamp(int(std::floor(pageWidth / slot)), 1, BrowseColumns::cap + 1);
+}
+
+QCoro::Task<void> CatalogBrowseScreenState::startBrowseScreen()
+{
+    QPointer<CatalogBrowseScreenState> self(this);
+    // The columns are measured first, so the first load lays its rows out once.
+    BrowseColumns &shared = browseColumns();
+    if (!shared.fixed && m_pageWidth > 0) {
+        int columns = columnsForWidth(m_pageWidth, AppTheme::instance().posterUnit());
+        if (columns > BrowseColumns::cap) {
+            columns = BrowseColumns::cap;
+            // Ten slots fill the page: the poster height follows the slot's width.
+            AppTheme::instance().setPosterUnit(m_pageWidth / BrowseColumns::cap * 3.0 / 2.0 / AppTheme::displayScale);
+            shared.count = BrowseColumns::cap;
+            shared.fixed = true;
+        }
+        setColumnCount(columns);
+    } else if (shared.fixed) {
+        setColumnCount(shared.count);
+    }
+
+    std::optional<QString> listId;
+    if (m_page) {
+        const QVariant value = m_page->arguments().value(QStringLiteral("playlist_id"));
+        if (value.isValid() && !value.isNull() && value.canConvert<QString>())
+            listId = value.toString();
+    }
+    if (listId) {
+        auto opening = openBrowsePlaylist({.listId = listId});
+        co_await std::move(opening);
+    } else {
+        auto restoring = restoreBrowseLastOpened();
+        const bool restored = co_await std::move(restoring);
+        if (!self)
+            co_return;
+        if (!restored) {
+            auto opening = openBrowsePlaylist();
+            co_await std::move(opening);
+        }
+    }
+    if (!self)
+        co_return;
+    if (!m_playlist && m_root.navigator())
+        m_root.navigator()->replace(QStringLiteral("/settings"));
+}
+
+QCoro::Task<bool> CatalogBrowseScreenState::restoreBrowseLastOpened()
+{
+    const std::optional<LastOpened> record = m_series ? m_settings.seriesLastOpened : m_settings.movieLastOpened;
+    if (!record)
+        co_return false;
+    auto opening = openBrowsePlaylist({.listId = record->list_id, .categoryId = record->category});
+    co_await std::move(opening);
+    co_return true;
+}
+
+QCoro::Task<CategoryList> CatalogBrowseScreenState::loadShownCategories(PlaylistPtr playlist)
+{
+    try {
+        auto loading = m_services.loadCategoriesOfType(std::move(playlist), true, tableWord());
+        co_return co_await std::move(loading);
+    } catch (const std::exception &e) {
+        qCWarning(lcCatalog) << "loading the categories failed:" << e.what();
+    }
+    co_return CategoryList();
+}
+
+QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest request)
+{
+    QPointer<CatalogBrowseScreenState> self(this);
+    const int generation = newRequest();
+    auto stale = [&] { return !self || !isCurrent(generation); };
+
+    PlaylistPtr candidate = request.listId && m_playlist && *request.listId == m_playlist->account.list_id
+                                ? m_playlist
+                                : nullptr;
+    CategoryList categories;
+    if (!candidate && request.listId) {
+        const std::vector<PlaylistPtr> playlists = m_root.playlists();
+        const auto found = std::find_if(playlists.begin(), playlists.end(), [&](const PlaylistPtr &p) {
+            return p && p->account.list_id == *request.listId;
+        });
+        if (found != playlists.end()) {
+            auto loading = loadShownCategories(*found);
+            CategoryList loaded = co_await std::move(loading);
+            if (stale())
+                co_return;
+            if (!hasContent(loaded)) {
+                auto opening = openBrowsePlaylist();
+                co_await std::move(opening);
+                co_return;
+            }
+            candidate = *found;
+            categories = std::move(loaded);
+        }
+    }
+    if (!candidate) {
+        const std::vector<PlaylistPtr> playlists = m_root.playlists();
+        for (const PlaylistPtr &p : playlists) {
+            if (!p)
+                continue;
+            auto loading = loadShownCategories(p);
+            CategoryList loaded = co_await std::move(loading);
+            if (stale())
+                co_return;
+            if (hasContent(loaded)) {
+                candidate = p;
+                categories = std::move(loaded);
+                break;
+            }
+        }
+    }
+    if (!candidate)
+        co_return;
+
+    if (candidate == m_playlist) {
+        CategoryPtr target;
+        if (request.category && (!m_selectedCategory || request.category->category_id != m_selectedCategory->category_id))
+            target = request.category;
+        else if (request.categoryId) {
+            const auto found = std::find_if(m_categories.begin(), m_categories.end(), [&](const CategoryPtr &c) {
+                return c->category_id == *request.categoryId;
+            });
+            if (found != m_categories.end())
+                target = *found;
+        }
+        if (!target) {
+            Q_EMIT contentChanged();
+            co_return;
+        }
+        auto querying = queryCategory(target, m_playlist);
+        std::optional<std::vector<CatalogItemPtr>> items = co_await std::move(querying);
+        if (stale() || !items)
+            co_return;
+        m_selectedCategory = target;
+        applyItems(std::move(*items));
+        rememberCategory(target->category_id);
+        revealBrowseScreen();
+        co_return;
+    }
+
+    ContentPreferences *preferences = m_series ? static_cast<ContentPreferences *>(&candidate->preferences.s)
+                                               : &candidate->preferences.m;
+    CategoryList shown = sortVisibleCategories(categories, preferences->sc);
+    CategoryPtr selected = request.category;
+    if (!selected && request.categoryId) {
+        const auto found = std::find_if(shown.begin(), shown.end(),
+                                        [&](const CategoryPtr &c) { return c->category_id == *request.categoryId; });
+        if (found != shown.end())
+            selected = *found;
+    }
+    if (!selected && m_selectedCategory && std::find(shown.begin(), shown.end(), m_selectedCategory) != shown.end())
+        selected = m_selectedCategory;
+    if (!selected) {
+        const auto real = std::find_if(shown.begin(), shown.end(), [](const CategoryPtr &c) { return c->category_id >= 0; });
+        if (real != shown.end())
+            selected = *real;
+        else if (!shown.empty())
+            selected = shown.front();
+    }
+
+    CategoryList whole;
+    try {
+        auto loading = m_services.loadCategoriesOfType(candidate, false, tableWord());
+        whole = co_await std::move(loading);
+    } catch (const std::exception &e) {
+        qCWarning(lcCatalog) << "loading the categories failed:" << e.what();
+    }
+    if (stale())
+        co_return;
+    const QString previousSort = m_sortName;
+    m_sortName = preferences->ss;
+    std::vector<CatalogItemPtr> items;
+    if (selected) {
+        auto querying = queryCategory(selected, candidate);
+        std::optional<std::vector<CatalogItemPtr>> answer = co_await std::move(querying);
+        if (stale()) {
+            if (self && !m_playlist)
+                m_sortName = previousSort;
+            co_return;
+        }
+        if (!answer) {
+            m_sortName = previousSort;
+            co_return;
+        }
+        items = std::move(*answer);
+    }
+    m_playlist = candidate;
+    m_preferences = preferences;
+    m_categories = std::move(shown);
+    m_allCategories = std::move(whole);
+    m_rowCategories = rowCategoriesOf(m_categories);
+    m_selectedCategory = selected;
+    Q_EMIT sortChanged();
+    applyItems(std::move(items));
+    if (selected)
+        rememberCategory(selected->category_id);
+    m_sideMenu.update(m_root.playlists(), m_playlist);
+    updateOverlays();
+    revealBrowseScreen();
+}
+
+QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> CatalogBrowseScreenState::queryCategory(CategoryPtr category,
+                                                                                                 PlaylistPtr playlist)
+{
+    if (!category || !playlist)
+        co_return std::vector<CatalogItemPtr>();
+    PlaylistQuery query;
+    query.categoryId = category->category_id;
+    query.sort = m_sortName;
+    query.descending = m_descending;
+    try {
+        auto querying = m_services.queryItems(std::move(playlist), m_series, std::move(query));
+        co_return co_await std::move(querying);
+    } catch (const std::exception &e) {
+        // The page keeps what it shows; the next choice asks again.
+        qCWarning(lcCatalog) << "loading the items failed:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> CatalogBrowseScreenState::loadCategoryItems(CategoryPtr category, PlaylistPtr playlist)
+{
+    QPointer<CatalogBrowseScreenState> self(this);
+    const int generation = newRequest();
+    CategoryPtr target = category ? category : m_selectedCategory;
+    auto querying = queryCategory(target, playlist);
+    std::optional<std::vector<CatalogItemPtr>> items = co_await std::move(querying);
+    if (!self || !isCurrent(generation) || !items)
+        co_return;
+    m_selectedCategory = target;
+    applyItems(std::move(*items));
+    if (target && playlist)
+        rememberCategory(target->category_id);
+}
+
+QCoro::Task<void> CatalogBrowseScreenState::selectBrowseCategory(CategoryPtr category, bool resetRow, bool resetColumn)
+{
+    if (!category)
+        co_return;
+    QPointer<CatalogBrowseScreenState> self(this);
+    const int generation = newRequest();
+    auto querying = queryCategory(category, m_playlist);
+    std::optional<std::vector<CatalogItemPtr>> items = co_await std::move(querying);
+    if (!self || !isCurrent(generation) || !items)
+        co_return;
+    m_selectedCategory = category;
+    applyItems(std::move(*items));
+
+    int column = resetColumn ? 0 : m_focusColumn;
+    int row = m_focusRow;
+    if (resetRow)
+        row = category->counter > 0 ? 0 : headerRow;
+    else if (category->counter == 0)
+        row = headerRow;
+    setFocus(column, row);
+    setSelectedItem(m_items.empty() ? nullptr : m_items.front());
+    if (contentFocused() && !m_items.empty()) {
+        // The selected item is the card under the focus, so Select opens what is highlighted.
+        const int reach = allView() ? (rowAt(row) ? rowAt(row)->slotCount() : 0)
+                                    : std::min(m_columnCount, int(m_items.size()) - row * m_columnCount);
+        if (reach > 0 && column >= reach)
+            setFocus(reach - 1, row);
+        focusGridCell(m_focusColumn, m_focusRow);
+    } else {
+        m_cardFocus.focusItem(m_selectedItem.get());
+    }
+    scrollToFocusedRow(5, false);
+    if (m_playlist)
+        rememberCategory(category->category_id);
+}
+
+QCoro::Task<void> CatalogBrowseScreenState::changeSortOrder(QString sortName)
+{
+    m_descending = sortName == m_sortName ? !m_descending : false;
+    m_sortName = sortName;
+    Q_EMIT sortChanged();
+    auto loading = loadCategoryItems(m_selectedCategory, m_playlist);
+    co_await std::move(loading);
+}
+
+void CatalogBrowseScreenState::applyItems(std::vector<CatalogItemPtr> items)
+{
+    m_items = std::move(items);
+    m_rowCount = rowsFor(int(m_items.size()), m_columnCount);
+    setSelectedItem(nullptr);
+    rebuildRows();
+    Q_EMIT contentChanged();
+}
+
+void CatalogBrowseScreenState::rebuildRows()
+{
+    if (allView()) {
+        m_gridItems.setItems({});
+        m_categoryRows.setRows(buildCategoryRows(m_rowCategories, m_items, m_columnCount));
+    } else {
+        m_categoryRows.setRows({});
+        m_gridItems.setItems(m_items);
+    }
+}
+
+void CatalogBrowseScreenState::refreshCards(const CatalogItem *item)
+{
+    if (allView())
+        // The Favorites and Continue-to-watch rows change with one item's marks.
+        m_categoryRows.setRows(buildCategoryRows(m_rowCategories, m_items, m_columnCount));
+    else
+        m_gridItems.refreshItem(item);
+}
+
+void CatalogBrowseScreenState::setColumnCount(int columns)
+{
+    columns = std::max(columns, 1);
+    if (columns == m_columnCount)
+        return;
+    m_columnCount = columns;
+    m_rowCount = rowsFor(int(m_items.size()), m_columnCount);
+    rebuildRows();
+    Q_EMIT contentChanged();
+}
+
+void CatalogBrowseScreenState::rememberCategory(qint64 categoryId)
+{
+    if (!m_playlist || !m_services.rememberLastOpened)
+        return;
+    m_services.rememberLastOpened(m_settings, categoryId, m_playlist->account.list_id, routePath());
+}
+
+CategoryList CatalogBrowseScreenState::rowCategoriesOf(const CategoryList &categories)
+{
+    CategoryList rows;
+    for (const CategoryPtr &c : categories)
+        if (c->counter > 0 && c->category_id != kAllCategoryId && !c->hidden)
+            rows.push_back(c);
+    return rows;
+}
+
+CategoryPtr CatalogBrowseScreenState::pseudoCategory(qint64 id) const
+{
+    for (const CategoryPtr &c : m_allCategories)
+        if (c && c->category_id == id)
+            return c;
+    return nullptr;
+}
+
+void CatalogBrowseScreenState::setFocus(int column, int row)
+{
+    if (column == m_focusColumn && row == m_focusRow)
+        return;
+    const bool wasContent = contentFocused();
+    const bool wasMenu = m_focusColumn == sideMenuColumn;
+    m_focusColumn = column;
+    m_focusRow = row;
+    if (column == sideMenuColumn && !wasMenu)
+        m_sideMenu.setCursor(int(m_sideMenu.itemKeys().indexOf(routePath())));
+    else if (column != sideMenuColumn && wasMenu)
+        m_sideMenu.setCursor(-1);
+    Q_EMIT focusChanged();
+    if (wasContent != contentFocused())
+        Q_EMIT contentFocusedChanged();
+}
+
+void CatalogBrowseScreenState::setSelectedItem(CatalogItemPtr item)
+{
+    if (item == m_selectedItem)
+        return;
+    m_selectedItem = std::move(item);
+    Q_EMIT selectedItemChanged();
+}
+
+const CategoryRowContent *CatalogBrowseScreenState::rowAt(int row) const
+{
+    const auto &rows = m_categoryRows.rows();
+    return row >= 0 && row < int(rows.size()) ? &rows[std::size_t(row)] : nullptr;
+}
+
+bool CatalogBrowseScreenState::moreCardFocused() const
+{
+    const CategoryRowContent *row = allView() ? rowAt(m_focusRow) : nullptr;
+    return row && row->more && m_focusColumn == m_columnCount - 1;
+}
+
+void CatalogBrowseScreenState::focusGridCell(int column, int row)
+{
+    if (column < 0 || row < 0)
+        return;
+    if (!allView()) {
+        const qint64 index = qint64(row) * m_columnCount + column;
+        if (index < qint64(m_items.size()))
+            setSelectedItem(m_items[std::size_t(index)]);
+        m_cardFocus.focusItem(m_selectedItem.get());
+        return;
+    }
+    const CategoryRowContent *content = rowAt(row);
+    if (!content)
+        return;
+    if (column == m_columnCount - 1 && content->more) {
+        m_cardFocus.focusMoreCard(content->category->category_id);
+    } else if (column < int(content->shown.size())) {
+        setSelectedItem(content->shown[std::size_t(column)]);
+        m_cardFocus.focusItem(m_selectedItem.get());
+    }
+}
+
+int CatalogBrowseScreenState::scrollDurationMs(int step, int focusRow, int itemCount)
+{
+    if (step > 3 && itemCount > focusRow + 8 && focusRow - 8 > 0)
+        return 1;
+    return 350 / std::max(step, 1);
+}
+
+void CatalogBrowseScreenState::scrollToFocusedRow(int step, bool downwards)
+{
+    Q_UNUSED(downwards)
+    if (m_focusRow < 0 || !m_listAttached || m_items.empty())
+        return;
+    Q_EMIT scrollRequested(m_focusRow, scrollDurationMs(step, m_focusRow, int(m_items.size())));
+}
+
+void CatalogBrowseScreenState::pushRoute(const QString &route, const QVariantMap &arguments)
+{
+    if (Navigator *navigator = m_root.navigator())
+        navigator->push(route, arguments);
+}
+
+void CatalogBrowseScreenState::openItemDetails(CatalogItemPtr item, PlaylistPtr playlist)
+{
+    if (!item)
+        return;
+    setSelectedItem(item);
+    PlaylistPtr owner = playlist ? playlist : m_playlist;
+    if (!owner)
+        return;
+    // The pseudo-categories belong to the item's own playlist: a search result may come from
+    // another one than the page shows.
+    CategoryPtr favourites = pseudoCategory(kFavoritesCategoryId);
+    CategoryPtr watching = pseudoCategory(kContinueWatchingCategoryId);
+    if (owner != m_playlist) {
+        favourites = watching = nullptr;
+        if (const auto &cached = owner->categoriesOf(m_series ? ContentType::series : ContentType::vods))
+            for (const CategoryPtr &c : *cached) {
+                if (c->category_id == kFavoritesCategoryId)
+                    favourites = c;
+                else if (c->category_id == kContinueWatchingCategoryId)
+                    watching = c;
+            }
+    }
+    QVariantMap arguments{{QStringLiteral("playlist"), routeValue(owner)},
+                          {QStringLiteral("favorite"), QVariant::fromValue(favourites)},
+                          {QStringLiteral("continueToWatch"), QVariant::fromValue(watching)}};
+    if (m_series)
+        arguments.insert(QStringLiteral("stream"), routeValue(std::dynamic_pointer_cast<Series>(item)));
+    else
+        arguments.insert(QStringLiteral("stream"), routeValue(std::dynamic_pointer_cast<Movie>(item)));
+    pushRoute(routePath() + QStringLiteral("/info"), arguments);
+}
+
+void CatalogBrowseScreenState::updateOverlays()
+{
+    m_categoryPicker.update(m_categoryPickerShown, m_categories);
+    m_playlistPicker.update(m_playlist, m_playlistPickerShown);
+    Q_EMIT overlaysChanged();
+}
+
+void CatalogBrowseScreenState::toggleCategoryPicker()
+{
+    m_categoryPickerShown = !m_categoryPickerShown;
+    updateOverlays();
+}
+
+void CatalogBrowseScreenState::togglePlaylistPicker()
+{
+    m_playlistPickerShown = !m_playlistPickerShown;
+    updateOverlays();
+}
+
+void CatalogBrowseScreenState::toggleCatalogSearch()
+{
+    m_searchShown = !m_searchShown;
+    m_search->setActive(m_searchShown);
+    Q_EMIT overlaysChanged();
+}
+
+void CatalogBrowseScreenState::revealBrowseScreen()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_revealed = false;
+    Q_EMIT contentChanged();
+    Q_EMIT revealedChanged();
+    QTimer::singleShot(revealDelayMs, this, [this] {
+        m_revealed = !m_revealed;
+        Q_EMIT revealedChanged();
+    });
+}
+
+void CatalogBrowseScreenState::reactivateBrowseScreen()
+{
+    registerBrowseKeyHandlers();
+    if (!m_playlist)
+        return;
+    m_preferences = m_series ? static_cast<ContentPreferences *>(&m_playlist->preferences.s) : &m_playlist->preferences.m;
+    // The page above may have changed an item's favourite or progress.
+    if (allView())
+        m_categoryRows.setRows(buildCategoryRows(m_rowCategories, m_items, m_columnCount));
+    else if (!m_items.empty())
+        Q_EMIT m_gridItems.dataChanged(m_gridItems.index(0), m_gridItems.index(int(m_items.size()) - 1));
+    Q_EMIT contentChanged();
+}
+
+void CatalogBrowseScreenState::tapGridItem(int index)
+{
+    if (index >= 0 && index < int(m_items.size()))
+        openItemDetails(m_items[std::size_t(index)]);
+}
+
+void CatalogBrowseScreenState::tapRowItem(int row, int index)
+{
+    const CategoryRowContent *content = rowAt(row);
+    if (content && index >= 0 && index < int(content->shown.size()))
+        openItemDetails(content->shown[std::size_t(index)]);
+}
+
+void CatalogBrowseScreenState::tapRowCategory(int row)
+{
+    if (const CategoryRowContent *content = rowAt(row))
+        selectBrowseCategory(content->category, true, true);
+}
+
+void CatalogBrowseScreenState::tapSortOption(const QString &sortName)
+{
+    // The option itself waits 50 ms after the tap, so that the press shows.
+    changeSortOrder(sortName);
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,282 @@
+#pragma once
+
+#include "catalog/category.h"
+#include "catalog/catalog_item.h"
+#include "catalog/playlist.h"
+#include "catalog/settings.h"
+#include "catalog/store_queries.h"
+#include "shell/picker_state.h"
+#include "shell/side_menu_state.h"
+#include "shell/views/key_handler_set.h"
+#include "vod/browse_models.h"
+#include "vod/catalog_search_panel_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+class Navigator;
+class Page;
+class RootAppState;
+
+// The catalogue operations the browse screen runs; each defaults to the store's own.
+struct BrowseServices {
+    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;
+    // The items of one category (All, Favorites and Continue to watch included) of movies or
+    // series, ordered by the query's sort.
+    std::function<QCoro::Task<std::vector<CatalogItemPtr>>(PlaylistPtr, bool series, PlaylistQuery)> queryItems;
+    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr favourites, bool, CatalogItemPtr)>
+        setItemFavourite;
+    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool)> setCategoryHidden;
+    // Forgets the item's watch mark (a series also its last season and episode).
+    std::function<QCoro::Task<void>(PlaylistPtr, bool series, CategoryPtr continueWatching, CatalogItemPtr)>
+        dropWatchMark;
+    std::function<void(Settings &, qint64 categoryId, QString listId, QString route)> rememberLastOpened;
+
+    // Fills every empty operation with the store's own.
+    void fillDefaults();
+};
+
+// What to open: a playlist by list id, and a category or a category id of it; all optional.
+struct BrowseOpenRequest {
+    std::optional<QString> listId = std::nullopt;
+    CategoryPtr category = nullptr;
+    std::optional<qint64> categoryId = std::nullopt;
+};
+
+// The columns of a browse page, shared by every browse page of the run: once a page measured
+// more than the cap, every later page uses the cap without measuring again.
+struct BrowseColumns {
+    static constexpr int cap = 10;
+    static constexpr int startValue = 7;
+    int count = startValue;
+    bool fixed = false;
+};
+BrowseColumns &browseColumns();
+
+// "/movie" and "/series": one category of one playlist as a poster grid, or the All view as one
+// row per category; the header with the category button and the sort options; the side menu,
+// the category and playlist pickers and the search panel. Which playlist and category open
+// first, how the items load, the focus model and the navigation live here; the keys and the
+// item menu are in catalog_browse_keys.cpp.
+class CatalogBrowseScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("built by the route table")
+    Q_PROPERTY(bool loaded READ loaded NOTIFY contentChanged)
+    Q_PROPERTY(bool revealed READ revealed NOTIFY revealedChanged)
+    Q_PROPERTY(bool series READ series CONSTANT)
+    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusChanged)
+    Q_PROPERTY(int focusRow READ focusRow NOTIFY focusChanged)
+    Q_PROPERTY(bool contentFocused READ contentFocused NOTIFY contentFocusedChanged)
+    Q_PROPERTY(QString sortName READ sortName NOTIFY sortChanged)
+    Q_PROPERTY(bool descending READ descending NOTIFY sortChanged)
+    Q_PROPERTY(QString categoryName READ categoryName NOTIFY contentChanged)
+    Q_PROPERTY(bool hasCategory READ hasCategory NOTIFY contentChanged)
+    Q_PROPERTY(bool allView READ allView NOTIFY contentChanged)
+    Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY contentChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY contentChanged)
+    Q_PROPERTY(int columnCount READ columnCount NOTIFY contentChanged)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY contentChanged)
+    Q_PROPERTY(double selectedItemKey READ selectedItemKey NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool forceVodTitle READ forceVodTitle NOTIFY contentChanged)
+    Q_PROPERTY(bool searchShown READ searchShown NOTIFY overlaysChanged)
+    Q_PROPERTY(bool categoryPickerShown READ categoryPickerShown NOTIFY overlaysChanged)
+    Q_PROPERTY(bool playlistPickerShown READ playlistPickerShown NOTIFY overlaysChanged)
+    Q_PROPERTY(tarnovelle::CatalogItemsModel *gridItems READ gridItems CONSTANT)
+    Q_PROPERTY(tarnovelle::CategoryRowsModel *categoryRows READ categoryRows CONSTANT)
+    Q_PROPERTY(tarnovelle::CardFocusStream *cardFocus READ cardFocus CONSTANT)
+    Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
+    Q_PROPERTY(tarnovelle::CategoryPickerState *categoryPicker READ categoryPicker CONSTANT)
+    Q_PROPERTY(tarnovelle::PlaylistPickerState *playlistPicker READ playlistPicker CONSTANT)
+    Q_PROPERTY(tarnovelle::CatalogSearchPanelState *search READ search CONSTANT)
+
+public:
+    static constexpr int revealDelayMs = 100;
+    static constexpr int jumpDelayMs = 100;
+    static constexpr int sideMenuColumn = -1;
+    static constexpr int headerRow = -1;
+    static constexpr int lastHeaderColumn = 4;
+
+    // The header's sort options, in the order of their columns 1 to 4.
+    static QStringList sortOptionNames();
+
+    CatalogBrowseScreenState(RootAppState &root, Page *page, BrowseServices services = {},
+                             QObject *parent = nullptr);
+    ~CatalogBrowseScreenState() override;
+
+    // Loading and navigation.
+    QCoro::Task<void> startBrowseScreen();
+    QCoro::Task<bool> restoreBrowseLastOpened();
+    QCoro::Task<void> openBrowsePlaylist(BrowseOpenRequest request = {});
+    QCoro::Task<void> loadCategoryItems(CategoryPtr category, PlaylistPtr playlist);
+    QCoro::Task<void> selectBrowseCategory(CategoryPtr category, bool resetRow, bool resetColumn);
+    QCoro::Task<void> changeSortOrder(QString sortName);
+    void focusGridCell(int column, int row);
+    void scrollToFocusedRow(int step, bool downwards);
+    void openItemDetails(CatalogItemPtr item, PlaylistPtr playlist = nullptr);
+    void showItemMenu();
+    Q_INVOKABLE void toggleCategoryPicker();
+    Q_INVOKABLE void togglePlaylistPicker();
+    Q_INVOKABLE void toggleCatalogSearch();
+    void revealBrowseScreen();
+    void registerBrowseKeyHandlers();
+    void reactivateBrowseScreen();
+
+    // How long the list takes to bring the focused row into view for a key's repeat step;
+    // 1 ms for a held key far from both ends.
+    static int scrollDurationMs(int step, int focusRow, int itemCount);
+    // Columns for a page width: at least 1, at most the cap.
+    static int columnsForWidth(double pageWidth, double cardBaseSize);
+
+    // The view reports its width and its first frame; the list reports whether it is shown.
+    Q_INVOKABLE void setPageWidth(double width) { m_pageWidth = width; }
+    Q_INVOKABLE void firstFrameDrawn();
+    Q_INVOKABLE void setListAttached(bool attached) { m_listAttached = attached; }
+
+    // Pointer actions of the views.
+    Q_INVOKABLE void tapGridItem(int index);
+    Q_INVOKABLE void tapRowItem(int row, int index);
+    Q_INVOKABLE void tapRowCategory(int row);
+    Q_INVOKABLE void tapSortOption(const QString &sortName);
+    Q_INVOKABLE void tapCategoryButton() { toggleCategoryPicker(); }
+
+    bool loaded() const { return m_loaded; }
+    bool revealed() const { return m_revealed; }
+    bool series() const { return m_series; }
+    int focusColumn() const { return m_focusColumn; }
+    int focusRow() const { return m_focusRow; }
+    bool contentFocused() const { return m_focusRow >= 0 && m_focusColumn >= 0; }
+    QString sortName() const { return m_sortName; }
+    bool descending() const { return m_descending; }
+    QString categoryName() const { return m_selectedCategory ? m_selectedCategory->category_name : QString(); }
+    bool hasCategory() const { return bool(m_selectedCategory); }
+    bool allView() const { return m_selectedCategory && m_selectedCategory->category_id == kAllCategoryId; }
+    bool hasPlaylist() const { return bool(m_playlist); }
+    int itemCount() const { return int(m_items.size()); }
+    int columnCount() const { return m_columnCount; }
+    int rowCount() const { return m_rowCount; }
+    double selectedItemKey() const { return catalogItemKey(m_selectedItem.get()); }
+    bool forceVodTitle() const { return m_settings.forceVodTitle; }
+    bool searchShown() const { return m_searchShown; }
+    bool categoryPickerShown() const { return m_categoryPickerShown; }
+    bool playlistPickerShown() const { return m_playlistPickerShown; }
+
+    CatalogItemsModel *gridItems() { return &m_gridItems; }
+    CategoryRowsModel *categoryRows() { return &m_categoryRows; }
+    CardFocusStream *cardFocus() { return &m_cardFocus; }
+    SideMenuState *sideMenu() { return &m_sideMenu; }
+    CategoryPickerState *categoryPicker() { return &m_categoryPicker; }
+    PlaylistPickerState *playlistPicker() { return &m_playlistPicker; }
+    CatalogSearchPanelState *search() { return m_search; }
+
+    PlaylistPtr playlist() const { return m_playlist; }
+    CategoryPtr selectedCategory() const { return m_selectedCategory; }
+    CatalogItemPtr selectedItem() const { return m_selectedItem; }
+    const std::vector<CatalogItemPtr> &items() const { return m_items; }
+    const CategoryList &categories() const { return m_categories; }
+    const CategoryList &rowCategories() const { return m_rowCategories; }
+    const std::vector<CategoryRowContent> &rows() const { return m_categoryRows.rows(); }
+    ContentPreferences *contentPreferences() const { return m_preferences; }
+    QString routePath() const { return m_series ? QStringLiteral("/series") : QStringLiteral("/movie"); }
+    QString tableWord() const { return m_series ? QStringLiteral("series") : QStringLiteral("vods"); }
+    KeyHandlerSet &searchKeys() { return m_searchKeys; }
+    KeyHandlerSet &headerKeys() { return m_headerKeys; }
+    KeyHandlerSet &sideMenuKeys() { return m_sideMenuKeys; }
+    // The Favorites and Continue-to-watch categories from the playlist's whole list, found
+    // there even when the viewer hid them.
+    CategoryPtr pseudoCategory(qint64 id) const;
+
+    // The key handlers (public for the tests).
+    QCoro::Task<bool> keyUp(int step);
+    QCoro::Task<bool> keyDown(int step);
+    QCoro::Task<bool> keyLeft(int step);
+    QCoro::Task<bool> keyRight(int step);
+    QCoro::Task<bool> keySelect();
+    QCoro::Task<bool> keyLongSelect();
+    QCoro::Task<bool> keyBack();
+    QCoro::Task<bool> keyRefocus();
+
+Q_SIGNALS:
+    void contentChanged();
+    void revealedChanged();
+    void focusChanged();
+    void contentFocusedChanged();
+    void sortChanged();
+    void selectedItemChanged();
+    void overlaysChanged();
+    // The list brings a row to its top: over `durationMs` (animated), or at once for 0.
+    void scrollRequested(int row, int durationMs);
+
+private:
+    friend struct BrowseKeys;
+
+    // What one load asks and gets; applied only when no newer request started meanwhile.
+    QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> queryCategory(CategoryPtr category, PlaylistPtr playlist);
+    QCoro::Task<CategoryList> loadShownCategories(PlaylistPtr playlist);
+    void applyItems(std::vector<CatalogItemPtr> items);
+    void rememberCategory(qint64 categoryId);
+    void setFocus(int column, int row);
+    void setSelectedItem(CatalogItemPtr item);
+    void setColumnCount(int columns);
+    void rebuildRows();
+    void refreshCards(const CatalogItem *item);
+    void updateOverlays();
+    void refilterItems();
+    int newRequest() { return ++m_generation; }
+    bool isCurrent(int generation) const { return generation == m_generation; }
+    const CategoryRowContent *rowAt(int row) const;
+    bool moreCardFocused() const;
+    void installSideMenuKeys();
+    void leaveSideMenu();
+    void pushRoute(const QString &route, const QVariantMap &arguments);
+    static CategoryList rowCategoriesOf(const CategoryList &categories);
+
+    RootAppState &m_root;
+    QPointer<Page> m_page;
+    BrowseServices m_services;
+    Settings &m_settings;
+    bool m_series = false;
+    bool m_loaded = false;
+    bool m_revealed = false;
+    int m_focusColumn = 0;
+    int m_focusRow = 0;
+    QString m_sortName = QStringLiteral("Default");
+    bool m_descending = false;
+    CatalogItemPtr m_selectedItem;
+    CategoryPtr m_selectedCategory;
+    PlaylistPtr m_playlist;
+    ContentPreferences *m_preferences = nullptr;
+    std::vector<CatalogItemPtr> m_items;
+    CategoryList m_categories;
+    CategoryList m_allCategories;
+    CategoryList m_rowCategories;
+    int m_columnCount = browseColumns().count;
+    int m_rowCount = 8;
+    bool m_searchShown = false;
+    bool m_categoryPickerShown = false;
+    bool m_playlistPickerShown = false;
+    double m_pageWidth = 0;
+    bool m_listAttached = false;
+    int m_generation = 0;
+
+    KeyHandlerSet m_searchKeys;
+    KeyHandlerSet m_headerKeys;
+    KeyHandlerSet m_sideMenuKeys;
+    CatalogItemsModel m_gridItems;
+    CategoryRowsModel m_categoryRows;
+    CardFocusStream m_cardFocus;
+    SideMenuState m_sideMenu;
+    CategoryPickerState m_categoryPicker;
+    PlaylistPickerState m_playlistPicker;
+    CatalogSearchPanelState *m_search = nullptr;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,384 @@
+#include "vod/catalog_search_panel_state.h"
+
+#include "catalog/logging.h"
+#include "catalog/store_queries.h"
+#include "vod/catalog_item_queries.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tarnovelle {
+
+namespace {
+
+QString kindWord(bool series)
+{
+    return series ? QStringLiteral("series") : QStringLiteral("vods");
+}
+
+PlaylistPtr playlistOf(const std::vector<PlaylistPtr> *playlists, const CatalogItem &item)
+{
+    if (!playlists)
+        return nullptr;
+    for (const PlaylistPtr &p : *playlists)
+        if (p && p->account.list_id == item.list_id)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+void CatalogSearchServices::fillDefaults()
+{
+    if (!searchItems)
+        searchItems = [](PlaylistPtr playlist, bool series, QString search) {
+            PlaylistQuery query;
+            query.search = std::move(search);
+            return queryCatalogItems(std::move(playlist), series, std::move(query));
+        };
+    if (!loadCategoriesOfType)
+        loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
+}
+
+SearchPreviewState::SearchPreviewState(const std::vector<PlaylistPtr> *playlists, bool series,
+                                       const CatalogSearchServices &services, QObject *parent)
+    : QObject(parent), m_playlists(playlists), m_series(series), m_services(services)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(lookupDelayMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { lookupSearchPreview(); });
+}
+
+void SearchPreviewState::onSearchHighlightChanged(CatalogItemPtr item)
+{
+    m_timer.stop();
+    if (!item) {
+        m_item.reset();
+        m_playlist.reset();
+        m_metadata.reset();
+        m_category.reset();
+        Q_EMIT changed();
+        return;
+    }
+    if (item == m_item)
+        return;
+    m_item = std::move(item);
+    m_playlist = playlistOf(m_playlists, *m_item);
+    m_metadata.reset();
+    m_category.reset();
+    Q_EMIT changed();
+    m_timer.start();
+}
+
+void SearchPreviewState::clear()
+{
+    onSearchHighlightChanged(nullptr);
+}
+
+QCoro::Task<void> SearchPreviewState::lookupSearchPreview()
+{
+    QPointer<SearchPreviewState> self(this);
+    const CatalogItemPtr item = m_item;
+    const PlaylistPtr playlist = m_playlist;
+    if (!item)
+        co_return;
+    // An answer for an item that is no longer highlighted is dropped.
+    auto current = [&] { return self && self->m_item == item; };
+    std::optional<TmdbSearchResult> metadata;
+    if (m_services.searchMetadata) {
+        try {
+            std::optional<QString> language = playlist ? playlist->account.language : std::nullopt;
+            auto searching = m_services.searchMetadata(std::move(language), item->name, m_series);
+            metadata = co_await std::move(searching);
+        } catch (const std::exception &e) {
+            qCWarning(lcCatalog) << "the preview's metadata lookup failed:" << e.what();
+        }
+    }
+    if (!current())
+        co_return;
+    m_metadata = std::move(metadata);
+    Q_EMIT changed();
+    if (!playlist)
+        co_return;
+    CategoryList categories;
+    try {
+        auto loading = m_services.loadCategoriesOfType(playlist, false, kindWord(m_series));
+        categories = co_await std::move(loading);
+    } catch (const std::exception &e) {
+        qCWarning(lcCatalog) << "the preview's category lookup failed:" << e.what();
+    }
+    if (!current())
+        co_return;
+    const auto found = std::find_if(categories.begin(), categories.end(),
+                                    [&](const CategoryPtr &c) { return c && c->category_id == item->category_id; });
+    m_category = found != categories.end() ? *found : nullptr;
+    Q_EMIT changed();
+}
+
+QString SearchPreviewState::poster() const
+{
+    if (!m_item)
+        return {};
+    if (m_item->stream_icon && !m_item->stream_icon->isEmpty())
+        return *m_item->stream_icon;
+    return m_metadata ? m_metadata->poster.value_or(QString()) : QString();
+}
+
+double SearchPreviewState::rating() const
+{
+    if (!m_item)
+        return 0;
+    if (m_item->rating == 0 && m_metadata && m_metadata->voteAverage)
+        return *m_metadata->voteAverage / 2;
+    return m_item->rating;
+}
+
+QString SearchPreviewState::ratingText() const
+{
+    const double value = rating();
+    return value > 0 ? QString::number(value * 2, 'f', 1) + QStringLiteral(" / 10") : QString();
+}
+
+QString SearchPreviewState::infoLine() const
+{
+    if (!m_metadata)
+        return {};
+    QString line = m_metadata->releaseDate.value_or(QString());
+    const QString genres = m_metadata->genres.value_or(QString());
+    if (!genres.isEmpty())
+        line += (line.isEmpty() ? QString() : QStringLiteral(" \u2022 ")) + genres;
+    return line;
+}
+
+CatalogSearchPanelState::CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, KeyHandlerSet &keys,
+                                                 bool series, ResultAction onResult, std::function<void()> onBack,
+                                                 CatalogSearchServices services, QObject *parent)
+    : QObject(parent),
+      m_playlists(playlists),
+      m_series(series),
+      m_onResult(std::move(onResult)),
+      m_onBack(std::move(onBack)),
+      m_services(std::move(services)),
+      m_preview(playlists, series, m_services)
+{
+    m_services.fillDefaults();
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(debounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { runCatalogSearch(m_pendingQuery); });
+    installKeys(keys);
+}
+
+CatalogSearchPanelState::~CatalogSearchPanelState()
+{
+    m_debounce.stop();
+    // A search still waiting for the store finds the panel gone and publishes nothing.
+    ++m_generation;
+}
+
+void CatalogSearchPanelState::installKeys(KeyHandlerSet &keys)
+{
+    QPointer<CatalogSearchPanelState> self(this);
+    keys.onDown = [self](int step) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        auto moving = self->keyDown(step);
+        co_return co_await std::move(moving);
+    };
+    keys.onUp = [self](int step) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        auto moving = self->keyUp(step);
+        co_return co_await std::move(moving);
+    };
+    keys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        auto choosing = self->keySelect();
+        co_return co_await std::move(choosing);
+    };
+    keys.onLeft = noopKeyHandler;
+    keys.onRight = noopKeyHandler;
+    keys.onBack = []() -> QCoro::Task<bool> { co_return false; };
+}
+
+void CatalogSearchPanelState::setActive(bool active)
+{
+    const bool opening = active && !m_active;
+    if (active != m_active) {
+        m_active = active;
+        Q_EMIT activeChanged();
+    }
+    if (!active || opening) {
+        ++m_generation;
+        m_debounce.stop();
+        m_results.clear();
+        m_published.setItems({});
+        m_highlighted.reset();
+        m_highlight = -1;
+        Q_EMIT highlightChanged();
+    }
+    if (opening)
+        resetSearchSelection();
+    else
+        updatePreview();
+}
+
+void CatalogSearchPanelState::queryTextChanged(const QString &text)
+{
+    m_pendingQuery = text;
+    m_debounce.start();   // restarts a pending wait
+}
+
+QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QString> query)
+{
+    QPointer<CatalogSearchPanelState> self(this);
+    const int generation = ++m_generation;
+    std::vector<CatalogItemPtr> found;
+    if (query && !query->isEmpty() && m_active) {
+        const QString lowered = query->toLower();
+        const std::vector<PlaylistPtr> playlists = m_playlists ? *m_playlists : std::vector<PlaylistPtr>();
+        for (const PlaylistPtr &playlist : playlists) {
+            if (!playlist)
+                continue;
+            try {
+                auto searching = m_services.searchItems(playlist, m_series, lowered);
+                std::vector<CatalogItemPtr> items = co_await std::move(searching);
+                if (!self || generation != m_generation)
+                    co_return;
+                found.insert(found.end(), items.begin(), items.end());
+            } catch (const std::exception &e) {
+                qCWarning(lcCatalog) << "searching a playlist failed:" << e.what();
+                if (!self || generation != m_generation)
+                    co_return;
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const CatalogItemPtr &a, const CatalogItemPtr &b) {
+            return a->name.toLower() < b->name.toLower();
+        });
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    publish(std::move(found));
+}
+
+void CatalogSearchPanelState::publish(std::vector<CatalogItemPtr> results)
+{
+    m_results = std::move(results);
+    m_published.setItems(m_results);
+    Q_EMIT selectionChanged();
+    updatePreview();
+    if (!m_results.empty())
+        QTimer::singleShot(firstRowJumpMs, this, [this] { Q_EMIT jumpToFirstRequested(); });
+}
+
+void CatalogSearchPanelState::setSelected(int position)
+{
+    if (position == m_selected)
+        return;
+    m_selected = position;
+    Q_EMIT selectionChanged();
+    updatePreview();
+}
+
+void CatalogSearchPanelState::updatePreview()
+{
+    if (previewShown())
+        m_preview.onSearchHighlightChanged(m_highlighted);
+    else
+        m_preview.clear();
+}
+
+void CatalogSearchPanelState::resetSearchSelection()
+{
+    setSelected(-2);
+    // The field takes the focus back on the next turn of the event loop.
+    QTimer::singleShot(0, this, [this] { setSelected(-1); });
+}
+
+void CatalogSearchPanelState::highlight(int position, int step)
+{
+    m_highlight = position;
+    m_highlighted = m_results[std::size_t(position)];
+    Q_EMIT highlightChanged();
+    setSelected(position);
+    updatePreview();
+    Q_EMIT scrollRequested(position, scrollDurationMs(step), m_results.size() < 7);
+}
+
+QCoro::Task<bool> CatalogSearchPanelState::keyDown(int step)
+{
+    if (m_results.empty()) {
+        resetSearchSelection();
+        co_return true;
+    }
+    const int next = std::max(m_selected, -1) + 1;
+    if (next < int(m_results.size()))
+        highlight(next, step);
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogSearchPanelState::keyUp(int step)
+{
+    if (m_selected == 0)
+        resetSearchSelection();
+    else if (m_selected > 0 && m_selected - 1 < int(m_results.size()))
+        highlight(m_selected - 1, step);
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogSearchPanelState::keySelect()
+{
+    if (m_selected < 0) {
+        resetSearchSelection();
+        co_return true;
+    }
+    if (m_selected < int(m_results.size())) {
+        auto opening = openSearchResultCategory(m_results[std::size_t(m_selected)]);
+        co_await std::move(opening);
+    }
+    co_return true;
+}
+
+void CatalogSearchPanelState::submitQuery()
+{
+    keyDown(1);
+}
+
+void CatalogSearchPanelState::activateQueryField()
+{
+    setSelected(0);
+    QTimer::singleShot(activationMs, this, [this] { setSelected(-1); });
+}
+
+void CatalogSearchPanelState::tapResult(int position)
+{
+    if (position >= 0 && position < int(m_results.size()))
+        openSearchResultCategory(m_results[std::size_t(position)]);
+}
+
+void CatalogSearchPanelState::tapBack()
+{
+    if (m_onBack)
+        m_onBack();
+}
+
+QCoro::Task<void> CatalogSearchPanelState::openSearchResultCategory(CatalogItemPtr item)
+{
+    if (!item)
+        co_return;
+    QPointer<CatalogSearchPanelState> self(this);
+    PlaylistPtr playlist = playlistOf(m_playlists, *item);
+    if (!playlist)
+        co_return;
+    try {
+        auto loading = m_services.loadCategoriesOfType(playlist, false, kindWord(m_series));
+        co_await std::move(loading);
+    } catch (const std::exception &e) {
+        qCWarning(lcCatalog) << "loading the result's categories failed:" << e.what();
+    }
+    if (self && m_onResult)
+        m_onResult(std::move(playlist), std::move(item));
+}
+
+} // namespace tarnovelle

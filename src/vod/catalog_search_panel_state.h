@@ -1,0 +1,184 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/category.h"
+#include "catalog/playlist.h"
+#include "shell/views/key_handler_set.h"
+#include "vod/browse_models.h"
+#include "vod/metadata_records.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+// The catalogue and metadata operations the search panel runs; each defaults to the real one.
+struct CatalogSearchServices {
+    // The playlist's movies (or series) whose name holds the lower-cased text.
+    std::function<QCoro::Task<std::vector<CatalogItemPtr>>(PlaylistPtr, bool series, QString search)> searchItems;
+    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;
+    // The first metadata hit for a title; nothing when lookups are off or failed.
+    std::function<QCoro::Task<std::optional<TmdbSearchResult>>(std::optional<QString> language, QString title,
+                                                                bool series)>
+        searchMetadata;
+
+    void fillDefaults();
+};
+
+// The preview beside the search results: the highlighted item's title and poster at once, then,
+// half a second after the highlight settled, its metadata (overview, rating, date and genres)
+// and its category. Only the lookup of the item highlighted now is kept.
+class SearchPreviewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the search panel")
+    Q_PROPERTY(bool hasItem READ hasItem NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString poster READ poster NOTIFY changed)
+    Q_PROPERTY(bool metadataKnown READ metadataKnown NOTIFY changed)
+    Q_PROPERTY(QString overview READ overview NOTIFY changed)
+    Q_PROPERTY(double rating READ rating NOTIFY changed)
+    Q_PROPERTY(QString ratingText READ ratingText NOTIFY changed)
+    Q_PROPERTY(QString infoLine READ infoLine NOTIFY changed)
+    Q_PROPERTY(QString categoryName READ categoryName NOTIFY changed)
+
+public:
+    static constexpr int lookupDelayMs = 500;
+
+    SearchPreviewState(const std::vector<PlaylistPtr> *playlists, bool series, const CatalogSearchServices &services,
+                       QObject *parent = nullptr);
+
+    void onSearchHighlightChanged(CatalogItemPtr item);
+    QCoro::Task<void> lookupSearchPreview();
+    // The preview went away: no lookup starts any more.
+    void clear();
+
+    CatalogItemPtr item() const { return m_item; }
+    PlaylistPtr playlist() const { return m_playlist; }
+    const std::optional<TmdbSearchResult> &metadata() const { return m_metadata; }
+    CategoryPtr category() const { return m_category; }
+    bool lookupPending() const { return m_timer.isActive(); }
+
+    bool hasItem() const { return bool(m_item); }
+    QString title() const { return m_item ? m_item->name : QString(); }
+    QString poster() const;
+    bool metadataKnown() const { return m_metadata.has_value(); }
+    QString overview() const { return m_metadata ? m_metadata->overview.value_or(QString()) : QString(); }
+    // On the five-star scale: the catalogue's rating, else half the metadata's vote average.
+    double rating() const;
+    QString ratingText() const;
+    QString infoLine() const;
+    QString categoryName() const { return m_category ? m_category->category_name : QString(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    const std::vector<PlaylistPtr> *m_playlists;
+    bool m_series;
+    const CatalogSearchServices &m_services;
+    CatalogItemPtr m_item;
+    PlaylistPtr m_playlist;
+    std::optional<TmdbSearchResult> m_metadata;
+    CategoryPtr m_category;
+    QTimer m_timer;
+};
+
+// The search panel of the movie and series pages: a query field, the results of every loaded
+// playlist merged by name, and the preview of the highlighted result. Its owner switches it on
+// and off and routes the keys to the set it is given while it is on.
+class CatalogSearchPanelState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a browse screen")
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+    Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY selectionChanged)
+    Q_PROPERTY(bool queryFocused READ queryFocused NOTIFY selectionChanged)
+    Q_PROPERTY(int highlightPosition READ highlightPosition NOTIFY highlightChanged)
+    Q_PROPERTY(bool previewShown READ previewShown NOTIFY selectionChanged)
+    Q_PROPERTY(tarnovelle::CatalogItemsModel *results READ resultsModel CONSTANT)
+    Q_PROPERTY(tarnovelle::SearchPreviewState *preview READ preview CONSTANT)
+
+public:
+    static constexpr int debounceMs = 300;
+    static constexpr int activationMs = 100;
+    static constexpr int firstRowJumpMs = 100;
+
+    using ResultAction = std::function<void(PlaylistPtr, CatalogItemPtr)>;
+
+    CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, KeyHandlerSet &keys, bool series,
+                            ResultAction onResult, std::function<void()> onBack, CatalogSearchServices services = {},
+                            QObject *parent = nullptr);
+    ~CatalogSearchPanelState() override;
+
+    // The owner switched the panel on or off.
+    void setActive(bool active);
+    QCoro::Task<void> runCatalogSearch(std::optional<QString> query);
+    void resetSearchSelection();
+    QCoro::Task<void> openSearchResultCategory(CatalogItemPtr item);
+
+    // The query field: a reported text, Enter, a tap on the field.
+    Q_INVOKABLE void queryTextChanged(const QString &text);
+    Q_INVOKABLE void submitQuery();
+    Q_INVOKABLE void activateQueryField();
+    Q_INVOKABLE void tapResult(int position);
+    Q_INVOKABLE void tapBack();
+
+    // How long a scroll to a result lasts for a key's repeat step.
+    static int scrollDurationMs(int step) { return 250 / std::max(step, 1); }
+
+    bool active() const { return m_active; }
+    int selectedPosition() const { return m_selected; }
+    bool queryFocused() const { return m_selected == -1; }
+    int highlightPosition() const { return m_highlight; }
+    bool previewShown() const { return m_selected >= 0 && !m_results.empty(); }
+    CatalogItemsModel *resultsModel() { return &m_published; }
+    SearchPreviewState *preview() { return &m_preview; }
+    const std::vector<CatalogItemPtr> &results() const { return m_results; }
+    CatalogItemPtr highlightedItem() const { return m_highlighted; }
+    bool searchPending() const { return m_debounce.isActive(); }
+
+    QCoro::Task<bool> keyDown(int step);
+    QCoro::Task<bool> keyUp(int step);
+    QCoro::Task<bool> keySelect();
+
+Q_SIGNALS:
+    void activeChanged();
+    void selectionChanged();
+    void highlightChanged();
+    // The result list brings a position into view: at its top, or 40 % down the list.
+    void scrollRequested(int position, int durationMs, bool atTop);
+    // A new list was published: the result list jumps back to its first row.
+    void jumpToFirstRequested();
+
+private:
+    void installKeys(KeyHandlerSet &keys);
+    void publish(std::vector<CatalogItemPtr> results);
+    void setSelected(int position);
+    void highlight(int position, int step);
+    void updatePreview();
+
+    const std::vector<PlaylistPtr> *m_playlists;
+    bool m_series;
+    ResultAction m_onResult;
+    std::function<void()> m_onBack;
+    CatalogSearchServices m_services;
+    bool m_active = false;
+    int m_selected = -1;
+    int m_highlight = -1;
+    int m_generation = 0;
+    CatalogItemPtr m_highlighted;
+    std::vector<CatalogItemPtr> m_results;
+    CatalogItemsModel m_published;
+    QTimer m_debounce;
+    QString m_pendingQuery;
+    SearchPreviewState m_preview;
+};
+
+} // namespace tarnovelle
