@@ -33,10 +33,13 @@ QCoro::Task<void> dropStoredWatchMark(PlaylistPtr playlist, bool series, Categor
     co_await std::move(forgetting);
 }
 
+// All counts every item of the playlist, hidden categories' included, so it alone does not
+// make a playlist worth opening: a row of the All view does.
 bool hasContent(const CategoryList &categories)
 {
-    return std::any_of(categories.begin(), categories.end(),
-                       [](const CategoryPtr &c) { return c && !c->hidden && c->counter > 0; });
+    return std::any_of(categories.begin(), categories.end(), [](const CategoryPtr &c) {
+        return c && !c->hidden && c->counter > 0 && c->category_id != kAllCategoryId;
+    });
 }
 
 int rowsFor(int items, int columns)
@@ -444,6 +447,9 @@ void CatalogBrowseScreenState::applyItems(std::vector<CatalogItemPtr> items)
     setSelectedItem(nullptr);
     rebuildRows();
     Q_EMIT contentChanged();
+    // The card under the focus is the one Select and the item menu act on, from the first
+    // frame on, not only after the first move.
+    focusGridCell(m_focusColumn, m_focusRow);
 }
 
 void CatalogBrowseScreenState::rebuildRows()

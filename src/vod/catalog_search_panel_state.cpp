@@ -3,6 +3,7 @@
 #include "catalog/logging.h"
 #include "catalog/store_queries.h"
 #include "vod/catalog_item_queries.h"
+#include "vod/metadata_client.h"
 
 #include <QPointer>
 
@@ -39,6 +40,11 @@ void CatalogSearchServices::fillDefaults()
         };
     if (!loadCategoriesOfType)
         loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
+    if (!searchMetadata)
+        searchMetadata = [](std::optional<QString> language, QString title, bool series) {
+            return tarnovelle::searchMetadata(std::move(language), std::move(title),
+                                              series ? ContentType::series : ContentType::vods);
+        };
 }
 
 SearchPreviewState::SearchPreviewState(const std::vector<PlaylistPtr> *playlists, bool series,
