@@ -2,10 +2,10 @@
 // menu of a long select, and the refilter after a watch mark or a favourite went away.
 #include "vod/catalog_browse_screen_state.h"
 
-#include "catalog/logging.h"
+#include "vod/logging.h"
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
-#include "shell/views/option_menu_controller.h"
+#include "views/option_menu_controller.h"
 
 #include <QTimer>
 
@@ -286,7 +286,7 @@ void CatalogBrowseScreenState::showItemMenu()
                                         self->pseudoCategory(kContinueWatchingCategoryId), item);
                                     co_await std::move(forgetting);
                                 } catch (const std::exception &e) {
-                                    qCWarning(lcCatalog) << "dropping the watch mark failed:" << e.what();
+                                    qCWarning(lcVod) << "dropping the watch mark failed:" << e.what();
                                 }
                                 if (self)
                                     self->refilterItems();
@@ -304,7 +304,7 @@ void CatalogBrowseScreenState::showItemMenu()
                                     item);
                                 co_await std::move(marking);
                             } catch (const std::exception &e) {
-                                qCWarning(lcCatalog) << "changing the favourite failed:" << e.what();
+                                qCWarning(lcVod) << "changing the favourite failed:" << e.what();
                             }
                             if (!self)
                                 co_return;
@@ -326,7 +326,7 @@ void CatalogBrowseScreenState::showItemMenu()
                                                                                  !category->hidden);
                                 co_await std::move(hiding);
                             } catch (const std::exception &e) {
-                                qCWarning(lcCatalog) << "hiding the category failed:" << e.what();
+                                qCWarning(lcVod) << "hiding the category failed:" << e.what();
                                 co_return;
                             }
                             if (!self)

@@ -1,12 +1,12 @@
 #include "vod/catalog_browse_screen_state.h"
 
-#include "catalog/logging.h"
+#include "vod/logging.h"
 #include "catalog/last_opened.h"
 #include "catalog/playlist_preference_ops.h"
 #include "shell/navigator.h"
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
-#include "shell/views/theme_state.h"
+#include "views/theme_state.h"
 #include "vod/catalog_item_queries.h"
 #include "vod/catalog_search_panel_state.h"
 
@@ -221,7 +221,7 @@ QCoro::Task<CategoryList> CatalogBrowseScreenState::loadShownCategories(Playlist
         auto loading = m_services.loadCategoriesOfType(std::move(playlist), true, tableWord());
         co_return co_await std::move(loading);
     } catch (const std::exception &e) {
-        qCWarning(lcCatalog) << "loading the categories failed:" << e.what();
+        qCWarning(lcVod) << "loading the categories failed:" << e.what();
     }
     co_return CategoryList();
 }
@@ -325,7 +325,7 @@ QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest
         auto loading = m_services.loadCategoriesOfType(candidate, false, tableWord());
         whole = co_await std::move(loading);
     } catch (const std::exception &e) {
-        qCWarning(lcCatalog) << "loading the categories failed:" << e.what();
+        qCWarning(lcVod) << "loading the categories failed:" << e.what();
     }
     if (stale())
         co_return;
@@ -375,7 +375,7 @@ QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> CatalogBrowseScreenState
         co_return co_await std::move(querying);
     } catch (const std::exception &e) {
         // The page keeps what it shows; the next choice asks again.
-        qCWarning(lcCatalog) << "loading the items failed:" << e.what();
+        qCWarning(lcVod) << "loading the items failed:" << e.what();
     }
     co_return std::nullopt;
 }

@@ -7,7 +7,7 @@
 #include "catalog/store_queries.h"
 #include "shell/picker_state.h"
 #include "shell/side_menu_state.h"
-#include "shell/views/key_handler_set.h"
+#include "views/key_handler_set.h"
 #include "vod/browse_models.h"
 #include "vod/catalog_search_panel_state.h"
 

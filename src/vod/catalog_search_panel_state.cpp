@@ -1,6 +1,6 @@
 #include "vod/catalog_search_panel_state.h"
 
-#include "catalog/logging.h"
+#include "vod/logging.h"
 #include "catalog/store_queries.h"
 #include "vod/catalog_item_queries.h"
 #include "vod/metadata_client.h"
@@ -98,7 +98,7 @@ QCoro::Task<void> SearchPreviewState::lookupSearchPreview()
             auto searching = m_services.searchMetadata(std::move(language), item->name, m_series);
             metadata = co_await std::move(searching);
         } catch (const std::exception &e) {
-            qCWarning(lcCatalog) << "the preview's metadata lookup failed:" << e.what();
+            qCWarning(lcVod) << "the preview's metadata lookup failed:" << e.what();
         }
     }
     if (!current())
@@ -112,7 +112,7 @@ QCoro::Task<void> SearchPreviewState::lookupSearchPreview()
         auto loading = m_services.loadCategoriesOfType(playlist, false, kindWord(m_series));
         categories = co_await std::move(loading);
     } catch (const std::exception &e) {
-        qCWarning(lcCatalog) << "the preview's category lookup failed:" << e.what();
+        qCWarning(lcVod) << "the preview's category lookup failed:" << e.what();
     }
     if (!current())
         co_return;
@@ -254,7 +254,7 @@ QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QStrin
                     co_return;
                 found.insert(found.end(), items.begin(), items.end());
             } catch (const std::exception &e) {
-                qCWarning(lcCatalog) << "searching a playlist failed:" << e.what();
+                qCWarning(lcVod) << "searching a playlist failed:" << e.what();
                 if (!self || generation != m_generation)
                     co_return;
             }
@@ -381,7 +381,7 @@ QCoro::Task<void> CatalogSearchPanelState::openSearchResultCategory(CatalogItemP
         auto loading = m_services.loadCategoriesOfType(playlist, false, kindWord(m_series));
         co_await std::move(loading);
     } catch (const std::exception &e) {
-        qCWarning(lcCatalog) << "loading the result's categories failed:" << e.what();
+        qCWarning(lcVod) << "loading the result's categories failed:" << e.what();
     }
     if (self && m_onResult)
         m_onResult(std::move(playlist), std::move(item));

@@ -3,7 +3,7 @@
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
-#include "shell/views/key_handler_set.h"
+#include "views/key_handler_set.h"
 #include "vod/browse_models.h"
 #include "vod/metadata_records.h"
 

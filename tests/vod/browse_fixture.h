@@ -8,7 +8,7 @@
 #include "catalog/store_queries.h"
 #include "shell/navigator.h"
 #include "shell/root_app_state.h"
-#include "shell/views/option_menu_controller.h"
+#include "views/option_menu_controller.h"
 #include "vod/catalog_browse_screen_state.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 
 #include "catalog/playlist_preference_ops.h"
 #include "shell/route_arguments.h"
-#include "shell/views/theme_state.h"
+#include "views/theme_state.h"
 #include "vod/catalog_item_queries.h"
 
 #include <QCoroTimer>
