@@ -58,6 +58,8 @@ SearchPreviewState::SearchPreviewState(const std::vector<PlaylistPtr> *playlists
 
 void SearchPreviewState::onSearchHighlightChanged(CatalogItemPtr item)
 {
+    if (item && item == m_item)
+        return;
     m_timer.stop();
     if (!item) {
         m_item.reset();
@@ -67,8 +69,6 @@ void SearchPreviewState::onSearchHighlightChanged(CatalogItemPtr item)
         Q_EMIT changed();
         return;
     }
-    if (item == m_item)
-        return;
     m_item = std::move(item);
     m_playlist = playlistOf(m_playlists, *m_item);
     m_metadata.reset();

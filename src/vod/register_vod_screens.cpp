@@ -1,13 +1,18 @@
 #include "vod/register_vod_screens.h"
 
+#include "shell/navigator.h"
 #include "shell/root_app_state.h"
+#include "vod/catalog_browse_screen_state.h"
 
 namespace tarnovelle {
 
 void registerVodScreens(RootAppState &root)
 {
-    // No screens of its own yet: its routes open an empty page.
-    Q_UNUSED(root);
+    for (const QString &route : {QStringLiteral("/movie"), QStringLiteral("/series")})
+        root.navigator()->registerScreen(route, [&root](Page &page, Navigator &) {
+            auto *state = new CatalogBrowseScreenState(root, &page, {}, &page);
+            page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")));
+        });
 }
 
 } // namespace tarnovelle

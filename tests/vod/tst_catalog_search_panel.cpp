@@ -1,0 +1,206 @@
+#include "browse_fixture.h"
+
+#include "support/test_registry.h"
+
+#include "vod/catalog_item_queries.h"
+#include "vod/catalog_search_panel_state.h"
+
+#include <QCoroTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace vodtest;
+
+namespace {
+
+// Waits on the event loop until `released` is set.
+QCoro::Task<void> waitFor(const std::shared_ptr<bool> &released)
+{
+    while (!*released) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(2);
+        co_await timer;
+    }
+}
+
+// A panel over real playlists in the store, with a scripted metadata service.
+struct PanelFixture {
+    explicit PanelFixture(std::vector<PlaylistPtr> list, bool series = false) : playlists(std::move(list))
+    {
+        CatalogSearchServices services;
+        services.searchItems = [this](PlaylistPtr p, bool s, QString text) -> QCoro::Task<std::vector<CatalogItemPtr>> {
+            searches << p->account.list_id + ":" + text;
+            if (auto gate = searchGate)
+                co_await waitFor(gate);
+            PlaylistQuery query;
+            query.search = text;
+            auto querying = queryCatalogItems(p, s, std::move(query));
+            co_return co_await std::move(querying);
+        };
+        services.searchMetadata = [this](std::optional<QString>, QString title,
+                                         bool) -> QCoro::Task<std::optional<TmdbSearchResult>> {
+            lookups << title;
+            auto gate = lookupGates.value(title);
+            if (gate)
+                co_await waitFor(gate);
+            co_return metadata.value(title);
+        };
+        panel = std::make_unique<CatalogSearchPanelState>(
+            &playlists, keys, series, [this](PlaylistPtr p, CatalogItemPtr item) { chosen << p->account.list_id + ":" + item->name; },
+            [this] { ++backs; }, services);
+        panel->setActive(true);
+        QTRY_COMPARE(panel->selectedPosition(), -1);
+    }
+    QStringList resultNames() const { return names(panel->results()); }
+    void search(const QString &text)
+    {
+        panel->queryTextChanged(text);
+        QTRY_VERIFY(!panel->searchPending());
+    }
+    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.invoke(slot, step)); }
+
+    std::vector<PlaylistPtr> playlists;
+    KeyHandlerSet keys;
+    QStringList searches;
+    QStringList lookups;
+    QStringList chosen;
+    int backs = 0;
+    std::shared_ptr<bool> searchGate;
+    QHash<QString, std::shared_ptr<bool>> lookupGates;
+    QHash<QString, std::optional<TmdbSearchResult>> metadata;
+    std::unique_ptr<CatalogSearchPanelState> panel;
+};
+
+} // namespace
+
+class CatalogSearchPanelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Two texts within the pause run one search, for the second; letter case does not matter;
+    // two playlists' results merge by lower-cased name; an empty query empties the list.
+    void searchRuns()
+    {
+        testsupport::TempStore store;
+        PanelFixture f({storedPlaylist("p1", {{"matrix", 2}, {"Other", 1}}), storedPlaylist("p2", {{"Matrix", 2}})});
+        f.panel->queryTextChanged("ma");
+        f.panel->queryTextChanged("MAT");
+        QTRY_COMPARE(f.resultNames().size(), 4);
+        QCOMPARE(f.searches, (QStringList{"p1:mat", "p2:mat"}));
+        QCOMPARE(f.resultNames().mid(0, 4).join(",").toLower(), QString("matrix 01,matrix 01,matrix 02,matrix 02"));
+        QSignalSpy jumps(f.panel.get(), &CatalogSearchPanelState::jumpToFirstRequested);
+        QVERIFY(jumps.wait(1000));
+        f.search("");
+        QTRY_VERIFY(f.resultNames().isEmpty());
+        QCOMPARE(f.searches.size(), 2);
+        QCOMPARE(f.panel->resultsModel()->count(), 0);
+    }
+
+    // A newer search wins over an older one that is still waiting for the store.
+    void newestSearchWins()
+    {
+        testsupport::TempStore store;
+        PanelFixture f({storedPlaylist("p1", {{"Alpha", 2}, {"Beta", 1}})});
+        f.searchGate = std::make_shared<bool>(false);
+        auto slow = f.searchGate;
+        f.panel->runCatalogSearch(QString("alpha"));
+        f.searchGate.reset();
+        testsupport::awaitTask(f.panel->runCatalogSearch(QString("beta")));
+        QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
+        *slow = true;
+        QTest::qWait(50);   // the older answer arrives and is dropped
+        QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
+    }
+
+    // Down and up between the query field and the results; the scroll time of a held key.
+    void keys()
+    {
+        testsupport::TempStore store;
+        PanelFixture f({storedPlaylist("p1", {{"Film", 3}})});
+        QVERIFY(f.press(KeySlot::Down));   // no results: the field keeps the focus
+        QTRY_COMPARE(f.panel->selectedPosition(), -1);
+        f.search("film");
+        QTRY_COMPARE(f.resultNames().size(), 3);
+        QSignalSpy scrolls(f.panel.get(), &CatalogSearchPanelState::scrollRequested);
+        f.press(KeySlot::Down);
+        QCOMPARE(f.panel->selectedPosition(), 0);
+        QVERIFY(f.panel->previewShown());
+        QCOMPARE(f.panel->preview()->title(), QString("Film 01"));
+        f.press(KeySlot::Down, 3);
+        QCOMPARE(scrolls.last().at(1).toInt(), 83);
+        QCOMPARE(scrolls.last().at(2).toBool(), true);   // fewer than 7 results: at the top
+        f.press(KeySlot::Down);
+        QCOMPARE(f.panel->selectedPosition(), 2);
+        f.press(KeySlot::Down);            // the last result: nothing
+        QCOMPARE(f.panel->selectedPosition(), 2);
+        f.press(KeySlot::Up);
+        f.press(KeySlot::Up);
+        QCOMPARE(f.panel->selectedPosition(), 0);
+        f.press(KeySlot::Up);              // back into the field
+        QCOMPARE(f.panel->selectedPosition(), -2);
+        QTRY_COMPARE(f.panel->selectedPosition(), -1);
+        QVERIFY(!f.panel->previewShown());
+        QCOMPARE(f.panel->highlightPosition(), 0);
+        QVERIFY(f.press(KeySlot::Left));
+        QVERIFY(!f.press(KeySlot::Back));   // the owner closes the panel
+
+        f.panel->submitQuery();            // Enter in the field: the first result
+        QCOMPARE(f.panel->selectedPosition(), 0);
+        f.press(KeySlot::Select);
+        QTRY_COMPARE(f.chosen, QStringList{"p1:Film 01"});
+        QVERIFY(f.playlists[0]->movieCategories.has_value());
+
+        f.panel->setActive(false);
+        QVERIFY(f.resultNames().isEmpty());
+        QVERIFY(!f.panel->preview()->hasItem());
+    }
+
+    // The preview: title and poster at once, metadata half a second later; the rating from the
+    // catalogue or the vote; the info line; only the highlighted item's lookup is kept.
+    void preview()
+    {
+        testsupport::TempStore store;
+        PlaylistPtr p = storedPlaylist("p1", {{"Heist", 2}});
+        PanelFixture f({p});
+        TmdbSearchResult first;
+        first.overview = QStringLiteral("A thief who steals secrets.");
+        first.releaseDate = QStringLiteral("2010-07-15");
+        first.genres = QStringLiteral("Action, Thriller");
+        first.voteAverage = 8.8;
+        f.metadata.insert("Heist 01", first);
+        TmdbSearchResult second;
+        second.voteAverage = 6.0;
+        f.metadata.insert("Heist 02", second);
+        f.search("heist");
+        QTRY_COMPARE(f.resultNames().size(), 2);
+        f.panel->results()[0]->rating = 3.5;
+        f.panel->results()[1]->rating = 0;
+
+        f.lookupGates.insert("Heist 01", std::make_shared<bool>(false));
+        f.press(KeySlot::Down);
+        SearchPreviewState &preview = *f.panel->preview();
+        QCOMPARE(preview.title(), QString("Heist 01"));
+        QVERIFY(!preview.metadataKnown());
+        QVERIFY(preview.lookupPending());
+        QTRY_COMPARE(f.lookups, QStringList{"Heist 01"});
+        f.press(KeySlot::Down);   // the highlight moves on before the first lookup answers
+        *f.lookupGates["Heist 01"] = true;
+        QTRY_VERIFY(preview.metadataKnown());
+        QCOMPARE(f.lookups, (QStringList{"Heist 01", "Heist 02"}));
+        QCOMPARE(preview.title(), QString("Heist 02"));
+        QCOMPARE(preview.overview(), QString());   // the first item's answer was dropped
+        QCOMPARE(preview.ratingText(), QString("6.0 / 10"));   // half the vote of 6.0, shown out of ten
+        QCOMPARE(preview.infoLine(), QString());
+        QTRY_COMPARE(preview.categoryName(), QString("Heist"));
+
+        f.press(KeySlot::Up);
+        QTRY_VERIFY(preview.metadataKnown());
+        QCOMPARE(preview.ratingText(), QString("7.0 / 10"));
+        QCOMPARE(preview.infoLine(), QString("2010-07-15 \u2022 Action, Thriller"));
+        QCOMPARE(preview.overview(), QString("A thief who steals secrets."));
+    }
+};
+
+TARNOVELLE_TEST(CatalogSearchPanelTest)
+#include "tst_catalog_search_panel.moc"
