@@ -1,5 +1,6 @@
 #include "catalog/api_client.h"
 
+#include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "core/app_config.h"
 #include "core/app_hooks.h"
@@ -47,8 +48,11 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && int(error) < 200;
 }
 
+// Room left after the body so that the catalogue reader can parse the buffer in place.
+constexpr qsizetype parserPadding = 64;
+
 QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, std::chrono::milliseconds connectTimeout,
-                                  std::chrono::milliseconds receiveTimeout, qint64 maxBytes = 0)
+                                  std::chrono::milliseconds receiveTimeout, AnswerLimits limits)
 {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
         qCWarning(lcCatalog).noquote() << "not a web address:" << redact(url.toString());
@@ -64,23 +68,37 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         reply = networkManager().post(request, body);
     }
+    // A request left unfinished (timed out, over its limits, or abandoned with its coroutine)
+    // is aborted, which closes its connection: a panel counts open connections per account.
+    // The reply keeps its other signal connections: the abort reaches the connection through
+    // one of them, after the reply has announced that it finished.
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
-        r->disconnect();
+        if (r->isRunning()) {
+            // The coroutine that awaits it is gone: the abort must not resume it.
+            QObject::disconnect(r, &QNetworkReply::finished, nullptr, nullptr);
+            r->abort();
+        }
         r->deleteLater();
     });
 
     // The connect time-out runs until the request has gone out on an established connection;
-    // from then on the receive time-out limits every wait for the next part of the answer.
+    // from then on the receive time-out limits every wait for the next part of the answer, and
+    // the deadline the whole answer.
     QTimer connectTimer;
     QTimer receiveTimer;
+    QTimer deadlineTimer;
     connectTimer.setSingleShot(true);
     receiveTimer.setSingleShot(true);
+    deadlineTimer.setSingleShot(true);
     bool connected = false;
     bool connectTimedOut = false;
     bool receiveTimedOut = false;
+    bool deadlinePassed = false;
     bool tooLarge = false;
-    // Aborting from inside a timer signal would resume this coroutine while the timer is
-    // still emitting; the abort is queued instead.
+    // The answer is read into one buffer as it arrives, so no second copy of it is ever made.
+    QByteArray received;
+    // Aborting from inside a timer or reply signal would resume this coroutine while the
+    // signal is still being emitted; the abort is queued instead.
     auto abortLater = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
     auto armReceive = [&] {
         if (receiveTimeout > 0ms)
@@ -93,22 +111,49 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         connectTimer.stop();
         armReceive();
     };
+    auto refuseTooLarge = [&] {
+        if (tooLarge)
+            return;
+        tooLarge = true;
+        qCWarning(lcCatalog).noquote() << "answer larger than" << limits.maxBytes << "bytes:" << redact(url.toString());
+        abortLater();
+    };
+    auto onHeaders = [&] {
+        onConnected();
+        armReceive();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid())
+            return;
+        const qint64 announced = length.toLongLong();
+        if (announced > limits.maxBytes)
+            refuseTooLarge();
+        else if (announced > received.capacity())
+            received.reserve(qsizetype(announced) + parserPadding);
+    };
+    auto readAvailable = [&] {
+        if (tooLarge || !reply->isOpen())
+            return;
+        const qint64 available = reply->bytesAvailable();
+        if (received.size() + available > limits.maxBytes) {
+            refuseTooLarge();
+            return;
+        }
+        const qsizetype before = received.size();
+        received.resize(before + qsizetype(available));
+        const qint64 read = reply->read(received.data() + before, available);
+        received.resize(before + qsizetype(std::max<qint64>(read, 0)));
+    };
     auto onData = [&] {
         onConnected();
         armReceive();
-        // An answer above the caller's cap is dropped as soon as it is known to be too large.
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (maxBytes > 0 && !tooLarge && (announced > maxBytes || reply->bytesAvailable() > maxBytes)) {
-            tooLarge = true;
-            abortLater();
-        }
+        readAvailable();
     };
     QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, onConnected);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &connectTimer, [&](qint64 sent, qint64) {
         if (sent > 0)
             onConnected();
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, onData);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, onHeaders);
     QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, onData);
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
         connectTimedOut = true;
@@ -118,11 +163,18 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         receiveTimedOut = true;
         abortLater();
     });
+    QObject::connect(&deadlineTimer, &QTimer::timeout, reply, [&] {
+        deadlinePassed = true;
+        abortLater();
+    });
     connectTimer.start(connectTimeout);
+    deadlineTimer.start(std::max(limits.deadline, connectTimeout));
 
     co_await reply;
     connectTimer.stop();
     receiveTimer.stop();
+    deadlineTimer.stop();
+    readAvailable();   // whatever arrived with the end of the answer
 
     HttpOutcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -131,31 +183,67 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         qCWarning(lcCatalog).noquote() << "connection timed out:" << redact(url.toString());
     } else if (tooLarge) {
         outcome.kind = HttpOutcome::Failure;
-        qCWarning(lcCatalog).noquote() << "answer larger than" << maxBytes << "bytes:" << redact(url.toString());
-    } else if (receiveTimedOut || isTransportError(reply->error()) || !status.isValid()) {
+    } else if (receiveTimedOut || deadlinePassed || isTransportError(reply->error()) || !status.isValid()) {
         outcome.kind = HttpOutcome::Failure;
-        qCWarning(lcCatalog).noquote() << (receiveTimedOut ? "no answer in time:" : "request failed:")
+        qCWarning(lcCatalog).noquote() << (deadlinePassed ? "answer not complete in time:"
+                                           : receiveTimedOut ? "no answer in time:" : "request failed:")
                                        << redact(url.toString()) << redact(reply->errorString());
     } else {
         outcome.kind = HttpOutcome::Answer;
         outcome.status = status.toInt();
-        outcome.body = reply->readAll();
+        outcome.body = std::move(received);
     }
     co_return outcome;
 }
 
-ApiResponse responseOf(const HttpOutcome &outcome)
+ApiResponse responseOf(HttpOutcome &&outcome)
 {
     switch (outcome.kind) {
     case HttpOutcome::Answer:
-        return ApiResponse(outcome.status, outcome.body.isEmpty() ? std::nullopt
-                                                                  : std::optional(QString::fromUtf8(outcome.body)));
+        if (outcome.body.isEmpty())
+            return ApiResponse(outcome.status);
+        return ApiResponse(outcome.status, AnswerBody(std::move(outcome.body)));
     case HttpOutcome::ConnectTimeout:
         return ApiResponse(502);
     case HttpOutcome::Failure:
         break;
     }
     return ApiResponse(0);
+}
+
+// The server-message rule: a failed answer whose body is a JSON object with a text "title"
+// and/or "body" is shown to the viewer, and the response says so.
+void showServerMessage(ApiResponse &response)
+{
+    if (response.statusCode == 200 || !response.body)
+        return;
+    try {
+        const QByteArray &bytes = response.body->bytes();
+        const json answer = parseJsonText(std::string_view(bytes.constData(), size_t(bytes.size())));
+        if (!answer.is_object())
+            return;
+        auto member = [&](const char *key) -> const json * {
+            const auto it = answer.find(key);
+            return it == answer.end() || it->is_null() ? nullptr : &*it;
+        };
+        const json *title = member("title");
+        const json *text = member("body");
+        if (!title && !text)
+            return;
+        // A member that is not text means there is nothing to show; the flag stays false so
+        // that the caller reports the failure itself.
+        if ((title && !title->is_string()) || (text && !text->is_string()))
+            return;
+        MessageOptions options;
+        if (title)
+            options.title = QString::fromStdString(title->get<std::string>());
+        if (text)
+            options.message = QString::fromStdString(text->get<std::string>());
+        showMessage(options);
+        response.messageShown = true;
+    } catch (const std::exception &error) {
+        qCWarning(lcCatalog) << "server message not shown:" << error.what();
+    }
 }
 
 // Clears the in-flight mark and hides the overlay on every way out of a request, thrown
@@ -180,36 +268,8 @@ struct RequestScope {
 
 } // namespace
 
-ApiResponse::ApiResponse(int statusCode, std::optional<QString> body) : statusCode(statusCode), body(std::move(body))
+ApiResponse::ApiResponse(int statusCode, std::optional<AnswerBody> body) : statusCode(statusCode), body(std::move(body))
 {
-    if (this->statusCode == 200 || !this->body)
-        return;
-    try {
-        const json answer = json::parse(this->body->toStdString(), nullptr, /*allow_exceptions=*/false);
-        if (!answer.is_object())
-            return;
-        auto member = [&](const char *key) -> const json * {
-            const auto it = answer.find(key);
-            return it == answer.end() || it->is_null() ? nullptr : &*it;
-        };
-        const json *title = member("title");
-        const json *text = member("body");
-        if (!title && !text)
-            return;
-        // A member that is not text means there is nothing to show; the flag stays false so
-        // that the caller reports the failure itself.
-        if ((title && !title->is_string()) || (text && !text->is_string()))
-            return;
-        MessageOptions options;
-        if (title)
-            options.title = QString::fromStdString(title->get<std::string>());
-        if (text)
-            options.message = QString::fromStdString(text->get<std::string>());
-        showMessage(options);
-        messageShown = true;
-    } catch (const std::exception &error) {
-        qCWarning(lcCatalog) << "server message not shown:" << error.what();
-    }
 }
 
 bool apiRequestInFlight()
@@ -218,14 +278,14 @@ bool apiRequestInFlight()
 }
 
 QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> account, bool withLoadingOverlay,
-                                       int timeout)
+                                       int timeout, AnswerLimits limits)
 {
     co_return co_await callPlayerApi(std::move(parameters), std::move(account), withLoadingOverlay,
-                                     std::chrono::milliseconds(std::chrono::seconds(timeout)));
+                                     std::chrono::milliseconds(std::chrono::seconds(timeout)), limits);
 }
 
 QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> account, bool withLoadingOverlay,
-                                       std::chrono::milliseconds timeout)
+                                       std::chrono::milliseconds timeout, AnswerLimits limits)
 {
     if (inFlight)
         co_return ApiResponse(400);
@@ -251,26 +311,30 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
     HttpOutcome outcome;
     {
         const RequestScope scope(withLoadingOverlay);
-        outcome = co_await sendHttp(endpoint, "POST", QByteArray::fromStdString(body.dump()), timeout, timeout);
+        outcome = co_await sendHttp(endpoint, "POST", QByteArray::fromStdString(body.dump()), timeout, timeout, limits);
     }
-    // Built after the overlay is gone, so that a server message shows on a free page.
-    co_return responseOf(outcome);
+    // Shown after the overlay is gone, so that a server message shows on a free page.
+    ApiResponse response = responseOf(std::move(outcome));
+    showServerMessage(response);
+    co_return response;
 }
 
-QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts, qint64 maxBytes)
+QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts, AnswerLimits limits)
 {
-    const HttpOutcome outcome =
-        co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive, maxBytes);
-    co_return responseOf(outcome);
+    HttpOutcome outcome =
+        co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive, limits);
+    ApiResponse response = responseOf(std::move(outcome));
+    showServerMessage(response);
+    co_return response;
 }
 
 QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts)
 {
-    const HttpOutcome outcome =
-        co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive, maxBytes);
+    HttpOutcome outcome = co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive,
+                                            AnswerLimits(maxBytes));
     switch (outcome.kind) {
     case HttpOutcome::Answer:
-        co_return BytesResponse{outcome.status, outcome.body};
+        co_return BytesResponse{outcome.status, std::move(outcome.body)};
     case HttpOutcome::ConnectTimeout:
         co_return BytesResponse{502, {}};
     case HttpOutcome::Failure:

@@ -14,15 +14,55 @@
 
 namespace tarnovelle {
 
-// The result of one web request. Building one applies the server-message rule: a failed
-// answer whose body is a JSON object with a text "title" and/or "body" is shown to the viewer
-// at once, and messageShown tells the caller to stay silent.
+// The body of an answer as it arrived: the UTF-8 bytes in one buffer, turned into text only
+// when a reader asks for text, so that a large catalogue answer is never held twice.
+class AnswerBody {
+public:
+    AnswerBody() = default;
+    AnswerBody(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    AnswerBody(const QString &text) : m_bytes(text.toUtf8()) {}
+
+    QString text() const { return QString::fromUtf8(m_bytes); }
+    operator QString() const { return text(); }
+    const QByteArray &bytes() const & { return m_bytes; }
+    // Hands the buffer over without a copy (a reader that pads it in place needs it unshared).
+    QByteArray bytes() && { return std::move(m_bytes); }
+    QByteArray toUtf8() const { return m_bytes; }
+
+    friend bool operator==(const AnswerBody &a, const AnswerBody &b) { return a.m_bytes == b.m_bytes; }
+    friend bool operator==(const AnswerBody &a, const QString &b) { return a.text() == b; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// The result of one web request. Building one shows nothing; callPlayerApi and fetchText
+// apply the server-message rule when the answer arrives: a failed answer whose body is a JSON
+// object with a text "title" and/or "body" is shown to the viewer before the caller sees it,
+// and messageShown tells the caller to stay silent.
 struct ApiResponse {
-    int statusCode;                 // the server's; 0 no answer; 400 refused (busy); 502 connect time-out
-    std::optional<QString> body;    // the answer text whatever its status; nothing when empty or no answer
+    int statusCode;                    // the server's; 0 no answer; 400 refused (busy); 502 connect time-out
+    std::optional<AnswerBody> body;    // the answer whatever its status; nothing when empty or no answer
     bool messageShown = false;
 
-    explicit ApiResponse(int statusCode, std::optional<QString> body = std::nullopt);
+    explicit ApiResponse(int statusCode, std::optional<AnswerBody> body = std::nullopt);
+};
+
+// Limits on one answer besides the per-wait time-outs: its size, and the time the whole
+// answer may take, so that a server trickling bytes cannot hold a request for ever.
+struct AnswerLimits {
+    qint64 maxBytes = 8 * 1024 * 1024;
+    std::chrono::milliseconds deadline{std::chrono::minutes(2)};
+
+    AnswerLimits() = default;
+    // A cap of the caller's own (a subtitle page, an archive) with the usual deadline.
+    AnswerLimits(qint64 maxBytes, std::chrono::milliseconds deadline = std::chrono::minutes(2))
+        : maxBytes(maxBytes), deadline(deadline)
+    {
+    }
+
+    // The panel's catalogue lists and their categories run to hundreds of megabytes.
+    static AnswerLimits catalogueDownload() { return {512 * 1024 * 1024, std::chrono::minutes(10)}; }
 };
 
 // True exactly while a callPlayerApi request is on the wire.
@@ -32,13 +72,15 @@ bool apiRequestInFlight();
 // playlist service when no account is given or the account is served by the service. With
 // an account its credentials and "tarnovelle": "1" are added. Only one request runs at a
 // time: a second one gets 400 at once and is not sent. `timeout` is both the connect and the
-// receive time-out. Never throws for network failures.
+// receive time-out. An answer beyond `limits` fails like no answer (status 0). Never throws for
+// network failures.
 QCoro::Task<ApiResponse> callPlayerApi(nlohmann::ordered_json parameters,
                                        std::optional<Account> account = std::nullopt,
-                                       bool withLoadingOverlay = true, int timeout = 50);
+                                       bool withLoadingOverlay = true, int timeout = 50, AnswerLimits limits = {});
 // The same with a time-out below a second, for tests.
 QCoro::Task<ApiResponse> callPlayerApi(nlohmann::ordered_json parameters, std::optional<Account> account,
-                                       bool withLoadingOverlay, std::chrono::milliseconds timeout);
+                                       bool withLoadingOverlay, std::chrono::milliseconds timeout,
+                                       AnswerLimits limits = {});
 
 struct FetchTimeouts {
     std::chrono::milliseconds connect{5000};
@@ -47,9 +89,9 @@ struct FetchTimeouts {
 };
 
 // GETs a complete address and hands back its status and text; no overlay, no one-at-a-time
-// rule. An answer above maxBytes (when above 0) counts as no answer (status 0). Never throws
-// for network failures.
-QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts = {}, qint64 maxBytes = 0);
+// rule. An answer beyond `limits` fails like no answer (status 0). Never throws for network
+// failures.
+QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts = {}, AnswerLimits limits = {});
 
 // The same for bytes that are not text (archives); the status as fetchText gives it, the body
 // empty unless an answer arrived. The cap is required: nothing outside is read unbounded.

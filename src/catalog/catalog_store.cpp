@@ -1,5 +1,6 @@
 #include "catalog/catalog_store.h"
 
+#include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/preferences_store.h"
 
@@ -296,7 +297,7 @@ QCoro::Task<bool> checkTableVersions(CatalogDatabase &db, bool force)
     nlohmann::ordered_json stored; // null: absent
     if (const auto text = preferences.getString(key)) {
         // A text that is no JSON object counts as absent: every family is built anew.
-        stored = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+        stored = parseJsonText(text->toStdString());
         if (!stored.is_object())
             stored = nullptr;
     }

@@ -1,6 +1,7 @@
 #include "catalog/epg_programme.h"
 
 #include "catalog/account.h"
+#include "catalog/json_text.h"
 
 #include <simdjson.h>
 
@@ -42,7 +43,7 @@ std::optional<QStringList> listFromText(const RecordMap &row, const char *key)
     const std::optional<QString> text = optionalText(row, key);
     if (!text)
         return std::nullopt;
-    const RecordMap parsed = RecordMap::parse(text->toStdString(), nullptr, false);
+    const RecordMap parsed = parseJsonText(text->toStdString());
     if (parsed.is_discarded())
         throw RecordReadError(std::string("value of \"") + key + "\" is not JSON");
     return textsOf(parsed, key);

@@ -1,5 +1,7 @@
 #include "catalog/playlist_preferences.h"
 
+#include "catalog/json_text.h"
+
 #include <charconv>
 
 namespace tarnovelle {
@@ -207,7 +209,7 @@ std::optional<PlaylistPreferences> playlistPreferencesFromText(const QString &te
 {
     if (text == QLatin1String("null"))
         return std::nullopt;
-    RecordMap json = RecordMap::parse(text.toStdString(), nullptr, false);
+    RecordMap json = parseJsonText(text.toStdString());
     if (json.is_discarded())
         throw RecordReadError("preferences text is not JSON");
     return playlistPreferencesFromJson(json);

@@ -156,30 +156,30 @@ struct ContentStep {
     bool continueWatchingEntry;
     const char *label;
     ContentType type;
-    CatalogList<T> (*parse)(const Account &, const QString &);
+    CatalogList<T> (*parse)(const Account &, QByteArray);
     qint64 Playlist::*count;
     ContentPreferences &(*preferences)(Playlist &);
 };
 
-// These run on a pool thread, the UTF-8 conversion of the large answer included.
-CatalogList<Channel> parseChannels(const Account &account, const QString &body)
+// These run on a pool thread, over the answer's own buffer.
+CatalogList<Channel> parseChannels(const Account &account, QByteArray body)
 {
     ChannelList list;
-    parseChannelList(list, account, body.toUtf8());
+    parseChannelList(list, account, std::move(body));
     return list;
 }
 
-CatalogList<Movie> parseMovies(const Account &account, const QString &body)
+CatalogList<Movie> parseMovies(const Account &account, QByteArray body)
 {
     MovieList list;
-    parseMovieList(list, body.toUtf8(), &account);
+    parseMovieList(list, std::move(body), &account);
     return list;
 }
 
-CatalogList<Series> parseSeries(const Account &account, const QString &body)
+CatalogList<Series> parseSeries(const Account &account, QByteArray body)
 {
     SeriesList list;
-    parseSeriesList(list, account, body.toUtf8());
+    parseSeriesList(list, account, std::move(body));
     return list;
 }
 
@@ -215,27 +215,29 @@ QCoro::Task<void> syncContent(PlaylistPtr playlist, const ContentStep<T> &step, 
     overlay.show(step.progressText);
     RecordMap streamsRequest = {{"action", step.streamsAction}};
     std::optional<Account> target = playlist->account;
-    const ApiResponse streams = co_await callPlayerApi(std::move(streamsRequest), std::move(target), false,
-                                                       step.streamsTimeout);
+    ApiResponse streams = co_await callPlayerApi(std::move(streamsRequest), std::move(target), false,
+                                                 step.streamsTimeout, AnswerLimits::catalogueDownload());
     if (streams.statusCode != 200)
         co_return;
     const Account account = playlist->account;
-    const QString body = streams.body.value_or(QString());
+    // The answer's buffer moves to the reader unshared, so that it is parsed where it lies.
+    QByteArray body = streams.body ? std::move(*streams.body).bytes() : QByteArray();
+    streams.body.reset();
     auto parse = step.parse;
-    auto parseWork = [parse, account, body] { return parse(account, body); };
+    auto parseWork = [parse, account, body = std::move(body)]() mutable { return parse(account, std::move(body)); };
     CatalogList<T> list = co_await runInBackground(std::move(parseWork));
 
     RecordMap categoriesRequest = {{"action", step.categoriesAction}};
     std::optional<Account> categoriesTarget = playlist->account;
     const ApiResponse categoriesAnswer = co_await callPlayerApi(std::move(categoriesRequest), std::move(categoriesTarget),
-                                                                false);
+                                                                false, 50, AnswerLimits::catalogueDownload());
     if (categoriesAnswer.statusCode == 200) {
-        const QString categoriesBody = categoriesAnswer.body.value_or(QString());
+        const QByteArray categoriesBody = categoriesAnswer.body ? categoriesAnswer.body->bytes() : QByteArray();
         const bool continueWatching = step.continueWatchingEntry;
         const QString listId = account.list_id;
         const QString label = QString::fromLatin1(step.label);
         const CategoryCounts counts = countCategoryItems(list);
-        auto buildWork = [=] { return buildCategoryList(continueWatching, categoriesBody.toUtf8(), listId, counts, label); };
+        auto buildWork = [=] { return buildCategoryList(continueWatching, categoriesBody, listId, counts, label); };
         CategoryList categories = co_await runInBackground(std::move(buildWork));
 
         applyContentPreferences(list.items, step.preferences(*playlist), categories);

@@ -1,5 +1,6 @@
 #include "catalog/settings.h"
 
+#include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/preferences_store.h"
 
@@ -199,12 +200,9 @@ bool loadStoredSettings()
     const std::optional<QString> text = PreferencesStore::instance().getString(QLatin1String(settingsPreferencesKey));
     if (!text)
         return false;
-    json object;
-    try {
-        object = json::parse(text->toStdString());
-    } catch (const json::exception &e) {
-        throw SettingsFormatError(std::string("stored settings are not JSON: ") + e.what());
-    }
+    const json object = parseJsonText(text->toStdString());
+    if (object.is_discarded())
+        throw SettingsFormatError("stored settings are not JSON");
     globalSettings() = settingsFromJson(object);
     return true;
 }

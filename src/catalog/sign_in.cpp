@@ -1,11 +1,16 @@
 #include "catalog/sign_in.h"
 
 #include "catalog/api_client.h"
+#include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "core/app_hooks.h"
 #include "core/clock.h"
 
+#include <QUrl>
+
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace tarnovelle {
 
@@ -39,13 +44,21 @@ QString requiredTextOf(const json &object, const char *key)
 }
 
 // A whole number given as a number or as a text holding one; the fallback otherwise.
+// A number that does not fit a qint64 cannot be read either.
 qint64 wholeNumberOf(const json &value, qint64 fallback)
 {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number <= std::uint64_t(std::numeric_limits<qint64>::max()) ? qint64(number) : fallback;
+    }
     if (value.is_number_integer())
         return value.get<qint64>();
     if (value.is_number_float()) {
+        // 2^63 is exact as a double; every whole double below it and at or above -2^63 fits.
+        constexpr double limit = 9223372036854775808.0;
         const double number = value.get<double>();
-        return std::isfinite(number) && number == std::trunc(number) ? qint64(number) : fallback;
+        const bool whole = std::isfinite(number) && number == std::trunc(number);
+        return whole && number >= -limit && number < limit ? qint64(number) : fallback;
     }
     if (value.is_string()) {
         bool ok = false;
@@ -84,13 +97,32 @@ QDateTime parseServiceTime(const json &serverInfo)
     return time;
 }
 
+// The panel's base address from the answer's parts, each set on its own so that no part can
+// change another; anything but a web scheme and a plain host name or address is refused.
+QString panelAddress(const QString &protocol, const QString &host, int port)
+{
+    const QString scheme = protocol.toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        throw RecordFormatError("sign-in answer 'protocol' is not a web scheme");
+    QUrl address;
+    address.setScheme(scheme);
+    // Strict mode leaves the host empty for anything but a host name or an address.
+    address.setHost(host, QUrl::StrictMode);
+    address.setPort(port);
+    if (!address.isValid() || address.host().isEmpty())
+        throw RecordFormatError("sign-in answer 'url' is not a host name or address");
+    return address.toString(QUrl::FullyEncoded);
+}
+
 void applyServerInfo(Account &account, const json &serverInfo)
 {
     const QString protocol = textOf(serverInfo, "protocol").value_or(QStringLiteral("http"));
     const std::optional<QString> url = textOf(serverInfo, "url");
     const json *portValue = member(serverInfo, "port");
-    const qint64 port = portValue ? wholeNumberOf(*portValue, 80) : 80;
-    account.dns = url ? std::optional(QStringLiteral("%1://%2:%3").arg(protocol, *url).arg(port)) : std::nullopt;
+    qint64 port = portValue ? wholeNumberOf(*portValue, 80) : 80;
+    if (port < 1 || port > 65535)
+        port = 80;
+    account.dns = url ? std::optional(panelAddress(protocol, *url, int(port))) : std::nullopt;
 
     account.dummyEpg = textOf(serverInfo, "dummy_epg");
     const json *tnAuth = member(serverInfo, "tn_auth");
@@ -125,7 +157,10 @@ void applyUserInfo(Account &account, const json &userInfo)
         account.expiry = dateTimeFromSeconds(wholeNumberOf(*expDate, 0));
 
     const json *maxConnections = member(userInfo, "max_connections");
-    account.maxConnections = int(maxConnections ? wholeNumberOf(*maxConnections, 1) : 1);
+    const qint64 connections = maxConnections ? wholeNumberOf(*maxConnections, 1) : 1;
+    account.maxConnections = connections >= std::numeric_limits<int>::min() && connections <= std::numeric_limits<int>::max()
+        ? int(connections)
+        : 1;
     const QString status = textOf(userInfo, "status").value_or(QString());
     const double auth = numberOf(member(userInfo, "auth"), 0);
     account.playlistName = textOf(userInfo, "playlist_name");
@@ -143,9 +178,12 @@ void applyUserInfo(Account &account, const json &userInfo)
     }
 }
 
-json parseAnswerObject(const QString &body)
+json parseAnswerObject(const AnswerBody &body)
 {
-    json answer = json::parse(body.toStdString());
+    const QByteArray &bytes = body.bytes();
+    json answer = parseJsonText(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (answer.is_discarded())
+        throw RecordFormatError("sign-in answer is not JSON");
     if (!answer.is_object())
         throw RecordFormatError("sign-in answer is not an object");
     return answer;
@@ -164,7 +202,7 @@ QString messageForStatus(const ApiResponse &response)
     switch (response.statusCode) {
     case 0: return signInText::noAnswer;
     case 401:
-    case 403: return response.body.value_or(signInText::accessDenied);
+    case 403: return response.body ? response.body->text() : signInText::accessDenied;
     case 404: return signInText::tooShort;
     default: return signInText::unknown;
     }

@@ -50,7 +50,7 @@ void registerShellScreens(RootAppState &root)
             const ApiResponse response = co_await tarnovelle::fetchText(url);
             if (response.statusCode != 200 || !response.body)
                 co_return std::nullopt;
-            co_return *response.body;
+            co_return response.body->text();
         };
         services.refreshPlaylist = [](PlaylistPtr playlist) -> QCoro::Task<void> {
             SyncOptions options;

@@ -146,6 +146,9 @@ private Q_SLOTS:
         QTest::newRow("title not text") << 403 << QByteArray("{\"title\":7,\"body\":\"x\"}") << false << "-" << "-";
         QTest::newRow("body not text") << 403 << QByteArray("{\"title\":\"t\",\"body\":{}}") << false << "-" << "-";
         QTest::newRow("no body") << 403 << QByteArray() << false << "-" << "-";
+        // Nesting this deep overflowed the parser's stack; such a body is simply not a message.
+        QTest::newRow("nested too deep") << 500 << "{\"title\":\"t\",\"x\":" + QByteArray(100000, '[')
+                                                   + QByteArray(100000, ']') + "}" << false << "-" << "-";
     }
     void serverMessageRule()
     {
@@ -154,15 +157,34 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         QFETCH(QString, title);
         QFETCH(QString, message);
-        testsupport::HookRecorder hooks;
-        const ApiResponse response(status, body.isEmpty() ? std::nullopt : std::optional(QString::fromUtf8(body)));
-        QCOMPARE(response.messageShown, shown);
-        QCOMPARE(hooks.messages.size(), shown ? 1 : 0);
-        if (shown) {
-            auto expect = [](const QString &v) { return v == QLatin1String("-") ? std::nullopt : std::optional(v); };
-            QCOMPARE(hooks.messages.first().title, expect(title));
-            QCOMPARE(hooks.messages.first().message, expect(message));
+        FixtureServer server;
+        AppConfig::instance().playlistServiceAddress = server.baseUrl();
+        server.onAction(QStringLiteral("x"), testsupport::textResponse(body, status, "application/json"));
+        server.on("GET", QStringLiteral("/page"), testsupport::textResponse(body, status, "application/json"));
+        // Both the panel client and the page fetch show the server's message before the caller sees the answer.
+        for (const bool panel : {true, false}) {
+            testsupport::HookRecorder hooks;
+            const ApiResponse response = awaitTask(panel ? callPlayerApi(json{{"action", "x"}}, std::nullopt, false, 5)
+                                                         : fetchText(server.baseUrl() + QStringLiteral("/page")));
+            QCOMPARE(response.statusCode, status);
+            QCOMPARE(response.messageShown, shown);
+            QCOMPARE(hooks.messages.size(), shown ? 1 : 0);
+            if (shown) {
+                auto expect = [](const QString &v) { return v == QLatin1String("-") ? std::nullopt : std::optional(v); };
+                QCOMPARE(hooks.messages.first().title, expect(title));
+                QCOMPARE(hooks.messages.first().message, expect(message));
+            }
         }
+    }
+
+    void buildingAResponseShowsNothing()
+    {
+        // A value is only a value: the rule is applied where the answer arrives.
+        testsupport::HookRecorder hooks;
+        const ApiResponse response(403, std::optional(QStringLiteral("{\"title\":\"Blocked\",\"body\":\"Call us\"}")));
+        QVERIFY(!response.messageShown);
+        QVERIFY(hooks.messages.isEmpty());
+        QCOMPARE(response.body->text(), QStringLiteral("{\"title\":\"Blocked\",\"body\":\"Call us\"}"));
     }
 
     void serverMessageShownAfterOverlayHides()
@@ -245,8 +267,91 @@ private Q_SLOTS:
         QCOMPARE(hooks.loading.size(), 2);
         QVERIFY(!hooks.overlayVisible());
         QVERIFY(!apiRequestInFlight());
-        if (kind == QLatin1String("stall"))
+        if (kind == QLatin1String("stall")) {
             QCOMPARE(server.requestCount(QStringLiteral("get_series")), 1);   // it did reach the server
+            // The timed-out request's connection is closed, or it would count against the
+            // account's connection limit until the program ends.
+            QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+        }
+    }
+
+    void timedOutFetchClosesItsConnection()
+    {
+        FixtureServer server;
+        server.on("GET", QStringLiteral("/stall"), stalled());
+        const ApiResponse response = awaitTask(fetchText(server.baseUrl() + QStringLiteral("/stall"), {300ms, 300ms}));
+        QCOMPARE(response.statusCode, 0);
+        QCOMPARE(server.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+    }
+
+    void tricklingAnswerMeetsTheDeadline()
+    {
+        // One byte every 100 ms never lets the receive time-out fire; the whole answer's
+        // deadline ends it, and its connection is closed.
+        FixtureServer server;
+        AppConfig::instance().playlistServiceAddress = server.baseUrl();
+        ScriptedResponse trickle = testsupport::textResponse(QByteArray(200, 'x'));
+        trickle.trickleMs = 100;
+        server.onAction(QStringLiteral("x"), trickle);
+        server.on("GET", QStringLiteral("/page"), trickle);
+        AnswerLimits limits;
+        limits.deadline = 1500ms;
+        QElapsedTimer timer;
+        timer.start();
+        const ApiResponse panel = awaitTask(callPlayerApi(json{{"action", "x"}}, std::nullopt, true, 1000ms, limits));
+        QCOMPARE(panel.statusCode, 0);
+        QVERIFY(!panel.body);
+        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(!apiRequestInFlight());
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+        const ApiResponse page = awaitTask(fetchText(server.baseUrl() + QStringLiteral("/page"), {1000ms, 1000ms}, limits));
+        QCOMPARE(page.statusCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+
+        const AnswerLimits defaults;
+        QCOMPARE(defaults.deadline, std::chrono::milliseconds(std::chrono::minutes(2)));
+        QCOMPARE(AnswerLimits::catalogueDownload().deadline, std::chrono::milliseconds(std::chrono::minutes(10)));
+    }
+
+    void answersAboveTheCapFail_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("withLength");
+        QTest::addColumn<int>("status");
+        QTest::newRow("at the cap") << 4096 << true << 200;
+        QTest::newRow("at the cap, no length") << 4096 << false << 200;
+        QTest::newRow("above, announced") << 4097 << true << 0;
+        QTest::newRow("above, not announced") << 4097 << false << 0;
+        QTest::newRow("far above, not announced") << 3 * 1024 * 1024 << false << 0;
+    }
+    void answersAboveTheCapFail()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, withLength);
+        QFETCH(int, status);
+        FixtureServer server;
+        AppConfig::instance().playlistServiceAddress = server.baseUrl();
+        ScriptedResponse big = testsupport::textResponse(QByteArray(size, 'x'));
+        big.withoutLength = !withLength;
+        server.onAction(QStringLiteral("x"), big);
+        server.on("GET", QStringLiteral("/page"), big);
+        AnswerLimits limits;
+        limits.maxBytes = 4096;
+        testsupport::HookRecorder hooks;
+        const ApiResponse panel = awaitTask(callPlayerApi(json{{"action", "x"}}, std::nullopt, true, 5000ms, limits));
+        QCOMPARE(panel.statusCode, status);
+        QCOMPARE(panel.body.has_value(), status == 200);
+        if (panel.body)
+            QCOMPARE(panel.body->bytes().size(), size);
+        QVERIFY(!hooks.overlayVisible());
+        QVERIFY(!apiRequestInFlight());
+        const ApiResponse page = awaitTask(fetchText(server.baseUrl() + QStringLiteral("/page"), {}, limits));
+        QCOMPARE(page.statusCode, status);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+
+        QCOMPARE(AnswerLimits().maxBytes, 8 * 1024 * 1024);
+        QCOMPARE(AnswerLimits::catalogueDownload().maxBytes, 512 * 1024 * 1024);
     }
 
     void slowButSteadyAnswerIsNotCutOff()
@@ -333,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(capped.statusCode, 0);
         QVERIFY(capped.body.isEmpty());
         QCOMPARE(awaitTask(fetchText(address, {}, 1000)).statusCode, 0);
-        QCOMPARE(awaitTask(fetchText(address, {}, 0)).statusCode, 200);
+        QCOMPARE(awaitTask(fetchText(address)).statusCode, 200);   // within the usual cap
     }
 };
 

@@ -89,6 +89,10 @@ private Q_SLOTS:
         QTest::newRow("remote failed") << local100 << 500 << remote100 << true << qint64(1) << 1;
         QTest::newRow("panel playlist: never downloaded") << local100 << 200 << remote100 << false << qint64(1) << 0;
         QTest::newRow("local unreadable") << QStringLiteral("{oops") << 200 << remote99 << true << qint64(2) << 1;
+        // Nested deep enough to overflow the parser's stack: read as unreadable, like any bad copy.
+        const QByteArray deep = "{\"c\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+        QTest::newRow("remote nested too deep") << local100 << 200 << deep << true << qint64(1) << 1;
+        QTest::newRow("local nested too deep") << QString::fromLatin1(deep) << 200 << remote99 << true << qint64(2) << 1;
         QTest::newRow("neither") << QString() << 200 << QByteArray("null") << true << qint64(9) << 1;
     }
     void mergeTakesOneCopy()

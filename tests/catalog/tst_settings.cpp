@@ -168,6 +168,10 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(SettingsFormatError, loadStoredSettings());
         PreferencesStore::instance().setString(QStringLiteral("settings"), QStringLiteral("{not json"));
         QVERIFY_THROWS_EXCEPTION(SettingsFormatError, loadStoredSettings());
+        // Nested deep enough to overflow the parser's stack.
+        const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+        PreferencesStore::instance().setString(QStringLiteral("settings"), QStringLiteral("{\"volume\":") + deep + "}");
+        QVERIFY_THROWS_EXCEPTION(SettingsFormatError, loadStoredSettings());
         QCOMPARE(globalSettings(), before);
     }
 

@@ -114,6 +114,28 @@ private Q_SLOTS:
                                            << QByteArray("{\"status\":3}");
         QTest::newRow("max_connections unparsable") << QByteArray("{\"user_info\":{\"max_connections\":\"many\"}}")
                                                     << QByteArray("{\"maxConnections\":1}");
+        // Whole numbers beyond the 64-bit range are as unreadable as a text that holds no number.
+        QTest::newRow("exp_date beyond range") << QByteArray("{\"user_info\":{\"exp_date\":1e300}}")
+                                               << QByteArray("{\"expiry\":0,\"status\":2}");
+        QTest::newRow("exp_date below range") << QByteArray("{\"user_info\":{\"exp_date\":-9.3e19}}")
+                                              << QByteArray("{\"expiry\":0,\"status\":2}");
+        QTest::newRow("exp_date unsigned beyond range")
+            << QByteArray("{\"user_info\":{\"exp_date\":18446744073709551615}}")
+            << QByteArray("{\"expiry\":0,\"status\":2}");
+        QTest::newRow("max_connections beyond range") << QByteArray("{\"user_info\":{\"max_connections\":1e300}}")
+                                                      << QByteArray("{\"maxConnections\":1}");
+        QTest::newRow("max_connections beyond int") << QByteArray("{\"user_info\":{\"max_connections\":\"9999999999\"}}")
+                                                    << QByteArray("{\"maxConnections\":1}");
+        QTest::newRow("port beyond range") << QByteArray("{\"server_info\":{\"port\":1e300}}")
+                                           << QByteArray("{\"dns\":\"http://panel.tv:80\"}");
+        QTest::newRow("port below range") << QByteArray("{\"server_info\":{\"port\":-9.3e19}}")
+                                          << QByteArray("{\"dns\":\"http://panel.tv:80\"}");
+        QTest::newRow("port not a port") << QByteArray("{\"server_info\":{\"port\":70000}}")
+                                         << QByteArray("{\"dns\":\"http://panel.tv:80\"}");
+        QTest::newRow("host upper case") << QByteArray("{\"server_info\":{\"url\":\"Panel.TV\"}}")
+                                         << QByteArray("{\"dns\":\"http://panel.tv:8080\"}");
+        QTest::newRow("host address") << QByteArray("{\"server_info\":{\"url\":\"127.0.0.1\"}}")
+                                      << QByteArray("{\"dns\":\"http://127.0.0.1:8080\"}");
         QTest::newRow("service flag") << QByteArray("{\"tarnovelle\":true}") << QByteArray("{\"tarnovelle\":1}");
         QTest::newRow("service flag text") << QByteArray("{\"tarnovelle\":\"true\"}") << QByteArray("{\"tarnovelle\":0}");
 
@@ -158,6 +180,15 @@ private Q_SLOTS:
         QTest::newRow("time_now unreadable") << QByteArray("{\"server_info\":{\"time_now\":\"yesterday\"}}");
         QTest::newRow("user_info not an object") << QByteArray("{\"user_info\":[1]}");
         QTest::newRow("exp_date out of range") << QByteArray("{\"user_info\":{\"exp_date\":9e15}}");
+        // The host is set on its own: a placeholder, a path, credentials or a second port in it
+        // cannot change the address.
+        QTest::newRow("host with placeholder") << QByteArray("{\"server_info\":{\"url\":\"panel%1.tv\"}}");
+        QTest::newRow("host with path") << QByteArray("{\"server_info\":{\"url\":\"panel.tv/x\"}}");
+        QTest::newRow("host with port") << QByteArray("{\"server_info\":{\"url\":\"panel.tv:81\"}}");
+        QTest::newRow("host with credentials") << QByteArray("{\"server_info\":{\"url\":\"me@panel.tv\"}}");
+        QTest::newRow("host with space") << QByteArray("{\"server_info\":{\"url\":\"panel tv\"}}");
+        QTest::newRow("host empty") << QByteArray("{\"server_info\":{\"url\":\"\"}}");
+        QTest::newRow("not a web scheme") << QByteArray("{\"server_info\":{\"protocol\":\"file\"}}");
     }
     void rejectsMalformedAnswers()
     {
@@ -202,6 +233,11 @@ private Q_SLOTS:
         QTest::newRow("200 array") << 200 << QByteArray("[]") << false << QString() << "Unknown error. Try later. #2";
         QTest::newRow("200 lacks password") << 200 << QByteArray("patch:{\"user_info\":{\"password\":null}}") << false
                                             << QString() << "Unknown error. Try later. #2";
+        // Nesting this deep overflowed the parser's stack; it counts as an unreadable answer.
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        QTest::newRow("200 nested too deep") << 200 << deep << false << QString() << "Unknown error. Try later. #2";
+        QTest::newRow("500 nested too deep") << 500 << "{\"title\":" + deep + "}" << false << QString()
+                                             << "Unknown error. Try later.";
         QTest::newRow("no answer") << 0 << QByteArray() << false << QString() << "No server response. Try later.";
     }
     void loginOutcomes()

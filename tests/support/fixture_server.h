@@ -36,6 +36,8 @@ struct ScriptedResponse {
     int delayMs = 0;                                // wait this long before answering
     bool stall = false;                             // read the request, never answer
     bool drop = false;                              // read the request, close without answering
+    int trickleMs = 0;                              // send the body one byte at a time, this far apart
+    bool withoutLength = false;                     // no Content-Length: the body ends when the connection closes
     QList<QPair<QByteArray, QByteArray>> headers;   // extra headers
 };
 
