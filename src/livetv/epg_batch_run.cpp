@@ -1,6 +1,5 @@
 #include "livetv/epg_batch_run.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QSet>
@@ -48,7 +47,7 @@ QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fe
         // The previous run's request still holds the panel: wait for its end rather than be
         // refused.
         while (current() && m_inFlight)
-            co_await qCoro(this, &EpgBatchRunner::requestEnded);
+            co_await m_requestWaiters.wait();
         if (!current())
             co_return;
 
@@ -58,6 +57,7 @@ QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fe
         if (!self)
             co_return;
         m_inFlight = false;
+        m_requestWaiters.resumeAll();
         Q_EMIT requestEnded();
         if (!current())
             co_return;

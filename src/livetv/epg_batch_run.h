@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "livetv/wait_list.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,6 +57,7 @@ Q_SIGNALS:
 private:
     quint64 m_generation = 0;
     bool m_inFlight = false;
+    WaitList m_requestWaiters{this};
 };
 
 } // namespace tarnovelle

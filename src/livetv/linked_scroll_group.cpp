@@ -1,7 +1,5 @@
 #include "livetv/linked_scroll_group.h"
 
-#include <QCoroSignal>
-
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +19,7 @@ LinkedScrollGroup::LinkedScrollGroup(QObject *parent) : QObject(parent)
                 Q_EMIT movingChanged();
                 if (newState == QAbstractAnimation::Stopped) {
                     setDirection(Idle);
+                    m_animationWaiters.resumeAll();
                     Q_EMIT animationEnded();
                 }
             });
@@ -121,7 +120,7 @@ QCoro::Task<void> LinkedScrollGroup::animateGroupTo(qreal offset, QEasingCurve c
     const quint64 run = m_animationRun;
     QPointer<LinkedScrollGroup> self(this);
     while (self && m_animationRun == run && m_animation.state() == QAbstractAnimation::Running)
-        co_await qCoro(this, &LinkedScrollGroup::animationEnded);
+        co_await m_animationWaiters.wait();
 }
 
 void LinkedScrollGroup::changeOffset(qreal offset)

@@ -8,6 +8,8 @@
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
+#include "livetv/wait_list.h"
+
 #include <vector>
 
 namespace tarnovelle {
@@ -89,6 +91,7 @@ private:
     std::vector<LinkedScrollController *> m_controllers;
     QVariantAnimation m_animation;
     quint64 m_animationRun = 0;
+    WaitList m_animationWaiters{this};
 };
 
 // One view's handle on a group: made in C++ by addAndGet or declared in QML inside the view

@@ -1,0 +1,81 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.LiveTv
+
+// One channel of the guide: its name and logo at the left, its programmes of the day to the
+// right on the grid's shared time axis.
+Item {
+    id: root
+
+    required property GuideGridState grid
+    required property int rowIndex
+    readonly property real u: 1.35
+    readonly property real stripLeft: 155 * u
+
+    height: (68 + (rowState.last ? 10 : 5)) * u
+
+    GuideChannelRowState {
+        id: rowState
+        grid: root.grid
+        index: root.rowIndex
+    }
+
+    FocusableBox {
+        id: channelCell
+        property bool hovered: false
+        width: 150 * root.u
+        height: 67 * root.u
+        tapAction: () => rowState.openLive()
+        hoverAction: (on) => channelCell.hovered = on
+        Rectangle {
+            anchors.fill: parent
+            radius: 7 * root.u
+            color: channelCell.hovered || rowState.focused ? Qt.rgba(1, 1, 1, 180 / 255) : Theme.surfaceColour
+            Column {
+                anchors.fill: parent
+                AppText {
+                    width: parent.width
+                    height: implicitHeight
+                    text: rowState.channelName
+                    size: 13
+                    weight: Font.Light
+                    alignment: Qt.AlignHCenter | Qt.AlignVCenter
+                    colour: channelCell.hovered || rowState.focused ? Theme.backgroundColour : "white"
+                }
+                Item { width: 1; height: 3 * root.u }
+                NetworkImageView {
+                    width: parent.width
+                    height: parent.height - y - 3 * root.u
+                    fixedHeight: height
+                    url: rowState.channelLogo
+                    errorImage: Component { Image { source: "qrc:/Tarnovelle/Shell/assets/images/nologo.png"; fillMode: Image.PreserveAspectFit } }
+                }
+            }
+        }
+    }
+
+    Item {
+        x: root.stripLeft
+        width: parent.width - x
+        height: 67 * root.u
+        clip: true
+
+        LinkedScrollController {
+            id: link
+            group: root.grid.linkedGroup
+        }
+
+        Item {
+            x: -link.offset
+            width: root.grid.dayWidth
+            height: parent.height
+            Repeater {
+                model: rowState.programmes
+                delegate: GuideProgrammeCell {
+                    row: rowState
+                    horizontalOffset: root.grid.horizontalOffset
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.LiveTv
+
+// The header above the guide rows: the day button and the hour ruler on the shared time axis.
+Item {
+    id: root
+
+    required property GuideGridState grid
+    required property real stripLeft
+    readonly property real u: 1.35
+
+    height: 21 * u
+
+    Item {
+        x: root.stripLeft - 5 * root.u
+        width: parent.width - x
+        height: 17 * root.u
+        clip: true
+
+        LinkedScrollController {
+            id: link
+            group: root.grid.linkedGroup
+        }
+
+        Item {
+            // Each label stands centred over the start of its hour.
+            x: 5 * root.u - link.offset
+            width: root.grid.dayWidth
+            height: parent.height
+            Repeater {
+                model: root.grid.hourLabels
+                delegate: AppText {
+                    required property string modelData
+                    required property int index
+                    x: (index * 300 - 150) * root.u
+                    width: 300 * root.u
+                    height: parent.height
+                    text: index === root.grid.highlightedHour ? "" : modelData
+                    size: 14
+                    alignment: Qt.AlignCenter
+                }
+            }
+        }
+    }
+
+    // The day button, drawn over the start of the ruler.
+    FocusableBox {
+        id: dayButton
+        property bool hovered: false
+        width: 150 * root.u
+        height: 17 * root.u
+        tapAction: () => root.grid.showDayOptions()
+        hoverAction: (on) => dayButton.hovered = on
+        Rectangle {
+            anchors.fill: parent
+            radius: 10 * root.u
+            color: Theme.backgroundColour
+            border.width: 1
+            border.color: dayButton.hovered ? Theme.accentColour : "transparent"
+            AppText {
+                anchors.fill: parent
+                text: root.grid.dayLabel
+                size: 14
+                alignment: Qt.AlignCenter
+            }
+        }
+    }
+}

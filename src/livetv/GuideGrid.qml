@@ -1,0 +1,99 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.LiveTv
+
+// The body of the TV guide: the header, one row per channel on a shared time axis, the
+// scrollbar strip and, today, the now marker over them.
+Item {
+    id: root
+
+    required property GuideGridState grid
+    readonly property real u: 1.35
+    readonly property real stripLeft: 155 * u
+    readonly property real rowPitch: 73 * u
+
+    Binding {
+        target: root.grid.linkedGroup
+        property: "maxOffset"
+        value: root.grid.dayWidth - (root.width - root.stripLeft)
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        opacity: root.grid.epgReady ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: [0.25, 0.1, 0.25, 1, 1, 1] } }
+
+        GuideDayPicker {
+            id: header
+            width: parent.width
+            visible: root.grid.channelCount > 0
+            grid: root.grid
+            stripLeft: root.stripLeft
+        }
+
+        ListView {
+            id: rows
+            y: header.height
+            width: parent.width
+            height: parent.height - header.height - ruler.height
+            clip: true
+            model: root.grid.channelModel
+            boundsBehavior: Flickable.StopAtBounds
+            cacheBuffer: root.rowPitch * 2
+            delegate: GuideChannelRow {
+                required property int index
+                width: rows.width
+                grid: root.grid
+                rowIndex: index
+            }
+
+            NumberAnimation {
+                id: rowScroll
+                target: rows
+                property: "contentY"
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+            }
+            function scrollToRow(row, ms) { rowScroll.stop(); rowScroll.to = Math.max(0, Math.min(row * root.rowPitch, contentHeight - height)); rowScroll.duration = Math.max(1, ms); rowScroll.start() }
+        }
+
+        GuideTimeRuler {
+            id: ruler
+            anchors.bottom: parent.bottom
+            x: root.stripLeft
+            width: parent.width - x
+            grid: root.grid
+            viewportWidth: width
+        }
+
+        Loader {
+            x: root.stripLeft
+            width: parent.width - x
+            height: parent.height - ruler.height
+            active: root.grid.today && root.grid.channelCount > 0
+            sourceComponent: GuideNowMarker { grid: root.grid }
+        }
+
+        WheelHandler {
+            orientation: Qt.Horizontal
+            onWheel: (event) => root.grid.linkedGroup.scrollBy(-(event.angleDelta.x || event.angleDelta.y) / 2)
+            acceptedModifiers: Qt.NoModifier
+        }
+    }
+
+    AppText {
+        anchors.fill: parent
+        visible: root.grid.channelCount === 0
+        text: "No channel available in selected category"
+        size: 14
+        alignment: Qt.AlignCenter
+    }
+
+    Connections {
+        target: root.grid
+        function onScrollToRowRequested(row, durationMs) { rows.scrollToRow(row, durationMs) }
+    }
+
+    Component.onCompleted: Qt.callLater(root.grid.viewReady)
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.LiveTv
+
+// One programme of a guide row, placed at its time and as wide as it lasts; its frame turns to
+// the accent colour while it has the focus or the pointer.
+Item {
+    id: root
+
+    required property int index
+    required property string title
+    required property string description
+    required property string period
+    required property real left
+    required property real cellWidth
+    required property bool now
+    required property bool drawn
+    required property bool clock
+    required property GuideChannelRowState row
+    required property real horizontalOffset
+
+    readonly property real u: 1.35
+    readonly property bool focused: row.focused && row.focusedProgramme === index
+    // The title of a programme begun left of the view starts at the view's edge.
+    readonly property real titleInset: horizontalOffset > left && horizontalOffset < left + cellWidth ? horizontalOffset - left : 0
+
+    x: left
+    width: cellWidth
+    height: 67 * u
+    visible: drawn
+
+    Rectangle {
+        id: frame
+        anchors.fill: parent
+        radius: 7 * root.u
+        color: root.now ? Theme.surfaceColour : Theme.backgroundColour
+        border.width: 2.7
+        property real lit: root.focused || hover.hovered ? 1 : 0
+        Behavior on lit { NumberAnimation { duration: 200 } }
+        border.color: Qt.tint(Theme.surfaceColour, Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, lit))
+    }
+
+    Column {
+        id: texts
+        x: 8 + root.titleInset
+        Behavior on x { NumberAnimation { duration: 200 } }
+        width: Math.max(0, root.width - x - (clockIcon.visible ? clockIcon.width + 8 * root.u : 8))
+        anchors.verticalCenter: parent.verticalCenter
+        AppText { width: parent.width; text: root.title; size: 14 }
+        AppText { width: parent.width; text: root.description; size: 14; weight: Font.Light }
+        Item { width: 1; height: 2 * root.u }
+        AppText { width: parent.width; text: root.period; size: 13 }
+    }
+
+    AppIcon {
+        id: clockIcon
+        visible: root.clock
+        x: Math.min(texts.x + texts.width + 4 * root.u, root.width - width - 4 * root.u)
+        anchors.verticalCenter: parent.verticalCenter
+        glyph: Icons.regular(0xF017)
+        size: 12 * root.u
+    }
+
+    HoverHandler { id: hover }
+    TapHandler { onTapped: root.row.openGuideProgramme(root.index) }
+}

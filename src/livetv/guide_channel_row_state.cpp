@@ -1,0 +1,204 @@
+#include "livetv/guide_channel_row_state.h"
+
+#include "catalog/epg_timeline.h"
+#include "livetv/guide_grid_state.h"
+
+namespace tarnovelle {
+
+GuideChannelRowState::GuideChannelRowState(QObject *parent) : QObject(parent) {}
+
+GuideChannelRowState::GuideChannelRowState(GuideGridState *grid, int index, QObject *parent)
+    : QObject(parent), m_grid(grid), m_index(index)
+{
+    start();
+}
+
+void GuideChannelRowState::setGrid(GuideGridState *grid)
+{
+    if (m_grid == grid)
+        return;
+    m_grid = grid;
+    if (!m_declared)
+        start();
+}
+
+void GuideChannelRowState::setIndex(int index)
+{
+    if (m_index == index)
+        return;
+    m_index = index;
+    if (!m_declared)
+        start();
+}
+
+void GuideChannelRowState::componentComplete()
+{
+    start();
+}
+
+void GuideChannelRowState::start()
+{
+    if (m_started || !m_grid || m_index < 0)
+        return;
+    m_channel = m_grid->channelAt(m_index);
+    if (!m_channel)
+        return;
+    m_started = true;
+    Q_EMIT channelChanged();
+
+    connect(m_grid, &GuideGridState::focusAnnounced, this,
+            [this](int posY, const std::optional<EpgProgramme> &event) {
+                m_lastFocusEvent = event;
+                updateRowFocus(posY == m_index, GuideDayDirection::None);
+            });
+    connect(m_grid, &GuideGridState::guideTimelineChanged, this, [this](const QStringList &ids) {
+        if (!ids.isEmpty() && !ids.contains(m_channel->epg_channel_id))
+            return;
+        rebuildTimeline();
+        if (m_focused && m_grid && !m_grid->guideTimeline()->programmes.empty())
+            updateRowFocus(true, GuideDayDirection::None);
+    });
+    connect(m_grid, &GuideGridState::dayStartChanged, this, [this](int direction) {
+        rebuildTimeline();
+        if (m_grid && m_grid->focusedRow() == m_index)
+            updateRowFocus(true, GuideDayDirection(direction));
+    });
+
+    rebuildTimeline();
+    updateRowFocus(m_grid->focusedRow() == m_index, GuideDayDirection::None);
+}
+
+QString GuideChannelRowState::channelName() const
+{
+    return m_channel ? m_channel->name : QString();
+}
+
+QString GuideChannelRowState::channelLogo() const
+{
+    return m_channel && m_channel->stream_icon ? *m_channel->stream_icon : QString();
+}
+
+bool GuideChannelRowState::last() const
+{
+    return m_grid && m_index == m_grid->channelCount() - 1;
+}
+
+void GuideChannelRowState::rebuildTimeline()
+{
+    if (!m_grid || !m_channel)
+        return;
+    ChannelTimelineOptions options;
+    options.day = m_grid->dayStart();
+    options.archiveDays = m_channel->tv_archive_duration;
+    const EpgTimeline timeline = buildChannelTimeline(*m_grid->guideTimeline(), true, m_channel->epg_channel_id,
+                                                      m_channel->shift, options);
+    m_model.setProgrammes(timeline.programmes, m_grid->dayStart());
+}
+
+void GuideChannelRowState::updateRowFocus(bool focused, GuideDayDirection direction)
+{
+    if (!focused && !m_focused)
+        return;
+    if (!focused) {
+        m_focused = false;
+        Q_EMIT focusChanged();
+        return;
+    }
+    m_focused = true;
+    const GuideFocusChoice choice = chooseRowFocus(rowProgrammes(), direction, m_grid->dayStart(),
+                                                   m_grid->anchorTime(), m_lastFocusEvent);
+    m_focusedProgramme = choice.index;
+    if (choice.scrollHour)
+        scrollToHour(*choice.scrollHour);
+    if (m_focusedProgramme >= 0)
+        m_grid->onProgrammeFocused(rowProgrammes()[size_t(m_focusedProgramme)]);
+    m_grid->installRowKeys(this);
+    Q_EMIT focusChanged();
+}
+
+void GuideChannelRowState::scrollToHour(int hour)
+{
+    if (!m_grid)
+        return;
+    QCoro::Task<void> scroll = m_grid->scrollGuideToHour(hour);
+    Q_UNUSED(scroll);
+}
+
+void GuideChannelRowState::focusProgramme(int programme)
+{
+    m_focusedProgramme = programme;
+    // A key on the row shows its highlight again, also after the grid took it from every row.
+    m_focused = true;
+    m_grid->onProgrammeFocused(rowProgrammes()[size_t(programme)]);
+    Q_EMIT focusChanged();
+}
+
+QCoro::Task<bool> GuideChannelRowState::previousGuideProgramme()
+{
+    if (!m_grid)
+        co_return false;
+    const GuideStep step = previousGuideStep(rowProgrammes(), m_focusedProgramme, m_grid->dayStart(),
+                                             m_grid->anchorTime());
+    if (step.dayOffset != 0) {
+        m_grid->changeGuideDay(step.dayOffset);
+        co_return true;
+    }
+    focusProgramme(step.index);
+    if (step.scrollHour) {
+        QPointer<GuideGridState> grid(m_grid);
+        QCoro::Task<void> scroll = grid->scrollGuideToHour(*step.scrollHour);
+        co_await std::move(scroll);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> GuideChannelRowState::nextGuideProgramme()
+{
+    if (!m_grid)
+        co_return false;
+    const GuideStep step = nextGuideStep(rowProgrammes(), m_focusedProgramme, m_grid->dayStart(),
+                                         m_grid->anchorTime());
+    if (step.dayOffset != 0) {
+        m_grid->changeGuideDay(step.dayOffset);
+        co_return true;
+    }
+    focusProgramme(step.index);
+    if (step.scrollHour) {
+        QPointer<GuideGridState> grid(m_grid);
+        QCoro::Task<void> scroll = grid->scrollGuideToHour(*step.scrollHour);
+        co_await std::move(scroll);
+    }
+    co_return true;
+}
+
+void GuideChannelRowState::openGuideProgramme(int programme)
+{
+    if (!m_grid || programme < 0 || programme >= int(rowProgrammes().size()))
+        return;
+    const EpgProgramme p = rowProgrammes()[size_t(programme)];
+    if (m_focused && m_focusedProgramme == programme
+        && (isProgrammeNow(p) || isCatchupAvailable(p, m_channel->tv_archive_duration))) {
+        m_grid->openChannelRoute(m_channel, p, true);
+        return;
+    }
+    // The tapped row takes the focus from the others, keeping the tapped programme.
+    QPointer<GuideChannelRowState> self(this);
+    m_grid->onProgrammeFocused(p);
+    m_grid->rowTapped(m_index);
+    Q_EMIT m_grid->focusAnnounced(m_index, p);
+    if (!self)
+        return;
+    m_focused = true;
+    m_focusedProgramme = programme;
+    m_grid->onProgrammeFocused(p);
+    m_grid->installRowKeys(this);
+    Q_EMIT focusChanged();
+}
+
+void GuideChannelRowState::openLive()
+{
+    if (m_grid)
+        m_grid->openLive(m_index);
+}
+
+} // namespace tarnovelle

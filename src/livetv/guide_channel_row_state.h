@@ -1,0 +1,88 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/epg_programme.h"
+#include "livetv/guide_focus.h"
+#include "livetv/guide_grid_state.h"
+#include "livetv/guide_programme_model.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace tarnovelle {
+
+
+
+// One channel row of the guide: the channel's programmes of the selected day, built from the
+// grid's timeline, and which of them has the focus. Made by the row's view with its grid and
+// index; it follows the grid's focus announcements and timeline changes, and repaints only
+// when its own cells or highlight change.
+class GuideChannelRowState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(tarnovelle::GuideGridState *grid READ grid WRITE setGrid NOTIFY channelChanged)
+    Q_PROPERTY(int index READ index WRITE setIndex NOTIFY channelChanged)
+    Q_PROPERTY(QString channelName READ channelName NOTIFY channelChanged)
+    Q_PROPERTY(QString channelLogo READ channelLogo NOTIFY channelChanged)
+    Q_PROPERTY(bool last READ last NOTIFY channelChanged)
+    Q_PROPERTY(bool focused READ focused NOTIFY focusChanged)
+    Q_PROPERTY(int focusedProgramme READ focusedProgramme NOTIFY focusChanged)
+    Q_PROPERTY(QAbstractItemModel *programmes READ programmes CONSTANT)
+
+public:
+    explicit GuideChannelRowState(QObject *parent = nullptr);
+    // For code that makes a row without a view.
+    GuideChannelRowState(GuideGridState *grid, int index, QObject *parent = nullptr);
+
+    GuideGridState *grid() const { return m_grid; }
+    void setGrid(GuideGridState *grid);
+    int index() const { return m_index; }
+    void setIndex(int index);
+    QString channelName() const;
+    QString channelLogo() const;
+    bool last() const;
+    bool focused() const { return m_focused; }
+    int focusedProgramme() const { return m_focusedProgramme; }
+    QAbstractItemModel *programmes() { return &m_model; }
+    const EpgProgrammeList &rowProgrammes() const { return m_model.programmes(); }
+    ChannelPtr channel() const { return m_channel; }
+
+    void updateRowFocus(bool focused, GuideDayDirection direction);
+    QCoro::Task<bool> previousGuideProgramme();
+    QCoro::Task<bool> nextGuideProgramme();
+    // A click on a programme cell: plays it when it has the focus already and can be played,
+    // else gives it the focus; the grid then opens its details.
+    Q_INVOKABLE void openGuideProgramme(int programme);
+    Q_INVOKABLE void openLive();
+
+    void classBegin() override { m_declared = true; }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void channelChanged();
+    void focusChanged();
+
+private:
+    void start();
+    void rebuildTimeline();
+    void focusProgramme(int programme);
+    void scrollToHour(int hour);
+
+    QPointer<GuideGridState> m_grid;
+    int m_index = -1;
+    ChannelPtr m_channel;
+    GuideProgrammeModel m_model;
+    std::optional<EpgProgramme> m_lastFocusEvent;
+    bool m_focused = false;
+    int m_focusedProgramme = 0;
+    bool m_declared = false;
+    bool m_started = false;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,530 @@
+#include "livetv/guide_grid_state.h"
+
+#include "core/clock.h"
+#include "catalog/epg_fetch.h"
+#include "catalog/epg_timeline.h"
+#include "catalog/programme_time.h"
+#include "livetv/guide_channel_row_state.h"
+#include "livetv/guide_day.h"
+#include "livetv/guide_geometry.h"
+#include "shell/route_arguments.h"
+#include "views/option_menu_controller.h"
+
+#include <QCoroTimer>
+#include <QPointF>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tarnovelle {
+
+namespace {
+
+constexpr int rowScrollMs = 350;
+constexpr int epgStartDelayMs = 300;
+constexpr int dayChangeReloadDelayMs = 200;
+constexpr int firstBatchSize = 10;
+constexpr int batchSize = 90;
+constexpr int batchPauseMs = 3000;
+
+QEasingCurve guideCurve(bool flipped = false)
+{
+    // Cubic(0.77, 0.0, 0.175, 1.0); flipped: its value at t is 1 minus its value at 1 - t.
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    if (flipped)
+        curve.addCubicBezierSegment(QPointF(0.825, 0.0), QPointF(0.23, 1.0), QPointF(1.0, 1.0));
+    else
+        curve.addCubicBezierSegment(QPointF(0.77, 0.0), QPointF(0.175, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+QDateTime atLocal(const QDate &date, int hour, int minute)
+{
+    return QDateTime(date, QTime(hour, minute), Clock::instance().timeZone());
+}
+
+QDate localDate(const QDateTime &time)
+{
+    return time.toTimeZone(Clock::instance().timeZone()).date();
+}
+
+} // namespace
+
+void GuideChannelListModel::setChannels(std::vector<ChannelPtr> channels)
+{
+    beginResetModel();
+    m_channels = std::move(channels);
+    endResetModel();
+}
+
+int GuideChannelListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_channels.size());
+}
+
+QVariant GuideChannelListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_channels.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_channels[size_t(index.row())]->name;
+    return {};
+}
+
+QHash<int, QByteArray> GuideChannelListModel::roleNames() const
+{
+    return {{Qt::DisplayRole, "name"}};
+}
+
+GuideGridState::GuideGridState(KeyHandlerSet &gridKeys, GuideGridServices services, QObject *parent)
+    : QObject(parent), m_gridKeys(gridKeys), m_services(std::move(services)),
+      m_guideTimeline(std::make_shared<EpgTimeline>())
+{
+    if (!m_services.fetchEpg) {
+        m_services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids,
+                                 QDateTime day) { return fetchEpg(std::move(timeline), std::move(account), std::move(ids), day); };
+    }
+    const QDateTime dayStart = guideDayStart(localDate(Clock::instance().now()));
+    m_dayStart = dayStart;
+    m_anchorTime = dayStart;
+    m_today = isToday(dayStart);
+
+    m_epgStartTimer.setSingleShot(true);
+    m_epgStartTimer.setInterval(epgStartDelayMs);
+    connect(&m_epgStartTimer, &QTimer::timeout, this, &GuideGridState::downloadGuideEpgBatches);
+    m_minuteTimer.setInterval(60 * 1000);
+    connect(&m_minuteTimer, &QTimer::timeout, this, &GuideGridState::tickClock);
+    // The offset handed to the cells follows the group once a movement has settled.
+    m_offsetRecordTimer.setSingleShot(true);
+    m_offsetRecordTimer.setInterval(150);
+    connect(&m_offsetRecordTimer, &QTimer::timeout, this, &GuideGridState::recordHorizontalOffset);
+    connect(&m_group, &LinkedScrollGroup::offsetChanged, &m_offsetRecordTimer, qOverload<>(&QTimer::start));
+
+    installGridKeys();
+    restartClock();
+}
+
+GuideGridState::~GuideGridState()
+{
+    m_batches.stop();
+}
+
+void GuideGridState::installGridKeys()
+{
+    QPointer<GuideGridState> self(this);
+    m_gridKeys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await self->playGuideProgramme();
+    };
+    m_gridKeys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self && self->channelCount() > 0; };
+    m_gridKeys.onBack = [self]() -> QCoro::Task<bool> {
+        if (self)
+            self->closeDetails();
+        co_return true;
+    };
+    m_gridKeys.onUp = [self](int step) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await self->moveGuideFocusUp(step);
+    };
+    m_gridKeys.onDown = [self](int step) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await self->moveGuideFocusDown(step);
+    };
+    m_gridKeys.onLeft = noopKeyHandler;
+    m_gridKeys.onRight = noopKeyHandler;
+    m_gridKeys.onRefocus = [self]() -> QCoro::Task<bool> {
+        QTimer::singleShot(100, self, [self] {
+            if (self)
+                self->scrollToFocusedRow(2);
+        });
+        co_return true;
+    };
+}
+
+void GuideGridState::viewReady()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    scrollGuideToNow();
+    reloadGuideEpg();
+    QTimer::singleShot(500, this, [this] { announceGuideFocus(-1); });
+    if (m_focused)
+        QTimer::singleShot(100, this, &GuideGridState::recordHorizontalOffset);
+}
+
+ChannelPtr GuideGridState::channelAt(int row) const
+{
+    const auto &list = m_channelModel.channels();
+    if (row < 0 || row >= int(list.size()))
+        return nullptr;
+    return list[size_t(row)];
+}
+
+void GuideGridState::update(std::vector<ChannelPtr> channels, PlaylistPtr playlist, ChannelPtr selectedChannel,
+                            bool focused)
+{
+    const std::vector<ChannelPtr> old = m_channelModel.channels();
+    const bool wasFocused = m_focused;
+    const ChannelPtr oldSelected = m_selectedChannel;
+    m_playlist = std::move(playlist);
+    m_focused = focused;
+    m_selectedChannel = selectedChannel;
+    const bool sameList = old == channels;
+    if (!sameList) {
+        m_channelModel.setChannels(channels);
+        Q_EMIT channelsChanged();
+    }
+    auto firstCategory = [](const std::vector<ChannelPtr> &list) {
+        return list.empty() ? std::optional<qint64>() : std::optional<qint64>(list.front()->category_id);
+    };
+
+    if (selectedChannel && (!oldSelected || oldSelected->stream_id != selectedChannel->stream_id)) {
+        const auto it = std::find_if(channels.begin(), channels.end(), [&](const ChannelPtr &c) {
+            return c->stream_id == selectedChannel->stream_id;
+        });
+        if (it != channels.end()) {
+            setFocusedRow(int(it - channels.begin()));
+            scrollToFocusedRow(100);
+            announceGuideFocus(m_focusedRow);
+        }
+        scrollGuideToNow();
+        scrollToFocusedRow(1);
+        setAnchorToCurrentHour();
+    } else if ((!old.empty() && !channels.empty() && old.size() != channels.size()) || (!wasFocused && focused)
+               || firstCategory(old) != firstCategory(channels)) {
+        setEpgReady(false);
+        setFocusedRow(0);
+        scrollGuideToNow();
+        scrollToFocusedRow(1);
+        setAnchorToCurrentHour();
+        announceGuideFocus(0);
+    }
+
+    if (!wasFocused && focused)
+        QTimer::singleShot(500, this, &GuideGridState::recordHorizontalOffset);
+
+    if (!channels.empty() && (old.empty() || firstCategory(old) != firstCategory(channels)))
+        QTimer::singleShot(0, this, &GuideGridState::reloadGuideEpg);
+    else
+        setEpgReady(true);
+}
+
+void GuideGridState::setAnchorToCurrentHour()
+{
+    const QDateTime now = Clock::instance().now();
+    m_anchorTime = atLocal(localDate(now), now.toTimeZone(Clock::instance().timeZone()).time().hour(), 0);
+    const bool today = isToday(m_dayStart);
+    if (today != m_today) {
+        m_today = today;
+        Q_EMIT dayChanged();
+        restartClock();
+    }
+}
+
+void GuideGridState::setEpgReady(bool ready)
+{
+    if (ready == m_epgReady)
+        return;
+    m_epgReady = ready;
+    Q_EMIT epgReadyChanged();
+}
+
+void GuideGridState::setFocusedRow(int row)
+{
+    if (row == m_focusedRow)
+        return;
+    m_focusedRow = row;
+    Q_EMIT focusedRowChanged();
+}
+
+void GuideGridState::setDetailsOpen(bool open)
+{
+    if (open == m_detailsOpen)
+        return;
+    m_detailsOpen = open;
+    Q_EMIT detailsChanged();
+}
+
+void GuideGridState::announceGuideFocus(int row)
+{
+    Q_EMIT focusAnnounced(row, m_selectedProgramme);
+}
+
+void GuideGridState::scrollToFocusedRow(int step)
+{
+    if (m_focusedRow < 0 || channelCount() == 0)
+        return;
+    Q_EMIT scrollToRowRequested(m_focusedRow, rowScrollMs / std::max(1, step));
+}
+
+QCoro::Task<bool> GuideGridState::moveGuideFocusDown(int step)
+{
+    if (m_detailsOpen)
+        co_return true;
+    if (channelCount() == 0)
+        co_return false;
+    if (step > 5)
+        step = 3;
+    const int row = guideRowAfterMove(m_focusedRow, channelCount(), step, true);
+    if (row != m_focusedRow) {
+        setFocusedRow(row);
+        scrollToFocusedRow(step);
+        QPointer<GuideGridState> self(this);
+        QTimer::singleShot(rowScrollMs / step + 20, this, [self] {
+            if (self)
+                self->announceGuideFocus(self->m_focusedRow);
+        });
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> GuideGridState::moveGuideFocusUp(int step)
+{
+    if (m_detailsOpen)
+        co_return true;
+    if (channelCount() == 0)
+        co_return false;
+    if (step > 5)
+        step = 3;
+    const int row = guideRowAfterMove(m_focusedRow, channelCount(), step, false);
+    if (row != m_focusedRow) {
+        setFocusedRow(row);
+        scrollToFocusedRow(step);
+        QPointer<GuideGridState> self(this);
+        QTimer::singleShot(rowScrollMs / step + 20, this, [self] {
+            if (self)
+                self->announceGuideFocus(self->m_focusedRow);
+        });
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> GuideGridState::playGuideProgramme()
+{
+    if (m_detailsOpen) {
+        setDetailsOpen(false);
+        co_return true;
+    }
+    if (channelCount() == 0)
+        co_return false;
+    if (!m_selectedProgramme)
+        co_return true;
+    const ChannelPtr channel = focusedChannel();
+    if (!channel)
+        co_return true;
+    if (!isProgrammeNow(*m_selectedProgramme) && !isCatchupAvailable(*m_selectedProgramme, channel->tv_archive_duration))
+        co_return true;
+    openChannelRoute(channel, m_selectedProgramme, false);
+    co_return true;
+}
+
+void GuideGridState::openChannelRoute(const ChannelPtr &channel, const std::optional<EpgProgramme> &event,
+                                      bool replaceGuide)
+{
+    if (!channel)
+        return;
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("channel"), routeValue(channel));
+    if (event)
+        arguments.insert(QStringLiteral("event"), routeValue(*event));
+    arguments.insert(QStringLiteral("playlist_id"), channel->list_id);
+    const auto &open = replaceGuide ? m_services.popAndPush : m_services.push;
+    if (open)
+        open(QStringLiteral("/channel"), arguments);
+}
+
+void GuideGridState::scrollGuideToNow()
+{
+    if (!m_group.hasAttached())
+        return;
+    setAnchorToCurrentHour();
+    const qreal x = programmeOffset(m_anchorTime, m_dayStart) * guideUnitPx;
+    QCoro::Task<void> animation = m_group.animateGroupTo(x, guideCurve(), 200);
+    Q_UNUSED(animation);
+}
+
+QCoro::Task<void> GuideGridState::scrollGuideToHour(int hour)
+{
+    const int previous = m_anchorTime.toTimeZone(Clock::instance().timeZone()).time().hour();
+    const QDate date = localDate(m_anchorTime);
+    m_anchorTime = hour < 22 ? atLocal(date, std::clamp(hour, 0, 23), 0) : atLocal(date, 21, 15);
+    const qreal x = programmeOffset(m_anchorTime, m_dayStart) * guideUnitPx;
+    QPointer<GuideGridState> self(this);
+    QCoro::Task<void> animation = m_group.animateGroupTo(x, guideCurve(hour >= previous), 300);
+    co_await std::move(animation);
+    if (!self)
+        co_return;
+    m_horizontalOffset = x;
+    Q_EMIT horizontalOffsetChanged();
+}
+
+void GuideGridState::setDay(const QDateTime &dayStart, const QDateTime &anchor)
+{
+    m_dayStart = dayStart;
+    m_anchorTime = anchor;
+    m_today = isToday(dayStart);
+    Q_EMIT dayChanged();
+    restartClock();
+}
+
+void GuideGridState::changeGuideDay(int offset)
+{
+    setEpgReady(false);
+    const QDate date = localDate(m_dayStart).addDays(offset);
+    setDay(guideDayStart(date), offset < 0 ? atLocal(date, 21, 15) : atLocal(date, 0, 0));
+    Q_EMIT dayStartChanged(int(offset < 0 ? GuideDayDirection::Earlier
+                                          : offset > 0 ? GuideDayDirection::Later : GuideDayDirection::None));
+    QTimer::singleShot(dayChangeReloadDelayMs, this, &GuideGridState::reloadGuideEpg);
+}
+
+void GuideGridState::reloadGuideEpg()
+{
+    QPointer<GuideGridState> self(this);
+    QTimer::singleShot(1, this, [self] {
+        if (!self)
+            return;
+        // A fresh timeline: an answer still on its way for the old run fills the old one.
+        self->m_batches.stop();
+        self->m_guideTimeline = std::make_shared<EpgTimeline>();
+        Q_EMIT self->guideTimelineChanged({});
+        self->m_epgStartTimer.stop();
+        if (self->channelCount() > 0)
+            self->m_epgStartTimer.start();
+        else
+            self->setEpgReady(true);
+    });
+}
+
+void GuideGridState::downloadGuideEpgBatches()
+{
+    if (!m_playlist)
+        return;
+    const std::shared_ptr<EpgTimeline> timeline = m_guideTimeline;
+    const Account account = m_playlist->account;
+    auto fetch = [this, timeline, account](QStringList ids) {
+        return m_services.fetchEpg(timeline, account, std::move(ids), m_dayStart);
+    };
+    std::vector<QStringList> batches = planEpgBatches(distinctEpgIds(channels()), firstBatchSize, batchSize);
+    QPointer<GuideGridState> self(this);
+    auto done = [self, batches](int batch, std::shared_ptr<EpgTimeline> result) {
+        if (!self)
+            return;
+        if (result) {
+            self->m_guideTimeline = result;
+            Q_EMIT self->guideTimelineChanged(batches[size_t(batch)]);
+        }
+        if (batch == 0)
+            self->setEpgReady(true);
+    };
+    QCoro::Task<void> run = m_batches.run(std::move(batches), std::move(fetch), std::move(done), {0, batchPauseMs});
+    Q_UNUSED(run);
+}
+
+void GuideGridState::onProgrammeFocused(const EpgProgramme &programme)
+{
+    m_selectedProgramme = programme;
+    Q_EMIT selectedProgrammeChanged();
+}
+
+void GuideGridState::rowTapped(int row)
+{
+    setFocusedRow(row);
+    setDetailsOpen(true);
+}
+
+void GuideGridState::openLive(int row)
+{
+    openChannelRoute(channelAt(row), std::nullopt, false);
+}
+
+void GuideGridState::installRowKeys(GuideChannelRowState *row)
+{
+    m_keyRow = row;
+    QPointer<GuideChannelRowState> target(row);
+    m_gridKeys.onLeft = [target](int) -> QCoro::Task<bool> {
+        if (!target)
+            co_return false;
+        co_return co_await target->previousGuideProgramme();
+    };
+    m_gridKeys.onRight = [target](int) -> QCoro::Task<bool> {
+        if (!target)
+            co_return false;
+        co_return co_await target->nextGuideProgramme();
+    };
+}
+
+void GuideGridState::closeDetails()
+{
+    setDetailsOpen(false);
+}
+
+void GuideGridState::playDetails()
+{
+    openChannelRoute(focusedChannel(), m_selectedProgramme, false);
+}
+
+void GuideGridState::showDayOptions()
+{
+    const GuideDayOptions options = guideDayOptions(Clock::instance().now(), m_dayStart);
+    QList<MenuAction> entries;
+    QPointer<GuideGridState> self(this);
+    for (int i = 0; i < options.labels.size(); ++i) {
+        const int offset = options.offsets[i];
+        entries.append(MenuAction{options.labels[i], [self, offset] {
+                                      if (self)
+                                          self->changeGuideDay(offset);
+                                  }});
+    }
+    openOptionMenu(entries, QStringLiteral("Select day"), options.marked);
+}
+
+QString GuideGridState::dayLabel() const
+{
+    return formatGuideDay(m_dayStart);
+}
+
+QStringList GuideGridState::hourLabels() const
+{
+    QStringList labels;
+    const int hours = guideHourCount(m_dayStart);
+    const QDateTime midnight = m_dayStart.addMSecs(-1);
+    for (int i = 0; i < hours; ++i)
+        labels << formatEpgTime(midnight.addSecs(qint64(i) * 3600));
+    return labels;
+}
+
+qreal GuideGridState::dayWidth() const
+{
+    return guideDayUnits(m_dayStart) * guideUnitPx;
+}
+
+void GuideGridState::restartClock()
+{
+    m_minuteTimer.stop();
+    tickClock();
+    if (m_today)
+        m_minuteTimer.start();
+}
+
+void GuideGridState::tickClock()
+{
+    const QDateTime now = Clock::instance().now();
+    m_highlightedHour = guideHighlightedHour(now, m_dayStart);
+    m_nowMarkerUnits = programmeOffset(now, m_dayStart);
+    m_nowLabel = formatEpgTime(now);
+    Q_EMIT clockTicked();
+}
+
+void GuideGridState::recordHorizontalOffset()
+{
+    if (m_horizontalOffset == m_group.offset())
+        return;
+    m_horizontalOffset = m_group.offset();
+    Q_EMIT horizontalOffsetChanged();
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,365 @@
+#include "support/test_registry.h"
+
+#include "core/clock.h"
+#include "livetv/guide_channel_row_state.h"
+#include "livetv/guide_day.h"
+#include "livetv/guide_geometry.h"
+#include "livetv/guide_grid_state.h"
+#include "shell/route_arguments.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "views/option_menu_controller.h"
+
+#include <QLocale>
+#include <QTest>
+
+using namespace tarnovelle;
+using testsupport::awaitTask;
+
+namespace {
+
+QTimeZone utc() { return QTimeZone::utc(); }
+const QDate today(2026, 3, 10);
+
+QDateTime at(const QDate &date, int h, int m)
+{
+    return QDateTime(date, QTime(h, m), utc());
+}
+
+ChannelPtr channel(int id, const QString &epgId, qint64 archiveDays = 0, qint64 category = 7)
+{
+    auto c = std::make_shared<Channel>();
+    c->list_id = QStringLiteral("L1");
+    c->stream_id = id;
+    c->name = QStringLiteral("Channel %1").arg(id);
+    c->epg_channel_id = epgId;
+    c->tv_archive_duration = archiveDays;
+    c->category_id = category;
+    return c;
+}
+
+EpgProgramme programme(const QString &id, const QDateTime &start, int minutes, const QString &title = {})
+{
+    EpgProgramme p;
+    p.id = id;
+    p.title = title.isEmpty() ? start.toString(QStringLiteral("HH:mm")) : title;
+    p.start = start;
+    p.stop = start.addSecs(qint64(minutes) * 60);
+    return p;
+}
+
+struct Request {
+    QStringList ids;
+    QDateTime day;
+};
+
+} // namespace
+
+class GuideGridStateTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::FakeClock> m_clock;
+    KeyHandlerSet m_keys;
+    std::unique_ptr<GuideGridState> m_grid;
+    std::vector<std::unique_ptr<GuideChannelRowState>> m_rows;
+    std::vector<std::unique_ptr<LinkedScrollController>> m_views;
+    QList<Request> m_requests;
+    QList<QPair<QString, QVariantMap>> m_pushed;
+    EpgProgrammeList m_panelProgrammes;   // what the fake panel holds, for every day
+
+    GuideGridServices services()
+    {
+        GuideGridServices s;
+        s.fetchEpg = [this](std::shared_ptr<EpgTimeline> timeline, Account, QStringList ids,
+                            QDateTime day) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+            m_requests.append({ids, day});
+            const size_t before = timeline->programmes.size();
+            for (const EpgProgramme &p : m_panelProgrammes) {
+                if (ids.contains(p.id))
+                    timeline->programmes.push_back(p);
+            }
+            timeline->count = int(timeline->programmes.size());
+            co_return timeline->programmes.size() == before ? nullptr : timeline;
+        };
+        s.push = [this](const QString &route, const QVariantMap &args) { m_pushed.append({route, args}); };
+        s.popAndPush = s.push;
+        return s;
+    }
+
+    // A grid showing these channels, with a header view attached and one row state per channel.
+    void open(std::vector<ChannelPtr> channels)
+    {
+        m_grid = std::make_unique<GuideGridState>(m_keys, services());
+        m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
+        auto playlist = initPlaylist(initAccount(QStringLiteral("L1")));
+        m_grid->update(channels, playlist, nullptr);
+        for (int i = 0; i < int(channels.size()); ++i)
+            m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), i));
+        m_grid->viewReady();
+    }
+
+    GuideChannelRowState &row(int i) { return *m_rows[size_t(i)]; }
+    QString focusedTitle(int i)
+    {
+        const int p = row(i).focusedProgramme();
+        return p < 0 ? QString() : row(i).rowProgrammes()[size_t(p)].title;
+    }
+    bool press(KeySlot slot, int step = 1) { return awaitTask(m_keys.invoke(slot, step)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_clock = std::make_unique<testsupport::FakeClock>(at(today, 20, 0), utc());
+        m_panelProgrammes.clear();
+        m_requests.clear();
+        m_pushed.clear();
+    }
+    void cleanup()
+    {
+        m_rows.clear();
+        m_views.clear();
+        m_grid.reset();
+        m_keys.clear();
+        m_clock.reset();
+    }
+
+    void downloadsInBatchesAndShowsAfterTheFirst()
+    {
+        std::vector<ChannelPtr> channels;
+        for (int i = 0; i < 25; ++i)
+            channels.push_back(channel(i, QStringLiteral("e%1").arg(i)));
+        channels.push_back(channel(99, QString()));   // no EPG id: never asked
+        m_panelProgrammes.push_back(programme(QStringLiteral("e0"), at(today, 19, 0), 120, QStringLiteral("Film")));
+        open(channels);
+        QVERIFY(!m_grid->epgReady());
+        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_COMPARE(m_requests.size(), 2);
+        QCOMPARE(m_requests[0].ids.size(), 10);
+        QCOMPARE(m_requests[0].day, guideDayStart(today));
+        QCOMPARE(m_requests[1].ids.size(), 15);
+        // The row of e0 shows its programme between placeholders; others only placeholders.
+        bool film = false;
+        for (const EpgProgramme &p : row(0).rowProgrammes())
+            film |= p.title == QStringLiteral("Film");
+        QVERIFY(film);
+        QCOMPARE(row(1).rowProgrammes().size(), size_t(24));
+        QCOMPARE(row(25).rowProgrammes().size(), size_t(24));
+    }
+
+    void aCategoryWithoutEpgIdsStillShows()
+    {
+        open({channel(1, QString()), channel(2, QString())});
+        QTRY_VERIFY(m_grid->epgReady());
+        QCOMPARE(m_requests.size(), 1);
+        QVERIFY(m_requests[0].ids.isEmpty());
+    }
+
+    // Left and right across programmes of different lengths, down to the closest programme of
+    // the next row, and right past the last programme into the next day.
+    void focusMovesAcrossProgrammesAndRows()
+    {
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+        m_panelProgrammes = {programme(a, at(today, 19, 30), 45), programme(a, at(today, 20, 15), 15),
+                             programme(a, at(today, 20, 30), 95), programme(b, at(today, 19, 50), 30),
+                             programme(b, at(today, 20, 20), 40)};
+        open({channel(1, a), channel(2, b), channel(3, QStringLiteral("c"))});
+        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(row(0).focused());
+        QCOMPARE(focusedTitle(0), QStringLiteral("19:30"));   // the first one stopping 10+ min after 20:00
+        QVERIFY(press(KeySlot::Right));
+        QCOMPARE(focusedTitle(0), QStringLiteral("20:15"));
+        QCOMPARE(m_grid->selectedProgramme()->title, QStringLiteral("20:15"));
+        QVERIFY(press(KeySlot::Left));
+        QCOMPARE(focusedTitle(0), QStringLiteral("19:30"));
+        QVERIFY(press(KeySlot::Right));
+
+        // Down: row 1 focuses 20:20, the programme closest to 20:15 (within 10 minutes).
+        QVERIFY(press(KeySlot::Down));
+        QCOMPARE(m_grid->focusedRow(), 1);
+        QTRY_VERIFY(row(1).focused());
+        QVERIFY(!row(0).focused());
+        QCOMPARE(focusedTitle(1), QStringLiteral("20:20"));
+        // A held up key stops at the top; a single press from the top wraps to the last row.
+        QVERIFY(press(KeySlot::Up, 2));
+        QCOMPARE(m_grid->focusedRow(), 0);
+        QVERIFY(press(KeySlot::Up, 6));
+        QCOMPARE(m_grid->focusedRow(), 0);
+        QVERIFY(press(KeySlot::Up));
+        QCOMPARE(m_grid->focusedRow(), 2);
+        QTRY_VERIFY(row(2).focused());
+
+        // Right along row 2 (placeholders every hour) to its last cell, then into tomorrow.
+        for (int i = 0; i < 30 && m_grid->dayStart() == guideDayStart(today); ++i)
+            QVERIFY(press(KeySlot::Right));
+        QCOMPARE(m_grid->dayStart(), guideDayStart(today.addDays(1)));
+        QCOMPARE(m_grid->anchorTime(), at(today.addDays(1), 0, 0));
+        QVERIFY(!m_grid->today());
+        QCOMPARE(row(2).focusedProgramme(), 0);
+        // Left on the first programme goes back to today with its last programme focused.
+        QVERIFY(press(KeySlot::Left));
+        QCOMPARE(m_grid->dayStart(), guideDayStart(today));
+        QCOMPARE(m_grid->anchorTime(), at(today, 21, 15));
+        QCOMPARE(row(2).focusedProgramme(), int(row(2).rowProgrammes().size()) - 1);
+        QVERIFY(m_grid->today());
+    }
+
+    void dayChangeCarriesOverTheMonth()
+    {
+        m_clock->setNow(at(QDate(2026, 3, 1), 10, 0));
+        open({channel(1, QStringLiteral("a"))});
+        m_grid->changeGuideDay(-1);
+        QCOMPARE(m_grid->dayStart(), guideDayStart(QDate(2026, 2, 28)));
+        QCOMPARE(m_grid->anchorTime(), at(QDate(2026, 2, 28), 21, 15));
+        QVERIFY(!m_grid->epgReady());
+        QTRY_VERIFY(m_grid->epgReady());
+        QCOMPARE(m_requests.last().day, guideDayStart(QDate(2026, 2, 28)));
+    }
+
+    void selectPlaysRunningAndArchivedProgrammes_data()
+    {
+        QTest::addColumn<qint64>("archiveDays");
+        QTest::addColumn<int>("startHoursAgo");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("running now, no archive") << qint64(0) << 0 << true;
+        QTest::newRow("ended, no archive") << qint64(0) << 3 << false;
+        QTest::newRow("yesterday within 1 archive day") << qint64(1) << 23 << true;
+        QTest::newRow("yesterday outside 1 archive day") << qint64(1) << 25 << false;
+    }
+    void selectPlaysRunningAndArchivedProgrammes()
+    {
+        QFETCH(qint64, archiveDays);
+        QFETCH(int, startHoursAgo);
+        QFETCH(bool, opens);
+        const QDateTime start = at(today, 20, 0).addSecs(-3600 * startHoursAgo).addSecs(startHoursAgo ? 0 : -600);
+        m_panelProgrammes = {programme(QStringLiteral("a"), start, 60, QStringLiteral("Show"))};
+        open({channel(1, QStringLiteral("a"), archiveDays)});
+        m_grid->onProgrammeFocused(m_panelProgrammes[0]);
+        QVERIFY(press(KeySlot::Select));
+        QCOMPARE(m_pushed.size(), opens ? 1 : 0);
+        if (opens) {
+            QCOMPARE(m_pushed[0].first, QStringLiteral("/channel"));
+            const QVariantMap args = m_pushed[0].second;
+            QCOMPARE(routeArgument<ChannelPtr>(args, QStringLiteral("channel")).value()->stream_id, qint64(1));
+            QCOMPARE(args.value(QStringLiteral("playlist_id")).toString(), QStringLiteral("L1"));
+            QVERIFY(args.contains(QStringLiteral("event")));
+        }
+    }
+
+    void selectAndBackCloseTheDetails()
+    {
+        open({channel(1, QStringLiteral("a"))});
+        QTRY_VERIFY(m_grid->epgReady());
+        row(0).openGuideProgramme(2);
+        QVERIFY(m_grid->detailsOpen());
+        QCOMPARE(row(0).focusedProgramme(), 2);
+        QVERIFY(press(KeySlot::Down));   // held while the details are open
+        QCOMPARE(m_grid->focusedRow(), 0);
+        QVERIFY(press(KeySlot::Select));
+        QVERIFY(!m_grid->detailsOpen());
+        QVERIFY(m_pushed.isEmpty());
+        row(0).openGuideProgramme(1);
+        QVERIFY(m_grid->detailsOpen());
+        press(KeySlot::Back);
+        QVERIFY(!m_grid->detailsOpen());
+    }
+
+    // A newer day's run ends the old one: no batch for the old day is sent after the change.
+    void aDayChangeEndsTheOldBatchRun()
+    {
+        std::vector<ChannelPtr> channels;
+        for (int i = 0; i < 200; ++i)
+            channels.push_back(channel(i, QStringLiteral("e%1").arg(i)));
+        m_panelProgrammes.push_back(programme(QStringLiteral("e0"), at(today, 19, 0), 60));
+        open(channels);
+        QTRY_COMPARE(m_requests.size(), 2);    // 10, then the first 90
+        m_grid->changeGuideDay(1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_requests.size() >= 5, 15000);
+        for (int i = 2; i < m_requests.size(); ++i)
+            QCOMPARE(m_requests[i].day, guideDayStart(today.addDays(1)));
+        QCOMPARE(m_requests[2].ids.size(), 10);
+    }
+
+    void headerClockAndDays_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("highlighted");
+        QTest::newRow("20:55 hides 21:00") << at(today, 20, 55) << 21;
+        QTest::newRow("21:05 hides 21:00") << at(today, 21, 5) << 21;
+        QTest::newRow("21:30 hides none") << at(today, 21, 30) << -1;
+        QTest::newRow("23:55 is past the last label") << at(today, 23, 55) << 24;
+    }
+    void headerClockAndDays()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(int, highlighted);
+        m_clock->setNow(now);
+        open({channel(1, QStringLiteral("a"))});
+        QCOMPARE(m_grid->highlightedHour(), highlighted);
+        QCOMPARE(m_grid->hourLabels().size(), 24);
+        QCOMPARE(m_grid->hourLabels().at(20), QStringLiteral("20:00"));
+        QCOMPARE(m_grid->dayLabel(), QStringLiteral("TUE 3/10"));
+        QCOMPARE(m_grid->dayWidth(), 9720.0);
+        QVERIFY(qAbs(m_grid->nowMarkerX() - programmeOffset(now, guideDayStart(today)) * 1.35) < 0.01);
+        m_grid->changeGuideDay(1);
+        QCOMPARE(m_grid->highlightedHour(), -1);
+    }
+
+    void clockChangeDays_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<QStringList>("firstLabels");
+        QTest::newRow("spring forward") << QDate(2026, 3, 29) << 23
+                                        << QStringList{"00:00", "01:00", "03:00", "04:00"};
+        QTest::newRow("fall back") << QDate(2026, 10, 25) << 25 << QStringList{"00:00", "01:00", "02:00", "02:00"};
+    }
+    void clockChangeDays()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, hours);
+        QFETCH(QStringList, firstLabels);
+        const QTimeZone berlin("Europe/Berlin");
+        m_clock->setTimeZone(berlin);
+        m_clock->setNow(QDateTime(day, QTime(12, 0), berlin));
+        open({channel(1, QStringLiteral("a"))});
+        QCOMPARE(m_grid->hourLabels().size(), hours);
+        QCOMPARE(m_grid->hourLabels().mid(0, 4), firstLabels);
+        QCOMPARE(m_grid->dayWidth(), hours * 300 * 1.35);
+        // The now marker at noon sits as many hours from the start as have passed since midnight.
+        const double hoursSinceMidnight = hours == 23 ? 11 : 13;
+        QVERIFY(qAbs(m_grid->nowMarkerX() - hoursSinceMidnight * 300 * 1.35) < 0.01);
+        QCOMPARE(m_grid->highlightedHour(), int(hoursSinceMidnight));
+        // The row with no EPG is covered by placeholders up to the day's end.
+        double covered = 0;
+        for (const EpgProgramme &p : row(0).rowProgrammes())
+            covered += programmeWidth(p, m_grid->dayStart()) + guideCellGapUnits;
+        QVERIFY(qAbs(covered - hours * 300.0) < 0.1);
+    }
+
+    void dayOptions()
+    {
+        open({channel(1, QStringLiteral("a"))});
+        m_grid->showDayOptions();
+        OptionMenuController &menu = OptionMenuController::instance();
+        QVERIFY(menu.isOpen());
+        QCOMPARE(menu.title(), QStringLiteral("Select day"));
+        QCOMPARE(menu.selectedIndex(), 3);
+        QCOMPARE(menu.labels().mid(0, 5),
+                 (QStringList{"MON 3/9", "SUN 3/8", "SAT 3/7", "TUE 3/10", "WED 3/11"}));
+        menu.close();
+
+        // Five days back (by the left key), no entry matches: the fifth is marked.
+        m_grid->changeGuideDay(-5);
+        QCOMPARE(guideDayOptions(Clock::instance().now(), m_grid->dayStart()).marked, 4);
+        // Two days ahead, choosing today moves back two days.
+        m_grid->changeGuideDay(7);
+        m_grid->showDayOptions();
+        QCOMPARE(menu.selectedIndex(), 5);
+        menu.tapEntry(3);
+        QCOMPARE(m_grid->dayStart(), guideDayStart(today));
+    }
+};
+
+TARNOVELLE_TEST(GuideGridStateTest)
+#include "tst_guide_grid_state.moc"
