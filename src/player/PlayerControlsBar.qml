@@ -1,0 +1,212 @@
+import QtQuick
+import Tarnovelle.Player
+import Tarnovelle.Views
+
+// The player's controls over the video: back button, title, button row, seek slider and
+// time. It holds no state: the screen gives every value and handles every signal. Faded out it
+// stays in place, so the pointer still reaches it.
+Item {
+    id: root
+
+    property bool controlsVisible: true
+    property bool subtitlePanelVisible: false
+    property bool errorShown: false
+    property bool fullScreen: false
+    property string title: ""
+    property string nextEpisodeLabel: ""
+    property real positionMs: 0
+    property real durationMs: 0
+    property real percent: 0
+    property real volume: 0
+    property int audioTrackCount: 0
+    property int videoTrackCount: 0
+    property real playPauseProgress: 0
+
+    signal showControlsRequested()
+    signal restartClicked()
+    signal playPauseClicked()
+    signal seekBackClicked()
+    signal seekForwardClicked()
+    signal nextEpisodeClicked()
+    signal subtitlesClicked()
+    signal videoTracksClicked()
+    signal audioTracksClicked()
+    signal resizeClicked()
+    signal buttonPressed(int index, int row)
+    signal tapped()
+    signal fullScreenClicked()
+    signal stopAndPlayClicked()
+    signal closeClicked()
+    signal sliderDragged(real value)
+    signal sliderReleased(real value)
+    signal volumeChosen(real value)
+
+    opacity: controlsVisible && !subtitlePanelVisible ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: 200 } }
+
+    // A bar button first records its index (row 0), then runs its action.
+    function press(index) { root.buttonPressed(index, 0) }
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 150 / 255) }
+            GradientStop { position: 1.0; color: "black" }
+        }
+    }
+
+    // The background: pointer moves show the controls; a tap plays or pauses, a double click
+    // toggles full screen. A single tap waits out the double-click interval.
+    MouseArea {
+        id: background
+        anchors.fill: parent
+        hoverEnabled: true
+        onPositionChanged: root.showControlsRequested()
+        onEntered: root.showControlsRequested()
+        onClicked: singleTap.restart()
+        onDoubleClicked: { singleTap.stop(); root.fullScreenClicked() }
+        Timer {
+            id: singleTap
+            interval: Qt.styleHints.mouseDoubleClickInterval
+            onTriggered: root.tapped()
+        }
+    }
+
+    PlayerSquareButton {
+        objectName: "closeButton"
+        x: 20.25
+        y: 20.25
+        onActivated: root.closeClicked()
+    }
+
+    Column {
+        id: bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 27
+        anchors.rightMargin: 27
+        anchors.bottomMargin: 20.25
+
+        AppText {
+            objectName: "title"
+            x: 20.25
+            width: parent.width - 40.5
+            text: root.title
+            size: 30
+            weight: 800
+        }
+
+        PlayerIconButton {
+            objectName: "retryButton"
+            visible: root.errorShown
+            glyph: Icons.material(0xE531)
+            onActivated: root.restartClicked()
+        }
+
+        Item {
+            objectName: "buttonRow"
+            visible: !root.errorShown
+            width: parent.width
+            height: leftGroup.height
+
+            Row {
+                id: leftGroup
+                PlayerVectorButton {
+                    objectName: "button0"
+                    animation: root.playPauseProgress
+                    onActivated: { root.press(0); root.playPauseClicked(); root.showControlsRequested() }
+                }
+                PlayerIconButton {
+                    objectName: "button1"
+                    glyph: Icons.material(0xE5BE)
+                    onActivated: { root.press(1); root.showControlsRequested(); root.stopAndPlayClicked() }
+                }
+                PlayerIconButton {
+                    objectName: "button2"
+                    glyph: Icons.material(0xE259)
+                    onActivated: { root.press(2); root.seekBackClicked(); root.showControlsRequested() }
+                }
+                PlayerIconButton {
+                    objectName: "button3"
+                    glyph: Icons.material(0xE258)
+                    onActivated: { root.press(3); root.seekForwardClicked(); root.showControlsRequested() }
+                }
+                PlayerIconButton {
+                    objectName: "button4"
+                    visible: root.videoTrackCount > 1
+                    glyph: Icons.material(0xF0203)
+                    onActivated: { root.press(4); root.videoTracksClicked() }
+                }
+                PlayerIconButton {
+                    objectName: "button5"
+                    visible: root.audioTrackCount > 1
+                    glyph: Icons.material(0xF593)
+                    onActivated: { root.press(5); root.audioTracksClicked() }
+                }
+                PlayerIconButton {
+                    objectName: "button6"
+                    glyph: Icons.material(0xE619)
+                    onActivated: { root.press(6); root.subtitlesClicked() }
+                }
+                PlayerIconButton {
+                    objectName: "button7"
+                    glyph: Icons.material(0xE4BC)
+                    onActivated: { root.press(7); root.resizeClicked() }
+                }
+                VolumeControl {
+                    objectName: "volumeControl"
+                    volume: root.volume
+                    onVolumeChosen: value => { root.volumeChosen(value); root.showControlsRequested() }
+                }
+            }
+
+            Row {
+                anchors.right: parent.right
+                anchors.bottom: leftGroup.bottom
+                anchors.bottomMargin: 15
+                spacing: 6.75
+                PlayerLabelButton {
+                    objectName: "button8"
+                    visible: root.nextEpisodeLabel.length > 0
+                    label: root.nextEpisodeLabel
+                    onActivated: { root.press(8); root.nextEpisodeClicked(); root.showControlsRequested() }
+                }
+                PlayerIconButton {
+                    objectName: "button9"
+                    noInset: true
+                    glyph: Icons.material(root.fullScreen ? 0xE2CC : 0xE2CB)
+                    onActivated: { root.press(9); root.fullScreenClicked() }
+                }
+            }
+        }
+
+        PlayerSlider {
+            id: seekSlider
+            objectName: "seekSlider"
+            visible: !root.errorShown
+            x: 20.25
+            width: parent.width - 40.5
+            from: 0
+            to: 100
+            onMoved: root.sliderDragged(value)
+            onPressedChanged: if (!pressed) root.sliderReleased(value)
+            // Follows the shown percentage except while the viewer drags it.
+            Binding on value {
+                value: PlayerControls.sliderValue(root.percent)
+                when: !seekSlider.pressed
+                restoreMode: Binding.RestoreNone
+            }
+        }
+
+        AppText {
+            objectName: "timeLine"
+            visible: !root.errorShown
+            x: 20.25
+            text: PlayerControls.timeLine(root.positionMs, root.durationMs)
+            size: 18
+            colour: Qt.rgba(1, 1, 1, 0xB3 / 255)
+        }
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import Tarnovelle.Views
+
+// A pill-shaped player button with a label and the skip-next glyph after it, framed thinly.
+PlayerButtonBase {
+    id: root
+
+    property string label: ""
+
+    implicitWidth: row.implicitWidth + 2 * 13.5
+    implicitHeight: 54
+    width: implicitWidth
+    height: implicitHeight
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0x62 / 255)
+    }
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        AppText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label
+            size: 15
+            weight: 700
+        }
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: Icons.material(0xE5BD)
+            size: 47.25
+            colour: "white"
+        }
+    }
+}

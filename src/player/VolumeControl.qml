@@ -1,0 +1,50 @@
+import QtQuick
+import Tarnovelle.Player
+import Tarnovelle.Views
+
+// The mute button and, while the control has the pointer, a volume slider 0..100 beside it.
+// The button mutes, and unmutes to the value the slider last set (or the default).
+Item {
+    id: root
+
+    property real volume: 0
+    property bool noInset: false
+    property real iconSize: 27
+    readonly property bool focused: icon.focused || sliderHover.hovered
+
+    signal volumeChosen(real value)
+
+    implicitWidth: icon.implicitWidth + 6.75 + 135
+    implicitHeight: icon.implicitHeight
+
+    VolumeControlState { id: memory }
+
+    PlayerIconButton {
+        id: icon
+        glyph: Icons.material(root.volume > 0 ? 0xE6C5 : 0xE6C4)
+        iconSize: root.iconSize
+        noInset: root.noInset
+        onActivated: root.volumeChosen(memory.volumeAfterIconPress(root.volume))
+    }
+
+    PlayerSlider {
+        id: slider
+        objectName: "volumeSlider"
+        x: icon.width + 6.75
+        y: (root.noInset ? 0 : 20.25) + (54 - height) / 2
+        width: 135
+        from: 0
+        to: 100
+        stepSize: 0.5
+        Binding on value {
+            value: root.volume
+            when: !slider.pressed
+            restoreMode: Binding.RestoreNone
+        }
+        opacity: root.focused || pressed ? 1 : 0
+        enabled: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        onMoved: { memory.sliderMoved(value); root.volumeChosen(value) }
+        HoverHandler { id: sliderHover }
+    }
+}
