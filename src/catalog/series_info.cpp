@@ -1,6 +1,7 @@
 #include "catalog/series_info.h"
 
 #include "catalog/api_client.h"
+#include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/url_encoding.h"
 
@@ -151,11 +152,11 @@ void parseEpisode(Episode &episode, const json &object, const Account &account)
     episode.stream = std::make_shared<EpisodeStream>(account.list_id, std::move(name), episode.url);
 }
 
-void parseSeriesInfo(SeriesInfo &info, const QString &text, const Account &account)
+void parseSeriesInfo(SeriesInfo &info, const QByteArray &text, const Account &account)
 {
     info.episodes.clear();
     info.seasons.clear();
-    const json answer = json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    const json answer = parseJsonText(std::string_view(text.constData(), std::size_t(text.size())));
     if (!answer.is_object()) {
         qCWarning(lcCatalog) << "series info: the answer is not a JSON object";
         return;
@@ -227,7 +228,7 @@ QCoro::Task<SeriesInfoPtr> fetchSeriesInfo(SeriesPtr series, Account account)
         co_return emptySeriesInfo();
 
     auto info = std::make_shared<SeriesInfo>();
-    parseSeriesInfo(*info, *response.body, account);
+    parseSeriesInfo(*info, response.body->bytes(), account);
     series->seriesInfo = info;
     settleLastWatched(*series, *info, /*checkRecorded=*/true);
     co_return info;

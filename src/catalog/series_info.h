@@ -3,6 +3,7 @@
 #include "catalog/account.h"
 #include "catalog/catalog_item.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -56,7 +57,7 @@ std::vector<EpisodePtr> episodesOfSeason(const SeriesInfo &info, qint64 season);
 // Fills an empty info from a `get_series_info` answer. Each field is read on its own: a value
 // of an unexpected kind counts as absent and the episode is still kept (numbers may come as
 // numbers or as numeric texts). Text that is not a JSON object leaves the info empty.
-void parseSeriesInfo(SeriesInfo &info, const QString &text, const Account &account);
+void parseSeriesInfo(SeriesInfo &info, const QByteArray &text, const Account &account);
 // Fills one episode from its answer object and builds its stream.
 void parseEpisode(Episode &episode, const nlohmann::ordered_json &object, const Account &account);
 

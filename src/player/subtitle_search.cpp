@@ -1,6 +1,7 @@
 #include "player/subtitle_search.h"
 
 #include "catalog/api_client.h"
+#include "catalog/json_text.h"
 #include "core/app_config.h"
 #include "core/app_hooks.h"
 #include "player/logging.h"
@@ -97,7 +98,7 @@ QCoro::Task<std::optional<json>> fetchPageData(QString address, QString base)
     const ApiResponse page = co_await fetchText(address, FetchTimeouts{}, kSubtitlePageMaxBytes);
     if (page.statusCode != 200 || !page.body)
         co_return std::nullopt;
-    json data = nextDataOfPage(page.body->toUtf8());
+    json data = nextDataOfPage(page.body->bytes());
     if (!data.is_object())
         co_return std::nullopt;
     co_return data;
@@ -201,7 +202,7 @@ json nextDataOfPage(const QByteArray &html)
                 xmlChar *content = xmlNodeGetContent(node);
                 const std::string text = content ? reinterpret_cast<const char *>(content) : "";
                 xmlFree(content);
-                return json::parse(text, nullptr, /*allow_exceptions=*/false);
+                return parseJsonText(text);
             }
             if (node->children) {
                 node = node->children;

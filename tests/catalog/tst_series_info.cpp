@@ -79,6 +79,7 @@ private Q_SLOTS:
         QTest::newRow("episodes an empty list") << QStringLiteral(R"({"episodes": []})") << QStringLiteral("|");
         QTest::newRow("not JSON") << QStringLiteral("<html>") << QStringLiteral("|");
         QTest::newRow("a list at the top") << QStringLiteral("[1]") << QStringLiteral("|");
+        QTest::newRow("nested too deep") << QString(QStringLiteral("[").repeated(600)) << QStringLiteral("|");
         QTest::newRow("a season that is not a list keeps its number")
             << QStringLiteral(R"({"episodes": {"1": {"x": 1}, "2": [{"episode_num": 1, "season": 2}]}})")
             << QStringLiteral("1,2|2x1");
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(QString, expected);
         SeriesInfo info;
-        parseSeriesInfo(info, answer, panelAccount());
+        parseSeriesInfo(info, answer.toUtf8(), panelAccount());
         QCOMPARE(summary(info), expected);
         for (const EpisodePtr &e : info.episodes)
             QVERIFY(e->stream);
@@ -168,7 +169,7 @@ private Q_SLOTS:
     {
         SeriesInfo info;
         parseSeriesInfo(info,
-                        QStringLiteral(R"({"episodes": {"1": [{"season": 1, "episode_num": 1}, {"season": 2, "episode_num": 9}],
+                        QByteArray(R"({"episodes": {"1": [{"season": 1, "episode_num": 1}, {"season": 2, "episode_num": 9}],
                                             "2": [{"season": 2, "episode_num": 1}]}})"),
                         panelAccount());
         const auto second = episodesOfSeason(info, 2);
