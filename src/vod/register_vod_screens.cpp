@@ -3,6 +3,7 @@
 #include "shell/navigator.h"
 #include "shell/root_app_state.h"
 #include "vod/catalog_browse_screen_state.h"
+#include "vod/movie_details_screen_state.h"
 
 namespace tarnovelle {
 
@@ -13,6 +14,11 @@ void registerVodScreens(RootAppState &root)
             auto *state = new CatalogBrowseScreenState(root, &page, {}, &page);
             page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")));
         });
+    root.navigator()->registerScreen(QStringLiteral("/movie/info"), [&root](Page &page, Navigator &nav) {
+        DetailsScreenContext context{&root.pageKeyHandlers(), &nav, &page, root.routeObserver(), [] {}};
+        auto *state = new MovieDetailsScreenState(std::move(context), defaultMovieDetailsServices(), &page);
+        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/MovieDetailsScreen.qml")));
+    });
 }
 
 } // namespace tarnovelle

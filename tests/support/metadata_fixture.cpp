@@ -2,6 +2,11 @@
 
 #include "core/app_config.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
 using json = nlohmann::ordered_json;
 
 namespace testsupport {
@@ -36,6 +41,30 @@ QString textOf(const json &object, const char *key)
                                                            : QString();
 }
 
+// A picture that looks like a still: a dusk sky over a dark horizon with a low sun.
+QByteArray picturePng(QSize size, QColor sky)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, sky.darker(250));
+    gradient.setColorAt(0.6, sky);
+    gradient.setColorAt(1, QColor(20, 16, 24));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 214, 140));
+    const int sun = size.height() / 5;
+    painter.drawEllipse(QPoint(size.width() * 2 / 3, size.height() * 3 / 5), sun, sun);
+    painter.setBrush(QColor(14, 12, 18));
+    painter.drawRect(0, size.height() * 7 / 10, size.width(), size.height());
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 MetadataFixture::MetadataFixture(const QString &key) : m_key(key)
@@ -61,6 +90,16 @@ MetadataFixture::MetadataFixture(const QString &key) : m_key(key)
     m_server.on("GET", QStringLiteral("/3/genre/movie/list"), [this](const RecordedRequest &request) {
         return scripted(request, [this] { return jsonResponse(json{{"genres", m_genres}}); });
     });
+    // The pictures the sample answers name, in each size the readers ask for.
+    const QByteArray backdrop = picturePng(QSize(1280, 720), QColor(196, 92, 60));
+    const QByteArray still = picturePng(QSize(300, 169), QColor(70, 110, 190));
+    const QByteArray poster = picturePng(QSize(300, 450), QColor(120, 70, 160));
+    for (const char *size : {"w300", "w780", "w1280"}) {
+        const QString prefix = QStringLiteral("/t/p/") + QLatin1String(size);
+        m_server.serveBytes(prefix + QStringLiteral("/backdrop.png"), backdrop, "image/png");
+        m_server.serveBytes(prefix + QStringLiteral("/still.png"), still, "image/png");
+        m_server.serveBytes(prefix + QStringLiteral("/poster.png"), poster, "image/png");
+    }
     installSearch(QStringLiteral("/3/search/movie"), "title");
     installSearch(QStringLiteral("/3/search/tv"), "name");
 }

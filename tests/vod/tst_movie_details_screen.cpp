@@ -1,0 +1,205 @@
+#include "support/test_registry.h"
+
+#include "vod/movie_page_fixture.h"
+#include "vod/vod_test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnovelle;
+using testsupport::jsonResponse;
+using testsupport::MetadataFixture;
+using testsupport::PanelFixture;
+using json = nlohmann::ordered_json;
+
+using namespace vodtest;
+
+
+class MovieDetailsScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ratings_data()
+    {
+        QTest::addColumn<double>("catalogue");
+        QTest::addColumn<double>("voteAverage");   // -1: none
+        QTest::addColumn<double>("rating");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("catalogue 3.75") << 3.75 << 9.0 << 3.75 << "7.5 / 10";
+        QTest::newRow("catalogue 4") << 4.0 << -1.0 << 4.0 << "8.0 / 10";
+        QTest::newRow("vote average") << 0.0 << 6.4 << 3.2 << "6.4 / 10";
+        QTest::newRow("neither") << 0.0 << -1.0 << 0.0 << "";
+    }
+    void ratings()
+    {
+        QFETCH(double, catalogue);
+        QFETCH(double, voteAverage);
+        QFETCH(double, rating);
+        QFETCH(QString, text);
+        const double shown = detailsRating(catalogue, voteAverage < 0 ? std::nullopt : std::optional(voteAverage));
+        QCOMPARE(shown, rating);
+        QCOMPARE(shown > 0 ? ratingText(shown) : QString(), text);
+        QCOMPARE(genresLine(QStringLiteral("Drama, Science Fiction")), QStringLiteral("DRAMA • SCIENCE FICTION"));
+    }
+
+    void loadsAndMergesBothLookups()
+    {
+        MoviePage page;
+        QCOMPARE(page.wakeCalls, QList<bool>{false});
+        QVERIFY(!page.state->loaded());
+        QVERIFY(page.load());
+        QCOMPARE(page.state->title(), QStringLiteral("Interstellar"));
+        QCOMPARE(page.state->genres(), QStringLiteral("ADVENTURE • DRAMA • SCIENCE FICTION"));
+        QCOMPARE(page.state->releaseDate(), QStringLiteral("2014-11-05"));   // the metadata's
+        QCOMPARE(page.state->runtime(), QStringLiteral("170 min"));           // the panel's
+        QCOMPARE(page.state->directors(), QStringLiteral("Panel Director"));
+        QCOMPARE(page.state->cast(), QStringLiteral("Panel Cast"));
+        QCOMPARE(page.state->actors(), QStringLiteral("Ann Lead, Ben Second, Di Third"));
+        QCOMPARE(page.state->ratingLabel(), QStringLiteral("8.4 / 10"));
+        QCOMPARE(page.state->backdrop(), page.metadata.server().baseUrl() + "/t/p/w1280/backdrop.png");
+        QVERIFY(page.state->hasTrailer());
+        QCOMPARE(opt(page.movie->releaseDate), QStringLiteral("2014-11-07"));
+        QTRY_VERIFY(page.state->shown());
+        // Each lookup once per opening.
+        QCOMPARE(page.panel.panel().requestCount(QStringLiteral("get_movie_info")), 1);
+        QCOMPARE(page.metadata.requestsTo(QStringLiteral("/3/movie/157336")).size(), 1);
+        QVERIFY(page.categoryLoads.isEmpty());
+    }
+
+    void failedPanelKeepsMetadata()
+    {
+        MoviePage page;
+        page.panel.panel().onAction(QStringLiteral("get_movie_info"), testsupport::textResponse("<html>"));
+        QVERIFY(page.load());
+        QCOMPARE(page.state->directors(), QStringLiteral("Ed Director"));
+        QCOMPARE(page.state->runtime(), QStringLiteral("169 min"));
+        QCOMPARE(page.state->cast(), QString());
+    }
+
+    void noMetadataKeepsPanel()
+    {
+        MoviePage page;
+        page.metadata.fail(QStringLiteral("/3/search/movie"));
+        QVERIFY(page.load());
+        QCOMPARE(page.state->directors(), QStringLiteral("Panel Director"));
+        QCOMPARE(page.state->genres(), QString());
+        QCOMPARE(page.state->releaseDate(), QString());   // no facts line without the metadata's date
+        QCOMPARE(page.state->ratingLabel(), QString());
+        QVERIFY(page.state->hasTrailer());                 // the panel's
+    }
+
+    void keysWithTrailer()
+    {
+        MoviePage page;
+        QVERIFY(page.load());
+        QCOMPARE(page.focus(), QStringLiteral("0,0"));
+        page.press(KeySlot::Right);
+        QCOMPARE(page.focus(), QStringLiteral("0,2"));
+        page.press(KeySlot::Right);
+        QCOMPARE(page.focus(), QStringLiteral("0,3"));
+        page.press(KeySlot::Right);
+        QCOMPARE(page.focus(), QStringLiteral("0,3"));
+        page.press(KeySlot::Up);
+        QCOMPARE(page.focus(), QStringLiteral("-1,0"));
+        page.press(KeySlot::Right);
+        QCOMPARE(page.focus(), QStringLiteral("-1,0"));
+        page.press(KeySlot::Down);
+        QCOMPARE(page.focus(), QStringLiteral("0,0"));   // Play, not the button left before
+        page.press(KeySlot::Left);
+        QCOMPARE(page.focus(), QStringLiteral("0,0"));
+
+        // Trailer opens the checked link; Favorite toggles and reports the change.
+        page.press(KeySlot::Right);
+        page.press(KeySlot::Select);
+        QCOMPARE(page.links, QStringList{"https://www.youtube.com/watch?v=panelTrailer"});
+        page.press(KeySlot::Right);
+        page.press(KeySlot::LongSelect);
+        QVERIFY(page.movie->favorite);
+        QVERIFY(page.state->favourite());
+        QCOMPARE(page.favouriteCalls, QList<qint64>{kFavoritesCategoryId});
+        QCOMPARE(page.favourites->counter, 1);
+        QCOMPARE(page.changes, 1);
+        page.press(KeySlot::Select);
+        QVERIFY(!page.movie->favorite);
+        QCOMPARE(page.favourites->counter, 0);
+
+        // Back on the back button leaves the page.
+        page.press(KeySlot::Up);
+        page.press(KeySlot::Select);
+        QCOMPARE(page.nav.depth(), 1);
+    }
+
+    void keysWithoutTrailer()
+    {
+        MoviePage page;
+        page.panel.panel().onAction(QStringLiteral("get_movie_info"), jsonResponse(json{{"info", json::object()}}));
+        json details = MetadataFixture::movieDetails(157336, QStringLiteral("Interstellar"));
+        details.erase("videos");
+        page.metadata.addMovie(details);
+        QVERIFY(page.load());
+        QVERIFY(!page.state->hasTrailer());
+        page.press(KeySlot::Right);
+        QCOMPARE(page.focus(), QStringLiteral("0,2"));
+        QCOMPARE(page.state->favouriteColumn(), 2);
+        page.press(KeySlot::Right);
+        QCOMPARE(page.focus(), QStringLiteral("0,2"));
+        page.press(KeySlot::Select);
+        QVERIFY(page.movie->favorite);
+        QVERIFY(page.links.isEmpty());
+    }
+
+    void playPushesThePlayer()
+    {
+        MoviePage page;
+        QVERIFY(page.load());
+        page.press(KeySlot::Select);
+        QCOMPARE(page.nav.depth(), 3);
+        tarnovelle::Page *player = page.nav.currentPage();
+        QCOMPARE(player->routeName(), QStringLiteral("/movie/play"));
+        const QVariantMap arguments = player->arguments();
+        QCOMPARE(routeArgument<MoviePtr>(arguments, "stream").value_or(nullptr), page.movie);
+        QCOMPARE(routeArgument<PlaylistPtr>(arguments, "playlist").value_or(nullptr), page.playlist);
+        QCOMPARE(routeArgument<CategoryPtr>(arguments, "continueToWatch").value_or(nullptr), page.watching);
+        QCOMPARE(arguments.value("tmdbTitle").toString(), QStringLiteral("Interstellar"));
+
+        // The player takes the keys; closing it gives them back and shows the new fraction.
+        page.keys.clear();
+        page.movie->continueToWatch = 0.35;
+        QSignalSpy changed(page.state.get(), &MovieDetailsScreenState::changed);
+        page.nav.pop();
+        QVERIFY(page.keys.isSet(KeySlot::Select));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(page.state->watchedFraction(), 0.35);
+    }
+
+    void pseudoCategoriesFromTheWholeList()
+    {
+        MoviePage page(QVariantMap{}, false);
+        page.nav.pop();
+        auto arguments = QVariantMap{{"stream", routeValue(page.movie)}, {"playlist", routeValue(page.playlist)}};
+        page.nav.push(QStringLiteral("/movie/info"), arguments);
+        DetailsScreenContext context{&page.keys, &page.nav, page.nav.currentPage(), &page.observer, [] {}};
+        page.state = std::make_unique<MovieDetailsScreenState>(std::move(context), page.services);
+        QVERIFY(page.load());
+        QCOMPARE(page.categoryLoads, QStringList{"vods 0"});
+        QCOMPARE(page.state->favouritesCategory(), page.wholeFavourites);
+        QCOMPARE(page.state->continueWatchingCategory(), page.wholeWatching);
+    }
+
+    void leavesWithoutItsRecords()
+    {
+        MoviePage page(QVariantMap{{"playlist", QVariant()}}, true);
+        page.state->firstFrameDrawn();
+        QTRY_COMPARE(page.nav.depth(), 1);
+
+        // Without arguments nothing happens and the page stays.
+        MoviePage empty(QVariantMap{}, false);
+        empty.state->firstFrameDrawn();
+        QTest::qWait(50);
+        QCOMPARE(empty.nav.depth(), 2);
+        QVERIFY(!empty.state->loaded());
+        QVERIFY(empty.press(KeySlot::Back));
+    }
+};
+
+TARNOVELLE_TEST(MovieDetailsScreenTest)
+#include "tst_movie_details_screen.moc"
