@@ -1,5 +1,7 @@
 #include "catalog/catalog_database.h"
 
+#include "catalog/private_folder.h"
+
 #include "core/logging.h"
 
 #include <QDir>
@@ -352,7 +354,7 @@ QCoro::Task<std::shared_ptr<CatalogDatabase>> CatalogDatabase::open(QString path
 
     Worker *worker = database->m_worker.get();
     const std::string file = QFile::encodeName(path).toStdString();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     // Built as a named future first: GCC 12 destroys lambda temporaries inside a co_await
     // expression twice.
     QFuture<void> opened = worker->submit<void>([worker, file](sqlite3 *) {

@@ -1,5 +1,7 @@
 #include "catalog/preferences_store.h"
 
+#include "catalog/private_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,7 @@ std::unique_ptr<PreferencesStore> &installed()
 
 PreferencesStore::PreferencesStore(const QString &filePath)
 {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    makePrivateFolder(QFileInfo(filePath).absolutePath());
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
@@ -62,7 +64,8 @@ void PreferencesStore::flush()
     if (m_settings->status() != QSettings::NoError)
         throw PreferencesError("the preferences file cannot be written: " + filePath().toStdString());
     // Favourites, watch history and settings are the viewer's own: keep the file private.
-    QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    makeFilePrivate(filePath());
+    makeFilePrivate(filePath() + QStringLiteral(".lock"));
 }
 
 PreferencesStore &PreferencesStore::instance()

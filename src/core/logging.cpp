@@ -38,7 +38,7 @@ QString redact(const QString &text)
 
     // Query and JSON members that carry credentials or keys.
     static const QRegularExpression query(
-        QStringLiteral(R"re(((?:^|[?&;\s])(?:username|password|api_key|apikey|token)=)[^&\s#]*)re"),
+        QStringLiteral(R"re(((?:^|[?&;\s])(?:username|password|user|pass|api_key|apikey|token)=)[^&\s#]*)re"),
         QRegularExpression::CaseInsensitiveOption);
     out.replace(query, QStringLiteral("\\1***"));
     static const QRegularExpression jsonMember(
@@ -46,16 +46,20 @@ QString redact(const QString &text)
         QRegularExpression::CaseInsensitiveOption);
     out.replace(jsonMember, QStringLiteral("\\1\"***\""));
 
-    // Stream paths: <base>/<kind>/<username>/<password>/..., and timeshift/<user>/<password>/...
+    // Stream paths: <base>/<kind>/<username>/<password>/..., whatever follows them; the kind
+    // words in any case.
     static const QRegularExpression streamPath(
-        QStringLiteral(R"((/(?:live|movie|series|timeshift)/)[^/\s?#]+/[^/\s?#]+/)"));
-    out.replace(streamPath, QStringLiteral("\\1***/***/"));
-    // The short live form without a kind segment: <scheme>://<host>/<username>/<password>/<id>
+        QStringLiteral(R"((/(?:live|movie|series|timeshift|hls)/)[^/\s?#]+/[^/\s?#]+(?=/))"),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(streamPath, QStringLiteral("\\1***/***"));
+    // The short live form without a kind segment: <scheme>://<host>/<username>/<password>/<id>,
+    // the id followed by an extension, punctuation, a query or nothing.
     static const QRegularExpression shortPath(
-        QStringLiteral(R"(((?:https?|rtmp|rtsp)://[^/\s]+/)(?!live/|movie/|series/|timeshift/)[^/\s?#]+/[^/\s?#]+/(\d+(?:\.\w+)?)(?=$|[\s?#"']))"));
+        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://[^/\s]+/)(?!(?:live|movie|series|timeshift|hls)/)[^/\s?#]+/[^/\s?#]+/(\d+)(?=$|[^\w/]))"),
+        QRegularExpression::CaseInsensitiveOption);
     out.replace(shortPath, QStringLiteral("\\1***/***/\\2"));
     // Credentials in the authority part.
-    static const QRegularExpression userInfo(QStringLiteral(R"(((?:https?|rtmp|rtsp)://)[^/@\s]+@)"));
+    static const QRegularExpression userInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://)[^/@\s]+@)"));
     out.replace(userInfo, QStringLiteral("\\1***@"));
 
     QMutexLocker lock(&secretsMutex);

@@ -4,6 +4,7 @@
 #include "catalog/catalog_store.h"
 #include "catalog/preferences_store.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
@@ -238,6 +239,33 @@ private Q_SLOTS:
         awaitTask(openCatalogStoreAt(path));
         QVERIFY(QFileInfo::exists(path));
         catalogDatabase.reset();
+    }
+
+    void foldersOfTheDatabaseAndPreferencesArePrivate()
+    {
+        // The folders are made by us and hold passwords and the viewer's history: 0700, and
+        // every file we write in them 0600.
+        TempStore store;
+        store.close();
+        const QString database = store.dir() + "/data/Tarnovelle Player/tarnovelle.db";
+        awaitTask(openCatalogStoreAt(database));
+        catalogDatabase.reset();
+        const QString preferences = store.dir() + "/config/Tarnovelle Player/preferences.ini";
+        PreferencesStore::useFile(preferences);
+        PreferencesStore::instance().setString(QStringLiteral("k"), QStringLiteral("v"));
+        auto mode = [](const QString &path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : mode_t(01000);
+        };
+        QCOMPARE(mode(QFileInfo(database).absolutePath()), mode_t(0700));
+        QCOMPARE(mode(QFileInfo(preferences).absolutePath()), mode_t(0700));
+        for (const QString &folder : {QFileInfo(database).absolutePath(), QFileInfo(preferences).absolutePath()}) {
+            const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+            QVERIFY(!files.isEmpty());
+            for (const QFileInfo &file : files)
+                QVERIFY2(mode(file.absoluteFilePath()) == mode_t(0600), qPrintable(file.fileName()));
+        }
+        PreferencesStore::useFile(store.preferencesPath());
     }
 };
 

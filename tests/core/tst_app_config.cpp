@@ -47,6 +47,30 @@ private Q_SLOTS:
         QTest::newRow("api key") << "https://api/movie/1?api_key=abc" << "https://api/movie/1?api_key=***";
         QTest::newRow("json body") << "{\"username\":\"jo\",\"password\":\"p\\\"w\",\"action\":\"a\"}"
                                    << "{\"username\":\"***\",\"password\":\"***\",\"action\":\"a\"}";
+        // Log lines as libmpv and our own code write them: no secret has been registered for
+        // these names, so the positions alone must hide them.
+        QTest::newRow("short form, full stop") << "Failed to open http://host/usr7/pw7/1001."
+                                               << "Failed to open http://host/***/***/1001.";
+        QTest::newRow("short form, comma") << "http://host:80/usr7/pw7/1001, retrying"
+                                           << "http://host:80/***/***/1001, retrying";
+        QTest::newRow("short form, bracket") << "(http://host/usr7/pw7/1001)" << "(http://host/***/***/1001)";
+        QTest::newRow("short form, extension and quote") << "open 'http://host/usr7/pw7/1001.m3u8'."
+                                                         << "open 'http://host/***/***/1001.m3u8'.";
+        QTest::newRow("short form, query") << "http://host/usr7/pw7/1001?token=x" << "http://host/***/***/1001?token=***";
+        QTest::newRow("live, full stop") << "Failed to open http://host/live/usr7/pw7/1001.ts."
+                                         << "Failed to open http://host/live/***/***/1001.ts.";
+        QTest::newRow("upper-case kind") << "http://host/LIVE/usr7/pw7/1001.ts" << "http://host/LIVE/***/***/1001.ts";
+        QTest::newRow("movie, bracket") << "[ffmpeg] http://host/Movie/usr7/pw7/2002.mkv]"
+                                        << "[ffmpeg] http://host/Movie/***/***/2002.mkv]";
+        QTest::newRow("series") << "http://host/series/usr7/pw7/3003.mp4" << "http://host/series/***/***/3003.mp4";
+        QTest::newRow("hls") << "http://host/hls/usr7/pw7/1001/index.m3u8" << "http://host/hls/***/***/1001/index.m3u8";
+        QTest::newRow("user and pass in a query") << "http://host/timeshift.php?user=usr7&pass=pw7&stream=5"
+                                                  << "http://host/timeshift.php?user=***&pass=***&stream=5";
+        QTest::newRow("upper-case query names") << "http://host/get.php?USERNAME=usr7&Password=pw7"
+                                                << "http://host/get.php?USERNAME=***&Password=***";
+        QTest::newRow("credentials in the authority") << "rtmp://usr7:pw7@host/app" << "rtmp://***@host/app";
+        QTest::newRow("other addresses stay") << "http://host/images/2024/05/pic.png"
+                                              << "http://host/images/2024/05/pic.png";
         QTest::newRow("sign-in answer") << "{\"user_info\":{\"password\":\"x\"}}" << "<account answer, 30 bytes>";
     }
     void redactsSecrets()
