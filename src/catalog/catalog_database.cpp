@@ -479,6 +479,45 @@ QCoro::Task<int> CatalogDatabase::commit(DbBatch batch)
     co_return co_await future;
 }
 
+QCoro::Task<void> CatalogDatabase::commitInTurns(std::function<bool(sqlite3 *)> fill)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    Worker *worker = m_worker.get();
+    // The turn re-queues itself; it holds its own function through a shared pointer.
+    auto turn = std::make_shared<std::function<void(sqlite3 *)>>();
+    std::weak_ptr<std::function<void(sqlite3 *)>> self = turn;
+    *turn = [this, worker, promise, fill = std::move(fill), self](sqlite3 *db) {
+        bool more = false;
+        try {
+            if (!db)
+                throw DatabaseError("database is not open");
+            execAll(db, "BEGIN");
+            try {
+                more = fill(db);
+                execAll(db, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+            ++m_batches;
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        if (!more) {
+            promise->finish();
+            return;
+        }
+        if (auto next = self.lock())
+            worker->post([next](sqlite3 *connection) { (*next)(connection); });
+    };
+    worker->post([turn](sqlite3 *connection) { (*turn)(connection); });
+    co_await future;
+}
+
 QCoro::Task<void> CatalogDatabase::withConnection(std::function<void(sqlite3 *)> work)
 {
     QFuture<void> future = m_worker->submit<void>([work = std::move(work)](sqlite3 *db) {

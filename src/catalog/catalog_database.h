@@ -125,6 +125,12 @@ public:
     // number of operations that failed.
     QCoro::Task<int> commit(DbBatch batch);
 
+    // Bulk writes built on the worker: runs `fill` inside a transaction of its own, commits it
+    // (a batch), and while `fill` returns true queues the next batch behind whatever other
+    // callers issued meanwhile, so they never see half a batch and never wait for all of
+    // them. `fill` skips rows that fail; an exception ends the run and reaches the caller.
+    QCoro::Task<void> commitInTurns(std::function<bool(sqlite3 *)> fill);
+
     // Runs `work` on the worker thread with the raw connection (for bulk work that needs
     // its own statements). Exceptions reach the awaiting caller.
     QCoro::Task<void> withConnection(std::function<void(sqlite3 *)> work);

@@ -1,5 +1,6 @@
 #include "catalog/catalog_store.h"
 
+#include "catalog/item_columns.h"
 #include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/preferences_store.h"
@@ -55,86 +56,6 @@ std::string countViewSql(const std::string &word)
     return "CREATE VIEW " + word + "_categories_count AS SELECT list_id, category_id, COUNT(list_id) as counter FROM "
         + word + " GROUP BY list_id, category_id;";
 }
-
-std::string itemKeys(const std::string &word)
-{
-    return "  PRIMARY KEY (list_id, stream_id),\n"
-           "  FOREIGN KEY(list_id) REFERENCES account(list_id) ON DELETE CASCADE,\n"
-           "  FOREIGN KEY(list_id, category_id) REFERENCES "
-        + word + "_categories(list_id, category_id) ON DELETE CASCADE\n);\n";
-}
-
-std::string indexSql(const char *name, const char *table, const char *columns)
-{
-    return std::string("CREATE INDEX ") + name + " ON " + table + " (" + columns + ");\n";
-}
-
-const char *const channelsColumns = R"(CREATE TABLE channels (
-  list_id TEXT NOT NULL,
-  stream_id INTEGER NOT NULL,
-  position INTEGER NOT NULL,
-  name TEXT NOT NULL,
-  url TEXT NOT NULL,
-  stream_icon TEXT,
-  category_id INTEGER,
-  added INTEGER,
-  num INTEGER NOT NULL,
-  epg_channel_id TEXT,
-  shift INTEGER DEFAULT 0,
-  tv_archive_duration INTEGER DEFAULT 0,
-  favorite INTEGER DEFAULT 0,
-  child INTEGER DEFAULT 0,
-  continueToWatch REAL DEFAULT 0 NOT NULL,
-)";
-
-const char *const vodsColumns = R"(CREATE TABLE vods (
-  list_id TEXT NOT NULL,
-  stream_id INTEGER NOT NULL,
-  position INTEGER NOT NULL,
-  name TEXT NOT NULL,
-  url TEXT NOT NULL,
-  stream_icon TEXT,
-  category_id INTEGER,
-  added INTEGER,
-  rating REAL,
-  favorite INTEGER DEFAULT 0,
-  child INTEGER DEFAULT 0,
-  tmdb INTEGER,
-  continueToWatch REAL DEFAULT 0 NOT NULL,
-  backdropPath TEXT,
-  genres TEXT,
-  overview TEXT,
-  containerExtension TEXT,
-  rating5based REAL DEFAULT 0 NOT NULL,
-  releaseDate TEXT,
-)";
-
-const char *const seriesColumns = R"(CREATE TABLE series (
-  list_id TEXT NOT NULL,
-  stream_id INTEGER NOT NULL,
-  position INTEGER NOT NULL,
-  name TEXT NOT NULL,
-  url TEXT NOT NULL,
-  stream_icon TEXT,
-  category_id INTEGER,
-  added INTEGER,
-  rating REAL,
-  favorite INTEGER DEFAULT 0,
-  child INTEGER DEFAULT 0,
-  tmdb INTEGER,
-  backdropPath TEXT,
-  genres TEXT,
-  overview TEXT,
-  cast TEXT,
-  director TEXT,
-  releaseDate TEXT,
-  age INT,
-  youtubeTrailer TEXT,
-  runtime TEXT,
-  lastSeasonWatched INTEGER NOT NULL DEFAULT 1,
-  lastEpisodeWatched INTEGER NOT NULL DEFAULT 1,
-  continueToWatch REAL DEFAULT 0 NOT NULL,
-)";
 
 const char *const epgTableSql = R"(CREATE TABLE epg (
   id TEXT NOT NULL,
@@ -196,6 +117,9 @@ QCoro::Task<void> openCatalogStoreAt(QString path)
     auto db = co_await CatalogDatabase::open(path, 1, &configureStoreConnection, &createStoreTables);
     catalogDatabase = db;
     const bool rebuilt = co_await checkTableVersions(*db, false);
+    // A first download drops a table's secondary indexes while it writes; a run that ended in
+    // between gets them back here.
+    co_await createMissingIndexes(*db);
     rebuiltFlag = rebuilt;
 }
 
@@ -240,48 +164,48 @@ QCoro::Task<void> createCategoryTables(CatalogDatabase &db)
     }
 }
 
+namespace {
+
+QCoro::Task<void> createItemTable(CatalogDatabase &db, ContentType type)
+{
+    const ItemTableLayout &layout = itemTableLayout(type);
+    const std::string table = tableName(layout.table);
+    std::string drops;
+    for (const TableIndex &index : layout.indexes)
+        drops += std::string("DROP INDEX IF EXISTS ") + index.name + ";";
+    co_await db.execute("DROP TABLE IF EXISTS " + table + ";");
+    co_await db.execute(std::move(drops));
+    co_await db.execute(createItemTableSql(layout));
+}
+
+} // namespace
+
 QCoro::Task<void> createChannelsTable(CatalogDatabase &db)
 {
-    co_await db.execute("DROP TABLE IF EXISTS channels;");
-    co_await db.execute("DROP INDEX IF EXISTS ch_name; DROP INDEX IF EXISTS ch_favorite; DROP INDEX IF EXISTS "
-                        "ch_category; DROP INDEX IF EXISTS ch_position; DROP INDEX IF EXISTS ch_name_sort;");
-    co_await db.execute(channelsColumns + itemKeys("channels") + indexSql("ch_name", "channels", "name")
-                        + indexSql("ch_category", "channels", "list_id, category_id")
-                        + indexSql("ch_favorite", "channels", "list_id, favorite")
-                        + indexSql("ch_position", "channels", "list_id, category_id, position")
-                        + indexSql("ch_name_sort", "channels", "list_id, name"));
+    co_await createItemTable(db, ContentType::channels);
 }
 
 QCoro::Task<void> createVodsTable(CatalogDatabase &db)
 {
-    co_await db.execute("DROP TABLE IF EXISTS vods;");
-    co_await db.execute("DROP INDEX IF EXISTS vods_name; DROP INDEX IF EXISTS vods_category; DROP INDEX IF EXISTS "
-                        "vods_favorite; DROP INDEX IF EXISTS vods_watch; DROP INDEX IF EXISTS vods_rating; "
-                        "DROP INDEX IF EXISTS vods_position; DROP INDEX IF EXISTS vods_name_sort;");
-    co_await db.execute(vodsColumns + itemKeys("vods") + indexSql("vods_name", "vods", "name")
-                        + indexSql("vods_category", "vods", "list_id, category_id")
-                        + indexSql("vods_favorite", "vods", "list_id, favorite")
-                        + indexSql("vods_watch", "vods", "list_id, continueToWatch")
-                        + indexSql("vods_rating", "vods", "list_id, rating")
-                        + indexSql("vods_position", "vods", "list_id, category_id, position")
-                        + indexSql("vods_name_sort", "vods", "list_id, name"));
+    co_await createItemTable(db, ContentType::vods);
 }
 
 QCoro::Task<void> createSeriesTable(CatalogDatabase &db)
 {
-    co_await db.execute("DROP TABLE IF EXISTS series;");
-    co_await db.execute("DROP INDEX IF EXISTS series_name; DROP INDEX IF EXISTS series_category; DROP INDEX IF "
-                        "EXISTS series_favorite; DROP INDEX IF EXISTS series_watch; DROP INDEX IF EXISTS "
-                        "series_rating; DROP INDEX IF EXISTS series_position; DROP INDEX IF EXISTS "
-                        "series_name_sort;");
-    co_await db.execute(seriesColumns + itemKeys("series") + indexSql("series_name", "series", "name")
-                        + indexSql("series_category", "series", "list_id, category_id")
-                        + indexSql("series_favorite", "series", "list_id, favorite")
-                        + indexSql("series_watch", "series",
-                                   "list_id, lastSeasonWatched, lastEpisodeWatched, continueToWatch")
-                        + indexSql("series_rating", "series", "list_id, rating")
-                        + indexSql("series_position", "series", "list_id, category_id, position")
-                        + indexSql("series_name_sort", "series", "list_id, name"));
+    co_await createItemTable(db, ContentType::series);
+}
+
+QCoro::Task<void> createMissingIndexes(CatalogDatabase &db)
+{
+    std::string sql;
+    for (ContentType type : {ContentType::channels, ContentType::vods, ContentType::series}) {
+        const ItemTableLayout &layout = itemTableLayout(type);
+        for (const TableIndex &index : layout.indexes)
+            sql += createIndexSql(tableName(layout.table), index, true) + ";\n";
+        const std::string categories = tableName(categoryStoreTable(type));
+        sql += "CREATE INDEX IF NOT EXISTS " + categories + "_position ON " + categories + " (list_id, position);\n";
+    }
+    co_await db.execute(std::move(sql));
 }
 
 QCoro::Task<void> createEpgTable(CatalogDatabase &db)

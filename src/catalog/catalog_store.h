@@ -45,6 +45,8 @@ QCoro::Task<void> createChannelsTable(CatalogDatabase &db);
 QCoro::Task<void> createVodsTable(CatalogDatabase &db);
 QCoro::Task<void> createSeriesTable(CatalogDatabase &db);
 QCoro::Task<void> createEpgTable(CatalogDatabase &db);
+// Creates every secondary index of the item and category tables that is missing.
+QCoro::Task<void> createMissingIndexes(CatalogDatabase &db);
 
 // The current version of every family, in the order written to `db-version`.
 nlohmann::ordered_json currentTableVersions();

@@ -2,8 +2,10 @@
 
 #include "catalog/account.h"
 #include "catalog/catalog_store.h"
+#include "catalog/item_columns.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace tarnovelle {
 
@@ -95,16 +97,81 @@ QCoro::Task<void> defaultSaveAccount(SaveAccountArgs args)
         co_await database().update(StoreTable::Account, std::move(row), "list_id = ?", std::move(key));
 }
 
+namespace {
+
+// A download this large into a table that holds none of the playlist's rows, and at most a
+// quarter as many of other playlists, is written without the table's secondary indexes: they
+// are built afterwards in one sorted pass instead of entry by entry in every commit.
+constexpr std::size_t kIndexRebuildMinimumRows = 1000;
+
+QCoro::Task<bool> dropIndexesForFirstDownload(ContentType type, const QString &listId, std::size_t rows)
+{
+    if (rows < kIndexRebuildMinimumRows)
+        co_return false;
+    const ItemTableLayout &layout = itemTableLayout(type);
+    const std::string table = tableName(layout.table);
+    std::string sql = "SELECT EXISTS (SELECT 1 FROM " + table + " WHERE list_id = ?) AS own, (SELECT COUNT(*) FROM "
+        + table + ") AS total";
+    DbParams params{dbText(listId)};
+    const DbRows counts = co_await database().query(std::move(sql), std::move(params));
+    const qint64 own = counts.front().value("own", qint64(1));
+    const qint64 total = counts.front().value("total", qint64(0));
+    if (own != 0 || std::size_t(total) * 4 > rows)
+        co_return false;
+    std::string drops;
+    for (const TableIndex &index : layout.indexes)
+        drops += std::string("DROP INDEX IF EXISTS ") + index.name + ";";
+    co_await database().execute(std::move(drops));
+    co_return true;
+}
+
+// The state of one save, owned by its batches on the worker.
+struct ItemWriteRun {
+    ContentType type;
+    std::vector<CatalogItemPtr> items;
+    std::size_t next = 0;
+    std::unique_ptr<ItemUpsert> upsert;
+};
+
+} // namespace
+
 QCoro::Task<void> defaultSaveCatalogItems(SaveCatalogItemsArgs args)
 {
     const StoreTable table = itemStoreTable(args.type);
+    const QString listId = args.playlist->account.list_id;
     std::vector<qint64> ids;
     ids.reserve(args.items.size());
     for (const auto &item : args.items)
         ids.push_back(itemIdOf(*item));
-    co_await deleteRowsNotIn("stream_id", std::move(ids), args.playlist->account.list_id, table);
-    auto insertItem = [table](const CatalogItem &item, DbBatch &batch) { batchInsertReplace(item, batch, table); };
-    co_await commitInBatches(args.items, std::move(insertItem));
+    co_await deleteRowsNotIn("stream_id", std::move(ids), listId, table);
+    if (args.items.empty())
+        co_return;
+    const bool indexesDropped = co_await dropIndexesForFirstDownload(args.type, listId, args.items.size());
+
+    // Each batch is built and committed on the worker from the records themselves, with one
+    // prepared statement for the whole save.
+    auto run = std::make_shared<ItemWriteRun>(ItemWriteRun{args.type, std::move(args.items), 0, nullptr});
+    std::function<bool(sqlite3 *)> fill = [run](sqlite3 *db) {
+        if (!run->upsert)
+            run->upsert = std::make_unique<ItemUpsert>(db, run->type);
+        const std::size_t end = std::min(run->items.size(), run->next + storeBatchSize);
+        for (; run->next < end; ++run->next)
+            run->upsert->write(*run->items[run->next]);
+        const bool more = run->next < run->items.size();
+        if (!more)
+            run->upsert.reset();
+        return more;
+    };
+    std::exception_ptr failure;
+    try {
+        co_await database().commitInTurns(std::move(fill));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (indexesDropped)
+        co_await createMissingIndexes(database());
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args)

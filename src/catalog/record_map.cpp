@@ -15,20 +15,10 @@ const RecordMap *present(const RecordMap &map, const char *key)
     return &*it;
 }
 
-[[noreturn]] void fail(const char *key, const char *expected)
-{
-    throw RecordReadError(std::string("value of \"") + key + "\" must be " + expected);
-}
-
-[[noreturn]] void missing(const char *key)
-{
-    throw RecordReadError(std::string("required key \"") + key + "\" is missing");
-}
-
 QString asText(const RecordMap &value, const char *key)
 {
     if (!value.is_string())
-        fail(key, "text");
+        failKind(key, "text");
     return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
@@ -37,15 +27,25 @@ qint64 asInt(const RecordMap &value, const char *key)
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            fail(key, "an integer in range");
+            failKind(key, "an integer in range");
         return static_cast<qint64>(u);
     }
     if (!value.is_number_integer())
-        fail(key, "an integer");
+        failKind(key, "an integer");
     return value.get<qint64>();
 }
 
 } // namespace
+
+void failKind(const char *key, const char *expected)
+{
+    throw RecordReadError(std::string("value of \"") + key + "\" must be " + expected);
+}
+
+void failMissing(const char *key)
+{
+    throw RecordReadError(std::string("required key \"") + key + "\" is missing");
+}
 
 void requireObject(const RecordMap &map, const char *what)
 {
@@ -57,7 +57,7 @@ QString requireText(const RecordMap &map, const char *key)
 {
     const RecordMap *value = present(map, key);
     if (!value)
-        missing(key);
+        failMissing(key);
     return asText(*value, key);
 }
 
@@ -78,7 +78,7 @@ qint64 requireInt(const RecordMap &map, const char *key)
 {
     const RecordMap *value = present(map, key);
     if (!value)
-        missing(key);
+        failMissing(key);
     return asInt(*value, key);
 }
 
@@ -101,7 +101,7 @@ double numberOr(const RecordMap &map, const char *key, double fallback)
     if (!value)
         return fallback;
     if (!value->is_number())
-        fail(key, "a number");
+        failKind(key, "a number");
     return value->get<double>();
 }
 

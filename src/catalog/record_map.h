@@ -36,6 +36,10 @@ qint64 requireInt(const RecordMap &map, const char *key);
 std::optional<qint64> optionalInt(const RecordMap &map, const char *key);
 qint64 intOr(const RecordMap &map, const char *key, qint64 fallback);
 
+// The readers' errors, for readers over other row sources.
+[[noreturn]] void failKind(const char *key, const char *expected);
+[[noreturn]] void failMissing(const char *key);
+
 // Integers and reals both count as numbers.
 double numberOr(const RecordMap &map, const char *key, double fallback);
 

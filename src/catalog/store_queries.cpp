@@ -1,7 +1,10 @@
 #include "catalog/store_queries.h"
 
 #include "catalog/catalog_store.h"
+#include "catalog/item_columns.h"
 #include "core/clock.h"
+
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -84,11 +87,12 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
         // Each category's first n items by position, then the search filter, in the chosen
         // order. This returns the rows of the window-function form (ROW_NUMBER partitioned
         // by category) but walks the (list_id, category_id, position) index per category
-        // instead of numbering every row of the playlist. Position breaks ties of the sort.
+        // instead of numbering every row of the playlist; the index holds the rowid, so the
+        // walk never reads the table. Position breaks ties of the sort.
         const int n = std::max(0, query.limit.value_or(10));
         statement.sql = QStringLiteral("SELECT v.* FROM (SELECT DISTINCT category_id AS cid FROM %1 WHERE list_id = ?1) c\n"
-                                       "JOIN %1 v ON v.list_id = ?1 AND v.stream_id IN (\n"
-                                       "    SELECT stream_id FROM %1 WHERE list_id = ?1 AND category_id IS c.cid\n"
+                                       "JOIN %1 v ON v.rowid IN (\n"
+                                       "    SELECT rowid FROM %1 WHERE list_id = ?1 AND category_id IS c.cid\n"
                                        "    ORDER BY position LIMIT %2)\n"
                                        "WHERE 1 %3 %4, position")
                             .arg(word, QString::number(n), condition, order);
@@ -152,33 +156,56 @@ RecordMap columnValue(sqlite3_stmt *statement, int column)
     throw DatabaseError(std::string(what) + ": " + sqlite3_errmsg(db), sqlite3_extended_errcode(db));
 }
 
+using PreparedStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
+
+PreparedStatement prepareText(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *prepared = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr);
+    return PreparedStatement(rc == SQLITE_OK ? prepared : nullptr, &sqlite3_finalize);
+}
+
+// Prepares and binds one read. A first download drops a table's secondary indexes while it
+// writes; a read that names one of them then runs without it, with the same rows.
+PreparedStatement prepareRead(sqlite3 *db, const BoundStatement &statement)
+{
+    PreparedStatement prepared = prepareText(db, statement.sql.toUtf8());
+    if (!prepared && statement.sql.contains(QLatin1String(" INDEXED BY "))) {
+        static const QRegularExpression indexedBy(QStringLiteral(" INDEXED BY \\w+"));
+        prepared = prepareText(db, QString(statement.sql).remove(indexedBy).toUtf8());
+    }
+    if (!prepared)
+        fail(db, "prepare");
+    for (int i = 0; i < statement.parameters.size(); ++i) {
+        const QByteArray value = statement.parameters.at(i).toUtf8();
+        if (sqlite3_bind_text(prepared.get(), i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT)
+            != SQLITE_OK)
+            fail(db, "bind");
+    }
+    return prepared;
+}
+
+bool nextRow(sqlite3 *db, sqlite3_stmt *prepared)
+{
+    const int step = sqlite3_step(prepared);
+    if (step != SQLITE_DONE && step != SQLITE_ROW)
+        fail(db, "step");
+    return step == SQLITE_ROW;
+}
+
 // Runs one read on the worker and hands every row, as a column map, to `onRow` there.
 void readRows(sqlite3 *db, const BoundStatement &statement, const std::function<void(const RecordMap &)> &onRow)
 {
-    sqlite3_stmt *prepared = nullptr;
-    const QByteArray sql = statement.sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK)
-        fail(db, "prepare");
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(prepared, &sqlite3_finalize);
-    for (int i = 0; i < statement.parameters.size(); ++i) {
-        const QByteArray value = statement.parameters.at(i).toUtf8();
-        if (sqlite3_bind_text(prepared, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            fail(db, "bind");
-    }
-    const int columns = sqlite3_column_count(prepared);
+    const PreparedStatement prepared = prepareRead(db, statement);
+    const int columns = sqlite3_column_count(prepared.get());
     std::vector<std::string> names;
     names.reserve(std::size_t(columns));
     for (int c = 0; c < columns; ++c)
-        names.emplace_back(sqlite3_column_name(prepared, c));
+        names.emplace_back(sqlite3_column_name(prepared.get(), c));
     RecordMap row = RecordMap::object();
-    for (;;) {
-        const int step = sqlite3_step(prepared);
-        if (step == SQLITE_DONE)
-            break;
-        if (step != SQLITE_ROW)
-            fail(db, "step");
+    while (nextRow(db, prepared.get())) {
         for (int c = 0; c < columns; ++c)
-            row[names[std::size_t(c)]] = columnValue(prepared, c);
+            row[names[std::size_t(c)]] = columnValue(prepared.get(), c);
         onRow(row);
     }
 }
@@ -190,14 +217,18 @@ std::shared_ptr<CatalogDatabase> database()
     return catalogDatabase;
 }
 
-// Records are built on the worker; the caller receives the finished list.
+// Records are built on the worker straight from the statement's columns; the caller
+// receives the finished list.
 template <class T>
-QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(BoundStatement statement, T (*reader)(const RecordMap &))
+QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(BoundStatement statement)
 {
     auto records = std::make_shared<std::vector<std::shared_ptr<T>>>();
     // Named locals only: GCC 12 mishandles temporaries that live across a co_await.
-    std::function<void(sqlite3 *)> work = [statement = std::move(statement), records, reader](sqlite3 *db) {
-        readRows(db, statement, [&](const RecordMap &row) { records->push_back(std::make_shared<T>(reader(row))); });
+    std::function<void(sqlite3 *)> work = [statement = std::move(statement), records](sqlite3 *db) {
+        const PreparedStatement prepared = prepareRead(db, statement);
+        const StatementRecordReader<T> reader(prepared.get());
+        while (nextRow(db, prepared.get()))
+            records->push_back(std::make_shared<T>(reader.read()));
     };
     const std::shared_ptr<CatalogDatabase> db = database();
     co_await db->withConnection(std::move(work));
@@ -272,21 +303,21 @@ ItemQuery itemQuery(const Playlist &playlist, const PlaylistQuery &query, bool w
 QCoro::Task<ChannelRows> defaultQueryChannelRows(ItemQuery query)
 {
     BoundStatement statement = buildItemQuery(ContentType::channels, query);
-    auto rows = co_await readRecords<Channel>(std::move(statement), &channelFromRow);
+    auto rows = co_await readRecords<Channel>(std::move(statement));
     co_return rows;
 }
 
 QCoro::Task<MovieRows> defaultQueryVodRows(ItemQuery query)
 {
     BoundStatement statement = buildItemQuery(ContentType::vods, query);
-    auto rows = co_await readRecords<Movie>(std::move(statement), &movieFromRow);
+    auto rows = co_await readRecords<Movie>(std::move(statement));
     co_return rows;
 }
 
 QCoro::Task<SeriesRows> defaultQuerySeriesRows(ItemQuery query)
 {
     BoundStatement statement = buildItemQuery(ContentType::series, query);
-    auto rows = co_await readRecords<Series>(std::move(statement), &seriesFromRow);
+    auto rows = co_await readRecords<Series>(std::move(statement));
     co_return rows;
 }
 

@@ -2,10 +2,13 @@
 #include "support/temp_store.h"
 
 #include "catalog/account.h"
+#include "catalog/catalog_store.h"
 #include "catalog/catalog_store_writes.h"
+#include "catalog/store_queries.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 using namespace tarnovelle;
@@ -61,6 +64,99 @@ std::set<qint64> ids(TempStore &store, const std::string &sql, DbParams params)
     for (const auto &row : store.query(sql, std::move(params)))
         out.insert(row.begin()->get<qint64>());
     return out;
+}
+
+
+// Items of every kind with values of every sort: absent texts, reals, flags, columns the
+// download does not write. `second` gives a refresh of the first: ids 1-100 gone, 1201-1300
+// new, some rows changed, one moved to a category that is not stored, one id twice, in
+// reverse order.
+std::vector<CatalogItemPtr> mixedItems(ContentType type, const QString &listId, bool second, int count = 1200)
+{
+    std::vector<CatalogItemPtr> items;
+    const int first = second ? 101 : 1;
+    const int last = second ? count + 100 : count;
+    for (int id = first; id <= last; ++id) {
+        std::shared_ptr<CatalogItem> item;
+        const QString name = QStringLiteral("Item %1 \u00f1").arg(second && id % 11 == 0 ? id * 7 : id);
+        const std::optional<QString> icon = id % 7 == 0 ? std::nullopt
+                                                        : std::optional<QString>(QStringLiteral("http://127.0.0.1/%1.png").arg(id));
+        qint64 categoryId = id % 5 == 0 ? 2 : 1;
+        if (second && id % 13 == 0)
+            categoryId = 3 - categoryId;
+        if (second && id == 500)
+            categoryId = 99;
+        if (type == ContentType::channels) {
+            auto channel = std::make_shared<Channel>(listId, id, name, QStringLiteral("http://127.0.0.1/c/%1").arg(id),
+                                                     icon, categoryId, id % 3 ? std::optional<qint64>(1700000000 + id) : std::nullopt,
+                                                     id, QStringLiteral("ch%1.tv").arg(id), id % 4, id % 6);
+            channel->continueToWatch = 0.4; // not a column a download writes
+            item = channel;
+        } else if (type == ContentType::vods) {
+            auto movie = std::make_shared<Movie>(listId, id, name, QStringLiteral("http://127.0.0.1/m/%1.mkv").arg(id),
+                                                 icon, categoryId, 1700000000 + id);
+            movie->rating = id * 0.1;
+            movie->rating5based = id % 10;
+            movie->tmdb = id % 3 ? std::optional<qint64>(id * 2) : std::nullopt;
+            movie->containerExtension = QStringLiteral("mkv");
+            movie->releaseDate = id % 2 ? std::optional<QString>(QStringLiteral("2020-01-01")) : std::nullopt;
+            movie->continueToWatch = id % 17 == 0 ? 0.3 : 0;
+            item = movie;
+        } else {
+            auto series = std::make_shared<Series>(listId, id, name, icon, categoryId, 1600000000 + id);
+            series->cast = QStringLiteral("A, B");
+            series->backdropPath = id % 2 ? std::optional<QString>(QStringLiteral("http://127.0.0.1/b.jpg")) : std::nullopt;
+            series->lastSeasonWatched = 4; // not a column a download writes
+            series->rating = 7.5;
+            item = series;
+        }
+        item->favorite = id % 9 == 0;
+        item->position = second ? last - id : id - 1;
+        items.push_back(item);
+    }
+    if (second) {
+        std::reverse(items.begin(), items.end());
+        auto again = items[600];
+        auto copy = type == ContentType::channels ? CatalogItemPtr(std::make_shared<Channel>(*std::static_pointer_cast<Channel>(again)))
+            : type == ContentType::vods           ? CatalogItemPtr(std::make_shared<Movie>(*std::static_pointer_cast<Movie>(again)))
+                                                  : CatalogItemPtr(std::make_shared<Series>(*std::static_pointer_cast<Series>(again)));
+        copy->name = QStringLiteral("Twice");
+        items.push_back(copy);
+    }
+    return items;
+}
+
+// What a save did before: the stale-row delete, then INSERT OR REPLACE of each store row in
+// batches of 100.
+void replaceSave(CatalogDatabase &db, ContentType type, const std::vector<CatalogItemPtr> &items, const QString &listId)
+{
+    const StoreTable table = itemStoreTable(type);
+    std::vector<qint64> ids;
+    for (const auto &item : items)
+        ids.push_back(item->stream_id);
+    awaitTask(db.execute(std::string("DELETE FROM ") + tableName(table)
+                             + " WHERE list_id = ? AND stream_id NOT IN (SELECT value FROM json_each(?))",
+                         {dbText(listId), nlohmann::ordered_json(ids).dump()}));
+    for (std::size_t start = 0; start < items.size(); start += storeBatchSize) {
+        DbBatch batch;
+        for (std::size_t i = start; i < std::min(items.size(), start + storeBatchSize); ++i)
+            batchInsertReplace(*items[i], batch, table);
+        awaitTask(db.commit(std::move(batch)));
+    }
+}
+
+// Every row of the catalogue with its value kinds, and the schema, as one text.
+std::string dump(CatalogDatabase &db)
+{
+    nlohmann::ordered_json all = nlohmann::ordered_json::object();
+    all["schema"] = awaitTask(db.query("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+    all["account"] = awaitTask(db.query("SELECT * FROM account ORDER BY list_id"));
+    for (const char *word : {"channels", "vods", "series"}) {
+        const std::string table = word;
+        all[table + "_categories"] = awaitTask(db.query("SELECT * FROM " + table + "_categories ORDER BY list_id, category_id"));
+        all[table] = awaitTask(db.query("SELECT * FROM " + table + " ORDER BY list_id, stream_id"));
+    }
+    return all.dump(1);
 }
 
 } // namespace
@@ -291,6 +387,91 @@ private Q_SLOTS:
             QCOMPARE(value(std::string("SELECT COUNT(*) FROM ") + table + " WHERE list_id = 'a'"), 0.0);
             QVERIFY(value(std::string("SELECT COUNT(*) FROM ") + table + " WHERE list_id = 'b'") > 0);
         }
+    }
+
+    // The store's writes leave exactly the rows and schema that replacing every row left,
+    // after a first download (written without the secondary indexes) and after a refresh.
+    void writesLeaveTheRowsAndSchemaOfAReplace()
+    {
+        TempStore store;
+        const auto reference = awaitTask(CatalogDatabase::open(store.dir() + QStringLiteral("/reference.db"), 1,
+                                                               &configureStoreConnection, &createStoreTables));
+        const std::vector<ContentType> types{ContentType::channels, ContentType::vods, ContentType::series};
+        for (const QString &id : {QStringLiteral("b"), QStringLiteral("a")}) {
+            auto playlist = makePlaylist(id);
+            awaitTask(saveAccount({.playlist = playlist}));
+            awaitTask(reference->insert(StoreTable::Account, accountToJson(playlist->account)));
+            for (ContentType type : types) {
+                const CategoryList list = categories(id, 1, 2);
+                awaitTask(saveCategories({.categories = list, .playlist = playlist, .type = type}));
+                DbBatch batch;
+                for (const auto &c : list)
+                    batch.insert(categoryStoreTable(type), categoryToStoreRow(*c));
+                awaitTask(reference->commit(std::move(batch)));
+                // Another playlist's few rows first, then a first download that outnumbers them.
+                const auto items = mixedItems(type, id, false, id == QStringLiteral("b") ? 20 : 1200);
+                awaitTask(saveCatalogItems({.type = type, .items = items, .playlist = playlist}));
+                replaceSave(*reference, type, items, id);
+            }
+        }
+        QCOMPARE(dump(store.db()), dump(*reference));
+
+        // The viewer's flags and progress, then a refresh: rows return to the download's values.
+        for (CatalogDatabase *db : {&store.db(), reference.get()}) {
+            for (const char *table : {"channels", "vods", "series"})
+                awaitTask(db->execute(std::string("UPDATE ") + table
+                                      + " SET favorite = 1, continueToWatch = 0.25 WHERE stream_id % 4 = 0"));
+            awaitTask(db->execute("UPDATE series SET lastSeasonWatched = 3, lastEpisodeWatched = 2 WHERE stream_id % 3 = 0"));
+        }
+        auto playlist = makePlaylist("a");
+        for (ContentType type : types) {
+            const auto items = mixedItems(type, "a", true);
+            awaitTask(saveCatalogItems({.type = type, .items = items, .playlist = playlist}));
+            replaceSave(*reference, type, items, "a");
+        }
+        QCOMPARE(dump(store.db()), dump(*reference));
+        QCOMPARE(store.query("SELECT name FROM vods WHERE list_id = 'a' AND stream_id = 700").front()["name"].get<std::string>(),
+                 std::string("Twice"));
+        QCOMPARE(store.query("SELECT category_id FROM vods WHERE list_id = 'a' AND stream_id = 500").front()["category_id"].get<int>(), 2);
+    }
+
+    void firstDownloadWithoutIndexesKeepsQueriesRightAndLosesNoIndex()
+    {
+        TempStore store;
+        auto playlist = makePlaylist("a");
+        auto other = makePlaylist("b");
+        for (const auto &p : {playlist, other}) {
+            awaitTask(saveAccount({.playlist = p}));
+            awaitTask(saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
+                                      .type = ContentType::vods}));
+        }
+        auto few = movies("b", 10, 1);
+        for (auto &movie : few)
+            movie->name = QStringLiteral("Star ") + movie->name;
+        awaitTask(saveCatalogItemsOf(few, other));
+        const auto indexCount = [&] {
+            return store.query("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'index' AND tbl_name = 'vods'"
+                               " AND sql IS NOT NULL").front()["n"].get<int>();
+        };
+        QCOMPARE(indexCount(), 7);
+
+        const int before = store.db().batchesCommitted();
+        QCoro::Task<void> save = saveCatalogItemsOf(movies("a", 40000, 1), playlist);
+        // Between two of its batches: the indexes are gone, the other playlist's pages are not.
+        QTRY_VERIFY_WITH_TIMEOUT(store.db().batchesCommitted() - before >= 2, 60000);
+        QCOMPARE(indexCount(), 0);
+        QCOMPARE(awaitTask(queryPlaylistMovies(other, {.search = QStringLiteral("star")})).size(), std::size_t(10));
+        QCOMPARE(awaitTask(queryPlaylistMovies(other, {.limit = 100, .categoryId = -1})).size(), std::size_t(10));
+        awaitTask(std::move(save));
+        QCOMPARE(indexCount(), 7);
+        QCOMPARE(store.count("vods"), 40010);
+
+        // A run that ended in between: the next open builds what is missing.
+        store.execute("DROP INDEX vods_name_sort; DROP INDEX vods_position; DROP INDEX vods_categories_position");
+        store.reopen();
+        QCOMPARE(indexCount(), 7);
+        QCOMPARE(store.query("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'vods_categories_position'")
+                     .front()["n"].get<int>(), 1);
     }
 
     void storeOperationsCanBeReplaced()

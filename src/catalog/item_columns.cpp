@@ -1,0 +1,532 @@
+#include "catalog/item_columns.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnovelle {
+
+using namespace recordmap;
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The fields every item carries, in JSON order; a series keeps its backdrop at the end of its
+// own map instead.
+template <class T>
+std::vector<RecordField<T>> itemFields(bool withBackdrop)
+{
+    std::vector<RecordField<T>> fields{
+        {"list_id", &T::list_id, true},
+        {"stream_id", &T::stream_id, true},
+        {"name", &T::name, true},
+        {"url", &T::url},
+        {"stream_icon", &T::stream_icon},
+        {"category_id", &T::category_id, true},
+        {"added", &T::added},
+        {"rating", &T::rating},
+        {"favorite", &T::favorite},
+        {"child", &T::child},
+        {"tmdb", &T::tmdb},
+        {"continueToWatch", &T::continueToWatch},
+    };
+    if (withBackdrop)
+        fields.push_back({"backdropPath", &T::backdropPath});
+    fields.push_back({"genres", &T::genres});
+    fields.push_back({"overview", &T::overview});
+    fields.push_back({"position", &T::position});
+    return fields;
+}
+
+template <class T>
+std::vector<RecordField<T>> withTail(std::vector<RecordField<T>> fields, std::initializer_list<RecordField<T>> tail)
+{
+    fields.insert(fields.end(), tail.begin(), tail.end());
+    return fields;
+}
+
+RecordMap mapValue(const QString &value) { return text(value); }
+RecordMap mapValue(const std::optional<QString> &value) { return optionalTextValue(value); }
+RecordMap mapValue(qint64 value) { return value; }
+RecordMap mapValue(const std::optional<qint64> &value) { return optionalIntValue(value); }
+RecordMap mapValue(double value) { return value; }
+RecordMap mapValue(bool value) { return flagValue(value); }
+
+const char *const itemKeysSql = "  PRIMARY KEY (list_id, stream_id),\n"
+                                "  FOREIGN KEY(list_id) REFERENCES account(list_id) ON DELETE CASCADE,\n"
+                                "  FOREIGN KEY(list_id, category_id) REFERENCES %s_categories(list_id, category_id)"
+                                " ON DELETE CASCADE\n);\n";
+
+} // namespace
+
+template <>
+const std::vector<RecordField<CatalogItem>> &recordFields<CatalogItem>()
+{
+    static const auto fields = itemFields<CatalogItem>(true);
+    return fields;
+}
+
+template <>
+const std::vector<RecordField<Channel>> &recordFields<Channel>()
+{
+    static const auto fields = withTail<Channel>(itemFields<Channel>(true), {
+                                                     {"num", &Channel::num, true},
+                                                     {"epg_channel_id", &Channel::epg_channel_id, true},
+                                                     {"shift", &Channel::shift},
+                                                     {"tv_archive_duration", &Channel::tv_archive_duration},
+                                                 });
+    return fields;
+}
+
+template <>
+const std::vector<RecordField<Movie>> &recordFields<Movie>()
+{
+    static const auto fields = withTail<Movie>(itemFields<Movie>(true), {
+                                                   {"containerExtension", &Movie::containerExtension},
+                                                   {"rating5based", &Movie::rating5based},
+                                                   {"releaseDate", &Movie::releaseDate},
+                                               });
+    return fields;
+}
+
+// The last season and episode watched are the store's own columns, never part of the map.
+template <>
+const std::vector<RecordField<Series>> &recordFields<Series>()
+{
+    static const auto fields = withTail<Series>(itemFields<Series>(false), {
+                                                    {"cast", &Series::cast},
+                                                    {"director", &Series::director},
+                                                    {"releaseDate", &Series::releaseDate},
+                                                    {"age", &Series::age},
+                                                    {"youtubeTrailer", &Series::youtubeTrailer},
+                                                    {"runtime", &Series::runtime},
+                                                    {"backdropPath", &Series::backdropPath},
+                                                });
+    return fields;
+}
+
+const ItemTableLayout &itemTableLayout(ContentType type)
+{
+    static const ItemTableLayout channels{
+        StoreTable::Channels,
+        {
+            {"list_id", "TEXT NOT NULL"},
+            {"stream_id", "INTEGER NOT NULL"},
+            {"position", "INTEGER NOT NULL"},
+            {"name", "TEXT NOT NULL"},
+            {"url", "TEXT NOT NULL"},
+            {"stream_icon", "TEXT"},
+            {"category_id", "INTEGER"},
+            {"added", "INTEGER"},
+            {"num", "INTEGER NOT NULL"},
+            {"epg_channel_id", "TEXT"},
+            {"shift", "INTEGER DEFAULT 0"},
+            {"tv_archive_duration", "INTEGER DEFAULT 0"},
+            {"favorite", "INTEGER DEFAULT 0"},
+            {"child", "INTEGER DEFAULT 0"},
+            {"continueToWatch", "REAL DEFAULT 0 NOT NULL", "0"},
+        },
+        {
+            {"ch_name", "name"},
+            {"ch_category", "list_id, category_id"},
+            {"ch_favorite", "list_id, favorite"},
+            {"ch_position", "list_id, category_id, position"},
+            {"ch_name_sort", "list_id, name"},
+        }};
+    static const ItemTableLayout vods{
+        StoreTable::Vods,
+        {
+            {"list_id", "TEXT NOT NULL"},
+            {"stream_id", "INTEGER NOT NULL"},
+            {"position", "INTEGER NOT NULL"},
+            {"name", "TEXT NOT NULL"},
+            {"url", "TEXT NOT NULL"},
+            {"stream_icon", "TEXT"},
+            {"category_id", "INTEGER"},
+            {"added", "INTEGER"},
+            {"rating", "REAL"},
+            {"favorite", "INTEGER DEFAULT 0"},
+            {"child", "INTEGER DEFAULT 0"},
+            {"tmdb", "INTEGER"},
+            {"continueToWatch", "REAL DEFAULT 0 NOT NULL"},
+            {"backdropPath", "TEXT"},
+            {"genres", "TEXT"},
+            {"overview", "TEXT"},
+            {"containerExtension", "TEXT"},
+            {"rating5based", "REAL DEFAULT 0 NOT NULL"},
+            {"releaseDate", "TEXT"},
+        },
+        {
+            {"vods_name", "name"},
+            {"vods_category", "list_id, category_id"},
+            {"vods_favorite", "list_id, favorite"},
+            {"vods_watch", "list_id, continueToWatch"},
+            {"vods_rating", "list_id, rating"},
+            {"vods_position", "list_id, category_id, position"},
+            {"vods_name_sort", "list_id, name"},
+        }};
+    static const ItemTableLayout series{
+        StoreTable::Series,
+        {
+            {"list_id", "TEXT NOT NULL"},
+            {"stream_id", "INTEGER NOT NULL"},
+            {"position", "INTEGER NOT NULL"},
+            {"name", "TEXT NOT NULL"},
+            {"url", "TEXT NOT NULL"},
+            {"stream_icon", "TEXT"},
+            {"category_id", "INTEGER"},
+            {"added", "INTEGER"},
+            {"rating", "REAL"},
+            {"favorite", "INTEGER DEFAULT 0"},
+            {"child", "INTEGER DEFAULT 0"},
+            {"tmdb", "INTEGER"},
+            {"backdropPath", "TEXT"},
+            {"genres", "TEXT"},
+            {"overview", "TEXT"},
+            {"cast", "TEXT"},
+            {"director", "TEXT"},
+            {"releaseDate", "TEXT"},
+            {"age", "INT"},
+            {"youtubeTrailer", "TEXT"},
+            {"runtime", "TEXT"},
+            {"lastSeasonWatched", "INTEGER NOT NULL DEFAULT 1", "1"},
+            {"lastEpisodeWatched", "INTEGER NOT NULL DEFAULT 1", "1"},
+            {"continueToWatch", "REAL DEFAULT 0 NOT NULL"},
+        },
+        {
+            {"series_name", "name"},
+            {"series_category", "list_id, category_id"},
+            {"series_favorite", "list_id, favorite"},
+            {"series_watch", "list_id, lastSeasonWatched, lastEpisodeWatched, continueToWatch"},
+            {"series_rating", "list_id, rating"},
+            {"series_position", "list_id, category_id, position"},
+            {"series_name_sort", "list_id, name"},
+        }};
+    switch (type) {
+    case ContentType::channels: return channels;
+    case ContentType::vods: return vods;
+    case ContentType::series: break;
+    }
+    return series;
+}
+
+std::string createIndexSql(const char *table, const TableIndex &index, bool ifNotExists)
+{
+    return std::string("CREATE INDEX ") + (ifNotExists ? "IF NOT EXISTS " : "") + index.name + " ON " + table + " ("
+        + index.columns + ")";
+}
+
+std::string createItemTableSql(const ItemTableLayout &layout)
+{
+    const char *table = tableName(layout.table);
+    std::string sql = std::string("CREATE TABLE ") + table + " (\n";
+    for (const TableColumn &column : layout.columns)
+        sql += std::string("  ") + column.name + " " + column.declaration + ",\n";
+    char keys[512];
+    std::snprintf(keys, sizeof keys, itemKeysSql, table);
+    sql += keys;
+    for (const TableIndex &index : layout.indexes)
+        sql += createIndexSql(table, index, false) + ";\n";
+    return sql;
+}
+
+// ---- maps ---------------------------------------------------------------------------------
+
+template <class T>
+RecordMap fieldsToMap(const T &record)
+{
+    RecordMap map = RecordMap::object();
+    for (const RecordField<T> &field : recordFields<T>())
+        std::visit([&](auto member) { map[field.key] = mapValue(record.*member); }, field.member);
+    return map;
+}
+
+namespace {
+
+const TableColumn *findColumn(const ItemTableLayout &layout, const char *name)
+{
+    for (const TableColumn &column : layout.columns) {
+        if (std::strcmp(column.name, name) == 0)
+            return &column;
+    }
+    return nullptr;
+}
+
+template <class T>
+const RecordField<T> *findField(const char *key)
+{
+    for (const RecordField<T> &field : recordFields<T>()) {
+        if (std::strcmp(field.key, key) == 0)
+            return &field;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+template <class T>
+RecordMap fieldsToStoreRow(const T &record, ContentType type)
+{
+    const ItemTableLayout &layout = itemTableLayout(type);
+    RecordMap map = RecordMap::object();
+    for (const RecordField<T> &field : recordFields<T>()) {
+        const TableColumn *column = findColumn(layout, field.key);
+        if (column && !column->resetTo)
+            std::visit([&](auto member) { map[field.key] = mapValue(record.*member); }, field.member);
+    }
+    return map;
+}
+
+template <class T>
+T recordFromMap(const RecordMap &map)
+{
+    T record;
+    for (const RecordField<T> &field : recordFields<T>()) {
+        const char *key = field.key;
+        const bool required = field.required;
+        std::visit(Overloaded{
+                       [&](QString T::*m) {
+                           record.*m = required ? requireText(map, key) : textOr(map, key, QString(""));
+                       },
+                       [&](std::optional<QString> T::*m) { record.*m = optionalText(map, key); },
+                       [&](qint64 T::*m) { record.*m = required ? requireInt(map, key) : intOr(map, key, 0); },
+                       [&](std::optional<qint64> T::*m) { record.*m = optionalInt(map, key); },
+                       [&](double T::*m) { record.*m = numberOr(map, key, 0); },
+                       [&](bool T::*m) { record.*m = flag(map, key); },
+                   },
+                   field.member);
+    }
+    return record;
+}
+
+// ---- statements ---------------------------------------------------------------------------
+
+template <class T>
+StatementRecordReader<T>::StatementRecordReader(sqlite3_stmt *statement) : m_statement(statement)
+{
+    const int columns = sqlite3_column_count(statement);
+    for (const RecordField<T> &field : recordFields<T>()) {
+        int found = -1;
+        for (int c = 0; c < columns && found < 0; ++c) {
+            if (std::strcmp(sqlite3_column_name(statement, c), field.key) == 0)
+                found = c;
+        }
+        if (found >= 0)
+            m_present.emplace_back(found, &field);
+        else
+            m_absent.push_back(&field);
+    }
+}
+
+namespace {
+
+// One result column as a field value, with the map readers' rules: null counts as missing,
+// a value of another kind throws.
+template <class T>
+void readColumn(T &record, const RecordField<T> &field, sqlite3_stmt *statement, int column)
+{
+    const int kind = column < 0 ? SQLITE_NULL : sqlite3_column_type(statement, column);
+    const char *key = field.key;
+    auto textValue = [&] {
+        if (kind != SQLITE_TEXT && kind != SQLITE_BLOB)
+            recordmap::failKind(key, "text");
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(statement, column));
+    };
+    auto intValue = [&] {
+        if (kind != SQLITE_INTEGER)
+            recordmap::failKind(key, "an integer");
+        return qint64(sqlite3_column_int64(statement, column));
+    };
+    std::visit(Overloaded{
+                   [&](QString T::*m) {
+                       if (kind == SQLITE_NULL) {
+                           if (field.required)
+                               recordmap::failMissing(key);
+                           record.*m = QString("");
+                       } else {
+                           record.*m = textValue();
+                       }
+                   },
+                   [&](std::optional<QString> T::*m) {
+                       record.*m = kind == SQLITE_NULL ? std::nullopt : std::optional<QString>(textValue());
+                   },
+                   [&](qint64 T::*m) {
+                       if (kind == SQLITE_NULL) {
+                           if (field.required)
+                               recordmap::failMissing(key);
+                           record.*m = 0;
+                       } else {
+                           record.*m = intValue();
+                       }
+                   },
+                   [&](std::optional<qint64> T::*m) {
+                       record.*m = kind == SQLITE_NULL ? std::nullopt : std::optional<qint64>(intValue());
+                   },
+                   [&](double T::*m) {
+                       if (kind == SQLITE_NULL)
+                           record.*m = 0;
+                       else if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT)
+                           record.*m = sqlite3_column_double(statement, column);
+                       else
+                           recordmap::failKind(key, "a number");
+                   },
+                   [&](bool T::*m) { record.*m = kind == SQLITE_INTEGER && sqlite3_column_int64(statement, column) == 1; },
+               },
+               field.member);
+}
+
+} // namespace
+
+template <class T>
+T StatementRecordReader<T>::read() const
+{
+    T record;
+    for (const auto &[column, field] : m_present)
+        readColumn(record, *field, m_statement, column);
+    for (const RecordField<T> *field : m_absent)
+        readColumn(record, *field, m_statement, -1);
+    return record;
+}
+
+namespace {
+
+void bindText(sqlite3_stmt *statement, int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+template <class T>
+void bindField(sqlite3_stmt *statement, int index, const RecordField<T> &field, const T &record)
+{
+    std::visit(Overloaded{
+                   [&](QString T::*m) { bindText(statement, index, record.*m); },
+                   [&](std::optional<QString> T::*m) {
+                       if (record.*m)
+                           bindText(statement, index, *(record.*m));
+                       else
+                           sqlite3_bind_null(statement, index);
+                   },
+                   [&](qint64 T::*m) { sqlite3_bind_int64(statement, index, record.*m); },
+                   [&](std::optional<qint64> T::*m) {
+                       if (record.*m)
+                           sqlite3_bind_int64(statement, index, *(record.*m));
+                       else
+                           sqlite3_bind_null(statement, index);
+                   },
+                   [&](double T::*m) { sqlite3_bind_double(statement, index, record.*m); },
+                   [&](bool T::*m) { sqlite3_bind_int(statement, index, record.*m ? 1 : 0); },
+               },
+               field.member);
+}
+
+// The fields bound to the upsert's parameters, in the order of the columns the download writes.
+template <class T>
+std::vector<const RecordField<T> *> upsertFields(ContentType type)
+{
+    std::vector<const RecordField<T> *> fields;
+    for (const TableColumn &column : itemTableLayout(type).columns) {
+        if (column.resetTo)
+            continue;
+        const RecordField<T> *field = findField<T>(column.name);
+        if (!field)
+            throw DatabaseError(std::string("no record field for column ") + column.name);
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+bool isKeyColumn(const char *name) { return std::strcmp(name, "list_id") == 0 || std::strcmp(name, "stream_id") == 0; }
+
+} // namespace
+
+std::string ItemUpsert::statementText(ContentType type)
+{
+    const ItemTableLayout &layout = itemTableLayout(type);
+    std::string columns;
+    std::string marks;
+    std::string sets;
+    std::string stored;
+    std::string incoming;
+    for (const TableColumn &column : layout.columns) {
+        // Quoted: some column names ("cast") are also words of the statement language.
+        const std::string name = std::string("\"") + column.name + "\"";
+        if (!column.resetTo) {
+            columns += (columns.empty() ? "" : ", ") + name;
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        if (isKeyColumn(column.name))
+            continue;
+        const std::string value = column.resetTo ? std::string(column.resetTo) : "excluded." + name;
+        sets += (sets.empty() ? "" : ", ") + name + " = " + value;
+        stored += (stored.empty() ? "" : ", ") + name;
+        incoming += (incoming.empty() ? "" : ", ") + value;
+    }
+    return std::string("INSERT INTO ") + tableName(layout.table) + " (" + columns + ") VALUES (" + marks
+        + ") ON CONFLICT (list_id, stream_id) DO UPDATE SET " + sets + " WHERE (" + stored + ") IS NOT (" + incoming
+        + ")";
+}
+
+ItemUpsert::ItemUpsert(sqlite3 *db, ContentType type) : m_db(db), m_type(type)
+{
+    const std::string sql = statementText(type);
+    if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr)
+        != SQLITE_OK)
+        throw DatabaseError(std::string("prepare failed: ") + sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+ItemUpsert::~ItemUpsert() { sqlite3_finalize(m_statement); }
+
+template <class T>
+bool ItemUpsert::writeAs(const T &item)
+{
+    static const std::vector<const RecordField<T> *> fields = upsertFields<T>(m_type);
+    sqlite3_reset(m_statement);
+    int index = 1;
+    for (const RecordField<T> *field : fields)
+        bindField(m_statement, index++, *field, item);
+    const int rc = sqlite3_step(m_statement);
+    sqlite3_reset(m_statement);
+    return rc == SQLITE_DONE;
+}
+
+bool ItemUpsert::write(const CatalogItem &item)
+{
+    switch (m_type) {
+    case ContentType::channels:
+        if (const auto *channel = dynamic_cast<const Channel *>(&item))
+            return writeAs(*channel);
+        return false;
+    case ContentType::vods:
+        if (const auto *movie = dynamic_cast<const Movie *>(&item))
+            return writeAs(*movie);
+        return false;
+    case ContentType::series:
+        if (const auto *series = dynamic_cast<const Series *>(&item))
+            return writeAs(*series);
+        return false;
+    }
+    return false;
+}
+
+template RecordMap fieldsToMap(const CatalogItem &);
+template RecordMap fieldsToMap(const Channel &);
+template RecordMap fieldsToMap(const Movie &);
+template RecordMap fieldsToMap(const Series &);
+template RecordMap fieldsToStoreRow(const Channel &, ContentType);
+template Channel recordFromMap<Channel>(const RecordMap &);
+template Movie recordFromMap<Movie>(const RecordMap &);
+template Series recordFromMap<Series>(const RecordMap &);
+template class StatementRecordReader<Channel>;
+template class StatementRecordReader<Movie>;
+template class StatementRecordReader<Series>;
+
+} // namespace tarnovelle
