@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/epg_programme.h"
 #include "catalog/playlist.h"
 
 #include <QMetaType>
@@ -14,6 +15,8 @@ Q_DECLARE_METATYPE(tarnovelle::PlaylistPtr)
 Q_DECLARE_METATYPE(tarnovelle::ChannelPtr)
 Q_DECLARE_METATYPE(tarnovelle::MoviePtr)
 Q_DECLARE_METATYPE(tarnovelle::SeriesPtr)
+// A programme is a plain value: the guide hands the live TV screen a past programme to replay.
+Q_DECLARE_METATYPE(tarnovelle::EpgProgramme)
 
 namespace tarnovelle {
 

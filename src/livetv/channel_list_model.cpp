@@ -1,0 +1,196 @@
+#include "livetv/channel_list_model.h"
+
+#include "catalog/epg_timeline.h"
+#include "catalog/programme_time.h"
+
+namespace tarnovelle {
+
+ChannelListModel::ChannelListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    m_refreshTimer.setInterval(refreshMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &ChannelListModel::refreshRunningProgrammes);
+}
+
+int ChannelListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_channels.size());
+}
+
+QHash<int, QByteArray> ChannelListModel::roleNames() const
+{
+    return {{NameRole, "channelName"},       {NumberRole, "number"},
+            {LogoRole, "logo"},              {FavouriteRole, "favourite"},
+            {ChildRole, "child"},            {HasProgrammeRole, "hasProgramme"},
+            {PeriodRole, "period"},          {ProgrammeTitleRole, "programmeTitle"},
+            {ProgressRole, "progress"},      {CurrentRole, "current"},
+            {PlayingRole, "playing"}};
+}
+
+ChannelPtr ChannelListModel::channelAt(int row) const
+{
+    return row >= 0 && row < int(m_channels.size()) ? m_channels[size_t(row)] : nullptr;
+}
+
+ChannelListModel::Row &ChannelListModel::rowAt(int row) const
+{
+    Row &r = m_rows[size_t(row)];
+    if (!r.made) {
+        r.made = true;
+        r.running.reset();
+        r.timeline = EpgTimeline{};
+        const ChannelPtr &channel = m_channels[size_t(row)];
+        if (m_source && channel) {
+            ChannelTimelineOptions options;
+            options.account = m_playlist ? &m_playlist->account : nullptr;
+            r.timeline = buildChannelTimeline(*m_source, false, channel->epg_channel_id, channel->shift, options);
+            ++m_timelinesMade;
+            if (timelineLength(r.timeline) > 0)
+                r.running = findCurrentProgramme(r.timeline).second;
+        }
+    }
+    return r;
+}
+
+std::optional<EpgProgramme> ChannelListModel::runningProgramme(int row) const
+{
+    if (row < 0 || row >= int(m_channels.size()))
+        return std::nullopt;
+    return rowAt(row).running;
+}
+
+QVariant ChannelListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_channels.size()))
+        return {};
+    const int row = index.row();
+    const ChannelPtr &channel = m_channels[size_t(row)];
+    if (!channel)
+        return {};
+    switch (role) {
+    case NameRole: return channel->name;
+    case NumberRole: return channel->num;
+    case LogoRole: return channel->stream_icon.value_or(QString());
+    case FavouriteRole: return channel->favorite;
+    case ChildRole: return channel->child;
+    case CurrentRole: return row == m_currentRow;
+    case PlayingRole: return m_playingStreamId && *m_playingStreamId == channel->stream_id;
+    default: break;
+    }
+    const std::optional<EpgProgramme> &running = rowAt(row).running;
+    switch (role) {
+    case HasProgrammeRole: return bool(running);
+    case PeriodRole: return running ? formatProgrammePeriod(*running) : QString();
+    case ProgrammeTitleRole: return running ? running->title : QString();
+    case ProgressRole: return running ? programmeProgress(*running) : 0.0;
+    default: return {};
+    }
+}
+
+void ChannelListModel::setChannels(std::vector<ChannelPtr> channels)
+{
+    if (!channels.empty() && channels.size() == m_channels.size()) {
+        // As many rows as before: the rows are redrawn in place, so the list keeps its place.
+        m_channels = std::move(channels);
+        m_rows.assign(m_channels.size(), Row{});
+        Q_EMIT dataChanged(index(0), index(int(m_channels.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_channels = std::move(channels);
+    m_rows.assign(m_channels.size(), Row{});
+    if (m_currentRow >= int(m_channels.size()))
+        m_currentRow = -1;
+    endResetModel();
+    if (!m_fullScreen && !m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void ChannelListModel::setSource(std::shared_ptr<const EpgTimeline> timeline, PlaylistPtr playlist)
+{
+    const bool same = timeline == m_source && playlist == m_playlist;
+    m_source = std::move(timeline);
+    m_playlist = std::move(playlist);
+    if (same)
+        return;
+    for (Row &r : m_rows)
+        r.made = false;
+    notifyProgrammeRoles(0, int(m_rows.size()) - 1);
+}
+
+void ChannelListModel::refreshChannels(const QSet<QString> &epgIds)
+{
+    int first = -1;
+    int last = -1;
+    for (size_t i = 0; i < m_channels.size(); ++i) {
+        if (m_channels[i] && epgIds.contains(m_channels[i]->epg_channel_id)) {
+            m_rows[i].made = false;
+            if (first < 0)
+                first = int(i);
+            last = int(i);
+        }
+    }
+    if (first >= 0)
+        notifyProgrammeRoles(first, last);
+}
+
+void ChannelListModel::notifyProgrammeRoles(int first, int last)
+{
+    if (first > last)
+        return;
+    Q_EMIT dataChanged(index(first), index(last), {HasProgrammeRole, PeriodRole, ProgrammeTitleRole, ProgressRole});
+}
+
+void ChannelListModel::setCurrentRow(int row)
+{
+    if (row == m_currentRow)
+        return;
+    const int old = m_currentRow;
+    m_currentRow = row;
+    if (old >= 0 && old < int(m_channels.size()))
+        Q_EMIT dataChanged(index(old), index(old), {CurrentRole});
+    if (row >= 0 && row < int(m_channels.size()))
+        Q_EMIT dataChanged(index(row), index(row), {CurrentRole});
+}
+
+void ChannelListModel::setPlayingStreamId(std::optional<qint64> streamId)
+{
+    if (streamId == m_playingStreamId)
+        return;
+    const std::optional<qint64> old = m_playingStreamId;
+    m_playingStreamId = streamId;
+    for (size_t i = 0; i < m_channels.size(); ++i) {
+        const ChannelPtr &channel = m_channels[i];
+        if (channel && ((old && channel->stream_id == *old) || (streamId && channel->stream_id == *streamId)))
+            Q_EMIT dataChanged(index(int(i)), index(int(i)), {PlayingRole});
+    }
+}
+
+void ChannelListModel::setFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    m_refreshTimer.stop();
+    if (!on)
+        m_refreshTimer.start();
+}
+
+void ChannelListModel::refreshRunningProgrammes()
+{
+    if (m_fullScreen)
+        return;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row &r = m_rows[i];
+        if (!r.made || timelineLength(r.timeline) == 0)
+            continue;
+        // A row keeps what it shows when nothing runs at this moment.
+        std::optional<EpgProgramme> now = findCurrentProgramme(r.timeline).second;
+        if (!now)
+            continue;
+        r.running = std::move(now);
+        // The progress moves on every tick, so every row with a programme is drawn again.
+        notifyProgrammeRoles(int(i), int(i));
+    }
+}
+
+} // namespace tarnovelle

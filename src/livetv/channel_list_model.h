@@ -1,0 +1,95 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/epg_programme.h"
+#include "catalog/playlist.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+// The rows of a channel list: per channel its number, logo, name and marks, and the programme
+// running now on it (from the channel's own timeline of today, never a placeholder), with its
+// times and progress. A row's timeline is made when the row is first read and again when a
+// download brings programmes of its channel; every 90 seconds the running programme is looked
+// up again, except in full screen. Moving the current row or the playing channel changes only
+// the rows concerned.
+class ChannelListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the channel list")
+
+public:
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        NumberRole,
+        LogoRole,
+        FavouriteRole,
+        ChildRole,
+        HasProgrammeRole,
+        PeriodRole,
+        ProgrammeTitleRole,
+        ProgressRole,
+        CurrentRole,
+        PlayingRole,
+    };
+    static constexpr int refreshMs = 90 * 1000;
+
+    explicit ChannelListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // A new list of channels (the rows are made again).
+    void setChannels(std::vector<ChannelPtr> channels);
+    const std::vector<ChannelPtr> &channels() const { return m_channels; }
+    ChannelPtr channelAt(int row) const;
+    // The timeline the rows take their programmes from, and the playlist whose account names
+    // the placeholders; none shows rows without programmes.
+    void setSource(std::shared_ptr<const EpgTimeline> timeline, PlaylistPtr playlist);
+    // Programmes of these channels arrived: their rows are made again.
+    void refreshChannels(const QSet<QString> &epgIds);
+    void setCurrentRow(int row);
+    int currentRow() const { return m_currentRow; }
+    // The stream id of the channel playing in the preview, or none while no row shows it.
+    void setPlayingStreamId(std::optional<qint64> streamId);
+    // In full screen the rows do not look up their running programme.
+    void setFullScreen(bool on);
+    bool refreshing() const { return m_refreshTimer.isActive(); }
+
+    // The 90-second look-up of the running programmes; public for the tests and the benchmark.
+    void refreshRunningProgrammes();
+    // The running programme of a row, making the row's timeline when needed.
+    std::optional<EpgProgramme> runningProgramme(int row) const;
+    // How many row timelines were made so far.
+    int timelinesMade() const { return m_timelinesMade; }
+
+private:
+    struct Row {
+        bool made = false;
+        EpgTimeline timeline;
+        std::optional<EpgProgramme> running;
+    };
+    Row &rowAt(int row) const;
+    void notifyProgrammeRoles(int first, int last);
+
+    std::vector<ChannelPtr> m_channels;
+    mutable std::vector<Row> m_rows;
+    std::shared_ptr<const EpgTimeline> m_source;
+    PlaylistPtr m_playlist;
+    int m_currentRow = -1;
+    std::optional<qint64> m_playingStreamId;
+    bool m_fullScreen = false;
+    QTimer m_refreshTimer;
+    mutable int m_timelinesMade = 0;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,173 @@
+#include "livetv/channel_list_panel_state.h"
+
+#include "catalog/settings.h"
+
+#include <QCoroTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tarnovelle {
+
+ChannelListPanelState::ChannelListPanelState(QObject *parent) : QObject(parent)
+{
+    m_jumpTimer.setSingleShot(true);
+    m_jumpTimer.setInterval(jumpDelayMs);
+    connect(&m_jumpTimer, &QTimer::timeout, this, [this] {
+        if (m_viewAttached)
+            Q_EMIT jumpRequested(m_currentIndex, 0.0);
+    });
+}
+
+int ChannelListPanelState::positionOf(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels) const
+{
+    if (!channel)
+        return 0;
+    const auto found = std::find(channels.begin(), channels.end(), channel);
+    return found == channels.end() ? 0 : int(found - channels.begin());
+}
+
+void ChannelListPanelState::start(KeyHandlerSet &keys, Inputs inputs)
+{
+    m_showNumbers = globalSettings().showChannelsNumber;
+    installKeys(keys);
+    m_inputs = std::move(inputs);
+    m_model.setChannels(m_inputs.channels);
+    applyInputsToModel();
+    m_currentIndex = positionOf(m_inputs.selectedChannel, m_inputs.channels);
+    // The current row shows enlarged once the list has the focus.
+    m_model.setCurrentRow(m_currentIndex);
+    Q_EMIT inputsChanged();
+    Q_EMIT currentIndexChanged();
+}
+
+void ChannelListPanelState::applyInputsToModel()
+{
+    m_model.setSource(m_inputs.timeline, m_inputs.playlist);
+    m_model.setFullScreen(m_inputs.fullScreen);
+    // While the category column has the focus no row shows as playing.
+    const bool showPlaying = m_inputs.focusColumn >= 0 && m_inputs.selectedChannel;
+    m_model.setPlayingStreamId(showPlaying ? std::optional<qint64>(m_inputs.selectedChannel->stream_id) : std::nullopt);
+}
+
+void ChannelListPanelState::update(Inputs inputs)
+{
+    const Inputs old = std::move(m_inputs);
+    m_inputs = std::move(inputs);
+    const bool listChanged = old.channels.size() != m_inputs.channels.size()
+                             || (!old.channels.empty() && !m_inputs.channels.empty()
+                                 && old.channels.front()->category_id != m_inputs.channels.front()->category_id);
+    // A list of the same channels (another view of them) keeps its rows and its place.
+    if (listChanged || old.channels != m_inputs.channels)
+        m_model.setChannels(m_inputs.channels);
+    applyInputsToModel();
+    if (listChanged) {
+        setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
+        if (m_viewAttached)
+            m_jumpTimer.start();
+    }
+    if (m_inputs.fullScreen && m_inputs.selectedChannel != old.selectedChannel) {
+        setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
+        Q_EMIT jumpRequested(m_currentIndex, scrollAlignment());
+    }
+    Q_EMIT inputsChanged();
+}
+
+void ChannelListPanelState::setCurrentIndex(int index)
+{
+    m_model.setCurrentRow(index);
+    if (index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    Q_EMIT currentIndexChanged();
+}
+
+void ChannelListPanelState::moveTo(int index, int step)
+{
+    if (index == m_currentIndex)
+        return;
+    setCurrentIndex(index);
+    scrollToCurrentChannel(step);
+}
+
+void ChannelListPanelState::scrollToCurrentChannel(int step)
+{
+    if (m_currentIndex >= 0 && m_viewAttached)
+        Q_EMIT scrollRequested(m_currentIndex, scrollDurationMs(step), scrollAlignment());
+}
+
+void ChannelListPanelState::installKeys(KeyHandlerSet &keys)
+{
+    QPointer<ChannelListPanelState> self(this);
+    keys.onUp = [self](int step) -> QCoro::Task<bool> {
+        if (self && !self->empty()) {
+            int index = self->m_currentIndex - 1;
+            if (index < 0)
+                index = step == 1 ? self->channelCount() - 1 : 0;
+            self->moveTo(index, step);
+        }
+        co_return true;
+    };
+    keys.onDown = [self](int step) -> QCoro::Task<bool> {
+        if (self && !self->empty()) {
+            int index = self->m_currentIndex + 1;
+            if (index >= self->channelCount())
+                index = step == 1 ? 0 : self->channelCount() - 1;
+            self->moveTo(index, step);
+        }
+        co_return true;
+    };
+    keys.onLeft = noopKeyHandler;
+    keys.onRight = noopKeyHandler;
+    keys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (self && !self->empty() && self->onSelect) {
+            const ChannelPtr channel = self->m_model.channelAt(self->m_currentIndex);
+            if (channel)
+                self->onSelect(channel);
+        }
+        co_return true;
+    };
+    keys.onLongSelect = [self]() -> QCoro::Task<bool> {
+        if (self && self->onMenu) {
+            const ChannelPtr channel = self->m_model.channelAt(self->m_currentIndex);
+            if (channel)
+                self->onMenu(channel);
+        }
+        co_return true;
+    };
+    keys.onBack = noopKeyHandler;
+    keys.onRefocus = [self]() -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(refocusDelayMs));
+        if (self)
+            self->scrollToCurrentChannel(1);
+        co_return true;
+    };
+}
+
+void ChannelListPanelState::setViewAttached(bool attached)
+{
+    m_viewAttached = attached;
+    if (!attached || m_shownOnce)
+        return;
+    m_shownOnce = true;
+    setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
+}
+
+void ChannelListPanelState::tapRow(int row)
+{
+    const ChannelPtr channel = m_model.channelAt(row);
+    if (!channel)
+        return;
+    setCurrentIndex(row);
+    if (onSelect)
+        onSelect(channel);
+}
+
+void ChannelListPanelState::menuRow(int row)
+{
+    const ChannelPtr channel = m_model.channelAt(row);
+    if (channel && onMenu)
+        onMenu(channel);
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/epg_programme.h"
+#include "catalog/playlist.h"
+#include "livetv/channel_list_model.h"
+#include "views/key_handler_set.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarnovelle {
+
+// The middle column of the live TV screen: the channels of the selected category as a list
+// whose current row the arrow keys move (a single press wraps around, a held key stops at the
+// end) and the view follows with an eased scroll. It reports a chosen channel and a channel's
+// menu request; what they mean is the screen's business.
+class ChannelListPanelState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the live TV screen")
+    Q_PROPERTY(tarnovelle::ChannelListModel *model READ model CONSTANT)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool listFocused READ listFocused NOTIFY inputsChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY inputsChanged)
+    Q_PROPERTY(bool showNumbers READ showNumbers NOTIFY inputsChanged)
+
+public:
+    static constexpr int scrollMs = 350;
+    static constexpr int jumpDelayMs = 500;
+    static constexpr int refocusDelayMs = 100;
+
+    // What the screen hands the panel on every change.
+    struct Inputs {
+        std::vector<ChannelPtr> channels;
+        std::shared_ptr<const EpgTimeline> timeline;
+        ChannelPtr selectedChannel;
+        int focusColumn = 0;
+        bool fullScreen = false;
+        PlaylistPtr playlist;
+    };
+
+    explicit ChannelListPanelState(QObject *parent = nullptr);
+
+    // Reads the channel-number setting, installs the keys and takes the first inputs.
+    void start(KeyHandlerSet &keys, Inputs inputs);
+    // The screen's later changes.
+    void update(Inputs inputs);
+    // Programmes of these channels arrived.
+    void refreshChannels(const QSet<QString> &epgIds) { m_model.refreshChannels(epgIds); }
+
+    std::function<void(ChannelPtr)> onSelect;
+    std::function<void(ChannelPtr)> onMenu;
+
+    ChannelListModel *model() { return &m_model; }
+    int currentIndex() const { return m_currentIndex; }
+    bool listFocused() const { return m_inputs.focusColumn == 0; }
+    bool empty() const { return m_inputs.channels.empty(); }
+    bool showNumbers() const { return m_showNumbers; }
+    int channelCount() const { return int(m_inputs.channels.size()); }
+
+    // The view tells whether a list is attached (scrolls go nowhere without one). The first
+    // attachment is the list's start: its current row becomes the selected channel's.
+    Q_INVOKABLE void setViewAttached(bool attached);
+    Q_INVOKABLE void tapRow(int row);
+    Q_INVOKABLE void menuRow(int row);
+
+    // Scrolls the list to the current row: 350 ms divided by the key's repeat step.
+    void scrollToCurrentChannel(int step);
+    static int scrollDurationMs(int step) { return scrollMs / std::max(1, step); }
+    qreal scrollAlignment() const { return channelCount() > 6 ? 0.4 : 0.0; }
+
+Q_SIGNALS:
+    void currentIndexChanged();
+    void inputsChanged();
+    // The view scrolls (animated, eased) or jumps to the row, putting its top at `alignment`
+    // of the height.
+    void scrollRequested(int row, int durationMs, qreal alignment);
+    void jumpRequested(int row, qreal alignment);
+
+private:
+    void installKeys(KeyHandlerSet &keys);
+    void moveTo(int index, int step);
+    void setCurrentIndex(int index);
+    int positionOf(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels) const;
+    void applyInputsToModel();
+
+    ChannelListModel m_model;
+    Inputs m_inputs;
+    int m_currentIndex = 0;
+    bool m_showNumbers = true;
+    bool m_viewAttached = false;
+    bool m_shownOnce = false;
+    QTimer m_jumpTimer;
+};
+
+} // namespace tarnovelle

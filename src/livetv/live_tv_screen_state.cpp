@@ -1,0 +1,561 @@
+#include "livetv/live_tv_screen_state.h"
+
+#include "catalog/api_client.h"
+#include "catalog/catchup_url.h"
+#include "catalog/epg_fetch.h"
+#include "catalog/epg_timeline.h"
+#include "catalog/last_opened.h"
+#include "livetv/logging.h"
+#include "player/wake_lock.h"
+#include "shell/navigator.h"
+#include "shell/route_arguments.h"
+
+#include <QCoroTimer>
+
+#include <chrono>
+
+namespace tarnovelle {
+
+namespace {
+
+const QString liveRoute = QStringLiteral("/channel");
+
+CategoryPtr categoryWithId(const CategoryList &categories, qint64 id)
+{
+    for (const CategoryPtr &category : categories) {
+        if (category && category->category_id == id)
+            return category;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
+{
+    if (!services.loadCategoriesOfType)
+        services.loadCategoriesOfType = &loadCategoriesOfType;
+    if (!services.queryPlaylistChannels)
+        services.queryPlaylistChannels = &queryPlaylistChannels;
+    if (!services.fetchEpg) {
+        services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids) {
+            return fetchEpg(std::move(timeline), std::move(account), std::move(ids));
+        };
+    }
+    if (!services.playlists)
+        services.playlists = [] { return loadedPlaylists(); };
+    if (!services.setWakeLock)
+        services.setWakeLock = [](bool on) { screenWakeLock().setEnabled(on); };
+    return services;
+}
+
+LiveTvScreenState::LiveTvScreenState(KeyHandlerSet &pageKeys, Navigator *navigator, Page *page,
+                                     LiveTvServices services, QObject *parent)
+    : QObject(parent),
+      m_navigator(navigator),
+      m_page(page),
+      m_services(withDefaultLiveTvServices(std::move(services))),
+      m_settings(globalSettings())
+{
+    m_services.setWakeLock(false);
+    m_epgTimer.setSingleShot(true);
+    m_epgTimer.setTimerType(Qt::PreciseTimer);
+    m_epgTimer.setInterval(epgStartDelayMs);
+    connect(&m_epgTimer, &QTimer::timeout, this, [this] { startRemainingEpgBatches(std::move(m_pendingBatches)); });
+
+    m_fullScreenKeys.channelIndex = [self = QPointer<LiveTvScreenState>(this)](int index) {
+        if (self)
+            self->switchFullScreenChannel(index);
+    };
+    m_channelList.onSelect = [this](ChannelPtr channel) { tapLiveChannel(std::move(channel)); };
+    m_details.onPlay = [this] {
+        if (m_detailsProgramme)
+            playSelectedChannel(m_detailsProgramme);
+    };
+    m_details.onClose = [this] { showProgrammeDetails(); };
+    m_channelList.start(m_channelListKeys, {});
+    installKeyHandlers(pageKeys);
+}
+
+LiveTvScreenState::~LiveTvScreenState()
+{
+    m_epgTimer.stop();
+    m_epgRunner.stop();
+}
+
+std::vector<PlaylistPtr> LiveTvScreenState::playlists() const
+{
+    return m_services.playlists();
+}
+
+bool LiveTvScreenState::isVisibleNonEmptyCategory(const Category &category) const
+{
+    return !category.hidden && category.counter > 0;
+}
+
+void LiveTvScreenState::firstFrameDrawn()
+{
+    openLiveTvFromArguments();
+}
+
+QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, std::optional<QString> listId,
+                                                        std::optional<qint64> categoryId)
+{
+    QPointer<LiveTvScreenState> self(this);
+    PlaylistPtr candidate = listId && m_playlist && m_playlist->account.list_id == *listId ? m_playlist : nullptr;
+    bool categoriesLoaded = false;
+    auto anyVisible = [this](const CategoryList &list) {
+        return std::any_of(list.begin(), list.end(),
+                           [this](const CategoryPtr &c) { return c && isVisibleNonEmptyCategory(*c); });
+    };
+    auto load = [this](PlaylistPtr playlist) -> QCoro::Task<CategoryList> {
+        try {
+            CategoryList list = co_await m_services.loadCategoriesOfType(playlist, false, QStringLiteral("channels"));
+            co_return list;
+        } catch (const std::exception &e) {
+            qCWarning(lcLiveTv) << "channel categories not loaded:" << e.what();
+            co_return CategoryList();
+        }
+    };
+
+    if (!candidate && listId) {
+        PlaylistPtr found;
+        for (const PlaylistPtr &p : playlists()) {
+            if (p && p->account.list_id == *listId) {
+                found = p;
+                break;
+            }
+        }
+        if (found) {
+            CategoryList list = co_await load(found);
+            if (!self)
+                co_return;
+            if (!anyVisible(list)) {
+                co_await loadLiveTvPlaylist();
+                co_return;
+            }
+            m_categories = std::move(list);
+            categoriesLoaded = true;
+            candidate = found;
+        }
+    }
+    if (!candidate) {
+        for (const PlaylistPtr &p : playlists()) {
+            if (!p)
+                continue;
+            CategoryList list = co_await load(p);
+            if (!self)
+                co_return;
+            m_categories = std::move(list);
+            categoriesLoaded = true;
+            if (anyVisible(m_categories)) {
+                candidate = p;
+                break;
+            }
+        }
+    }
+    if (!candidate)
+        co_return;
+
+    if (candidate == m_playlist) {
+        if (categoriesLoaded && m_channelPreferences)
+            m_categories = sortVisibleCategories(m_categories, m_channelPreferences->sc);
+        CategoryPtr chosen = category ? category : categoryId ? categoryWithId(m_categories, *categoryId) : nullptr;
+        if (chosen) {
+            m_selectedCategory = chosen;
+            Q_EMIT categoryChanged();
+            co_await selectLiveCategory(chosen, m_playlist);
+            if (!self)
+                co_return;
+        }
+    } else {
+        m_playlist = candidate;
+        m_channelPreferences = &m_playlist->preferences.forType(ContentType::channels);
+        m_categories = sortVisibleCategories(m_categories, m_channelPreferences->sc);
+        CategoryPtr chosen = category;
+        if (!chosen && categoryId)
+            chosen = categoryWithId(m_categories, *categoryId);
+        if (!chosen && m_selectedCategory)
+            chosen = categoryWithId(m_categories, m_selectedCategory->category_id);
+        if (!chosen) {
+            for (const CategoryPtr &c : m_categories) {
+                if (c && c->category_id >= 0) {
+                    chosen = c;
+                    break;
+                }
+            }
+        }
+        if (!chosen && !m_categories.empty())
+            chosen = m_categories.front();
+        m_selectedCategory = chosen;
+        Q_EMIT categoryChanged();
+        co_await selectLiveCategory(chosen, m_playlist);
+        if (!self)
+            co_return;
+    }
+    beginScreenFadeIn();
+}
+
+void LiveTvScreenState::beginScreenFadeIn()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_shown = false;
+    Q_EMIT loadedChanged();
+    QTimer::singleShot(fadeInDelayMs, this, [this] {
+        m_shown = true;
+        Q_EMIT shownChanged();
+    });
+}
+
+QCoro::Task<void> LiveTvScreenState::selectLiveCategory(CategoryPtr category, PlaylistPtr playlist)
+{
+    QPointer<LiveTvScreenState> self(this);
+    const quint64 generation = ++m_categoryGeneration;
+    // The previous category's batches end now, not when the new channels have been read.
+    m_epgTimer.stop();
+    m_epgRunner.stop();
+    if (category) {
+        m_selectedCategory = category;
+        Q_EMIT categoryChanged();
+    }
+    if (!m_selectedCategory || !playlist)
+        co_return;
+
+    ChannelRows channels;
+    try {
+        PlaylistQuery query;
+        query.categoryId = m_selectedCategory->category_id;
+        if (m_channelPreferences)
+            query.sort = m_channelPreferences->ss;
+        channels = co_await m_services.queryPlaylistChannels(playlist, query);
+    } catch (const std::exception &e) {
+        qCWarning(lcLiveTv) << "channels not loaded:" << e.what();
+    }
+    if (!self || generation != m_categoryGeneration)
+        co_return;
+    m_channels = std::move(channels);
+    m_categoryTimeline = std::make_shared<EpgTimeline>(initEpgTimeline({}));
+    Q_EMIT channelsChanged();
+    Q_EMIT categoryTimelineChanged();
+    updateChannelList();
+
+    co_await refreshLiveEpg();
+    if (!self || generation != m_categoryGeneration)
+        co_return;
+    if (m_selectedCategory && m_selectedCategory->category_id != kAllCategoryId && m_playlist)
+        rememberLastOpened(m_settings, m_selectedCategory->category_id, m_playlist->account.list_id, liveRoute);
+}
+
+EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
+{
+    QPointer<LiveTvScreenState> self(this);
+    return [self](QStringList ids) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+        if (!self)
+            co_return std::shared_ptr<EpgTimeline>();
+        const quint64 run = self->m_epgRunner.generation();
+        // Another screen's panel request would have this one refused: wait for its end.
+        while (self && apiRequestInFlight())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        if (!self || self->m_epgRunner.generation() != run || !self->m_playlist)
+            co_return std::shared_ptr<EpgTimeline>();
+        // The category timeline as it is when the batch is sent.
+        QCoro::Task<std::shared_ptr<EpgTimeline>> request =
+            self->m_services.fetchEpg(self->m_categoryTimeline, self->m_playlist->account, ids);
+        std::shared_ptr<EpgTimeline> result = co_await std::move(request);
+        co_return result;
+    };
+}
+
+QCoro::Task<void> LiveTvScreenState::refreshLiveEpg()
+{
+    m_epgTimer.stop();
+    m_pendingBatches.clear();
+    if (m_channels.empty() || !m_playlist || !m_selectedCategory) {
+        m_epgRunner.stop();
+        co_return;
+    }
+    const QStringList ids = distinctEpgIds(m_channels);
+    if (ids.isEmpty()) {
+        m_epgRunner.stop();
+        co_return;
+    }
+    std::vector<QStringList> batches = planEpgBatches(ids, firstEpgBatch, epgBatchSize);
+    QPointer<LiveTvScreenState> self(this);
+
+    const std::vector<QStringList> first{batches.front()};
+    batches.erase(batches.begin());
+    EpgBatchRunner::Fetch fetch = epgFetch();
+    auto done = [self, first](int batch, std::shared_ptr<EpgTimeline> result) {
+        if (self)
+            self->takeEpgBatch(first[size_t(batch)], std::move(result));
+    };
+    QCoro::Task<void> running = m_epgRunner.run(first, fetch, done, EpgBatchRunner::Pauses{0, 0});
+    const quint64 run = m_epgRunner.generation();
+    co_await std::move(running);
+    if (!self || m_epgRunner.generation() != run || batches.empty())
+        co_return;
+    m_pendingBatches = std::move(batches);
+    m_epgTimer.start();
+}
+
+void LiveTvScreenState::startRemainingEpgBatches(std::vector<QStringList> batches)
+{
+    if (batches.empty())
+        return;
+    QPointer<LiveTvScreenState> self(this);
+    EpgBatchRunner::Fetch fetch = epgFetch();
+    auto done = [self, batches](int batch, std::shared_ptr<EpgTimeline> result) {
+        if (self)
+            self->takeEpgBatch(batches[size_t(batch)], std::move(result));
+    };
+    // Runs on its own; a newer run or the screen's end stops it before its next batch.
+    m_epgRunner.run(batches, fetch, done, EpgBatchRunner::Pauses{epgBatchPauseMs, epgBatchPauseMs});
+}
+
+void LiveTvScreenState::takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result)
+{
+    if (!result)
+        return;
+    m_categoryTimeline = std::move(result);
+    Q_EMIT categoryTimelineChanged();
+    const QSet<QString> arrived(ids.begin(), ids.end());
+    updateChannelList();
+    m_channelList.refreshChannels(arrived);
+    // The preview was often built before its channel's programmes came.
+    if (m_selectedChannel && arrived.contains(m_selectedChannel->epg_channel_id))
+        selectPreviewChannel(m_selectedChannel);
+}
+
+void LiveTvScreenState::selectPreviewChannel(ChannelPtr channel)
+{
+    m_selectedChannel = std::move(channel);
+    if (m_selectedChannel) {
+        ChannelTimelineOptions options;
+        options.account = m_playlist ? &m_playlist->account : nullptr;
+        m_previewTimeline = buildChannelTimeline(*m_categoryTimeline, true, m_selectedChannel->epg_channel_id,
+                                                 m_selectedChannel->shift, options);
+    } else {
+        m_previewTimeline = initEpgTimeline({});
+    }
+    Q_EMIT previewChanged();
+}
+
+void LiveTvScreenState::playSelectedChannel(std::optional<EpgProgramme> programme)
+{
+    if (!m_selectedChannel || !m_playlist)
+        return;
+    if (!programme) {
+        rememberLastOpened(m_settings, m_selectedChannel->category_id, m_playlist->account.list_id, liveRoute,
+                           m_selectedChannel->stream_id);
+    }
+    m_streamAddress = buildCatchupUrl(*m_selectedChannel, m_playlist->account, programme ? &*programme : nullptr);
+    m_playingProgramme = std::move(programme);
+    Q_EMIT playbackChanged();
+    updateChannelList();
+}
+
+std::optional<EpgProgramme> LiveTvScreenState::currentProgramme() const
+{
+    if (m_playingProgramme)
+        return m_playingProgramme;
+    return findCurrentProgramme(m_previewTimeline).second;
+}
+
+QCoro::Task<bool> LiveTvScreenState::restoreLastOpenedChannel()
+{
+    if (!m_settings.channelLastOpened)
+        co_return false;
+    const LastOpened record = *m_settings.channelLastOpened;
+    QPointer<LiveTvScreenState> self(this);
+    co_await loadLiveTvPlaylist(nullptr, record.list_id, record.category);
+    if (!self)
+        co_return true;
+    if (record.stream) {
+        for (const ChannelPtr &channel : m_channels) {
+            if (channel && channel->stream_id == *record.stream) {
+                m_focusColumn = 0;
+                Q_EMIT focusChanged();
+                selectPreviewChannel(channel);
+                if (m_playlist) {
+                    m_streamAddress = buildCatchupUrl(*channel, m_playlist->account);
+                    Q_EMIT playbackChanged();
+                }
+                updateChannelList();
+                break;
+            }
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<void> LiveTvScreenState::openLiveTvFromArguments()
+{
+    QPointer<LiveTvScreenState> self(this);
+    const QVariantMap arguments = m_page ? m_page->arguments() : QVariantMap();
+    const std::optional<QString> listId = routeArgument<QString>(arguments, QStringLiteral("playlist_id"));
+    if (arguments.isEmpty()) {
+        const bool restored = co_await restoreLastOpenedChannel();
+        if (!self)
+            co_return;
+        if (!restored)
+            co_await loadLiveTvPlaylist();
+        if (!self)
+            co_return;
+        if (m_selectedChannel)
+            selectPreviewChannel(m_selectedChannel);
+    } else if (!listId) {
+        const bool restored = co_await restoreLastOpenedChannel();
+        if (self && !restored)
+            co_await loadLiveTvPlaylist();
+        co_return;
+    } else {
+        co_await loadLiveTvPlaylist(nullptr, *listId);
+        if (!self)
+            co_return;
+        const std::optional<ChannelPtr> channel = routeArgument<ChannelPtr>(arguments, QStringLiteral("channel"));
+        if (channel && *channel && m_playlist) {
+            m_openedWithChannel = true;
+            // A channel whose category is not shown keeps the category chosen for the playlist.
+            if (CategoryPtr category = categoryWithId(m_categories, (*channel)->category_id))
+                selectLiveCategory(category, m_playlist);   // not awaited: the channel plays at once
+            selectPreviewChannel(*channel);
+            m_focusColumn = 0;
+            Q_EMIT focusChanged();
+            const std::optional<EpgProgramme> event = routeArgument<EpgProgramme>(arguments, QStringLiteral("event"));
+            std::optional<EpgProgramme> kept;
+            if (event && isCatchupAvailable(*event, (*channel)->tv_archive_duration))
+                kept = event;
+            playSelectedChannel(kept);
+            QTimer::singleShot(fullScreenDelayMs, this, [this] { setLiveFullScreen(true); });
+        }
+    }
+    if (self && !m_playlist)
+        leaveForSettings();
+}
+
+void LiveTvScreenState::leaveForSettings()
+{
+    if (m_navigator)
+        m_navigator->replace(QStringLiteral("/settings"));
+}
+
+void LiveTvScreenState::reloadLiveTv()
+{
+    loadLiveTvPlaylist(m_selectedCategory, m_playlist ? std::optional<QString>(m_playlist->account.list_id)
+                                                      : std::nullopt);
+}
+
+void LiveTvScreenState::tapLiveChannel(ChannelPtr channel)
+{
+    if (!channel)
+        return;
+    if (m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id && m_selectedChannel->num == channel->num) {
+        setLiveFocusColumn(0);
+        setLiveFullScreen(true);
+        return;
+    }
+    selectPreviewChannel(channel);
+    playSelectedChannel();
+    setLiveFocusColumn(0);
+}
+
+void LiveTvScreenState::showProgrammeDetails(std::optional<EpgProgramme> programme)
+{
+    m_detailsProgramme = std::move(programme);
+    m_detailsButton = 1;
+    m_details.show(m_selectedChannel, m_detailsProgramme, m_detailsButton);
+    Q_EMIT detailsChanged();
+}
+
+void LiveTvScreenState::setLiveFocusColumn(std::optional<int> column)
+{
+    if (!column || *column == m_focusColumn)
+        return;
+    m_focusColumn = *column;
+    Q_EMIT focusChanged();
+    updateChannelList();
+}
+
+void LiveTvScreenState::setLiveFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    Q_EMIT fullScreenChanged();
+    updateChannelList();
+}
+
+void LiveTvScreenState::switchFullScreenChannel(int index)
+{
+    if (index < 0 || index >= int(m_channels.size()))
+        return;
+    selectPreviewChannel(m_channels[size_t(index)]);
+    playSelectedChannel();
+}
+
+void LiveTvScreenState::toggleLiveSearch()
+{
+    m_searchShown = !m_searchShown;
+    Q_EMIT overlaysChanged();
+}
+
+void LiveTvScreenState::toggleCategoryPicker()
+{
+    m_categoryPickerShown = !m_categoryPickerShown;
+    Q_EMIT overlaysChanged();
+}
+
+void LiveTvScreenState::togglePlaylistPicker()
+{
+    m_playlistPickerShown = !m_playlistPickerShown;
+    Q_EMIT overlaysChanged();
+}
+
+void LiveTvScreenState::updateChannelList()
+{
+    ChannelListPanelState::Inputs inputs;
+    inputs.channels = m_channels;
+    inputs.timeline = m_categoryTimeline;
+    inputs.selectedChannel = m_selectedChannel;
+    inputs.focusColumn = m_focusColumn;
+    inputs.fullScreen = m_fullScreen;
+    inputs.playlist = m_playlist;
+    m_channelList.update(std::move(inputs));
+}
+
+void LiveTvScreenState::installKeyHandlers(KeyHandlerSet &keys)
+{
+    // The channel list's keys while it has the focus; the full key routing of the screen's
+    // panels and overlays builds on this.
+    QPointer<LiveTvScreenState> self(this);
+    auto forward = [self](KeySlot slot, int step) -> QCoro::Task<bool> {
+        if (!self || self->m_detailsProgramme || self->m_categoryPickerShown || self->m_playlistPickerShown)
+            co_return true;
+        KeyHandlerSet *target = self->m_focusColumn == 0   ? &self->m_channelListKeys
+                                : self->m_focusColumn == 1 ? &self->m_previewKeys
+                                                           : &self->m_categoryKeys;
+        co_return co_await target->invoke(slot, step);
+    };
+    keys.onUp = [forward](int step) { return forward(KeySlot::Up, step); };
+    keys.onDown = [forward](int step) { return forward(KeySlot::Down, step); };
+    keys.onSelect = [forward](int step) { return forward(KeySlot::Select, step); };
+    keys.onLongSelect = [forward]() { return forward(KeySlot::LongSelect, 1); };
+    keys.onRefocus = [forward]() { return forward(KeySlot::Refocus, 1); };
+    keys.onBack = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        if (self->m_detailsProgramme) {
+            self->showProgrammeDetails();
+            co_return false;
+        }
+        if (self->m_focusColumn == 1) {
+            self->setLiveFocusColumn(0);
+            co_return false;
+        }
+        co_return true;
+    };
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/epg_programme.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace tarnovelle {
+
+// What the programme details panel shows for one programme of one channel: its texts line by
+// line (an empty text is a line not shown), and the play button ("Play" while it runs,
+// "Replay" inside the channel's archive) beside "Close". The owner sets the programme and the
+// focused button and handles the keys; taps come back through onPlay and onClose.
+class ProgrammeDetailsState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the screens that show programmes")
+    Q_PROPERTY(bool visible READ visible NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString icon READ icon NOTIFY changed)
+    Q_PROPERTY(QString times READ times NOTIFY changed)
+    Q_PROPERTY(QString seasonLine READ seasonLine NOTIFY changed)
+    Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY changed)
+    Q_PROPERTY(QString description READ description NOTIFY changed)
+    Q_PROPERTY(QString directorsLine READ directorsLine NOTIFY changed)
+    Q_PROPERTY(QString actorsLine READ actorsLine NOTIFY changed)
+    Q_PROPERTY(QString producersLine READ producersLine NOTIFY changed)
+    Q_PROPERTY(QString writersLine READ writersLine NOTIFY changed)
+    Q_PROPERTY(QString categoriesLine READ categoriesLine NOTIFY changed)
+    Q_PROPERTY(QString ageLine READ ageLine NOTIFY changed)
+    Q_PROPERTY(bool playButtonShown READ playButtonShown NOTIFY changed)
+    Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed)
+    Q_PROPERTY(int focusedButton READ focusedButton NOTIFY changed)
+
+public:
+    explicit ProgrammeDetailsState(QObject *parent = nullptr);
+
+    // None hides the panel. Focused button: 0 the play button, 1 "Close", any other none.
+    void show(ChannelPtr channel, std::optional<EpgProgramme> programme, int focusedButton);
+    void setFocusedButton(int button);
+
+    std::function<void()> onPlay;
+    std::function<void()> onClose;
+    // A tap on the play button plays and then closes; a tap on "Close" closes.
+    Q_INVOKABLE void tapPlay();
+    Q_INVOKABLE void tapClose();
+
+    bool visible() const { return m_programme && m_channel; }
+    const std::optional<EpgProgramme> &programme() const { return m_programme; }
+    ChannelPtr channel() const { return m_channel; }
+    bool canReplay() const { return m_canReplay; }
+    QString title() const;
+    QString icon() const;
+    QString times() const;
+    QString seasonLine() const;
+    QString releaseLine() const;
+    QString description() const;
+    QString directorsLine() const { return namesLine(QStringLiteral("Directors: "), &EpgProgramme::directors); }
+    QString actorsLine() const { return namesLine(QStringLiteral("Actors: "), &EpgProgramme::actors); }
+    QString producersLine() const { return namesLine(QStringLiteral("Producers: "), &EpgProgramme::producers); }
+    QString writersLine() const { return namesLine(QStringLiteral("Writers: "), &EpgProgramme::writers); }
+    QString categoriesLine() const;
+    QString ageLine() const;
+    bool playButtonShown() const;
+    QString playLabel() const;
+    int focusedButton() const { return m_focusedButton; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString namesLine(const QString &label, std::optional<QStringList> EpgProgramme::*list) const;
+
+    ChannelPtr m_channel;
+    std::optional<EpgProgramme> m_programme;
+    int m_focusedButton = 1;
+    bool m_canReplay = false;
+};
+
+} // namespace tarnovelle

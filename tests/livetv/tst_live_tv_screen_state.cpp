@@ -1,0 +1,408 @@
+#include "support/test_registry.h"
+
+#include "catalog/epg_timeline.h"
+#include "catalog/preferences_store.h"
+#include "livetv/live_tv_screen_state.h"
+#include "shell/navigator.h"
+#include "shell/route_arguments.h"
+#include "support/fake_clock.h"
+#include "support/fixture_server.h"
+#include "support/temp_store.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnovelle;
+using testsupport::awaitTask;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+QTimeZone berlin() { return QTimeZone("Europe/Berlin"); }
+const QDateTime noon(QDate(2024, 3, 5), QTime(12, 0), QTimeZone("Europe/Berlin"));
+
+// One EPG request as the panel saw it: when, and which ids.
+struct EpgRequest {
+    qint64 atMs;
+    QStringList ids;
+};
+
+} // namespace
+
+class LiveTvScreenStateTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::FakeClock> m_clock;
+    std::unique_ptr<testsupport::TempStore> m_store;
+    std::unique_ptr<testsupport::FixtureServer> m_panel;
+    std::vector<PlaylistPtr> m_playlists;
+    QElapsedTimer m_elapsed;
+    QList<EpgRequest> m_epgRequests;
+    // Programmes the panel sends for an id (start offset from noon in minutes); none: [].
+    QHash<QString, int> m_programmeAt;
+    int m_answerDelayMs = 0;
+    int m_channelQueries = 0;
+    RouteObserver m_observer;
+    std::unique_ptr<Navigator> m_navigator;
+
+    PlaylistPtr addPlaylist(const QString &listId)
+    {
+        Account account = initAccount(listId);
+        account.dns = m_panel->baseUrl();
+        account.username = QStringLiteral("jo");
+        account.password = QStringLiteral("pw");
+        account.tarnovelle = false;
+        account.status = AccountStatus::OK;
+        PlaylistPtr playlist = initPlaylist(account);
+        m_playlists.push_back(playlist);
+        m_store->execute("INSERT INTO account (list_id, username, password, timeShift, maxConnections, lastUpdate,"
+                         " status) VALUES (?, 'jo', 'pw', 0, 1, 0, 0)",
+                         {listId.toStdString()});
+        return playlist;
+    }
+    void addCategory(const QString &listId, int id, const std::string &name)
+    {
+        m_store->execute("INSERT INTO channels_categories (list_id, category_id, position, category_name) VALUES (?, ?, ?, ?)",
+                         {listId.toStdString(), id, id, name});
+    }
+    // Channels `first`..`last` of the category; their EPG id is made by `epgId`.
+    void addChannels(const QString &listId, int category, int first, int last,
+                     const std::function<std::string(int)> &epgId, int archiveDays = 0)
+    {
+        for (int id = first; id <= last; ++id)
+            m_store->execute("INSERT INTO channels (list_id, stream_id, position, name, url, category_id, num,"
+                             " epg_channel_id, tv_archive_duration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             {listId.toStdString(), id, id, "Channel " + std::to_string(id),
+                              "http://127.0.0.1:1/live/jo/pw/" + std::to_string(id) + ".ts", category, id, epgId(id),
+                              archiveDays});
+    }
+
+    std::unique_ptr<LiveTvScreenState> makeScreen(KeyHandlerSet &keys, Page *page = nullptr)
+    {
+        LiveTvServices services;
+        services.playlists = [this] { return m_playlists; };
+        services.setWakeLock = [](bool) {};
+        services.queryPlaylistChannels = [this](PlaylistPtr playlist, PlaylistQuery query) {
+            ++m_channelQueries;
+            return queryPlaylistChannels(std::move(playlist), std::move(query));
+        };
+        return std::make_unique<LiveTvScreenState>(keys, m_navigator.get(), page, services);
+    }
+    QList<int> batchSizes() const
+    {
+        QList<int> sizes;
+        for (const EpgRequest &r : m_epgRequests)
+            sizes << int(r.ids.size());
+        return sizes;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_clock = std::make_unique<testsupport::FakeClock>(noon, berlin());
+        m_store = std::make_unique<testsupport::TempStore>();
+        m_panel = std::make_unique<testsupport::FixtureServer>();
+        m_navigator = std::make_unique<Navigator>(&m_observer);
+        m_playlists.clear();
+        m_epgRequests.clear();
+        m_programmeAt.clear();
+        m_answerDelayMs = 0;
+        m_channelQueries = 0;
+        globalSettings() = Settings{};
+        noEpgChannelIds().clear();
+        m_elapsed.start();
+        m_panel->onAction(QStringLiteral("get_epg_tn"), [this](const testsupport::RecordedRequest &request) {
+            EpgRequest seen{m_elapsed.elapsed(), {}};
+            json answer = json::array();
+            for (const auto &id : request.json["epg_ids"]) {
+                const QString text = QString::fromStdString(id.get<std::string>());
+                seen.ids << text;
+                if (m_programmeAt.contains(text)) {
+                    const qint64 start = noon.toSecsSinceEpoch() + m_programmeAt.value(text) * 60;
+                    answer.push_back({{"id", id}, {"title", "Show of " + id.get<std::string>()}, {"start", start},
+                                      {"stop", start + 3600}});
+                }
+            }
+            m_epgRequests << seen;
+            testsupport::ScriptedResponse response = testsupport::jsonResponse(answer);
+            response.delayMs = m_answerDelayMs;
+            return response;
+        });
+    }
+    void cleanup()
+    {
+        m_navigator.reset();
+        m_panel.reset();
+        m_store.reset();
+        m_clock.reset();
+    }
+
+    void firstStartOpensThePlaylistWithChannels()
+    {
+        addPlaylist(QStringLiteral("P1"));
+        addCategory(QStringLiteral("P1"), 5, "Empty");
+        PlaylistPtr second = addPlaylist(QStringLiteral("P2"));
+        addCategory(QStringLiteral("P2"), 10, "News");
+        addCategory(QStringLiteral("P2"), 20, "Sport");
+        addChannels(QStringLiteral("P2"), 10, 1, 3, [](int id) { return "n" + std::to_string(id); });
+        addChannels(QStringLiteral("P2"), 20, 4, 5, [](int) { return std::string(); });
+
+        KeyHandlerSet keys;
+        auto screen = makeScreen(keys);
+        QSignalSpy shown(screen.get(), &LiveTvScreenState::shownChanged);
+        awaitTask(screen->openLiveTvFromArguments());
+        QCOMPARE(screen->playlist(), second);
+        QVERIFY(screen->selectedCategory());
+        QCOMPARE(screen->selectedCategory()->category_id, qint64(10));
+        QCOMPARE(screen->channels().size(), size_t(3));
+        QVERIFY(screen->loaded());
+        QVERIFY(!screen->shown());
+        QVERIFY(shown.wait(2000));
+        QVERIFY(screen->shown());
+        // Nothing plays until a channel is chosen.
+        QVERIFY(!screen->selectedChannel());
+        QVERIFY(!screen->streamAddress());
+        QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P2", 10, std::nullopt}));
+        QCOMPARE(m_navigator->depth(), 0);
+
+        // The All category is shown but not remembered; a channel played from it records its own
+        // category and stream.
+        const CategoryPtr all = screen->categories()[1];
+        QCOMPARE(all->category_id, qint64(-1));
+        awaitTask(screen->selectLiveCategory(all, screen->playlist()));
+        QCOMPARE(screen->channels().size(), size_t(5));
+        QCOMPARE(globalSettings().channelLastOpened->category, qint64(10));
+        screen->tapLiveChannel(screen->channels()[4]);
+        QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P2", 20, 5}));
+        QCOMPARE(screen->streamAddress(), std::optional<QString>("http://127.0.0.1:1/live/jo/pw/5.ts"));
+    }
+
+    void epgBatchesOfALargeCategory()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "Big");
+        addChannels(QStringLiteral("P"), 10, 1, 250, [](int id) { return "e" + std::to_string(id); });
+        KeyHandlerSet keys;
+        auto screen = makeScreen(keys);
+        awaitTask(screen->loadLiveTvPlaylist());
+        // The first batch has been awaited by the load.
+        QCOMPARE(batchSizes(), QList<int>{10});
+        QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 4, 15000);
+        QCOMPARE(batchSizes(), (QList<int>{10, 90, 90, 60}));
+        QCOMPARE(m_epgRequests[0].ids.first(), QStringLiteral("e1"));
+        QCOMPARE(m_epgRequests[1].ids.first(), QStringLiteral("e11"));
+        QCOMPARE(m_epgRequests[3].ids.last(), QStringLiteral("e250"));
+        const qint64 second = m_epgRequests[1].atMs - m_epgRequests[0].atMs;
+        QVERIFY2(second >= 300 && second < 2500, QByteArray::number(second));
+        // Pauses of 3 s run on coarse timers, which may fire up to 5 % early.
+        for (int i = 2; i < 4; ++i) {
+            const qint64 gap = m_epgRequests[i].atMs - m_epgRequests[i - 1].atMs;
+            QVERIFY2(gap >= 2850 && gap < 6000, QByteArray::number(gap));
+        }
+    }
+
+    void sharedAndEmptyIdsAreAskedOnce()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "Mixed");
+        const std::string ids[] = {"a", "", "a", "b", ""};
+        addChannels(QStringLiteral("P"), 10, 1, 5, [&ids](int id) { return ids[id - 1]; });
+        KeyHandlerSet keys;
+        auto screen = makeScreen(keys);
+        awaitTask(screen->loadLiveTvPlaylist());
+        QCOMPARE(m_epgRequests.size(), 1);
+        QCOMPARE(m_epgRequests[0].ids, (QStringList{"a", "b"}));
+        // No later batch follows.
+        QTest::qWait(600);
+        QCOMPARE(m_epgRequests.size(), 1);
+    }
+
+    void categoryChangeEndsTheRunningBatches()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "First");
+        addCategory(QStringLiteral("P"), 20, "Second");
+        addChannels(QStringLiteral("P"), 10, 1, 250, [](int id) { return "a" + std::to_string(id); });
+        addChannels(QStringLiteral("P"), 20, 301, 550, [](int id) { return "b" + std::to_string(id); });
+        m_answerDelayMs = 400;
+        KeyHandlerSet keys;
+        auto screen = makeScreen(keys);
+        awaitTask(screen->loadLiveTvPlaylist());
+        QCOMPARE(screen->selectedCategory()->category_id, qint64(10));
+        // The run's second batch is on the wire when the viewer picks the other category.
+        QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 2, 5000);
+        const CategoryPtr second = screen->categories().back();
+        QCOMPARE(second->category_id, qint64(20));
+        awaitTask(screen->selectLiveCategory(second, screen->playlist()));
+
+        // The new run's first batch waited for the old request instead of being refused, and
+        // its own batches follow.
+        QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 4, 8000);
+        QCOMPARE(batchSizes(), (QList<int>{10, 90, 10, 90}));
+        QCOMPARE(m_epgRequests[2].ids.first(), QStringLiteral("b301"));
+        QCOMPARE(m_epgRequests[3].ids.first(), QStringLiteral("b311"));
+        // No further batch of the first category ever reaches the panel.
+        QTest::qWait(3500);
+        for (const EpgRequest &r : std::as_const(m_epgRequests).mid(2))
+            QVERIFY(r.ids.first().startsWith(QLatin1Char('b')));
+
+        // Leaving the screen ends the run as well.
+        const int seen = int(m_epgRequests.size());
+        screen.reset();
+        QTest::qWait(3500);
+        QCOMPARE(int(m_epgRequests.size()), seen);
+    }
+
+    void previewAndRowsFollowArrivingBatches()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "Big");
+        addChannels(QStringLiteral("P"), 10, 1, 30, [](int id) { return "e" + std::to_string(id); });
+        m_programmeAt.insert(QStringLiteral("e2"), -30);
+        m_programmeAt.insert(QStringLiteral("e20"), -15);
+        KeyHandlerSet keys;
+        auto screen = makeScreen(keys);
+        awaitTask(screen->loadLiveTvPlaylist());
+        ChannelListModel *model = screen->channelList()->model();
+        QCOMPARE(model->rowCount(), 30);
+        QVERIFY(model->data(model->index(1), ChannelListModel::HasProgrammeRole).toBool());
+        QCOMPARE(model->data(model->index(1), ChannelListModel::PeriodRole).toString(), QStringLiteral("11:30 - 12:30"));
+        QCOMPARE(model->data(model->index(1), ChannelListModel::ProgressRole).toDouble(), 0.5);
+        QVERIFY(!model->data(model->index(19), ChannelListModel::HasProgrammeRole).toBool());
+
+        // Channel 20 is chosen before its batch came: its preview is placeholders at first.
+        screen->tapLiveChannel(screen->channels()[19]);
+        QCOMPARE(timelineLength(screen->previewTimeline()), 24);
+        QVERIFY(screen->previewTimeline().programmes.front().dummy);
+        QSignalSpy rows(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy preview(screen.get(), &LiveTvScreenState::previewChanged);
+        QVERIFY(preview.wait(5000));
+        QCOMPARE(screen->currentProgramme()->title, QStringLiteral("Show of e20"));
+        QVERIFY(model->data(model->index(19), ChannelListModel::HasProgrammeRole).toBool());
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(model->data(model->index(19), ChannelListModel::ProgrammeTitleRole).toString(),
+                 QStringLiteral("Show of e20"));
+    }
+
+    void routeArguments_data()
+    {
+        QTest::addColumn<QString>("playlistId");       // "" for none
+        QTest::addColumn<bool>("withChannel");
+        QTest::addColumn<int>("eventEndedHoursAgo");  // -1 for none
+        QTest::addColumn<bool>("remembered");          // a channelLastOpened record exists
+        QTest::addColumn<qint64>("selected");          // stream id of the selected channel, 0 none
+        QTest::addColumn<bool>("catchup");             // the stream address replays
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("openedWithChannel");
+
+        QTest::newRow("channel and an event older than the archive") << "P" << true << 72 << false << qint64(3) << false
+                                                                     << true << true;
+        QTest::newRow("channel and an event inside the archive") << "P" << true << 20 << false << qint64(3) << true
+                                                                 << true << true;
+        QTest::newRow("channel, no event") << "P" << true << -1 << false << qint64(3) << false << true << true;
+        QTest::newRow("channel without playlist id restores the last one")
+            << "" << true << -1 << true << qint64(2) << false << false << false;
+        QTest::newRow("channel without playlist id, nothing remembered")
+            << "" << true << -1 << false << qint64(0) << false << false << false;
+        QTest::newRow("unknown playlist id opens the first playlist")
+            << "X" << false << -1 << false << qint64(0) << false << false << false;
+    }
+    void routeArguments()
+    {
+        QFETCH(QString, playlistId);
+        QFETCH(bool, withChannel);
+        QFETCH(int, eventEndedHoursAgo);
+        QFETCH(bool, remembered);
+        QFETCH(qint64, selected);
+        QFETCH(bool, catchup);
+        QFETCH(bool, fullScreen);
+        QFETCH(bool, openedWithChannel);
+
+        PlaylistPtr playlist = addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 4, [](int id) { return "e" + std::to_string(id); }, 2);
+        if (remembered)
+            globalSettings().channelLastOpened = LastOpened{"P", 10, 2};
+        auto channels = awaitTask(queryPlaylistChannels(playlist, PlaylistQuery{}));
+
+        QVariantMap arguments;
+        if (!playlistId.isEmpty())
+            arguments.insert(QStringLiteral("playlist_id"), playlistId);
+        if (withChannel)
+            arguments.insert(QStringLiteral("channel"), routeValue(channels[2]));
+        if (eventEndedHoursAgo >= 0) {
+            EpgProgramme event;
+            event.id = QStringLiteral("e3");
+            event.title = QStringLiteral("Past");
+            event.stop = noon.addSecs(-3600 * eventEndedHoursAgo);
+            event.start = event.stop.addSecs(-3600);
+            arguments.insert(QStringLiteral("event"), routeValue(event));
+        }
+        Page page(generateRoute(QStringLiteral("/channel")), arguments);
+        KeyHandlerSet keys;
+        auto screen = makeScreen(keys, &page);
+        awaitTask(screen->openLiveTvFromArguments());
+
+        QCOMPARE(screen->selectedChannel() ? screen->selectedChannel()->stream_id : qint64(0), selected);
+        QCOMPARE(screen->openedWithChannel(), openedWithChannel);
+        if (selected) {
+            QVERIFY(screen->streamAddress());
+            QCOMPARE(screen->streamAddress()->contains(QStringLiteral("/timeshift/")), catchup);
+            QCOMPARE(screen->playingProgramme().has_value(), catchup);
+        }
+        if (fullScreen)
+            QTRY_VERIFY(screen->fullScreen());
+        else
+            QVERIFY(!screen->fullScreen());
+        // A playlist was shown: the screen never leaves for the settings.
+        QCOMPARE(m_navigator->depth(), 0);
+    }
+
+    void nothingToShowLeavesForSettings()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "Empty");
+        KeyHandlerSet keys;
+        auto screen = makeScreen(keys);
+        awaitTask(screen->openLiveTvFromArguments());
+        QVERIFY(!screen->loaded());
+        QCOMPARE(m_navigator->depth(), 1);
+        QCOMPARE(m_navigator->currentPage()->routeName(), QStringLiteral("/settings"));
+    }
+
+    void restoresTheLastOpenedChannel()
+    {
+        addPlaylist(QStringLiteral("P1"));
+        addCategory(QStringLiteral("P1"), 10, "One");
+        addChannels(QStringLiteral("P1"), 10, 1, 2, [](int id) { return "e" + std::to_string(id); });
+        addPlaylist(QStringLiteral("P2"));
+        addCategory(QStringLiteral("P2"), 10, "Ten");
+        addCategory(QStringLiteral("P2"), 20, "Twenty");
+        addChannels(QStringLiteral("P2"), 10, 1, 2, [](int id) { return "e" + std::to_string(id); });
+        addChannels(QStringLiteral("P2"), 20, 3, 5, [](int id) { return "e" + std::to_string(id); });
+        globalSettings().channelLastOpened = LastOpened{"P2", 20, 4};
+        KeyHandlerSet keys;
+        auto screen = makeScreen(keys);
+        awaitTask(screen->openLiveTvFromArguments());
+        QCOMPARE(screen->playlist()->account.list_id, QStringLiteral("P2"));
+        QCOMPARE(screen->selectedCategory()->category_id, qint64(20));
+        QCOMPARE(screen->selectedChannel()->stream_id, qint64(4));
+        QCOMPARE(screen->streamAddress(), std::optional<QString>("http://127.0.0.1:1/live/jo/pw/4.ts"));
+        // The list, once shown, starts on the playing channel.
+        screen->channelList()->setViewAttached(true);
+        QCOMPARE(screen->channelList()->currentIndex(), 1);
+        // The list shows the playing channel.
+        ChannelListModel *model = screen->channelList()->model();
+        QVERIFY(model->data(model->index(1), ChannelListModel::PlayingRole).toBool());
+
+        // The playlists changed: the same category is read again.
+        const int queries = m_channelQueries;
+        screen->reloadLiveTv();
+        QTRY_COMPARE(m_channelQueries, queries + 1);
+        QCOMPARE(screen->selectedCategory()->category_id, qint64(20));
+    }
+};
+
+TARNOVELLE_TEST(LiveTvScreenStateTest)
+#include "tst_live_tv_screen_state.moc"
