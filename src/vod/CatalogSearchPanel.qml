@@ -18,7 +18,7 @@ FocusPanel {
 
         Rectangle {
             anchors.fill: parent
-            color: Qt.rgba(0.047, 0.055, 0.055, 0.92)
+            color: Qt.rgba(0.047, 0.055, 0.055, 0.96)
         }
 
         Column {
@@ -31,6 +31,7 @@ FocusPanel {
                 width: parent.width
                 spacing: 13.5
                 FocusIconButton {
+                    anchors.verticalCenter: parent.verticalCenter
                     width: 60.75
                     height: 60.75
                     icon: Icons.material(0xE5C4)

@@ -113,7 +113,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(RootAppState &root, Page *pag
             if (self)
                 self->toggleCatalogSearch();
         },
-        {}, this);
+        m_services.search, this);
 
     // The header's select acts on the focused header column: the category button, then the
     // four sort options.

@@ -39,6 +39,8 @@ struct BrowseServices {
     std::function<QCoro::Task<void>(PlaylistPtr, bool series, CategoryPtr continueWatching, CatalogItemPtr)>
         dropWatchMark;
     std::function<void(Settings &, qint64 categoryId, QString listId, QString route)> rememberLastOpened;
+    // What the search panel runs.
+    CatalogSearchServices search;
 
     // Fills every empty operation with the store's own.
     void fillDefaults();

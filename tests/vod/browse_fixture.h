@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QUrl>
 
+#include <functional>
 #include <vector>
 
 namespace vodtest {
@@ -29,7 +30,9 @@ struct CategorySpec {
 
 // A playlist with these movie (or series) categories written into the real store. Category
 // ids are 100, 101, ...; item stream ids are category id x 1000 + position.
-inline PlaylistPtr storedPlaylist(const QString &listId, const std::vector<CategorySpec> &specs, bool series = false)
+// `adjust` may change each item before it is stored (a poster address, progress, a favourite).
+inline PlaylistPtr storedPlaylist(const QString &listId, const std::vector<CategorySpec> &specs, bool series = false,
+                                  const std::function<void(CatalogItem &)> &adjust = {})
 {
     Account account = initAccount(listId);
     account.username = "user-" + listId;
@@ -55,7 +58,9 @@ inline PlaylistPtr storedPlaylist(const QString &listId, const std::vector<Categ
                 item = std::make_shared<Movie>(listId, id, name, QStringLiteral("http://127.0.0.1:9/%1.mp4").arg(id),
                                                std::nullopt, category->category_id, 1000 + j);
             item->position = qint64(items.size());
-            item->rating = (j * 7) % 10;
+            item->rating = ((j * 7) % 10) / 2.0;   // the catalogue keeps five-star ratings
+            if (adjust)
+                adjust(*item);
             items.push_back(item);
         }
     }

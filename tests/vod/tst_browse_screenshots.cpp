@@ -1,0 +1,160 @@
+#include "browse_fixture.h"
+
+#include "support/fixture_server.h"
+#include "support/screenshot.h"
+#include "support/test_registry.h"
+
+#include "views/network_images.h"
+#include "views/theme_state.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace testsupport;
+using namespace vodtest;
+
+namespace {
+
+const QColor background(0x0c, 0x0e, 0x0e);
+
+// A poster picture: a coloured 2:3 box with a big number on it.
+QByteArray posterPng(int number)
+{
+    QImage image(200, 300, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((number * 47) % 360, 140, 170));
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(72);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// Renders the All view, a grid, the item menu and the search panel with its preview into
+// <build>/screenshots and checks a few pixels.
+class BrowseScreenshotsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_cache.isValid());
+        for (int i = 0; i < 12; ++i)
+            m_pictures.serveBytes(QStringLiteral("/poster/%1.png").arg(i), posterPng(i + 1), "image/png");
+        AppTheme::instance().resetAccentColour();
+    }
+    void init()
+    {
+        globalSettings() = Settings{};
+        globalSettings().forceVodTitle = false;
+        browseColumns() = BrowseColumns{};
+        AppTheme::instance().setPosterUnit(200);
+        menu().close();
+    }
+
+    void browsePages()
+    {
+        TempStore store;
+        int n = 0;
+        auto adjust = [&](CatalogItem &item) {
+            const int i = n++;
+            // Every fifth item has no poster and shows its title; some are watched or favourites.
+            if (i % 5 != 4)
+                item.stream_icon = m_pictures.baseUrl() + QStringLiteral("/poster/%1.png").arg(i % 12);
+            if (i % 7 == 2)
+                item.continueToWatch = 0.4;
+            if (i % 6 == 1)
+                item.favorite = true;
+        };
+        PlaylistPtr p = storedPlaylist("p1", {{"Action", 14}, {"Drama", 4}, {"Comedy", 9}, {"Science fiction", 30}},
+                                       false, adjust);
+        for (int streamId : {100001, 101001})
+            p->preferences.m.fs.push_back(streamId);
+        TmdbSearchResult hit;
+        hit.overview = QStringLiteral("A crew of specialists plans one last job across three cities.");
+        hit.releaseDate = QStringLiteral("2010-07-15");
+        hit.genres = QStringLiteral("Action, Thriller");
+        hit.voteAverage = 7.6;
+        BrowseServices services;
+        services.search.searchMetadata = [hit](std::optional<QString>, QString,
+                                               bool) -> QCoro::Task<std::optional<TmdbSearchResult>> { co_return hit; };
+        BrowseFixture f({p}, services);
+        globalSettings().movieLastOpened = LastOpened{"p1", kAllCategoryId, std::nullopt};
+        f.root.navigator()->push("/movie");
+        auto *state = &f.screen();
+
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", state);
+        QVERIFY2(scene.loadData("import QtQuick\nimport Tarnovelle.Views\nimport Tarnovelle.Vod\n"
+                                "Item { CatalogBrowseScreen { id: page; anchors.fill: parent; state: screenState }\n"
+                                "AppOverlayLayer { anchors.fill: parent; backdrop: page } }"),
+                 qPrintable(scene.error()));
+        QVERIFY(scene.waitUntil([&] { return state->revealed() && state->allView(); }));
+        f.press(KeySlot::Right);
+        scene.settle(1200);
+        const QImage all = scene.grab("browse-all");
+        // The accent glow of the focused card and the posters' colours fill the rows.
+        QVERIFY(countPixels(all, AppTheme::instance().accentColour(), QRect(0, 150, all.width(), all.height() - 150), 20) > 300);
+        QVERIFY(countNotBackground(all, background, QRect(0, 200, all.width(), 400)) > 100000);
+
+        // The More card of the Action row (14 items, 7 columns) has the focus; the list has
+        // brought that row to its top.
+        f.pressTimes(KeySlot::Down, 2);
+        QCOMPARE(state->rows()[std::size_t(state->focusRow())].category->category_name, QString("Action"));
+        f.pressTimes(KeySlot::Right, 8);
+        scene.settle(400);
+        scene.grab("browse-all-more-card");
+
+        f.press(KeySlot::Select);
+        QVERIFY(scene.waitUntil([&] { return !state->allView(); }));
+        f.pressTimes(KeySlot::Right, 2);
+        scene.settle(1200);
+        const QImage grid = scene.grab("browse-grid");
+        QVERIFY(countNotBackground(grid, background, QRect(0, 200, grid.width(), 400)) > 100000);
+
+        f.press(KeySlot::LongSelect);
+        scene.settle(600);
+        const QImage itemMenu = scene.grab("browse-item-menu");
+        QVERIFY(menu().isOpen());
+        QVERIFY(countPixels(itemMenu, Qt::white, QRect(), 10) > 2000);
+        menu().close();
+
+        state->toggleCatalogSearch();
+        scene.settle(300);
+        state->search()->queryTextChanged("action");
+        QVERIFY(scene.waitUntil([&] { return !state->search()->results().empty(); }));
+        f.press(KeySlot::Down);
+        f.press(KeySlot::Down);
+        QVERIFY(scene.waitUntil([&] { return state->search()->preview()->metadataKnown(); }, 3000));
+        QVERIFY(scene.waitUntil([&] { return !state->search()->preview()->categoryName().isEmpty(); }, 3000));
+        scene.settle(800);
+        const QImage search = scene.grab("browse-search-preview");
+        QVERIFY(countNotBackground(search, background, QRect(search.width() / 2, 150, search.width() / 2, 400)) > 5000);
+
+        state->toggleCatalogSearch();
+        testsupport::awaitTask(state->selectBrowseCategory(state->pseudoCategory(kFavoritesCategoryId), true, true));
+        scene.settle(600);
+        scene.grab("browse-favourites");
+    }
+
+private:
+    QTemporaryDir m_cache;
+    FixtureServer m_pictures;
+};
+
+TARNOVELLE_TEST(BrowseScreenshotsTest)
+#include "tst_browse_screenshots.moc"
