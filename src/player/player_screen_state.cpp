@@ -1,0 +1,775 @@
+#include "player/player_screen_state.h"
+
+#include "catalog/playlist_preference_ops.h"
+#include "player/logging.h"
+#include "player/player_menus.h"
+#include "shell/route_arguments.h"
+#include "views/option_menu_controller.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnovelle {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+qint64 wholeSeconds(TimeSpan span)
+{
+    return span.count() / 1'000'000;
+}
+
+int &pendingSaves()
+{
+    static int count = 0;
+    return count;
+}
+
+// A "tmdbTitle" argument: a text, or nothing (null, absent, empty or of another kind).
+std::optional<QString> textArgument(const QVariantMap &arguments, const QString &key)
+{
+    const QVariant value = arguments.value(key);
+    if (!value.isValid() || value.isNull() || value.metaType() != QMetaType::fromType<QString>())
+        return std::nullopt;
+    const QString text = value.toString();
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+// The item to play of a movie page: a movie, or any other catalogue item.
+CatalogItemPtr streamArgument(const QVariantMap &arguments)
+{
+    if (auto movie = routeArgument<MoviePtr>(arguments, QStringLiteral("stream")))
+        return *movie;
+    if (auto item = routeArgument<CatalogItemPtr>(arguments, QStringLiteral("stream")))
+        return *item;
+    if (auto channel = routeArgument<ChannelPtr>(arguments, QStringLiteral("stream")))
+        return *channel;
+    return nullptr;
+}
+
+} // namespace
+
+PlayerScreenServices defaultPlayerScreenServices()
+{
+    PlayerScreenServices services;
+    services.recordMovie = [](ContentPreferences &preferences, CategoryPtr category, std::optional<double> fraction,
+                              CatalogItemPtr item) {
+        return recordWatchProgress(preferences, std::move(category), fraction, std::move(item));
+    };
+    services.recordSeries = [](SeriesPreferences &preferences, CategoryPtr category, std::optional<RecordMap> value,
+                               SeriesPtr series) {
+        return recordWatchProgress(preferences, std::move(category), std::move(value), std::move(series));
+    };
+    services.showTrackMenu = [](PlayerCommands::TrackCommand select, QString kind, TrackOptions options) {
+        tarnovelle::showTrackMenu(std::move(select), kind, options);
+    };
+    services.showResizeMenu = [](std::function<void(VideoAspectRatio)> apply) {
+        tarnovelle::showResizeMenu(std::move(apply));
+    };
+    return services;
+}
+
+void waitForWatchProgressSaves(std::chrono::milliseconds limit)
+{
+    if (pendingSaves() <= 0)
+        return;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (pendingSaves() <= 0)
+            loop.quit();
+    });
+    deadline.start(limit);
+    poll.start(20);
+    loop.exec();
+}
+
+PlayerScreenState::PlayerScreenState(PlayerScreenContext context, PlayerScreenServices services, QObject *parent)
+    : QObject(parent), m_context(std::move(context)), m_services(std::move(services)),
+      m_commands(std::make_shared<PlayerCommands>())
+{
+    QPointer<PlayerScreenState> self(this);
+    m_commands->onAudioTracks = [self](const TrackOptions &options) {
+        if (self) {
+            self->m_audioTracks = options;
+            Q_EMIT self->tracksChanged();
+        }
+    };
+    m_commands->onSubtitleTracks = [self](const TrackOptions &options) {
+        if (self) {
+            self->m_subtitleTracks = options;
+            if (self->m_panel)
+                self->m_panel->setSubtitleTracks(options);
+            Q_EMIT self->tracksChanged();
+        }
+    };
+    m_commands->onVideoTracks = [self](const TrackOptions &options) {
+        if (self) {
+            self->m_videoTracks = options;
+            Q_EMIT self->tracksChanged();
+        }
+    };
+    m_host = new PlayerHost(m_commands, [self](const PlayerStateReport &report) {
+        if (self)
+            self->onPlayerState(report);
+    }, this);
+
+    m_hideTimer.setSingleShot(true);
+    m_hideTimer.setInterval(3000);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
+        if (!m_seeking)
+            hideControls();
+    });
+    m_seekTimer.setSingleShot(true);
+    m_seekTimer.setInterval(900);
+    connect(&m_seekTimer, &QTimer::timeout, this, [this] {
+        m_commands->seekTo(m_pendingPosition);
+        m_settleTimer.start();
+    });
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(1000);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] { m_seeking = false; });
+
+    m_playPause.setDuration(150);
+    m_playPause.setStartValue(0.0);
+    m_playPause.setEndValue(1.0);
+    connect(&m_playPause, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_playPauseProgress = value.toDouble();
+        Q_EMIT playPauseProgressChanged();
+    });
+
+    // Leaving by closing the window or quitting must not lose the viewer's place.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PlayerScreenState::saveAtExit);
+}
+
+PlayerScreenState::~PlayerScreenState()
+{
+    m_hideTimer.stop();
+    m_seekTimer.stop();
+    m_settleTimer.stop();
+    m_playPause.stop();
+}
+
+QString PlayerScreenState::title() const
+{
+    return m_stream ? m_stream->name : QString();
+}
+
+qint64 PlayerScreenState::positionMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_position).count();
+}
+
+qint64 PlayerScreenState::durationMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_duration).count();
+}
+
+ContentPreferences *PlayerScreenState::preferences() const
+{
+    if (!m_playlist)
+        return nullptr;
+    return m_episode ? static_cast<ContentPreferences *>(&m_playlist->preferences.s) : &m_playlist->preferences.m;
+}
+
+void PlayerScreenState::readPlayRouteArguments()
+{
+    if (m_started)
+        return;
+    const QVariantMap &arguments = m_context.arguments;
+    const auto leave = [this] {
+        if (m_context.popPage)
+            m_context.popPage();
+    };
+    const std::optional<PlaylistPtr> playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
+    if (!playlist || !*playlist) {
+        leave();
+        return;
+    }
+    m_playlist = *playlist;
+    const std::optional<EpisodePtr> episode = routeArgument<EpisodePtr>(arguments, QStringLiteral("episode"));
+    if (auto category = routeArgument<CategoryPtr>(arguments, QStringLiteral("continueToWatch")))
+        m_continueToWatch = *category;
+    m_tmdbTitle = textArgument(arguments, QStringLiteral("tmdbTitle"));
+
+    if (episode && *episode) {
+        m_episode = *episode;
+        if (auto series = routeArgument<SeriesPtr>(arguments, QStringLiteral("series")))
+            m_series = *series;
+        m_stream = m_episode->stream;
+        if (!m_stream) {
+            leave();
+            return;
+        }
+        // Only the episode the series records as the last one watched resumes; the others start.
+        if (m_series && m_episode->season == m_series->lastSeasonWatched
+            && m_episode->episodeNumber == m_series->lastEpisodeWatched)
+            m_resumeFraction = m_series->continueToWatch;
+    } else {
+        m_stream = streamArgument(arguments);
+        if (!m_stream) {
+            leave();
+            return;
+        }
+        m_resumeFraction = m_stream->continueToWatch;
+    }
+    if (!(m_resumeFraction > 0 && m_resumeFraction <= 0.9))
+        m_resumeFraction = 0;
+    m_resumePending = m_resumeFraction > 0;
+    m_shownPercent = m_resumeFraction * 100;
+
+    buildEpisodeTitle();
+    runPlayPause(true);
+    showControls();
+    installKeyHandlers();
+    m_host->setStreamAddress(m_playlist->account.status == AccountStatus::OK ? m_stream->url : QString());
+    createSubtitlePanel();
+    m_started = true;
+    Q_EMIT startedChanged();
+    Q_EMIT positionChanged();
+}
+
+void PlayerScreenState::createSubtitlePanel()
+{
+    SubtitlePanelInput input;
+    input.search.title = m_series && m_episode ? m_series->name : m_stream->name;
+    if (m_episode) {
+        input.search.season = m_episode->season;
+        input.search.episode = m_episode->episodeNumber;
+        input.search.releaseDate = m_series ? m_series->releaseDate : std::nullopt;
+    } else if (auto movie = std::dynamic_pointer_cast<Movie>(m_stream)) {
+        input.search.releaseDate = movie->releaseDate;
+    }
+    input.search.metadataTitle = m_tmdbTitle;
+    if (ContentPreferences *prefs = preferences())
+        input.rememberedLanguage = prefs->sl;
+    input.tracks = m_subtitleTracks;
+    QPointer<PlayerScreenState> self(this);
+    input.onSubtitleText = [self](QString text, QString language) -> QCoro::Task<> {
+        if (self)
+            co_await self->applyDownloadedSubtitle(std::move(text), std::move(language));
+    };
+    input.onTrackChosen = [self](QString id) -> QCoro::Task<> {
+        if (self)
+            co_await self->chooseEmbeddedTrack(std::move(id));
+    };
+    m_panel = new SubtitlePanelState(m_panelKeys, std::move(input), this);
+}
+
+void PlayerScreenState::buildEpisodeTitle()
+{
+    m_nextEpisode = nullptr;
+    m_nextEpisodeLabel.reset();
+    if (!m_episode || !m_series || !m_series->seriesInfo)
+        return;
+    const SeriesInfo &info = *m_series->seriesInfo;
+    if (!m_episode->season || !m_episode->episodeNumber)
+        return;
+    const auto found = std::find(info.episodes.begin(), info.episodes.end(), m_episode);
+    const qsizetype index = found == info.episodes.end() ? -1 : qsizetype(found - info.episodes.begin());
+    const qsizetype followingIndex = index + 1;
+    const EpisodePtr following =
+        followingIndex < qsizetype(info.episodes.size()) ? info.episodes[std::size_t(followingIndex)] : nullptr;
+    const std::vector<EpisodePtr> season = episodesOfSeason(info, *m_episode->season);
+    if (!following || season.empty() || !season.back()->episodeNumber)
+        return;
+    const qint64 number = *m_episode->episodeNumber;
+    const auto numberText = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QString(); };
+    if (number < *season.back()->episodeNumber) {
+        m_nextEpisode = following;
+        QString label = QStringLiteral("Episode ") + numberText(following->episodeNumber);
+        if (following->title)
+            label += QStringLiteral(" - ") + *following->title;
+        m_nextEpisodeLabel = label;
+    } else if (std::find(info.seasons.begin(), info.seasons.end(), *m_episode->season + 1) != info.seasons.end()) {
+        m_nextEpisode = following;
+        m_nextEpisodeLabel = following->title
+            ? QStringLiteral("Season ") + numberText(following->season) + QStringLiteral(" - ") + *following->title
+            : QStringLiteral("Episode ") + numberText(following->episodeNumber);
+    }
+}
+
+void PlayerScreenState::installKeyHandlers()
+{
+    if (!m_context.keys)
+        return;
+    KeyHandlerSet &keys = *m_context.keys;
+    QPointer<PlayerScreenState> self(this);
+    keys.onUp = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyUp(step) : true; };
+    keys.onDown = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyDown(step) : true; };
+    keys.onLeft = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyLeft(step) : true; };
+    keys.onRight = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyRight(step) : true; };
+    keys.onSelect = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keySelect(step) : true; };
+    keys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self ? co_await self->keyLongSelect() : true; };
+    keys.onBack = [self]() -> QCoro::Task<bool> { co_return self ? co_await self->keyBack() : false; };
+    keys.onRefocus = noopKeyHandler;
+}
+
+void PlayerScreenState::onPlayerState(const PlayerStateReport &report)
+{
+    if (m_volume != report.volume) {
+        m_volume = report.volume;
+        Q_EMIT volumeChanged();
+    }
+    if (report.completed) {
+        if (m_finished || m_replaced)
+            return;
+        if (m_nextEpisode)
+            playNextEpisode();
+        else
+            finishPlayback();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, report] { applyReport(report); });
+}
+
+void PlayerScreenState::applyReport(const PlayerStateReport &report)
+{
+    const qint64 durationSeconds = wholeSeconds(report.duration);
+    if (durationSeconds < 1)
+        return;
+    if (!m_resumed) {
+        if (m_resumeFraction > 0)
+            m_commands->seekToPercent(m_resumeFraction * 100);
+        m_resumed = true;
+    }
+    m_duration = report.duration;
+    if (!m_seeking) {
+        m_position = report.position;
+        m_pendingPosition = report.position;
+        m_shownPercent = report.percent;
+        // The resume point holds until a report shows playback got there.
+        const qint64 target = qint64(double(durationSeconds) * m_resumeFraction);
+        if (m_resumePending && wholeSeconds(report.position) >= target - 1)
+            m_resumePending = false;
+    }
+    Q_EMIT positionChanged();
+    runPlayPause(report.playing);
+    if (m_error != report.errorSeen) {
+        m_error = report.errorSeen;
+        Q_EMIT errorShownChanged();
+    }
+    if (m_error) {
+        m_lastPressedIndex = 0;
+        m_lastPressedRow = 0;
+    }
+}
+
+void PlayerScreenState::runPlayPause(bool forward)
+{
+    const auto direction = forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward;
+    if (m_playPause.direction() == direction && (m_playPause.state() == QAbstractAnimation::Running
+                                                 || m_playPauseProgress == (forward ? 1.0 : 0.0)))
+        return;
+    m_playPause.setDirection(direction);
+    if (m_playPause.state() != QAbstractAnimation::Running)
+        m_playPause.start();
+}
+
+void PlayerScreenState::setControlsVisible(bool visible)
+{
+    if (m_controlsVisible == visible)
+        return;
+    m_controlsVisible = visible;
+    Q_EMIT controlsVisibleChanged();
+}
+
+void PlayerScreenState::showControls()
+{
+    setControlsVisible(true);
+    m_hideTimer.start();
+}
+
+void PlayerScreenState::hideControls()
+{
+    m_hideTimer.stop();
+    setControlsVisible(false);
+    m_lastPressedIndex = 0;
+    m_lastPressedRow = 0;
+}
+
+void PlayerScreenState::setSubtitlePanelVisible(bool visible)
+{
+    if (m_subtitlePanelVisible == visible)
+        return;
+    m_subtitlePanelVisible = visible;
+    Q_EMIT subtitlePanelVisibleChanged();
+}
+
+void PlayerScreenState::setFullScreenFlag(bool full)
+{
+    if (m_fullScreen == full)
+        return;
+    m_fullScreen = full;
+    Q_EMIT fullScreenChanged();
+}
+
+void PlayerScreenState::seekBySeconds(int seconds, int repeatStep)
+{
+    m_seeking = true;
+    m_resumePending = false;
+    const qint64 factor = repeatStep <= 1 ? 1 : repeatStep / 2;
+    qint64 pending = wholeSeconds(m_pendingPosition) + qint64(seconds) * factor;
+    // Kept within the stream: a seek before the start or past the end means nothing.
+    const qint64 durationSeconds = wholeSeconds(m_duration);
+    pending = std::max<qint64>(0, durationSeconds > 0 ? std::min(pending, durationSeconds) : pending);
+    m_pendingPosition = std::chrono::seconds(pending);
+    const double percent = double(pending) * 100.0 / double(durationSeconds);
+    if (std::isfinite(percent))
+        m_shownPercent = std::clamp(percent, 0.0, 100.0);
+    Q_EMIT positionChanged();
+    applyPendingSeek();
+    showControls();
+}
+
+void PlayerScreenState::applyPendingSeek()
+{
+    m_settleTimer.stop();
+    m_seekTimer.start();
+}
+
+void PlayerScreenState::sliderDragged(double value)
+{
+    m_seeking = true;
+    m_resumePending = false;
+    const qint64 durationSeconds = wholeSeconds(m_duration);
+    if (durationSeconds >= 1) {
+        m_shownPercent = std::clamp(value, 0.0, 100.0);
+        m_pendingPosition = std::chrono::seconds(qint64(double(durationSeconds) * m_shownPercent / 100.0));
+        Q_EMIT positionChanged();
+    }
+}
+
+void PlayerScreenState::sliderReleased(double value)
+{
+    m_seeking = false;
+    m_resumePending = false;
+    showControls();
+    m_commands->seekToPercent(std::clamp(value, 0.0, 100.0));
+}
+
+void PlayerScreenState::playOrPause()
+{
+    m_commands->playOrPause();
+    showControls();
+}
+
+void PlayerScreenState::tap()
+{
+    playOrPause();
+}
+
+void PlayerScreenState::stopAndPlay()
+{
+    showControls();
+    m_commands->stopAndPlay();
+}
+
+void PlayerScreenState::restart()
+{
+    m_commands->restart();
+}
+
+void PlayerScreenState::showVideoTrackMenu()
+{
+    if (!m_services.showTrackMenu)
+        return;
+    const std::shared_ptr<PlayerCommands> commands = m_commands;
+    m_services.showTrackMenu([commands](QString id) { return commands->setVideoTrack(std::move(id)); },
+                             QStringLiteral("video"), m_videoTracks);
+}
+
+void PlayerScreenState::showAudioTrackMenu()
+{
+    if (!m_services.showTrackMenu)
+        return;
+    const std::shared_ptr<PlayerCommands> commands = m_commands;
+    m_services.showTrackMenu([commands](QString id) { return commands->setAudioTrack(std::move(id)); },
+                             QStringLiteral("audio"), m_audioTracks);
+}
+
+void PlayerScreenState::showSubtitlePanel()
+{
+    setSubtitlePanelVisible(true);
+    if (m_panelKeys.onRefocus)
+        m_panelKeys.invoke(KeySlot::Refocus);
+}
+
+void PlayerScreenState::hideSubtitlePanel()
+{
+    setSubtitlePanelVisible(false);
+}
+
+void PlayerScreenState::showResizeMenu()
+{
+    if (!m_services.showResizeMenu)
+        return;
+    const std::shared_ptr<PlayerCommands> commands = m_commands;
+    m_services.showResizeMenu([commands](VideoAspectRatio mode) { commands->setAspectRatio(mode); });
+}
+
+void PlayerScreenState::setVolume(double volume)
+{
+    m_commands->setVolume(std::clamp(volume, 0.0, 100.0));
+    showControls();
+}
+
+void PlayerScreenState::toggleFullScreen()
+{
+    m_commands->setFullScreen(!m_fullScreen);
+    setFullScreenFlag(!m_fullScreen);
+}
+
+void PlayerScreenState::recordPressedIndex(int index, int row)
+{
+    m_lastPressedIndex = index;
+    m_lastPressedRow = row;
+}
+
+QCoro::Task<bool> PlayerScreenState::keyUp(int step)
+{
+    if (m_subtitlePanelVisible) {
+        co_await m_panelKeys.invoke(KeySlot::Up, step);
+        co_return true;
+    }
+    if (!m_error)
+        setVolume(m_volume + kVolumeKeyStep);
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerScreenState::keyDown(int step)
+{
+    if (m_subtitlePanelVisible) {
+        if (!m_error)
+            co_await m_panelKeys.invoke(KeySlot::Down, step);
+        co_return true;
+    }
+    if (!m_error)
+        setVolume(m_volume - kVolumeKeyStep);
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerScreenState::keyLeft(int step)
+{
+    if (!m_subtitlePanelVisible && !m_error) {
+        seekBySeconds(-30, step);
+        showControls();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerScreenState::keyRight(int step)
+{
+    if (!m_subtitlePanelVisible && !m_error) {
+        seekBySeconds(30, step);
+        showControls();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerScreenState::keySelect(int step)
+{
+    if (m_subtitlePanelVisible) {
+        co_await m_panelKeys.invoke(KeySlot::Select, step);
+        co_return true;
+    }
+    showControls();
+    if (m_lastPressedIndex == 0 && m_lastPressedRow == 0)
+        m_commands->playOrPause();
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerScreenState::keyLongSelect()
+{
+    if (m_subtitlePanelVisible) {
+        co_await m_panelKeys.invoke(KeySlot::Select, 1);
+        co_return true;
+    }
+    // The bar's buttons have no arrow keys of their own: holding select lists their actions.
+    openKeyMenu();
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerScreenState::keyBack()
+{
+    if (m_subtitlePanelVisible) {
+        setSubtitlePanelVisible(false);
+        co_return true;
+    }
+    if (m_controlsVisible) {
+        hideControls();
+        co_return true;
+    }
+    if (m_fullScreen) {
+        m_commands->setFullScreen(false);
+        setFullScreenFlag(false);
+        co_return true;
+    }
+    co_return false;
+}
+
+void PlayerScreenState::openKeyMenu()
+{
+    QPointer<PlayerScreenState> self(this);
+    const auto entry = [self](const QString &label, void (PlayerScreenState::*action)()) {
+        return MenuAction{label, [self, action] {
+                              if (self)
+                                  (self.data()->*action)();
+                          }};
+    };
+    QList<MenuAction> entries;
+    if (m_error) {
+        entries << entry(QStringLiteral("Retry"), &PlayerScreenState::restart);
+    } else {
+        entries << entry(QStringLiteral("Subtitles"), &PlayerScreenState::showSubtitlePanel);
+        if (m_audioTracks.size() > 1)
+            entries << entry(QStringLiteral("Audio track"), &PlayerScreenState::showAudioTrackMenu);
+        if (m_videoTracks.size() > 1)
+            entries << entry(QStringLiteral("Video track"), &PlayerScreenState::showVideoTrackMenu);
+        entries << entry(QStringLiteral("Resize video"), &PlayerScreenState::showResizeMenu);
+        if (m_nextEpisodeLabel)
+            entries << entry(*m_nextEpisodeLabel, &PlayerScreenState::playNextEpisode);
+        entries << entry(QStringLiteral("Play from the start"), &PlayerScreenState::stopAndPlay);
+        entries << entry(m_fullScreen ? QStringLiteral("Exit fullscreen") : QStringLiteral("Fullscreen"),
+                         &PlayerScreenState::toggleFullScreen);
+    }
+    entries << entry(QStringLiteral("Close player"), &PlayerScreenState::finishPlayback);
+    openOptionMenu(std::move(entries), title());
+}
+
+double PlayerScreenState::fractionToSave() const
+{
+    return m_resumePending ? m_resumeFraction : m_shownPercent / 100.0;
+}
+
+void PlayerScreenState::finishPlayback()
+{
+    if (m_finished)
+        return;
+    saveWatchProgress(fractionToSave());
+    m_finished = true;
+    if (m_context.exitCallback)
+        m_context.exitCallback();
+    if (m_fullScreen)
+        m_commands->setFullScreen(false);
+    QTimer::singleShot(100, this, [this] {
+        if (m_context.popPage)
+            m_context.popPage();
+    });
+}
+
+void PlayerScreenState::saveAtExit()
+{
+    if (!m_started || m_finished || m_replaced)
+        return;
+    m_finished = true;
+    saveWatchProgress(fractionToSave());
+}
+
+void PlayerScreenState::saveWatchProgress(double fraction)
+{
+    if (!m_continueToWatch || !m_playlist || !m_stream)
+        return;
+    // The save outlives the page: it holds its own references to what it writes.
+    auto run = [](QCoro::Task<> save, PlaylistPtr keepAlive) -> QCoro::Task<> {
+        ++pendingSaves();
+        try {
+            co_await std::move(save);
+        } catch (const std::exception &error) {
+            qCWarning(lcPlayer) << "watch progress not saved:" << error.what();
+        }
+        --pendingSaves();
+        keepAlive.reset();
+    };
+    if (!m_episode) {
+        if (!m_services.recordMovie)
+            return;
+        run(m_services.recordMovie(m_playlist->preferences.m, m_continueToWatch, fraction, m_stream), m_playlist);
+        return;
+    }
+    if (!m_series || !m_services.recordSeries)
+        return;
+    RecordMap value;
+    if (fraction >= 0.9 && m_nextEpisode && m_nextEpisode->season && m_nextEpisode->episodeNumber) {
+        value = RecordMap{{"s", *m_nextEpisode->season}, {"e", *m_nextEpisode->episodeNumber}, {"w", 0.000001}};
+    } else if (m_episode->season && m_episode->episodeNumber) {
+        // The last episode watched to its end passes its own fraction, which the store drops.
+        value = RecordMap{{"s", *m_episode->season}, {"e", *m_episode->episodeNumber}, {"w", fraction}};
+    } else {
+        qCWarning(lcPlayer) << "watch progress not saved: the episode has no season or number";
+        return;
+    }
+    run(m_services.recordSeries(m_playlist->preferences.s, m_continueToWatch, std::move(value), m_series), m_playlist);
+}
+
+void PlayerScreenState::playNextEpisode()
+{
+    if (m_finished || m_replaced || !m_series || !m_series->seriesInfo || !m_context.replacePage)
+        return;
+    const auto &episodes = m_series->seriesInfo->episodes;
+    const auto found = std::find(episodes.begin(), episodes.end(), m_episode);
+    const auto next = found == episodes.end() ? episodes.begin() : std::next(found);
+    if (next == episodes.end())
+        return;
+    m_replaced = true;
+    m_hideTimer.stop();
+    m_seekTimer.stop();
+    QVariantMap arguments{{QStringLiteral("episode"), QVariant::fromValue(*next)},
+                          {QStringLiteral("series"), routeValue(m_series)},
+                          {QStringLiteral("playlist"), routeValue(m_playlist)}};
+    if (m_continueToWatch)
+        arguments.insert(QStringLiteral("continueToWatch"), QVariant::fromValue(m_continueToWatch));
+    if (m_tmdbTitle)
+        arguments.insert(QStringLiteral("tmdbTitle"), *m_tmdbTitle);
+    m_context.replacePage(QStringLiteral("/series/play"), arguments);
+}
+
+QCoro::Task<> PlayerScreenState::chooseEmbeddedTrack(QString id)
+{
+    QPointer<PlayerScreenState> self(this);
+    ContentPreferences *prefs = preferences();
+    const PlaylistPtr keepPlaylist = m_playlist;
+    if (prefs) {
+        prefs->sl.reset();
+        if (prefs->onChanged) {
+            const auto changed = prefs->onChanged;
+            co_await changed();
+        }
+    }
+    if (!self)
+        co_return;
+    const std::shared_ptr<PlayerCommands> commands = m_commands;
+    co_await commands->selectSubtitleTrack(std::move(id));
+    if (self)
+        self->setSubtitlePanelVisible(false);
+}
+
+QCoro::Task<> PlayerScreenState::applyDownloadedSubtitle(QString text, QString language)
+{
+    QPointer<PlayerScreenState> self(this);
+    ContentPreferences *prefs = preferences();
+    const PlaylistPtr keepPlaylist = m_playlist;
+    if (prefs) {
+        prefs->sl = language;
+        if (prefs->onChanged) {
+            const auto changed = prefs->onChanged;
+            co_await changed();
+        }
+    }
+    if (!self)
+        co_return;
+    const std::shared_ptr<PlayerCommands> commands = m_commands;
+    co_await commands->setSubtitleText(std::optional<QString>(std::move(text)));
+    if (self)
+        self->setSubtitlePanelVisible(false);
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "catalog/category.h"
+#include "catalog/playlist.h"
+#include "catalog/series_info.h"
+#include "player/player_commands.h"
+#include "player/player_host.h"
+#include "player/subtitle_panel_state.h"
+#include "views/key_handler_set.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnovelle {
+
+// The player's volume keys step by a tenth of the 0..100 scale.
+inline constexpr double kVolumeKeyStep = 10;
+
+// What the page gives its player screen: the route's arguments, the shared key set, and the
+// navigation it needs (leave the page, replace it by another route).
+struct PlayerScreenContext {
+    QVariantMap arguments;
+    KeyHandlerSet *keys = nullptr;
+    std::function<void()> popPage;
+    std::function<void(const QString &route, const QVariantMap &arguments)> replacePage;
+    std::function<void()> exitCallback;
+};
+
+// Watch progress as the player hands it to the store; the defaults are the playlist
+// preference operations.
+struct PlayerScreenServices {
+    std::function<QCoro::Task<>(ContentPreferences &, CategoryPtr, std::optional<double>, CatalogItemPtr)> recordMovie;
+    std::function<QCoro::Task<>(SeriesPreferences &, CategoryPtr, std::optional<RecordMap>, SeriesPtr)> recordSeries;
+    std::function<void(PlayerCommands::TrackCommand, QString, TrackOptions)> showTrackMenu;
+    std::function<void(std::function<void(VideoAspectRatio)>)> showResizeMenu;
+};
+PlayerScreenServices defaultPlayerScreenServices();
+
+// Runs the event loop until the watch-progress saves started so far have ended, at most
+// `limit`; the application calls it once its window has closed.
+void waitForWatchProgressSaves(std::chrono::milliseconds limit);
+
+// The full-window player of `/movie/play` and `/series/play`: plays one movie or episode,
+// resumes it, drives it from the keys, the pointer and the controls bar, and saves the watch
+// progress when the viewer leaves.
+class PlayerScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the route table")
+    Q_PROPERTY(tarnovelle::PlayerHost *playerHost READ playerHost CONSTANT)
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+    Q_PROPERTY(QString title READ title NOTIFY startedChanged)
+    Q_PROPERTY(QString nextEpisodeLabel READ nextEpisodeLabelText NOTIFY startedChanged)
+    Q_PROPERTY(tarnovelle::SubtitlePanelState *subtitlePanel READ subtitlePanel NOTIFY startedChanged)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsVisibleChanged)
+    Q_PROPERTY(bool subtitlePanelVisible READ subtitlePanelVisible NOTIFY subtitlePanelVisibleChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool errorShown READ errorShown NOTIFY errorShownChanged)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY positionChanged)
+    Q_PROPERTY(double shownPercent READ shownPercent NOTIFY positionChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(int audioTrackCount READ audioTrackCount NOTIFY tracksChanged)
+    Q_PROPERTY(int videoTrackCount READ videoTrackCount NOTIFY tracksChanged)
+    Q_PROPERTY(double playPauseProgress READ playPauseProgress NOTIFY playPauseProgressChanged)
+
+public:
+    PlayerScreenState(PlayerScreenContext context, PlayerScreenServices services = defaultPlayerScreenServices(),
+                      QObject *parent = nullptr);
+    ~PlayerScreenState() override;
+
+    // Runs after the page's first frame: reads the arguments, starts playback, installs the keys.
+    Q_INVOKABLE void readPlayRouteArguments();
+    // The page is the top page again (a page above it closed): its keys come back.
+    Q_INVOKABLE void installKeyHandlers();
+
+    void onPlayerState(const PlayerStateReport &report);
+    void finishPlayback();
+    void saveWatchProgress(double fraction);
+    void playNextEpisode();
+    void seekBySeconds(int seconds, int repeatStep = 1);
+    void applyPendingSeek();
+    Q_INVOKABLE void showControls();
+    // The application quits (or its window closes) while this page shows.
+    void saveAtExit();
+
+    // Bar actions, as the view sends them.
+    Q_INVOKABLE void playOrPause();
+    Q_INVOKABLE void stopAndPlay();
+    Q_INVOKABLE void restart();
+    Q_INVOKABLE void showVideoTrackMenu();
+    Q_INVOKABLE void showAudioTrackMenu();
+    Q_INVOKABLE void showSubtitlePanel();
+    Q_INVOKABLE void hideSubtitlePanel();
+    Q_INVOKABLE void showResizeMenu();
+    Q_INVOKABLE void setVolume(double volume);
+    Q_INVOKABLE void toggleFullScreen();
+    Q_INVOKABLE void recordPressedIndex(int index, int row);
+    Q_INVOKABLE void sliderDragged(double value);
+    Q_INVOKABLE void sliderReleased(double value);
+    Q_INVOKABLE void tap();
+    Q_INVOKABLE void seekBack() { seekBySeconds(-30); }
+    Q_INVOKABLE void seekForward() { seekBySeconds(30); }
+    Q_INVOKABLE void close() { finishPlayback(); }
+    Q_INVOKABLE void nextEpisode() { playNextEpisode(); }
+
+    // The key handlers.
+    QCoro::Task<bool> keyUp(int step);
+    QCoro::Task<bool> keyDown(int step);
+    QCoro::Task<bool> keyLeft(int step);
+    QCoro::Task<bool> keyRight(int step);
+    QCoro::Task<bool> keySelect(int step);
+    QCoro::Task<bool> keyLongSelect();
+    QCoro::Task<bool> keyBack();
+
+    PlayerHost *playerHost() const { return m_host; }
+    bool started() const { return m_started; }
+    QString title() const;
+    QString nextEpisodeLabelText() const { return m_nextEpisodeLabel.value_or(QString()); }
+    const std::optional<QString> &nextEpisodeLabel() const { return m_nextEpisodeLabel; }
+    const EpisodePtr &nextEpisodeEntry() const { return m_nextEpisode; }
+    SubtitlePanelState *subtitlePanel() const { return m_panel; }
+    bool controlsVisible() const { return m_controlsVisible; }
+    bool subtitlePanelVisible() const { return m_subtitlePanelVisible; }
+    bool fullScreen() const { return m_fullScreen; }
+    bool errorShown() const { return m_error; }
+    bool seeking() const { return m_seeking; }
+    bool resumed() const { return m_resumed; }
+    bool finished() const { return m_finished; }
+    qint64 positionMs() const;
+    qint64 durationMs() const;
+    TimeSpan position() const { return m_position; }
+    TimeSpan duration() const { return m_duration; }
+    TimeSpan pendingPosition() const { return m_pendingPosition; }
+    double shownPercent() const { return m_shownPercent; }
+    double resumeFraction() const { return m_resumeFraction; }
+    double volume() const { return m_volume; }
+    int audioTrackCount() const { return int(m_audioTracks.size()); }
+    int videoTrackCount() const { return int(m_videoTracks.size()); }
+    const TrackOptions &subtitleTracks() const { return m_subtitleTracks; }
+    double playPauseProgress() const { return m_playPauseProgress; }
+    int lastPressedIndex() const { return m_lastPressedIndex; }
+    const KeyHandlerSet &panelKeys() const { return m_panelKeys; }
+    const std::shared_ptr<PlayerCommands> &commands() const { return m_commands; }
+
+Q_SIGNALS:
+    void startedChanged();
+    void controlsVisibleChanged();
+    void subtitlePanelVisibleChanged();
+    void fullScreenChanged();
+    void errorShownChanged();
+    void positionChanged();
+    void volumeChanged();
+    void tracksChanged();
+    void playPauseProgressChanged();
+
+private:
+    void buildEpisodeTitle();
+    void applyReport(const PlayerStateReport &report);
+    void hideControls();
+    void setControlsVisible(bool visible);
+    void setSubtitlePanelVisible(bool visible);
+    void setFullScreenFlag(bool full);
+    void runPlayPause(bool forward);
+    void createSubtitlePanel();
+    // The fraction to save: the resume point until playback has reached it, else the shown one.
+    double fractionToSave() const;
+    ContentPreferences *preferences() const;
+    QCoro::Task<> chooseEmbeddedTrack(QString id);
+    QCoro::Task<> applyDownloadedSubtitle(QString text, QString language);
+    void openKeyMenu();
+
+    PlayerScreenContext m_context;
+    PlayerScreenServices m_services;
+    std::shared_ptr<PlayerCommands> m_commands;
+    PlayerHost *m_host = nullptr;
+
+    PlaylistPtr m_playlist;
+    CatalogItemPtr m_stream;
+    EpisodePtr m_episode;
+    SeriesPtr m_series;
+    CategoryPtr m_continueToWatch;
+    std::optional<QString> m_tmdbTitle;
+
+    TrackOptions m_audioTracks;
+    TrackOptions m_subtitleTracks;
+    TrackOptions m_videoTracks;
+
+    TimeSpan m_position{0};
+    TimeSpan m_duration{0};
+    double m_shownPercent = 0;
+    double m_resumeFraction = 0;
+    // Set while the resume seek has not been seen to arrive (and the viewer has not sought).
+    bool m_resumePending = false;
+    double m_volume = 0;
+
+    bool m_started = false;
+    bool m_controlsVisible = true;
+    bool m_subtitlePanelVisible = false;
+    bool m_fullScreen = false;
+    bool m_seeking = false;
+    bool m_resumed = false;
+    bool m_finished = false;
+    bool m_replaced = false;
+    bool m_error = false;
+    int m_lastPressedIndex = 0;
+    int m_lastPressedRow = 0;
+
+    TimeSpan m_pendingPosition{0};
+    QTimer m_hideTimer;
+    QTimer m_seekTimer;
+    QTimer m_settleTimer;
+
+    EpisodePtr m_nextEpisode;
+    std::optional<QString> m_nextEpisodeLabel;
+
+    QVariantAnimation m_playPause;
+    double m_playPauseProgress = 0;
+    KeyHandlerSet m_panelKeys;
+    SubtitlePanelState *m_panel = nullptr;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,480 @@
+#include "support/test_registry.h"
+
+#include "fake_media_player.h"
+
+#include "catalog/series_info.h"
+#include "player/player_screen_state.h"
+#include "shell/route_arguments.h"
+#include "support/temp_store.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace std::chrono_literals;
+using playertest::FakeMediaPlayer;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+PlaylistPtr makePlaylist(AccountStatus status = AccountStatus::OK)
+{
+    Account account = initAccount(QStringLiteral("L1"));
+    account.status = status;
+    account.dns = QStringLiteral("http://127.0.0.1:9");
+    return initPlaylist(account);
+}
+
+CategoryPtr continueWatching()
+{
+    auto category = std::make_shared<Category>();
+    category->list_id = QStringLiteral("L1");
+    category->category_id = kContinueWatchingCategoryId;
+    category->category_name = QStringLiteral("Continue to watch");
+    return category;
+}
+
+EpisodePtr episode(qint64 season, qint64 number, const char *title = nullptr)
+{
+    auto e = std::make_shared<Episode>();
+    e->season = season;
+    e->episodeNumber = number;
+    if (title)
+        e->title = QString::fromLatin1(title);
+    e->url = QStringLiteral("http://127.0.0.1:9/series/u/p/%1%2.mkv").arg(season).arg(number);
+    e->stream = std::make_shared<EpisodeStream>(QStringLiteral("L1"), e->title.value_or(QStringLiteral("Episode")), e->url);
+    return e;
+}
+
+// A series with seasons 1 (episodes 1..3) and 2 (episodes 1..2).
+SeriesPtr makeSeries()
+{
+    auto series = std::make_shared<Series>(QStringLiteral("L1"), 77, QStringLiteral("The Show"), std::nullopt, 1, std::nullopt);
+    auto info = std::make_shared<SeriesInfo>();
+    info->seasons = {1, 2};
+    info->episodes = {episode(1, 1, "Pilot"), episode(1, 2), episode(1, 3, "Cliff"), episode(2, 1, "Return"),
+                      episode(2, 2, "End")};
+    series->seriesInfo = info;
+    return series;
+}
+
+PlayerStateReport report(TimeSpan position, TimeSpan duration, bool playing = true)
+{
+    PlayerStateReport r;
+    r.position = position;
+    r.duration = duration;
+    r.percent = reportPercent(position, duration);
+    r.playing = playing;
+    r.volume = 50;
+    return r;
+}
+
+} // namespace
+
+// The player screen's state against a scripted player: resume, seeks, keys, completion and
+// the watch progress it leaves in the store.
+class PlayerScreenStateTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempStore> m_store;
+    MediaPlayerFactory m_previousFactory;
+    QPointer<FakeMediaPlayer> m_player;
+    KeyHandlerSet m_keys;
+    int m_pops = 0;
+    QList<QPair<QString, QVariantMap>> m_replaced;
+    QList<QString> m_menus;
+    std::unique_ptr<PlayerScreenState> m_state;
+    PlaylistPtr m_playlist;
+    CategoryPtr m_continue;
+
+    PlayerScreenState &open(QVariantMap arguments)
+    {
+        PlayerScreenContext context;
+        context.arguments = std::move(arguments);
+        context.keys = &m_keys;
+        context.popPage = [this] { ++m_pops; };
+        context.replacePage = [this](const QString &route, const QVariantMap &args) { m_replaced.append({route, args}); };
+        PlayerScreenServices services = defaultPlayerScreenServices();
+        services.showTrackMenu = [this](PlayerCommands::TrackCommand select, QString kind, TrackOptions options) {
+            m_menus << kind + QLatin1Char(':') + QString::number(options.size());
+            if (!options.isEmpty())
+                select(options.last().id);
+        };
+        m_state = std::make_unique<PlayerScreenState>(std::move(context), std::move(services));
+        m_state->readPlayRouteArguments();
+        if (m_state->playerHost()->view())
+            m_state->playerHost()->view()->firstFrameDrawn();
+        return *m_state;
+    }
+    MoviePtr movie(double progress)
+    {
+        auto m = std::make_shared<Movie>(QStringLiteral("L1"), 5, QStringLiteral("A Film"),
+                                         QStringLiteral("http://127.0.0.1:9/movie/u/p/5.mkv"), std::nullopt, 1, 0);
+        m->continueToWatch = progress;
+        m->releaseDate = QStringLiteral("2019-05-03");
+        return m;
+    }
+    QVariantMap movieArguments(const MoviePtr &m)
+    {
+        return {{QStringLiteral("stream"), routeValue(m)},
+                {QStringLiteral("playlist"), routeValue(m_playlist)},
+                {QStringLiteral("continueToWatch"), QVariant::fromValue(m_continue)}};
+    }
+    QVariantMap episodeArguments(const SeriesPtr &series, int index)
+    {
+        return {{QStringLiteral("episode"), QVariant::fromValue(series->seriesInfo->episodes.at(std::size_t(index)))},
+                {QStringLiteral("series"), routeValue(series)},
+                {QStringLiteral("playlist"), routeValue(m_playlist)},
+                {QStringLiteral("continueToWatch"), QVariant::fromValue(m_continue)}};
+    }
+    // Hands a report to the screen and lets its zero-length delay pass.
+    void send(const PlayerStateReport &r)
+    {
+        if (m_player) {
+            m_player->fakeState.duration = r.duration;
+            m_player->fakeState.position = r.position;
+        }
+        m_state->onPlayerState(r);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QStringList seeks() const { return m_player ? m_player->callsStartingWith(QStringLiteral("seek")) : QStringList(); }
+    // The series' stored watch mark.
+    RecordMap seriesMark() const
+    {
+        const RecordMap *mark = m_playlist->preferences.s.cw.find(77);
+        return mark ? *mark : RecordMap();
+    }
+    void waitForSaves() { waitForWatchProgressSaves(10s); }
+    void press(KeySlot slot, int step = 1) { testsupport::awaitTask(m_keys.invoke(slot, step)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_previousFactory = mediaPlayerFactory();
+        mediaPlayerFactory() = [this] {
+            auto player = std::make_unique<FakeMediaPlayer>();
+            m_player = player.get();
+            return player;
+        };
+    }
+    void cleanupTestCase() { mediaPlayerFactory() = m_previousFactory; }
+    void init()
+    {
+        m_store = std::make_unique<testsupport::TempStore>();
+        globalSettings() = Settings{};
+        m_keys.clear();
+        m_pops = 0;
+        m_replaced.clear();
+        m_menus.clear();
+        m_playlist = makePlaylist();
+        m_continue = continueWatching();
+    }
+    void cleanup()
+    {
+        m_state.reset();
+        m_store.reset();
+    }
+
+    void resumesOnceOnTheFirstReportWithADuration()
+    {
+        auto &state = open(movieArguments(movie(0.42)));
+        QVERIFY(state.started());
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("open")),
+                 QStringList{QStringLiteral("open http://127.0.0.1:9/movie/u/p/5.mkv")});
+        QCOMPARE(state.title(), QStringLiteral("A Film"));
+        send(report(0s, 500ms));   // under a second: nothing happens
+        QVERIFY(!state.resumed());
+        QVERIFY(seeks().isEmpty());
+        send(report(0s, 100min));
+        QCOMPARE(seeks(), QStringList{QStringLiteral("seek 2520")});
+        QVERIFY(state.resumed());
+        send(report(1s, 100min));
+        QCOMPARE(seeks().size(), 1);
+    }
+
+    void leavingKeepsTheResumePointUntilPlaybackReachesIt_data()
+    {
+        QTest::addColumn<int>("reports");     // 0: none; 1: the report that seeks; 2: one at the point
+        QTest::addColumn<double>("saved");
+        QTest::newRow("before any report") << 0 << 0.42;
+        QTest::newRow("after the seeking report") << 1 << 0.42;
+        QTest::newRow("at the resume point") << 2 << 0.43;
+    }
+    void leavingKeepsTheResumePointUntilPlaybackReachesIt()
+    {
+        QFETCH(int, reports);
+        QFETCH(double, saved);
+        MoviePtr film = movie(0.42);
+        auto &state = open(movieArguments(film));
+        if (reports >= 1)
+            send(report(0s, 100s));
+        if (reports >= 2)
+            send(report(43s, 100s));
+        state.finishPlayback();
+        waitForSaves();
+        QCOMPARE(film->continueToWatch, saved);
+        QCOMPARE(QString::fromStdString(m_playlist->preferences.m.cw.find(5)->get<std::string>()), progressText(saved));
+        QTRY_COMPARE(m_pops, 1);
+        state.finishPlayback();   // runs once
+        QTest::qWait(150);
+        QCOMPARE(m_pops, 1);
+    }
+
+    void burstsOfStepSeeksSendOneSeek()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        send(report(100s, 3600s));
+        QElapsedTimer sinceLast;
+        press(KeySlot::Right);
+        press(KeySlot::Right);
+        press(KeySlot::Right);
+        sinceLast.start();
+        QCOMPARE(state.pendingPosition(), TimeSpan(190s));
+        // A report during the pending seek moves nothing.
+        send(report(101s, 3600s));
+        QCOMPARE(state.positionMs(), 100000);
+        QTRY_COMPARE_WITH_TIMEOUT(seeks().size(), 1, 5000);
+        QVERIFY(sinceLast.elapsed() >= 880);
+        QCOMPARE(seeks(), QStringList{QStringLiteral("seek 190")});
+        QTest::qWait(300);
+        QCOMPARE(seeks().size(), 1);
+        // Held keys: repeat steps 4 and 5 move 60 s each.
+        QTRY_VERIFY_WITH_TIMEOUT(!state.seeking(), 5000);
+        send(report(200s, 3600s));
+        press(KeySlot::Right, 4);
+        press(KeySlot::Right, 5);
+        QCOMPARE(state.pendingPosition(), TimeSpan(320s));
+        press(KeySlot::Left, 2);
+        QCOMPARE(state.pendingPosition(), TimeSpan(290s));
+    }
+
+    void stepSeeksStayWithinTheStream()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        send(report(10s, 100s));
+        press(KeySlot::Left);
+        QCOMPARE(state.pendingPosition(), TimeSpan(0s));
+        QCOMPARE(state.shownPercent(), 0.0);
+        for (int i = 0; i < 5; ++i)
+            press(KeySlot::Right);
+        QCOMPARE(state.pendingPosition(), TimeSpan(100s));
+        QCOMPARE(state.shownPercent(), 100.0);
+        QTRY_COMPARE_WITH_TIMEOUT(seeks(), QStringList{QStringLiteral("seek 100")}, 5000);
+    }
+
+    void completionPlaysTheNextEpisodeOrCloses()
+    {
+        SeriesPtr series = makeSeries();
+        auto &state = open(episodeArguments(series, 1));   // S1E2
+        QCOMPARE(state.nextEpisodeLabel(), QStringLiteral("Episode 3 - Cliff"));
+        PlayerStateReport done = report(100s, 100s);
+        done.completed = true;
+        send(done);
+        QCOMPARE(m_replaced.size(), 1);
+        QCOMPARE(m_replaced[0].first, QStringLiteral("/series/play"));
+        QCOMPARE(routeArgument<EpisodePtr>(m_replaced[0].second, QStringLiteral("episode")), series->seriesInfo->episodes[2]);
+        QVERIFY(m_replaced[0].second.contains(QStringLiteral("continueToWatch")));
+        QVERIFY(!m_replaced[0].second.contains(QStringLiteral("tmdbTitle")));
+        // The finished episode saves nothing on this path, not even at exit.
+        state.saveAtExit();
+        waitForSaves();
+        QVERIFY(seriesMark().is_null());
+
+        // The last episode of the last season: no next, completion closes.
+        auto &last = open(episodeArguments(series, 4));
+        QVERIFY(!last.nextEpisodeLabel());
+        send(done);
+        QTRY_COMPARE(m_pops, 1);
+        QCOMPARE(m_replaced.size(), 1);
+    }
+
+    void nextEpisodeLabels()
+    {
+        SeriesPtr series = makeSeries();
+        QCOMPARE(open(episodeArguments(series, 0)).nextEpisodeLabel(), QStringLiteral("Episode 2"));
+        QCOMPARE(open(episodeArguments(series, 2)).nextEpisodeLabel(), QStringLiteral("Season 2 - Return"));
+        series->seriesInfo->episodes[3]->title.reset();
+        QCOMPARE(open(episodeArguments(series, 2)).nextEpisodeLabel(), QStringLiteral("Episode 1"));
+        // An episode without a number offers no next one, and the screen still starts.
+        series->seriesInfo->episodes[0]->episodeNumber.reset();
+        auto &unnumbered = open(episodeArguments(series, 0));
+        QVERIFY(unnumbered.started());
+        QVERIFY(!unnumbered.nextEpisodeLabel());
+        QVERIFY(m_keys.isSet(KeySlot::Up));
+    }
+
+    void leavingAnEpisodeRecordsItsMark_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("mark");     // "" = no mark
+        QTest::newRow("95 % with a next episode") << 1 << 95 << R"({"s":1,"e":3,"w":"0.000001"})";
+        QTest::newRow("50 %") << 1 << 50 << R"({"s":1,"e":2,"w":"0.500000"})";
+        QTest::newRow("95 % of the last episode") << 4 << 95 << "";
+    }
+    void leavingAnEpisodeRecordsItsMark()
+    {
+        QFETCH(int, index);
+        QFETCH(int, percent);
+        QFETCH(QString, mark);
+        SeriesPtr series = makeSeries();
+        auto &state = open(episodeArguments(series, index));
+        send(report(std::chrono::seconds(percent), 100s));
+        state.finishPlayback();
+        waitForSaves();
+        QCOMPARE(QString::fromStdString(seriesMark().is_null() ? std::string() : seriesMark().dump()), mark);
+    }
+
+    void onlyTheLastWatchedEpisodeResumes()
+    {
+        SeriesPtr series = makeSeries();
+        series->lastSeasonWatched = 1;
+        series->lastEpisodeWatched = 2;
+        series->continueToWatch = 0.4;
+        auto &other = open(episodeArguments(series, 4));
+        QCOMPARE(other.resumeFraction(), 0.0);
+        send(report(0s, 100s));
+        QVERIFY(seeks().isEmpty());
+        auto &same = open(episodeArguments(series, 1));
+        QCOMPARE(same.resumeFraction(), 0.4);
+        send(report(0s, 100s));
+        QCOMPARE(seeks(), QStringList{QStringLiteral("seek 40")});
+    }
+
+    void closingTheWindowSavesTheProgress()
+    {
+        MoviePtr film = movie(0);
+        auto &state = open(movieArguments(film));
+        send(report(30s, 100s));
+        state.saveAtExit();   // what the application quitting runs
+        waitForSaves();
+        QCOMPARE(film->continueToWatch, 0.3);
+        // Nothing further when the page is then left.
+        film->continueToWatch = 0.7;
+        state.finishPlayback();
+        waitForSaves();
+        QCOMPARE(film->continueToWatch, 0.7);
+    }
+
+    void keysFollowThePanelAndTheErrorFlag()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        state.commands()->onSubtitleTracks({TrackOption{QStringLiteral("no"), {}, {}},
+                                            TrackOption{QStringLiteral("1"), QStringLiteral("Eng"), QStringLiteral("en")}});
+        send(report(10s, 100s));
+        m_player->fakeState.tracks.subtitle = {MediaTrack{QStringLiteral("1"), QStringLiteral("Eng"), QStringLiteral("en"), false}};
+        press(KeySlot::Up);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).last(), QStringLiteral("volume 60"));
+
+        PlayerStateReport failed = report(10s, 100s);
+        failed.errorSeen = true;
+        send(failed);
+        QVERIFY(state.errorShown());
+        m_player->calls.clear();
+        press(KeySlot::Left);
+        press(KeySlot::Right);
+        press(KeySlot::Up);
+        press(KeySlot::Down);
+        QVERIFY(m_player->calls.isEmpty());
+        QCOMPARE(state.pendingPosition(), TimeSpan(10s));
+        // With the panel shown, down still does nothing and up still moves its focus.
+        state.showSubtitlePanel();
+        SubtitlePanelState *panel = state.subtitlePanel();
+        QTRY_COMPARE(panel->rowCount(), 61);
+        press(KeySlot::Down);
+        QCOMPARE(panel->focusedRow(), 0);
+        send(report(10s, 100s));   // the next report clears the error
+        QVERIFY(!state.errorShown());
+        press(KeySlot::Down);
+        press(KeySlot::Down);
+        QCOMPARE(panel->focusedRow(), 2);
+        press(KeySlot::Up);
+        QCOMPARE(panel->focusedRow(), 1);
+        press(KeySlot::Left);
+        QCOMPARE(state.pendingPosition(), TimeSpan(10s));
+        // Choosing the embedded track applies it and closes the panel.
+        m_playlist->preferences.m.sl = QStringLiteral("English");
+        press(KeySlot::Select);
+        QTRY_VERIFY(!state.subtitlePanelVisible());
+        QVERIFY(!m_playlist->preferences.m.sl);
+        QVERIFY(m_player->calls.contains(QStringLiteral("select 2 1")));
+        press(KeySlot::Back);
+        QVERIFY(!state.controlsVisible());
+    }
+
+    void backLeavesFullScreenThenDoesNothing()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        send(report(10s, 100s));
+        state.toggleFullScreen();
+        QVERIFY(state.fullScreen());
+        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::Back)));   // hides the controls
+        QVERIFY(!state.controlsVisible());
+        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::Back)));   // leaves full screen
+        QVERIFY(!state.fullScreen());
+        QVERIFY(!testsupport::awaitTask(m_keys.invoke(KeySlot::Back)));  // nothing left to do
+        QCOMPARE(m_pops, 0);
+    }
+
+    void selectPlaysOrPausesFromTheFirstButtonOnly()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        send(report(10s, 100s));
+        press(KeySlot::Select);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("playOrPause")).size(), 1);
+        state.recordPressedIndex(6, 0);
+        press(KeySlot::Select);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("playOrPause")).size(), 1);
+        QVERIFY(state.controlsVisible());
+        // The hide timer resets the pressed button.
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        QCOMPARE(state.lastPressedIndex(), 0);
+    }
+
+    void trackMenusListTheirTracks()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        state.commands()->onVideoTracks({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
+        m_player->fakeState.tracks.video = {MediaTrack{QStringLiteral("1"), {}, {}, true}, MediaTrack{QStringLiteral("2"), {}, {}, false}};
+        state.showVideoTrackMenu();
+        QCOMPARE(m_menus, QStringList{QStringLiteral("video:2")});
+        QTRY_VERIFY(m_player->calls.contains(QStringLiteral("select 1 2")));
+    }
+
+    void missingArgumentsCloseThePage_data()
+    {
+        QTest::addColumn<bool>("withPlaylist");
+        QTest::addColumn<bool>("withStream");
+        QTest::newRow("no playlist") << false << true;
+        QTest::newRow("no stream") << true << false;
+    }
+    void missingArgumentsCloseThePage()
+    {
+        QFETCH(bool, withPlaylist);
+        QFETCH(bool, withStream);
+        QVariantMap arguments;
+        if (withPlaylist)
+            arguments.insert(QStringLiteral("playlist"), routeValue(m_playlist));
+        if (withStream)
+            arguments.insert(QStringLiteral("stream"), routeValue(movie(0)));
+        auto &state = open(arguments);
+        QCOMPARE(m_pops, 1);
+        QVERIFY(!state.started());
+        QVERIFY(!state.playerHost()->view());
+    }
+
+    void anAccountNotOkPlaysNothing()
+    {
+        m_playlist = makePlaylist(AccountStatus::EXPIRED);
+        auto &state = open(movieArguments(movie(0)));
+        QVERIFY(state.started());
+        QCOMPARE(state.playerHost()->streamAddress(), QString());
+        QVERIFY(!m_player || m_player->callsStartingWith(QStringLiteral("open http")).isEmpty());
+    }
+};
+
+TARNOVELLE_TEST(PlayerScreenStateTest)
+
+#include "tst_player_screen_state.moc"
