@@ -4,6 +4,7 @@
 #include "shell/root_app_state.h"
 #include "vod/catalog_browse_screen_state.h"
 #include "vod/movie_details_screen_state.h"
+#include "vod/series_details_screen_state.h"
 
 namespace tarnovelle {
 
@@ -18,6 +19,11 @@ void registerVodScreens(RootAppState &root)
         DetailsScreenContext context{&root.pageKeyHandlers(), &nav, &page, root.routeObserver(), [] {}};
         auto *state = new MovieDetailsScreenState(std::move(context), defaultMovieDetailsServices(), &page);
         page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/MovieDetailsScreen.qml")));
+    });
+    root.navigator()->registerScreen(QStringLiteral("/series/info"), [&root](Page &page, Navigator &nav) {
+        DetailsScreenContext context{&root.pageKeyHandlers(), &nav, &page, root.routeObserver(), [] {}};
+        auto *state = new SeriesDetailsScreenState(std::move(context), defaultSeriesDetailsServices(), &page);
+        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/SeriesDetailsScreen.qml")));
     });
 }
 

@@ -2,8 +2,9 @@
 #include "support/test_registry.h"
 
 #include "views/network_images.h"
-#include "vod/movie_page_fixture.h"
+#include "vod/series_page_fixture.h"
 
+#include <QCursor>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -24,7 +25,12 @@ const QColor background(0x0c, 0x0e, 0x0e);
 class DetailsScreenshotsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_cache.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_cache.isValid());
+        // The display's pointer starts in its middle, over the buttons and rows.
+        QCursor::setPos(QPoint(1279, 719));
+    }
 
     void movieWithMetadata()
     {
@@ -48,7 +54,54 @@ private Q_SLOTS:
         QVERIFY(countPixels(shot, Qt::white, QRect(0, 0, shot.width() / 2, shot.height())) > 500);
     }
 
+    void seriesWithMetadata()
+    {
+        SeriesPage page;
+        QVERIFY(page.load());
+        page.press(KeySlot::Down);
+        const QImage shot = showSeries(page, "series-details");
+        QVERIFY(countNotBackground(shot, background, QRect(shot.width() * 4 / 5, 0, shot.width() / 5, shot.height())) > 20000);
+        QVERIFY(countPixels(shot, Qt::white, QRect(0, 0, shot.width() / 2, shot.height())) > 2000);
+    }
+
+    void seriesWithoutMetadata()
+    {
+        SeriesPage page(panelSeriesAnswer({{"1", 4}, {"2", 2}}, true));
+        page.metadata.fail(QStringLiteral("/3/search/tv"));
+        page.series->overview = QStringLiteral("Two families share one old house by the sea.");
+        QVERIFY(page.load());
+        const QImage shot = showSeries(page, "series-details-no-metadata");
+        QVERIFY(countPixels(shot, Qt::white, QRect(0, 0, shot.width() / 2, shot.height())) > 500);
+    }
+
+    void episodeList()
+    {
+        SeriesPage page;
+        QVERIFY(page.load());
+        for (KeySlot key : {KeySlot::Down, KeySlot::Down, KeySlot::Down, KeySlot::Right})
+            page.press(key);
+        const QImage shot = showSeries(page, "series-episode-list");
+        // The focused row has a white border.
+        QVERIFY(countPixels(shot, Qt::white) > 1500);
+    }
+
 private:
+    QImage showSeries(SeriesPage &page, const char *name)
+    {
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", page.state.get());
+        if (!scene.loadData("import Tarnovelle.Vod\nSeriesDetailsScreen { state: screenState }")) {
+            qWarning() << scene.error();
+            return {};
+        }
+        // The list brings its focused row into view after the first frame.
+        scene.settle(300);
+        page.state->setDetailsFocus(std::nullopt, page.state->focusRow());
+        scene.settle(1500);
+        return scene.grab(QString::fromLatin1(name));
+    }
+
     QImage showMovie(MoviePage &page, const char *name)
     {
         QuickScene scene;
@@ -58,7 +111,6 @@ private:
             qWarning() << scene.error();
             return {};
         }
-        QTest::mouseMove(&scene.window(), QPoint(1, scene.window().height() - 1));
         scene.waitUntil([&] { return page.state->shown(); });
         scene.settle(1500);
         return scene.grab(QString::fromLatin1(name));

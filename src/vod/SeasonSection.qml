@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tarnovelle.Views
+
+// "Episodes" beside the drop-down chooser of the seasons with their episode counts.
+Row {
+    id: root
+
+    property var entries: []
+    property int currentIndex: 0
+    property bool focused: false
+    property var chooseAction: null
+
+    height: 54
+    spacing: 13.5
+
+    AppText {
+        width: (root.width - root.spacing) * 5 / 7
+        height: parent.height
+        text: "Episodes"
+        size: 18
+        bold: true
+    }
+
+    ComboBox {
+        id: chooser
+        width: (root.width - root.spacing) * 2 / 7
+        height: 54
+        model: root.entries
+        currentIndex: root.currentIndex
+        focusPolicy: Qt.NoFocus
+        onActivated: index => root.chooseAction && root.chooseAction(index)
+
+        background: Rectangle {
+            radius: 10.8
+            color: root.focused ? "white" : "transparent"
+            border.width: 2.7
+            border.color: Theme.tileColour
+        }
+        leftPadding: 0
+        contentItem: Item {
+            AppText {
+                x: 13.5
+                width: parent.width - 13.5
+                height: parent.height
+                text: chooser.displayText
+                size: 13
+                colour: root.focused ? Theme.backgroundColour : "white"
+            }
+        }
+        indicator: AppIcon {
+            x: chooser.width - width - 10.8
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: Icons.material(0xE5C5)
+            size: 27
+            colour: root.focused ? Theme.backgroundColour : "white"
+        }
+        delegate: ItemDelegate {
+            required property string modelData
+            required property int index
+            width: chooser.width
+            highlighted: chooser.highlightedIndex === index
+            contentItem: AppText { text: modelData; size: 13; colour: "white" }
+            background: Rectangle { color: highlighted ? Theme.tileColour : Theme.surfaceColour }
+        }
+        popup.background: Rectangle { color: Theme.surfaceColour; radius: 6.75 }
+    }
+}

@@ -1,0 +1,134 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Vod
+
+// "/series/info": the series (or the episode last chosen) over its backdrop, its buttons, the
+// season chooser and the episodes of the chosen season.
+Item {
+    id: root
+
+    required property SeriesDetailsScreenState state
+
+    Component.onCompleted: Qt.callLater(() => root.state.firstFrameDrawn())
+
+    Item {
+        anchors.fill: parent
+        visible: root.state.bodyShown
+
+        DetailsBackdrop {
+            anchors.fill: parent
+            url: root.state.backdrop
+        }
+
+        Flickable {
+            id: scroller
+            anchors.fill: parent
+            contentHeight: body.height + 94.5 + 54
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            NumberAnimation {
+                id: scroll
+                target: scroller
+                property: "contentY"
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+            }
+            function scrollTo(y, durationMs) {
+                const target = Math.max(0, Math.min(y, contentHeight - height))
+                scroll.stop()
+                if (durationMs <= 0) { contentY = target; return }
+                scroll.from = contentY
+                scroll.to = target
+                scroll.duration = durationMs
+                scroll.start()
+            }
+
+            Column {
+                id: body
+                x: 54
+                y: 94.5
+                width: root.width * 4 / 5 - 54
+                spacing: 13.5
+
+                SeriesDetailsHeader {
+                    width: parent.width
+                    state: root.state
+                }
+
+                Row {
+                    visible: root.state.hasEpisodes
+                    spacing: 13.5
+                    PlayButton {
+                        focused: root.state.focusRow === 0 && root.state.focusColumn === 0
+                        watchedFraction: root.state.watchedFraction
+                        episodeLabel: root.state.episodeLabel
+                        tapAction: () => root.state.tapPlay()
+                    }
+                    FocusIconButton {
+                        visible: root.state.hasTrailer
+                        width: 162
+                        highlighted: root.state.focusRow === 0 && root.state.focusColumn === 2
+                        icon: Icons.brands(0xF167)
+                        label: "Trailer"
+                        tapAction: () => root.state.tapTrailer()
+                    }
+                    FocusIconButton {
+                        width: 162
+                        highlighted: root.state.focusRow === 0 && root.state.focusColumn === root.state.favouriteColumn
+                        icon: root.state.favourite ? Icons.solid(0xF004) : Icons.regular(0xF004)
+                        label: "Favorite"
+                        tapAction: () => root.state.tapFavourite()
+                    }
+                }
+
+                SeasonSection {
+                    id: seasons
+                    visible: root.state.hasEpisodes
+                    width: parent.width
+                    entries: root.state.seasonEntries
+                    currentIndex: root.state.seasonIndex
+                    focused: root.state.focusRow === 2
+                    chooseAction: index => root.state.tapSeason(index)
+                }
+
+                Column {
+                    id: episodes
+                    visible: root.state.hasEpisodes
+                    width: parent.width
+                    Repeater {
+                        id: rows
+                        model: root.state.episodeList
+                        delegate: EpisodeRow {
+                            required property int index
+                            width: episodes.width
+                            tapAction: () => root.state.episodeList.tapEpisode(index)
+                        }
+                    }
+                }
+            }
+
+            Connections {
+                target: root.state.episodeList
+                function onScrollToEpisode(index, fraction, durationMs) {
+                    const row = rows.itemAt(index)
+                    if (!row) return
+                    const y = body.y + episodes.y + row.y - scroller.height * fraction
+                    scroller.scrollTo(y, durationMs)
+                }
+            }
+            Connections {
+                target: root.state
+                function onChanged() { if (root.state.focusRow < 1) scroller.scrollTo(0, 200); else if (root.state.focusRow === 2) scroller.scrollTo(body.y + seasons.y - scroller.height * 0.03, 200) }
+            }
+        }
+    }
+
+    FocusIconButton {
+        x: 13.5
+        y: 13.5
+        highlighted: root.state.focusRow === -1
+        icon: Icons.material(0xE5C4)
+        tapAction: () => root.state.tapBack()
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/series_info.h"
+#include "views/key_handler_set.h"
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <vector>
+
+namespace tarnovelle {
+
+// "45:00" for 45 minutes, "2:05:00" for 125: minutes and seconds, hours only from one hour on;
+// empty without a duration.
+QString episodeDurationText(const Episode &episode);
+
+// The row label of a season in the chooser: "Season 2 (8 episodes)".
+QString seasonEntryText(const SeriesInfo &info, qint64 season);
+
+// The title of an episode's option menu: "S1E4 " and its title (its stream name without one).
+QString episodeMenuTitle(const Episode &episode);
+
+// The episodes of the chosen season as rows, with the focused one. Its keys go into a set the
+// page owns and forwards to it; a focus move repaints the two rows whose highlight changed.
+class EpisodeListState : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the series page")
+    Q_PROPERTY(int focusedIndex READ focusedIndex NOTIFY focusedIndexChanged)
+    Q_PROPERTY(bool focused READ focused NOTIFY focusedChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { NumberRole = Qt::UserRole + 1, TitleRole, PlotRole, ImageRole, DurationRole, HighlightedRole, LastRole };
+
+    using FocusCallback = std::function<void(int index, EpisodePtr episode)>;
+    using PlayCallback = std::function<void(EpisodePtr episode, bool external)>;
+
+    EpisodeListState(KeyHandlerSet &keys, FocusCallback onFocus, PlayCallback onPlay, QObject *parent = nullptr);
+
+    // The page (re)built the list with these values.
+    void update(SeriesPtr series, qint64 season, bool focused);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int focusedIndex() const { return m_focusedIndex; }
+    bool focused() const { return m_focused; }
+    int count() const { return int(m_episodes.size()); }
+    qint64 season() const { return m_season; }
+    const std::vector<EpisodePtr> &episodes() const { return m_episodes; }
+    EpisodePtr focusedEpisode() const;
+
+    // The index of the series' last watched episode number in this season; 0 without one.
+    int findCurrentEpisodeIndex() const;
+
+    Q_INVOKABLE void tapEpisode(int row);
+
+    bool keyLeft();
+    bool keyRight();
+    bool keySelect();
+    bool keyLongSelect();
+
+Q_SIGNALS:
+    void focusedIndexChanged();
+    void focusedChanged();
+    void countChanged();
+    // Bring the row into view at `fraction` of the view's height, scrolling over `durationMs`.
+    void scrollToEpisode(int index, double fraction, int durationMs);
+
+private:
+    void installKeys(KeyHandlerSet &keys);
+    void reload();
+    void setFocusedIndex(int index);
+    void reportFocusSoon(double fraction, int durationMs);
+
+    FocusCallback m_onFocus;
+    PlayCallback m_onPlay;
+    SeriesPtr m_series;
+    qint64 m_season = 1;
+    bool m_focused = false;
+    bool m_started = false;
+    std::vector<EpisodePtr> m_episodes;
+    int m_focusedIndex = 0;
+};
+
+} // namespace tarnovelle

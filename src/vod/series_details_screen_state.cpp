@@ -1,0 +1,568 @@
+#include "vod/series_details_screen_state.h"
+
+#include "catalog/playlist_preference_ops.h"
+#include "catalog/settings.h"
+#include "catalog/store_queries.h"
+#include "core/app_hooks.h"
+#include "player/wake_lock.h"
+#include "shell/navigator.h"
+#include "shell/route_arguments.h"
+#include "views/option_menu_controller.h"
+#include "vod/logging.h"
+#include "vod/metadata_client.h"
+#include "vod/open_link.h"
+
+namespace tarnovelle {
+
+namespace {
+
+QString numberText(const std::optional<qint64> &number)
+{
+    return number ? QString::number(*number) : QString();
+}
+
+} // namespace
+
+SeriesDetailsServices defaultSeriesDetailsServices()
+{
+    SeriesDetailsServices services;
+    services.fetchSeriesInfo = [](SeriesPtr series, Account account) {
+        return fetchSeriesInfo(std::move(series), std::move(account));
+    };
+    services.fetchSeriesMetadata = [](std::optional<QString> language, std::vector<qint64> seasons, QString title,
+                                      std::optional<qint64> id) {
+        return fetchSeriesMetadata(std::move(language), std::move(seasons), std::move(title), id);
+    };
+    const MovieDetailsServices shared = defaultMovieDetailsServices();
+    services.setItemFavourite = shared.setItemFavourite;
+    services.loadCategoriesOfType = shared.loadCategoriesOfType;
+    services.openLink = shared.openLink;
+    services.recordWatchProgress = [](SeriesPreferences &preferences, CategoryPtr category,
+                                      std::optional<RecordMap> progress, SeriesPtr series) {
+        return recordWatchProgress(preferences, std::move(category), std::move(progress), std::move(series));
+    };
+    return services;
+}
+
+EpisodePtr findLastWatchedEpisode(const SeriesInfo &info, qint64 lastEpisode, qint64 lastSeason)
+{
+    if (info.episodes.empty())
+        return nullptr;
+    if (lastEpisode == -1 && lastSeason == -1)
+        return info.episodes.front();
+    for (const EpisodePtr &episode : info.episodes) {
+        if (episode && episode->season == lastSeason && episode->episodeNumber == lastEpisode)
+            return episode;
+    }
+    // The panel no longer lists the recorded episode: start at the beginning instead of nothing.
+    return info.episodes.front();
+}
+
+QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &account)
+{
+    return account.status == AccountStatus::OK ? episode.url : QString();
+}
+
+SeriesDetailsScreenState::SeriesDetailsScreenState(DetailsScreenContext context, SeriesDetailsServices services,
+                                                   QObject *parent)
+    : QObject(parent),
+      m_context(std::move(context)),
+      m_services(std::move(services)),
+      m_page(m_context.page),
+      m_episodeList(
+          m_episodeListKeys, [this](int, EpisodePtr) { Q_EMIT changed(); },
+          [this](EpisodePtr episode, bool external) { playEpisode(std::move(episode), external); }, this),
+      m_externalPlayerVods(globalSettings().externalPlayerVods)
+{
+    screenWakeLock().setEnabled(false);
+    registerSeriesDetailsKeyHandlers();
+    if (m_context.routeObserver) {
+        connect(m_context.routeObserver, &RouteObserver::uncovered, this, [this](Page *page) {
+            if (page && page == m_page)
+                reactivateSeriesDetails();
+        });
+    }
+}
+
+void SeriesDetailsScreenState::registerSeriesDetailsKeyHandlers()
+{
+    if (!m_context.keys)
+        return;
+    KeyHandlerSet &keys = *m_context.keys;
+    QPointer<SeriesDetailsScreenState> self(this);
+    auto step = [self](QCoro::Task<bool> (SeriesDetailsScreenState::*key)()) {
+        return [self, key](int) -> QCoro::Task<bool> {
+            if (!self)
+                co_return true;
+            co_return co_await (self.data()->*key)();
+        };
+    };
+    keys.onUp = step(&SeriesDetailsScreenState::keyUp);
+    keys.onDown = step(&SeriesDetailsScreenState::keyDown);
+    keys.onLeft = step(&SeriesDetailsScreenState::keyLeft);
+    keys.onRight = step(&SeriesDetailsScreenState::keyRight);
+    keys.onSelect = step(&SeriesDetailsScreenState::keySelect);
+    keys.onLongSelect = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        co_return co_await self->keyLongSelect();
+    };
+    keys.onBack = []() -> QCoro::Task<bool> { co_return true; };
+    keys.onRefocus = noopKeyHandler;
+}
+
+void SeriesDetailsScreenState::firstFrameDrawn()
+{
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    loadSeriesDetails();
+}
+
+QCoro::Task<void> SeriesDetailsScreenState::loadSeriesDetails()
+{
+    if (!m_page)
+        co_return;
+    const QVariantMap arguments = m_page->arguments();
+    if (arguments.isEmpty())
+        co_return;
+    const auto playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
+    if (!playlist || !*playlist) {
+        closePage();
+        co_return;
+    }
+    m_playlist = *playlist;
+    m_favourites = routeArgument<CategoryPtr>(arguments, QStringLiteral("favorite")).value_or(nullptr);
+    m_continueWatching = routeArgument<CategoryPtr>(arguments, QStringLiteral("continueToWatch")).value_or(nullptr);
+    const auto series = routeArgument<SeriesPtr>(arguments, QStringLiteral("stream"));
+    if (!series || !*series) {
+        closePage();
+        co_return;
+    }
+    m_series = *series;
+
+    QPointer<SeriesDetailsScreenState> self(this);
+    try {
+        // Favourites and watch marks need the pseudo-categories even when the viewer hid them.
+        if ((!m_favourites || !m_continueWatching) && m_services.loadCategoriesOfType) {
+            const QString word = QStringLiteral("series");
+            const CategoryList categories = co_await m_services.loadCategoriesOfType(m_playlist, false, word);
+            if (!self)
+                co_return;
+            for (const CategoryPtr &category : categories) {
+                if (!m_favourites && category && category->category_id == kFavoritesCategoryId)
+                    m_favourites = category;
+                if (!m_continueWatching && category && category->category_id == kContinueWatchingCategoryId)
+                    m_continueWatching = category;
+            }
+        }
+
+        const Account account = m_playlist->account;
+        SeriesInfoPtr info = co_await m_services.fetchSeriesInfo(m_series, account);
+        if (!self)
+            co_return;
+        m_info = info ? info : emptySeriesInfo();
+        m_selectedSeason = m_info->seasons.empty() ? 1 : m_info->seasons.front();
+        if (m_info->episodes.empty()) {
+            MessageOptions message;
+            message.message = QStringLiteral("No episode available for selected TV series");
+            message.dismissLabel = QStringLiteral("Okay");
+            showMessage(message);
+            m_focusRow = backRow;
+            m_focusColumn = 0;
+        }
+        updateEpisodeList();
+        Q_EMIT changed();
+
+        const std::vector<qint64> seasonList = m_info->seasons;
+        TmdbSeriesDetails metadata
+            = co_await m_services.fetchSeriesMetadata(account.language, seasonList, m_series->name, m_series->tmdb);
+        if (!self)
+            co_return;
+        m_details = mergeSeriesMetadata(metadata, *m_series);
+    } catch (const std::exception &error) {
+        qCWarning(lcVod).noquote() << "series details not loaded:" << redact(QString::fromUtf8(error.what()));
+    }
+    if (!self)
+        co_return;
+    m_metadataDone = true;
+    if (!m_info)
+        m_info = emptySeriesInfo();
+    updateEpisodeList();
+    Q_EMIT changed();
+}
+
+void SeriesDetailsScreenState::updateEpisodeList()
+{
+    if (m_series && hasEpisodes())
+        m_episodeList.update(m_series, m_selectedSeason, m_focusRow == episodeRow);
+}
+
+void SeriesDetailsScreenState::setDetailsFocus(std::optional<int> column, std::optional<int> row)
+{
+    if (column)
+        m_focusColumn = *column;
+    if (row)
+        m_focusRow = *row;
+    updateEpisodeList();
+    Q_EMIT changed();
+}
+
+void SeriesDetailsScreenState::chooseSeason(qint64 season)
+{
+    m_selectedSeason = season;
+    updateEpisodeList();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool external)
+{
+    if (!episode || !m_series || !m_playlist)
+        co_return;
+    if (m_externalPlayerVods || external) {
+        QPointer<SeriesDetailsScreenState> self(this);
+        RecordMap progress{{"s", episode->season ? RecordMap(*episode->season) : RecordMap()},
+                           {"e", episode->episodeNumber ? RecordMap(*episode->episodeNumber) : RecordMap()},
+                           {"w", 0.000001}};
+        if (m_services.recordWatchProgress) {
+            PlaylistPtr playlist = m_playlist;
+            co_await m_services.recordWatchProgress(playlist->preferences.s, m_continueWatching, std::move(progress),
+                                                    m_series);
+        }
+        if (!self)
+            co_return;
+        m_selectedEpisode = episode;
+        Q_EMIT changed();
+        // No outside player is built in; the address it would get stays unused.
+        Q_UNUSED(episodeStreamUrlIfAccountOk(*episode, m_playlist->account));
+        MessageOptions message;
+        message.message = QStringLiteral("No external player is configured.");
+        message.dismissLabel = QStringLiteral("Okay");
+        showMessage(message);
+        co_return;
+    }
+    if (!m_context.navigator)
+        co_return;
+    QVariantMap arguments{{QStringLiteral("series"), routeValue(m_series)},
+                          {QStringLiteral("episode"), QVariant::fromValue(episode)},
+                          {QStringLiteral("playlist"), routeValue(m_playlist)},
+                          {QStringLiteral("continueToWatch"), QVariant::fromValue(m_continueWatching)}};
+    arguments.insert(QStringLiteral("tmdbTitle"),
+                     m_details && m_details->originalName ? QVariant(*m_details->originalName) : QVariant());
+    m_context.navigator->push(QStringLiteral("/series/play"), arguments);
+}
+
+void SeriesDetailsScreenState::playLastWatched()
+{
+    if (!m_info || !m_series)
+        return;
+    if (EpisodePtr episode = findLastWatchedEpisode(*m_info, m_series->lastEpisodeWatched, m_series->lastSeasonWatched))
+        playEpisode(episode, false);
+}
+
+QCoro::Task<void> SeriesDetailsScreenState::toggleSeriesFavourite()
+{
+    if (!m_series || !m_playlist || !m_services.setItemFavourite)
+        co_return;
+    QPointer<SeriesDetailsScreenState> self(this);
+    try {
+        PlaylistPtr playlist = m_playlist;
+        co_await m_services.setItemFavourite(playlist->preferences.s, m_favourites, !m_series->favorite, m_series);
+    } catch (const std::exception &error) {
+        qCWarning(lcVod).noquote() << "favourite not changed:" << redact(QString::fromUtf8(error.what()));
+    }
+    if (!self)
+        co_return;
+    if (m_context.onChanged)
+        m_context.onChanged();
+    Q_EMIT changed();
+}
+
+void SeriesDetailsScreenState::reactivateSeriesDetails()
+{
+    registerSeriesDetailsKeyHandlers();
+    if (m_info && m_series) {
+        for (const EpisodePtr &episode : m_info->episodes) {
+            if (episode && episode->season == m_series->lastSeasonWatched
+                && episode->episodeNumber == m_series->lastEpisodeWatched) {
+                m_selectedEpisode = episode;
+                break;
+            }
+        }
+    }
+    Q_EMIT changed();
+}
+
+bool SeriesDetailsScreenState::takeFirstFocus()
+{
+    if (m_focusRow != nothingFocused)
+        return false;
+    if (hasEpisodes())
+        setDetailsFocus(0, buttonRow);
+    else
+        setDetailsFocus(0, backRow);
+    return true;
+}
+
+QCoro::Task<bool> SeriesDetailsScreenState::keyUp()
+{
+    if (takeFirstFocus())
+        co_return true;
+    switch (m_focusRow) {
+    case episodeRow: setDetailsFocus(std::nullopt, seasonRow); break;
+    case seasonRow: setDetailsFocus(0, buttonRow); break;
+    case buttonRow: setDetailsFocus(0, backRow); break;
+    default: break;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SeriesDetailsScreenState::keyDown()
+{
+    if (takeFirstFocus())
+        co_return true;
+    if (!hasEpisodes())
+        co_return true;
+    switch (m_focusRow) {
+    case backRow: setDetailsFocus(0, buttonRow); break;
+    case buttonRow: setDetailsFocus(std::nullopt, seasonRow); break;
+    case seasonRow: setDetailsFocus(std::nullopt, episodeRow); break;
+    default: co_await m_episodeListKeys.invoke(KeySlot::Down); break;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SeriesDetailsScreenState::keyLeft()
+{
+    if (takeFirstFocus())
+        co_return true;
+    if (m_focusRow == episodeRow) {
+        co_await m_episodeListKeys.invoke(KeySlot::Left);
+    } else if (m_focusRow == seasonRow) {
+        if (const int index = seasonIndex(); index > 0)
+            chooseSeason(seasons()[std::size_t(index - 1)]);
+    } else if (m_focusRow == buttonRow) {
+        if (m_focusColumn == 3)
+            setDetailsFocus(2, buttonRow);
+        else if (m_focusColumn == 2)
+            setDetailsFocus(0, buttonRow);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SeriesDetailsScreenState::keyRight()
+{
+    if (takeFirstFocus())
+        co_return true;
+    if (m_focusRow == episodeRow) {
+        co_await m_episodeListKeys.invoke(KeySlot::Right);
+    } else if (m_focusRow == seasonRow) {
+        if (const int index = seasonIndex(); index >= 0 && index + 1 < int(seasons().size()))
+            chooseSeason(seasons()[std::size_t(index + 1)]);
+    } else if (m_focusRow == buttonRow) {
+        if (m_focusColumn == 0)
+            setDetailsFocus(2, buttonRow);
+        else if (m_focusColumn == 2 && hasTrailer())
+            setDetailsFocus(3, buttonRow);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SeriesDetailsScreenState::keySelect()
+{
+    if (takeFirstFocus())
+        co_return true;
+    switch (m_focusRow) {
+    case backRow: closePage(); break;
+    case episodeRow: co_await m_episodeListKeys.invoke(KeySlot::Select); break;
+    case seasonRow: openSeasonMenu(); break;
+    case buttonRow:
+        if (!hasEpisodes())
+            break;
+        if (m_focusColumn == 0)
+            playLastWatched();
+        else if (m_focusColumn == 2 && hasTrailer())
+            openTrailer();
+        else if (m_focusColumn == favouriteColumn())
+            co_await toggleSeriesFavourite();
+        break;
+    default: break;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SeriesDetailsScreenState::keyLongSelect()
+{
+    if (m_focusRow == episodeRow) {
+        co_await m_episodeListKeys.invoke(KeySlot::LongSelect);
+        co_return true;
+    }
+    co_return co_await keySelect();
+}
+
+void SeriesDetailsScreenState::openSeasonMenu()
+{
+    if (!m_info || m_info->seasons.empty())
+        return;
+    QPointer<SeriesDetailsScreenState> self(this);
+    QList<MenuAction> entries;
+    for (qint64 season : m_info->seasons)
+        entries.append({seasonEntryText(*m_info, season), [self, season] { if (self) self->chooseSeason(season); }});
+    openOptionMenu(entries, QStringLiteral("Seasons"), std::max(0, seasonIndex()));
+}
+
+void SeriesDetailsScreenState::openTrailer()
+{
+    if (!hasTrailer() || !m_services.openLink)
+        return;
+    if (const auto link = trailerWatchLink(*m_details->trailer))
+        m_services.openLink(*link);
+}
+
+void SeriesDetailsScreenState::closePage()
+{
+    if (m_context.navigator && m_page && m_context.navigator->currentPage() == m_page)
+        m_context.navigator->pop();
+}
+
+void SeriesDetailsScreenState::tapPlay()
+{
+    playLastWatched();
+}
+
+void SeriesDetailsScreenState::tapTrailer()
+{
+    setDetailsFocus(2, buttonRow);
+    openTrailer();
+}
+
+void SeriesDetailsScreenState::tapFavourite()
+{
+    setDetailsFocus(favouriteColumn(), buttonRow);
+    toggleSeriesFavourite();
+}
+
+void SeriesDetailsScreenState::tapBack()
+{
+    closePage();
+}
+
+void SeriesDetailsScreenState::tapSeason(int index)
+{
+    if (index >= 0 && index < int(seasons().size()))
+        chooseSeason(seasons()[std::size_t(index)]);
+}
+
+const std::vector<qint64> &SeriesDetailsScreenState::seasons() const
+{
+    static const std::vector<qint64> none;
+    return m_info ? m_info->seasons : none;
+}
+
+QStringList SeriesDetailsScreenState::seasonEntries() const
+{
+    QStringList entries;
+    for (qint64 season : seasons())
+        entries.append(seasonEntryText(*m_info, season));
+    return entries;
+}
+
+int SeriesDetailsScreenState::seasonIndex() const
+{
+    const auto &list = seasons();
+    const auto it = std::find(list.begin(), list.end(), m_selectedSeason);
+    return it == list.end() ? -1 : int(it - list.begin());
+}
+
+QString SeriesDetailsScreenState::genres() const
+{
+    return m_details && m_details->genres ? genresLine(*m_details->genres) : QString();
+}
+
+QString SeriesDetailsScreenState::title() const
+{
+    if (m_selectedEpisode)
+        return m_selectedEpisode->title ? *m_selectedEpisode->title
+                                        : QStringLiteral("Episode ") + numberText(m_selectedEpisode->episodeNumber);
+    return m_series ? m_series->name : QString();
+}
+
+QString SeriesDetailsScreenState::infoLine() const
+{
+    if (!m_series)
+        return QString();
+    QString line = m_series->name + QStringLiteral("  • ");
+    std::optional<QString> date = m_details ? m_details->firstAirDate : std::nullopt;
+    if (m_selectedEpisode) {
+        line += QStringLiteral("S") + numberText(m_selectedEpisode->season) + QStringLiteral(" E")
+                + numberText(m_selectedEpisode->episodeNumber) + QStringLiteral("  • ");
+        if (m_selectedEpisode->airDate)
+            date = m_selectedEpisode->airDate;
+    }
+    if (date)
+        line += date->toUpper();
+    return line;
+}
+
+double SeriesDetailsScreenState::rating() const
+{
+    if (m_selectedEpisode && m_selectedEpisode->rating && *m_selectedEpisode->rating > 0)
+        return *m_selectedEpisode->rating;
+    if (m_details && m_details->rating && *m_details->rating > 0)
+        return *m_details->rating;
+    return 0;
+}
+
+QString SeriesDetailsScreenState::ratingLabel() const
+{
+    return rating() > 0 ? ratingText(rating()) : QString();
+}
+
+QString SeriesDetailsScreenState::overview() const
+{
+    if (m_selectedEpisode && m_selectedEpisode->plot)
+        return *m_selectedEpisode->plot;
+    return m_details ? m_details->overview.value_or(QString()) : QString();
+}
+
+QString SeriesDetailsScreenState::cast() const
+{
+    return m_details ? m_details->cast.value_or(QString()) : QString();
+}
+
+QString SeriesDetailsScreenState::actors() const
+{
+    return m_details ? m_details->actors.value_or(QString()) : QString();
+}
+
+QString SeriesDetailsScreenState::directors() const
+{
+    return m_details ? m_details->directors.value_or(QString()) : QString();
+}
+
+QString SeriesDetailsScreenState::backdrop() const
+{
+    return m_details ? m_details->backdrop.value_or(QString()) : QString();
+}
+
+bool SeriesDetailsScreenState::hasTrailer() const
+{
+    return m_details && m_details->trailer && !m_details->trailer->isEmpty();
+}
+
+bool SeriesDetailsScreenState::favourite() const
+{
+    return m_series && m_series->favorite;
+}
+
+double SeriesDetailsScreenState::watchedFraction() const
+{
+    return m_series ? m_series->continueToWatch : 0;
+}
+
+QString SeriesDetailsScreenState::episodeLabel() const
+{
+    return m_series && m_series->lastEpisodeWatched >= 0 ? QString::number(m_series->lastEpisodeWatched) : QString();
+}
+
+} // namespace tarnovelle

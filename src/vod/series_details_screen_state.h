@@ -1,0 +1,177 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/category.h"
+#include "catalog/playlist.h"
+#include "catalog/record_map.h"
+#include "catalog/series_info.h"
+#include "vod/episode_list_state.h"
+#include "vod/movie_details_screen_state.h"
+#include "vod/series_metadata.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace tarnovelle {
+
+// The operations of the series details screen; default to the program's own.
+struct SeriesDetailsServices {
+    std::function<QCoro::Task<SeriesInfoPtr>(SeriesPtr, Account)> fetchSeriesInfo;
+    std::function<QCoro::Task<TmdbSeriesDetails>(std::optional<QString>, std::vector<qint64>, QString,
+                                                 std::optional<qint64>)>
+        fetchSeriesMetadata;
+    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool, CatalogItemPtr)> setItemFavourite;
+    std::function<QCoro::Task<void>(SeriesPreferences &, CategoryPtr, std::optional<RecordMap>, SeriesPtr)>
+        recordWatchProgress;
+    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool, QString)> loadCategoriesOfType;
+    std::function<void(const QString &)> openLink;
+};
+SeriesDetailsServices defaultSeriesDetailsServices();
+
+// The episode the play button plays: the first of the info with both -1, else the recorded
+// one, else (when the panel no longer lists it) the first of the info.
+EpisodePtr findLastWatchedEpisode(const SeriesInfo &info, qint64 lastEpisode, qint64 lastSeason);
+
+// The episode's stream address while the account may play, else the empty text.
+QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &account);
+
+// "/series/info": a series over its backdrop with its header, Play or Continue, Trailer and
+// Favorite, the season chooser and the episodes of the chosen season.
+//
+// Rows of the page, top to bottom, as keys walk them with up and down: the back button (-1),
+// the buttons (0), the season chooser (2) and the episode list (1).
+class SeriesDetailsScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("built by the route table")
+    Q_PROPERTY(bool bodyShown READ bodyShown NOTIFY changed)
+    Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY changed)
+    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY changed)
+    Q_PROPERTY(int focusRow READ focusRow NOTIFY changed)
+    Q_PROPERTY(bool creditsShown READ creditsShown NOTIFY changed)
+    Q_PROPERTY(QString genres READ genres NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString infoLine READ infoLine NOTIFY changed)
+    Q_PROPERTY(double rating READ rating NOTIFY changed)
+    Q_PROPERTY(QString ratingText READ ratingLabel NOTIFY changed)
+    Q_PROPERTY(QString overview READ overview NOTIFY changed)
+    Q_PROPERTY(QString cast READ cast NOTIFY changed)
+    Q_PROPERTY(QString actors READ actors NOTIFY changed)
+    Q_PROPERTY(QString directors READ directors NOTIFY changed)
+    Q_PROPERTY(QString backdrop READ backdrop NOTIFY changed)
+    Q_PROPERTY(bool hasTrailer READ hasTrailer NOTIFY changed)
+    Q_PROPERTY(bool favourite READ favourite NOTIFY changed)
+    Q_PROPERTY(double watchedFraction READ watchedFraction NOTIFY changed)
+    Q_PROPERTY(QString episodeLabel READ episodeLabel NOTIFY changed)
+    Q_PROPERTY(int favouriteColumn READ favouriteColumn NOTIFY changed)
+    Q_PROPERTY(QStringList seasonEntries READ seasonEntries NOTIFY changed)
+    Q_PROPERTY(int seasonIndex READ seasonIndex NOTIFY changed)
+    Q_PROPERTY(tarnovelle::EpisodeListState *episodeList READ episodeList CONSTANT)
+
+public:
+    static constexpr int backRow = -1;
+    static constexpr int buttonRow = 0;
+    static constexpr int episodeRow = 1;
+    static constexpr int seasonRow = 2;
+    static constexpr int nothingFocused = -4;
+
+    SeriesDetailsScreenState(DetailsScreenContext context, SeriesDetailsServices services = defaultSeriesDetailsServices(),
+                             QObject *parent = nullptr);
+
+    Q_INVOKABLE void firstFrameDrawn();
+    QCoro::Task<void> loadSeriesDetails();
+    void registerSeriesDetailsKeyHandlers();
+    void reactivateSeriesDetails();
+    void setDetailsFocus(std::optional<int> column, std::optional<int> row);
+    QCoro::Task<void> playEpisode(EpisodePtr episode, bool external);
+    QCoro::Task<void> toggleSeriesFavourite();
+    void playLastWatched();
+    void chooseSeason(qint64 season);
+
+    // Pointer actions of the view.
+    Q_INVOKABLE void tapPlay();
+    Q_INVOKABLE void tapTrailer();
+    Q_INVOKABLE void tapFavourite();
+    Q_INVOKABLE void tapBack();
+    Q_INVOKABLE void tapSeason(int index);
+
+    bool bodyShown() const { return m_series && m_metadataDone; }
+    bool hasEpisodes() const { return m_info && !m_info->episodes.empty(); }
+    int focusColumn() const { return m_focusColumn; }
+    int focusRow() const { return m_focusRow; }
+    bool creditsShown() const { return m_focusRow < 1; }
+    QString genres() const;
+    QString title() const;
+    QString infoLine() const;
+    double rating() const;
+    QString ratingLabel() const;
+    QString overview() const;
+    QString cast() const;
+    QString actors() const;
+    QString directors() const;
+    QString backdrop() const;
+    bool hasTrailer() const;
+    bool favourite() const;
+    double watchedFraction() const;
+    QString episodeLabel() const;
+    int favouriteColumn() const { return hasTrailer() ? 3 : 2; }
+    QStringList seasonEntries() const;
+    int seasonIndex() const;
+    EpisodeListState *episodeList() { return &m_episodeList; }
+
+    SeriesPtr series() const { return m_series; }
+    SeriesInfoPtr info() const { return m_info; }
+    const std::optional<TmdbSeriesDetails> &details() const { return m_details; }
+    EpisodePtr selectedEpisode() const { return m_selectedEpisode; }
+    qint64 selectedSeason() const { return m_selectedSeason; }
+    bool externalPlayerVods() const { return m_externalPlayerVods; }
+    KeyHandlerSet &episodeListKeys() { return m_episodeListKeys; }
+    CategoryPtr favouritesCategory() const { return m_favourites; }
+    CategoryPtr continueWatchingCategory() const { return m_continueWatching; }
+
+    // The page's key handlers (public for the tests).
+    QCoro::Task<bool> keyUp();
+    QCoro::Task<bool> keyDown();
+    QCoro::Task<bool> keyLeft();
+    QCoro::Task<bool> keyRight();
+    QCoro::Task<bool> keySelect();
+    QCoro::Task<bool> keyLongSelect();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool takeFirstFocus();
+    void closePage();
+    void openTrailer();
+    void openSeasonMenu();
+    void updateEpisodeList();
+    const std::vector<qint64> &seasons() const;
+
+    DetailsScreenContext m_context;
+    SeriesDetailsServices m_services;
+    QPointer<Page> m_page;
+    int m_focusColumn = nothingFocused;
+    int m_focusRow = nothingFocused;
+    bool m_loadStarted = false;
+    bool m_metadataDone = false;
+    std::optional<TmdbSeriesDetails> m_details;
+    SeriesPtr m_series;
+    SeriesInfoPtr m_info;
+    EpisodePtr m_selectedEpisode;
+    KeyHandlerSet m_episodeListKeys;
+    EpisodeListState m_episodeList;
+    PlaylistPtr m_playlist;
+    bool m_externalPlayerVods = false;
+    qint64 m_selectedSeason = 1;
+    CategoryPtr m_continueWatching;
+    CategoryPtr m_favourites;
+};
+
+} // namespace tarnovelle
