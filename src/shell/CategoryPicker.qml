@@ -12,6 +12,7 @@ PickerPanel {
         name: model.label
         counter: model.counter
         favourites: model.favourites
+        selected: index === root.picker.keyRow
         tapAction: () => root.picker.chooseRow(index)
     }
 }

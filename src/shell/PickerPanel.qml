@@ -97,6 +97,7 @@ FocusPanel {
                         spacing: 4
                         model: root.picker.rows
                         delegate: root.rowDelegate
+                        currentIndex: root.picker.keyRow
                     }
                 }
             }

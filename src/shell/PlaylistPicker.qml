@@ -18,7 +18,8 @@ PickerPanel {
             anchors.margins: 4
             radius: 13.5
             color: "white"
-            border.color: Qt.rgba(0, 0, 0, 0.1)
+            border.color: index === root.picker.keyRow ? Theme.accentColour : Qt.rgba(0, 0, 0, 0.1)
+            border.width: index === root.picker.keyRow ? 2.7 : 1
             AppText {
                 x: 13.5
                 width: parent.width - 27

@@ -1,5 +1,7 @@
 #include "shell/picker_state.h"
 
+#include <algorithm>
+
 namespace tarnovelle {
 
 QString playlistDisplayName(const Playlist &playlist, int position)
@@ -85,6 +87,8 @@ void PickerPanelState::applyOpen(bool open)
         m_filterField.cancel();
     }
     const bool changed = open != m_open;
+    if (changed)
+        setKeyRow(-1);
     m_open = open;
     if (changed)
         Q_EMIT openChanged();
@@ -122,6 +126,8 @@ void PickerPanelState::recompute()
     for (std::size_t position = 0; position < m_shown.size(); ++position)
         rows.push_back(rowFor(m_shown[position], int(position)));
     m_rows.setRows(std::move(rows));
+    if (m_keyRow >= int(m_shown.size()))
+        setKeyRow(int(m_shown.size()) - 1);
     Q_EMIT rowsChanged();
 }
 
@@ -141,6 +147,21 @@ void PickerPanelState::chooseRow(int row)
     reportChoice(m_shown[std::size_t(row)]);
     if (m_onClose)
         m_onClose();
+}
+
+void PickerPanelState::moveKeyRow(int delta)
+{
+    if (m_shown.empty())
+        return;
+    setKeyRow(std::clamp(m_keyRow + delta, 0, int(m_shown.size()) - 1));
+}
+
+void PickerPanelState::setKeyRow(int row)
+{
+    if (row == m_keyRow)
+        return;
+    m_keyRow = row;
+    Q_EMIT keyRowChanged();
 }
 
 void PickerPanelState::closeTapped()

@@ -77,6 +77,7 @@ class PickerPanelState : public QObject {
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY rowsChanged)
     Q_PROPERTY(tarnovelle::PickerRowsModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(tarnovelle::PickerFilterFieldState *filterField READ filterField CONSTANT)
+    Q_PROPERTY(int keyRow READ keyRow NOTIFY keyRowChanged)
 
 public:
     static constexpr int animationMs = 200;
@@ -95,6 +96,12 @@ public:
 
     // A tap on the row at `row` of the shown list.
     Q_INVOKABLE void chooseRow(int row);
+
+    // Keys for a screen that lets the viewer pick by keyboard: the row the keys highlight
+    // (-1: none, as at every opening), moved within the shown rows, and chosen like a tap.
+    int keyRow() const { return m_keyRow; }
+    void moveKeyRow(int delta);
+    void chooseKeyRow() { chooseRow(m_keyRow); }
     // The close button of the filter field.
     Q_INVOKABLE void closeTapped();
 
@@ -102,6 +109,7 @@ Q_SIGNALS:
     void openChanged();
     void openFractionChanged();
     void rowsChanged();
+    void keyRowChanged();
 
 protected:
     PickerPanelState(bool open, std::function<void()> onClose, QObject *parent);
@@ -118,6 +126,7 @@ protected:
 
 private:
     void setOpenFraction(double value);
+    void setKeyRow(int row);
 
     bool m_open = false;
     double m_openFraction = 0.01;
@@ -126,6 +135,7 @@ private:
     std::function<void()> m_onClose;
     std::optional<QString> m_filterText;
     std::vector<int> m_shown;   // indexes into the entries
+    int m_keyRow = -1;
     PickerRowsModel m_rows;
     PickerFilterFieldState m_filterField;
 };

@@ -86,10 +86,21 @@ void CatalogBrowseScreenState::leaveSideMenu()
     focusGridCell(m_focusColumn, m_focusRow);
 }
 
+PickerPanelState *CatalogBrowseScreenState::openPicker()
+{
+    if (m_categoryPickerShown)
+        return &m_categoryPicker;
+    if (m_playlistPickerShown)
+        return &m_playlistPicker;
+    return nullptr;
+}
+
 QCoro::Task<bool> CatalogBrowseScreenState::keyUp(int step)
 {
-    if (m_categoryPickerShown || m_playlistPickerShown)
+    if (PickerPanelState *picker = openPicker()) {
+        picker->moveKeyRow(-1);
         co_return true;
+    }
     if (m_searchShown)
         co_return co_await m_searchKeys.invoke(KeySlot::Up, step);
     if (m_focusColumn == sideMenuColumn)
@@ -110,8 +121,10 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyUp(int step)
 
 QCoro::Task<bool> CatalogBrowseScreenState::keyDown(int step)
 {
-    if (m_categoryPickerShown || m_playlistPickerShown)
+    if (PickerPanelState *picker = openPicker()) {
+        picker->moveKeyRow(1);
         co_return true;
+    }
     if (m_searchShown)
         co_return co_await m_searchKeys.invoke(KeySlot::Down, step);
     if (m_focusColumn == sideMenuColumn)
@@ -187,8 +200,10 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyRight(int step)
 
 QCoro::Task<bool> CatalogBrowseScreenState::keySelect()
 {
-    if (m_categoryPickerShown || m_playlistPickerShown)
+    if (PickerPanelState *picker = openPicker()) {
+        picker->chooseKeyRow();
         co_return true;
+    }
     if (m_searchShown)
         co_return co_await m_searchKeys.invoke(KeySlot::Select);
     if (m_focusColumn == sideMenuColumn)

@@ -236,6 +236,8 @@ private:
     bool isCurrent(int generation) const { return generation == m_generation; }
     const CategoryRowContent *rowAt(int row) const;
     bool moreCardFocused() const;
+    // The picker that takes up, down and select while it is open.
+    PickerPanelState *openPicker();
     void installSideMenuKeys();
     void leaveSideMenu();
     void pushRoute(const QString &route, const QVariantMap &arguments);

@@ -201,8 +201,6 @@ private Q_SLOTS:
         f.pressTimes(KeySlot::Left, 4);
         f.press(KeySlot::Select);
         QVERIFY(s.categoryPickerShown());
-        f.press(KeySlot::Down);   // the picker holds the keys
-        QCOMPARE(focus(s), QString("0,-1"));
         QVERIFY(!f.press(KeySlot::Back));
         QVERIFY(!s.categoryPickerShown());
 
@@ -523,6 +521,39 @@ private Q_SLOTS:
         QCOMPARE(s.playlist()->account.list_id, QString("p2"));
         QCOMPARE(names(s.items()).first(), QString("Comedy 01"));
         QCOMPARE(globalSettings().movieLastOpened->list_id, QString("p2"));
+    }
+
+    // The pickers take up, down and select while open, so a keyboard alone picks a category
+    // or a playlist; left, right and long select do nothing there.
+    void pickersByKeys()
+    {
+        testsupport::TempStore store;
+        BrowseFixture f({storedPlaylist("p1", {{"Action", 3}, {"Drama", 2}}), storedPlaylist("p2", {{"Comedy", 4}})});
+        CatalogBrowseScreenState &s = f.open();
+        f.press(KeySlot::Up);
+        f.press(KeySlot::Select);
+        QVERIFY(s.categoryPickerShown());
+        QCOMPARE(s.categoryPicker()->keyRow(), -1);
+        const int drama = int(std::find(s.categories().begin(), s.categories().end(), categoryWithId(s, 101))
+                              - s.categories().begin());
+        f.pressTimes(KeySlot::Down, drama + 1);
+        QCOMPARE(s.categoryPicker()->keyRow(), drama);
+        f.press(KeySlot::Right);
+        f.press(KeySlot::LongSelect);
+        QCOMPARE(focus(s), QString("0,-1"));
+        QVERIFY(!menu().isOpen());
+        f.press(KeySlot::Select);
+        QTRY_COMPARE(s.selectedCategory()->category_name, QString("Drama"));
+        QVERIFY(!s.categoryPickerShown());
+        QCOMPARE(focus(s), QString("0,0"));
+
+        s.togglePlaylistPicker();
+        f.pressTimes(KeySlot::Down, 5);   // stays on the last playlist
+        QCOMPARE(s.playlistPicker()->keyRow(), 1);
+        f.press(KeySlot::Select);
+        QTRY_COMPARE(s.playlist()->account.list_id, QString("p2"));
+        QVERIFY(!s.playlistPickerShown());
+        QCOMPARE(s.selectedCategory()->category_name, QString("Comedy"));
     }
 
     void scrollDurations_data()
