@@ -13,7 +13,7 @@ Item {
     height: 21 * u
 
     Item {
-        x: root.stripLeft - 5 * root.u
+        x: root.stripLeft
         width: parent.width - x
         height: 17 * root.u
         clip: true
@@ -24,8 +24,8 @@ Item {
         }
 
         Item {
-            // Each label stands centred over the start of its hour.
-            x: 5 * root.u - link.offset
+            // Each label starts at the start of its hour, where the now marker's time covers it.
+            x: -link.offset
             width: root.grid.dayWidth
             height: parent.height
             Repeater {
@@ -33,12 +33,12 @@ Item {
                 delegate: AppText {
                     required property string modelData
                     required property int index
-                    x: (index * 300 - 150) * root.u
-                    width: 300 * root.u
+                    x: index * 300 * root.u + 4
+                    width: 300 * root.u - 8
                     height: parent.height
                     text: index === root.grid.highlightedHour ? "" : modelData
                     size: 14
-                    alignment: Qt.AlignCenter
+                    alignment: Qt.AlignLeft | Qt.AlignVCenter
                 }
             }
         }

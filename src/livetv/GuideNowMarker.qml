@@ -19,7 +19,7 @@ Item {
     }
 
     Item {
-        x: root.grid.nowMarkerX - link.offset - 5 * root.u
+        x: Math.round(root.grid.nowMarkerX - link.offset) - 5 * root.u
         height: parent.height
         Row {
             spacing: 2

@@ -11,7 +11,7 @@ Item {
     required property string title
     required property string description
     required property string period
-    required property real left
+    required property real startX
     required property real cellWidth
     required property bool now
     required property bool drawn
@@ -22,9 +22,9 @@ Item {
     readonly property real u: 1.35
     readonly property bool focused: row.focused && row.focusedProgramme === index
     // The title of a programme begun left of the view starts at the view's edge.
-    readonly property real titleInset: horizontalOffset > left && horizontalOffset < left + cellWidth ? horizontalOffset - left : 0
+    readonly property real titleInset: horizontalOffset > startX && horizontalOffset < startX + cellWidth ? horizontalOffset - startX : 0
 
-    x: left
+    x: startX
     width: cellWidth
     height: 67 * u
     visible: drawn

@@ -118,9 +118,11 @@ void GuideGridState::installGridKeys()
         co_return co_await self->playGuideProgramme();
     };
     m_gridKeys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self && self->channelCount() > 0; };
+    // Answers whether it closed the details; the screen decides what back does otherwise.
     m_gridKeys.onBack = [self]() -> QCoro::Task<bool> {
-        if (self)
-            self->closeDetails();
+        if (!self || !self->detailsOpen())
+            co_return false;
+        self->closeDetails();
         co_return true;
     };
     m_gridKeys.onUp = [self](int step) -> QCoro::Task<bool> {

@@ -84,7 +84,7 @@ QVariant GuideProgrammeModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> GuideProgrammeModel::roleNames() const
 {
     return {{TitleRole, "title"},   {DescriptionRole, "description"}, {PeriodRole, "period"},
-            {LeftRole, "left"},     {CellWidthRole, "cellWidth"},     {NowRole, "now"},
+            {LeftRole, "startX"},     {CellWidthRole, "cellWidth"},     {NowRole, "now"},
             {DrawnRole, "drawn"},   {ClockRole, "clock"}};
 }
 

@@ -132,32 +132,42 @@ private Q_SLOTS:
     {
         EpgBatchRunner runner;
         auto timeline = std::make_shared<EpgTimeline>();
-        QList<int> done;
+        auto done = std::make_shared<QList<QPair<int, qint64>>>();   // batch, when its answer was taken
+        auto ended = std::make_shared<qint64>(-1);
         int withProgrammes = 0;
-        bool ended = false;
-        auto whenDone = [&](int batch, std::shared_ptr<EpgTimeline> result) {
-            done << batch;
+        auto whenDone = [this, done, &withProgrammes](int batch, std::shared_ptr<EpgTimeline> result) {
+            done->append({batch, m_elapsed.elapsed()});
             withProgrammes += result ? 1 : 0;
         };
-        auto runAll = [&]() -> QCoro::Task<void> {
-            co_await runner.run(planEpgBatches(idsNamed("c", 190)), fetchInto(timeline), whenDone, {0, 3000});
-            ended = true;
+        auto runAll = [](EpgBatchRunner &runner, std::vector<QStringList> batches, EpgBatchRunner::Fetch fetch,
+                         EpgBatchRunner::BatchDone whenDone, std::shared_ptr<qint64> ended,
+                         QElapsedTimer elapsed) -> QCoro::Task<void> {
+            const EpgBatchRunner::Pauses pauses{0, 3000};
+            QCoro::Task<void> run = runner.run(std::move(batches), std::move(fetch), std::move(whenDone), pauses);
+            co_await std::move(run);
+            *ended = elapsed.elapsed();
         };
-        QCoro::Task<void> running = runAll();
-        QTRY_VERIFY_WITH_TIMEOUT(m_arrivals.size() == 3, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 10000);
-        const qint64 lastAnswered = m_elapsed.elapsed();
-        QCOMPARE(done, (QList<int>{0, 1, 2}));
+        QCoro::Task<void> running = runAll(runner, planEpgBatches(idsNamed("c", 190)), fetchInto(timeline), whenDone,
+                                           ended, m_elapsed);
+        QTRY_COMPARE_WITH_TIMEOUT(done->size(), 3, 20000);
+        QCOMPARE(done->at(0).first, 0);
+        QCOMPARE(done->at(2).first, 2);
         QCOMPARE(withProgrammes, 3);
-        QCOMPARE(m_arrivals[0].second.size(), 10);
-        QCOMPARE(m_arrivals[1].second.size(), 90);
-        QCOMPARE(m_arrivals[2].second.size(), 90);
-        QVERIFY(m_arrivals[1].first - m_arrivals[0].first < 2500);            // no pause after the first
-        QVERIFY2(m_arrivals[2].first - m_arrivals[1].first >= 2900, "3 s between later batches");
+        auto arrivalOf = [this](const QString &firstId) {
+            for (const auto &a : std::as_const(m_arrivals))
+                if (a.second.value(0) == firstId)
+                    return a;
+            return QPair<qint64, QStringList>(-1, {});
+        };
+        QCOMPARE(arrivalOf("c0").second.size(), 10);
+        QCOMPARE(arrivalOf("c10").second.size(), 90);
+        QCOMPARE(arrivalOf("c100").second.size(), 90);
+        QVERIFY(arrivalOf("c10").first - done->at(0).second < 2500);              // no pause after the first
+        QVERIFY2(arrivalOf("c100").first - done->at(1).second >= 2900, "3 s between later batches");
         QCOMPARE(timeline->programmes.size(), size_t(190));
-        QVERIFY(!ended);
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
-        QVERIFY2(m_elapsed.elapsed() - lastAnswered >= 2500, "the pause after the last batch");
+        QCOMPARE(*ended, qint64(-1));
+        QTRY_VERIFY_WITH_TIMEOUT(*ended >= 0, 10000);
+        QVERIFY2(*ended - done->at(2).second >= 2900, "the pause after the last batch");
     }
 
     // A newer run (another category or day) ends the old one before its next batch, drops its

@@ -1,0 +1,43 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Shell
+import Tarnovelle.LiveTv
+
+// "/tv-guide": the menu bar over the guide grid, with the two pickers over them.
+Item {
+    id: root
+
+    required property TvGuideScreenState state
+
+    opacity: state.shown ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+
+    Column {
+        anchors.fill: parent
+        visible: root.state.loaded && root.state.hasPlaylist
+
+        SideMenu {
+            id: bar
+            menu: root.state.sideMenu
+        }
+
+        Loader {
+            x: 13.5
+            width: parent.width - 27
+            height: parent.height - bar.height
+            active: root.state.loaded && root.state.hasPlaylist
+            sourceComponent: GuideGrid { grid: root.state.grid }
+        }
+    }
+
+    CategoryPicker {
+        picker: root.state.categoryPicker
+    }
+
+    PlaylistPicker {
+        visible: root.state.hasPlaylist
+        picker: root.state.playlistPicker
+    }
+
+    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn)
+}

@@ -1,0 +1,242 @@
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/guide_sample.h"
+#include "support/test_registry.h"
+
+#include "catalog/settings.h"
+#include "livetv/tv_guide_screen_state.h"
+#include "shell/navigator.h"
+#include "shell/root_app_state.h"
+#include "views/option_menu_controller.h"
+
+#include <QTest>
+
+using namespace tarnovelle;
+using testsupport::awaitTask;
+
+namespace {
+
+CategoryPtr category(qint64 id, const QString &name, qint64 counter, bool hidden = false)
+{
+    auto c = std::make_shared<Category>();
+    c->category_id = id;
+    c->category_name = name;
+    c->counter = counter;
+    c->hidden = hidden;
+    return c;
+}
+
+PlaylistPtr playlist(const QString &id)
+{
+    Account account = initAccount(id);
+    account.status = AccountStatus::OK;
+    PlaylistPtr p = initPlaylist(account);
+    p->channelCount = 10;
+    return p;
+}
+
+} // namespace
+
+class TvGuideScreenTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::FakeClock> m_clock;
+    std::unique_ptr<RootAppState> m_root;
+    QHash<QString, CategoryList> m_categories;                 // by list id, the whole list
+    QHash<qint64, std::vector<ChannelPtr>> m_channelsByCategory;
+    QList<qint64> m_queried;
+    QList<std::pair<qint64, bool>> m_favourites;               // Favorites category id seen, flag
+    QList<qint64> m_hidden;
+
+    TvGuideServices services()
+    {
+        TvGuideServices s;
+        s.loadCategoriesOfType = [this](PlaylistPtr p, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return m_categories.value(p->account.list_id);
+        };
+        s.queryPlaylistChannels = [this](PlaylistPtr, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
+            m_queried << query.categoryId.value_or(-99);
+            co_return m_channelsByCategory.value(query.categoryId.value_or(-99));
+        };
+        s.setItemFavourite = [this](ContentPreferences &, CategoryPtr favourites, bool flag,
+                                    CatalogItemPtr item) -> QCoro::Task<void> {
+            m_favourites << std::make_pair(favourites ? favourites->category_id : 0, flag);
+            item->favorite = flag;
+            co_return;
+        };
+        s.setCategoryHidden = [this](ContentPreferences &, CategoryPtr c, bool hidden) -> QCoro::Task<void> {
+            c->hidden = hidden;
+            m_hidden << c->category_id;
+            co_return;
+        };
+        s.grid.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account, QStringList,
+                             QDateTime) -> QCoro::Task<std::shared_ptr<EpgTimeline>> { co_return std::shared_ptr<EpgTimeline>(); };
+        return s;
+    }
+
+    TvGuideScreenState &open(std::vector<PlaylistPtr> playlists)
+    {
+        loadedPlaylists() = playlists;
+        m_root->reloadPlaylists(playlists);
+        const TvGuideServices s = services();
+        m_root->navigator()->registerScreen(QStringLiteral("/tv-guide"), [this, s](Page &page, Navigator &) {
+            auto *state = new TvGuideScreenState(*m_root, &page, s, &page);
+            page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")));
+        });
+        m_root->navigator()->push(QStringLiteral("/tv-guide"));
+        TvGuideScreenState &s2 = screen();
+        awaitTask(s2.startTvGuide());
+        return s2;
+    }
+    TvGuideScreenState &screen()
+    {
+        return *qobject_cast<TvGuideScreenState *>(m_root->navigator()->currentPage()->screen());
+    }
+    bool press(KeySlot slot, int step = 1) { return awaitTask(m_root->pageKeyHandlers().invoke(slot, step)); }
+    QString top() { return m_root->navigator()->currentPage()->routeName(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        globalSettings() = Settings{};
+        m_clock = std::make_unique<testsupport::FakeClock>(QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::utc()));
+        m_root = std::make_unique<RootAppState>(StartupServices{});
+        m_categories.clear();
+        m_channelsByCategory.clear();
+        m_queried.clear();
+        m_favourites.clear();
+        m_hidden.clear();
+        // A: only hidden or empty categories. B: Favorites (hidden), All, News, Sports.
+        m_categories["A"] = {category(-1, "All", 0), category(10, "Empty", 0), category(11, "Hidden", 5, true)};
+        m_categories["B"] = {category(-2, "Favorites", 1, true), category(-1, "All", 30), category(20, "News", 20),
+                             category(21, "Sports", 10)};
+        m_channelsByCategory[20] = testsupport::sampleGuideChannels(20, 20);
+        m_channelsByCategory[21] = testsupport::sampleGuideChannels(10, 21);
+    }
+    void cleanup()
+    {
+        OptionMenuController::instance().close();
+        m_root.reset();
+        loadedPlaylists().clear();
+        m_clock.reset();
+    }
+
+    void opensTheFirstQualifyingPlaylistAndRemembersIt()
+    {
+        globalSettings().channelLastOpened = LastOpened{"A", 11, std::nullopt};
+        TvGuideScreenState &s = open({playlist("A"), playlist("B")});
+        QCOMPARE(s.playlist()->account.list_id, QStringLiteral("B"));
+        QCOMPARE(s.selectedCategory()->category_id, qint64(20));   // the first real category
+        QCOMPARE(s.channels().size(), size_t(20));
+        QCOMPARE(s.grid()->channelCount(), 20);
+        // The hidden Favorites stay out of the shown list.
+        QCOMPARE(s.categories().size(), size_t(3));
+        QVERIFY(s.loaded());
+        QTRY_VERIFY(s.shown());
+        QCOMPARE(globalSettings().channelLastOpened->list_id, QStringLiteral("B"));
+        QCOMPARE(globalSettings().channelLastOpened->category, qint64(20));
+        QCOMPARE(globalSettings().lastModeOpened.value_or(QString()), QStringLiteral("/tv-guide"));
+
+        // All loads its channels but is not remembered.
+        m_channelsByCategory[-1] = testsupport::sampleGuideChannels(30, 20);
+        awaitTask(s.selectGuideCategory(s.categories()[0], s.playlist()));
+        QCOMPARE(s.channels().size(), size_t(30));
+        QCOMPARE(globalSettings().channelLastOpened->category, qint64(20));
+
+        // The same playlist again without a category changes nothing.
+        m_queried.clear();
+        awaitTask(s.loadTvGuidePlaylist({.listId = QStringLiteral("B")}));
+        QVERIFY(m_queried.isEmpty());
+    }
+
+    void nothingToShowLeavesForTheSettings()
+    {
+        TvGuideScreenState &s = open({playlist("A")});
+        QVERIFY(!s.hasPlaylist());
+        QCOMPARE(top(), QStringLiteral("/settings"));
+    }
+
+    void keysRouteToPickersGridAndSideMenu()
+    {
+        TvGuideScreenState &s = open({playlist("B")});
+        // While a picker is open the arrows and select do nothing; back closes it.
+        s.toggleCategoryPicker();
+        QVERIFY(press(KeySlot::Down));
+        QCOMPARE(s.grid()->focusedRow(), 0);
+        QVERIFY(!press(KeySlot::Back));
+        QVERIFY(!s.categoryPickerOpen());
+
+        QVERIFY(press(KeySlot::Down));
+        QCOMPARE(s.grid()->focusedRow(), 1);
+        // Long select before any live search: no menu.
+        QVERIFY(press(KeySlot::LongSelect));
+        QVERIFY(!OptionMenuController::instance().isOpen());
+
+        // Back with nothing open: the side menu takes the keys, on the guide's own entry.
+        QVERIFY(!press(KeySlot::Back));
+        QVERIFY(s.sideMenuFocused());
+        QCOMPARE(s.sideMenu()->itemKeys().value(s.sideMenu()->cursor()), QStringLiteral("/tv-guide"));
+        QVERIFY(press(KeySlot::Down));   // back to the grid, where the focus was
+        QVERIFY(!s.sideMenuFocused());
+        QCOMPARE(s.grid()->focusedRow(), 1);
+        QVERIFY(!press(KeySlot::Back));
+        QVERIFY(press(KeySlot::Left));   // along the menu towards "Live TV"
+        const QString entry = s.sideMenu()->itemKeys().value(s.sideMenu()->cursor());
+        QVERIFY(entry != QStringLiteral("/tv-guide"));
+        QVERIFY(press(KeySlot::Select));
+        QCOMPARE(top(), entry);
+    }
+
+    void channelMenuFavouritesAndHiding()
+    {
+        TvGuideScreenState &s = open({playlist("B")});
+        const ChannelPtr searched = testsupport::sampleGuideChannels(3, 20)[2];
+        s.openGuideSearchResult(searched, s.playlist(), s.selectedCategory());
+        QCOMPARE(s.selectedChannel()->stream_id, qint64(3));
+        QVERIFY(s.selectedChannel() != searched);   // the listed record
+        QTRY_COMPARE(s.grid()->focusedRow(), 2);
+
+        QVERIFY(press(KeySlot::LongSelect));
+        OptionMenuController &menu = OptionMenuController::instance();
+        QVERIFY(menu.isOpen());
+        QCOMPARE(menu.title(), QStringLiteral("Channel 3"));
+        QCOMPARE(menu.labels().mid(0, 2), (QStringList{"Add to favorites", "Hide category"}));
+        menu.tapEntry(0);
+        // The Favorites category comes from the whole list, also while it is hidden.
+        QTRY_COMPARE(m_favourites.size(), 1);
+        QCOMPARE(m_favourites[0], std::make_pair(qint64(-2), true));
+
+        // Hiding the last category keeps it selected and its channels shown.
+        awaitTask(s.selectGuideCategory(s.categories().back(), s.playlist()));
+        QCOMPARE(s.selectedCategory()->category_id, qint64(21));
+        awaitTask(s.hideGuideCategory());
+        QCOMPARE(s.categories().size(), size_t(2));
+        QCOMPARE(s.selectedCategory()->category_id, qint64(21));
+        QCOMPARE(s.channels().size(), size_t(10));
+        // Hiding the first category selects the one now at its place.
+        awaitTask(s.selectGuideCategory(s.categories()[0], s.playlist()));
+        awaitTask(s.hideGuideCategory());
+        QCOMPARE(s.categories().size(), size_t(1));
+        QCOMPARE(s.selectedCategory()->category_id, qint64(20));
+    }
+
+    void searchResultsThatMatchNothingAreHarmless()
+    {
+        TvGuideScreenState &s = open({playlist("B")});
+        // A category that is not in the list (the search's own record) can be hidden safely.
+        awaitTask(s.selectGuideCategory(category(21, "Sports", 10), s.playlist()));
+        awaitTask(s.hideGuideCategory());
+        QCOMPARE(s.categories().size(), size_t(3));
+        // An empty channel list: nothing is selected.
+        m_channelsByCategory[21] = {};
+        awaitTask(s.selectGuideCategory(s.categories().back(), s.playlist()));
+        QVERIFY(s.channels().empty());
+        s.openGuideSearchResult(testsupport::sampleGuideChannels(1)[0], nullptr, nullptr);
+        QVERIFY(!s.selectedChannel());
+        QVERIFY(press(KeySlot::Down) == false);
+        QVERIFY(press(KeySlot::Right));
+    }
+};
+
+TARNOVELLE_TEST(TvGuideScreenTest)
+#include "tst_tv_guide_screen.moc"
