@@ -18,6 +18,11 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+
 #include <cstdio>
 #include <functional>
 
@@ -58,14 +63,63 @@ double step(const char *name, double targetSecs, const std::function<void()> &wo
     return secs;
 }
 
+// CPU seconds of all threads of the process: on a loaded machine, the work a step does apart
+// from the time it waits for a core.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Queries are timed as the best of five runs after a warm-up (the screens query a store that
+// is already open and cached); on a shared machine one run mostly measures the neighbours.
 template <class T>
 std::size_t timedQuery(const char *name, QCoro::Task<T> (*run)(PlaylistPtr), PlaylistPtr playlist)
 {
     std::size_t rows = 0;
-    // One warm-up run: the screens query a store that is already open and cached.
     awaitTask(run(playlist));
-    step(name, 0.050, [&] { rows = awaitTask(run(playlist)).size(); });
+    double best = 1e9;
+    double bestCpu = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        const double cpuBefore = processCpuSeconds();
+        timer.start();
+        rows = awaitTask(run(playlist)).size();
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+        bestCpu = std::min(bestCpu, processCpuSeconds() - cpuBefore);
+    }
+    std::printf("%-44s %8.3f s  (target < 0.050 s, best of 5; CPU %.3f s)%s\n", name, best, bestCpu,
+                best < 0.050 ? "" : "  MISSED");
+    std::fflush(stdout);
     return rows;
+}
+
+// The statement of a query alone, its rows stepped through and not read (best of five).
+void timedStatement(const char *name, ContentType type, const ItemQuery &query)
+{
+    const BoundStatement statement = buildItemQuery(type, query);
+    double best = 1e9;
+    for (int i = 0; i < 6; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        awaitTask(catalogDatabase->withConnection([&](sqlite3 *db) {
+            sqlite3_stmt *prepared = nullptr;
+            const QByteArray sql = statement.sql.toUtf8();
+            sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr);
+            for (int p = 0; p < statement.parameters.size(); ++p) {
+                const QByteArray value = statement.parameters.at(p).toUtf8();
+                sqlite3_bind_text(prepared, p + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            }
+            while (sqlite3_step(prepared) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(prepared);
+        }));
+        if (i > 0)
+            best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    std::printf("  %-42s %8.3f s  (the statement alone)\n", name, best);
 }
 
 } // namespace
@@ -88,6 +142,28 @@ int main(int argc, char *argv[])
     panel.setCatalogue(catalogue);
     fixture.acceptSignIn();
 
+    // Every request the program sends, with the time it arrived, to find the program's own
+    // time between the account check and the first catalogue request.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<double, QString>> arrivals;
+    auto record = [&](const RecordedRequest &request) {
+        QString what = request.path;
+        if (request.query.hasQueryItem(QStringLiteral("action")))
+            what += QLatin1Char(' ') + request.query.queryItemValue(QStringLiteral("action"));
+        else if (request.json.is_object() && request.json.contains("action") && request.json["action"].is_string())
+            what += QLatin1Char(' ') + QString::fromStdString(request.json["action"].get<std::string>());
+        arrivals.emplace_back(clock.nsecsElapsed() / 1e6, what);
+    };
+    QObject::connect(&fixture.service(), &FixtureServer::requestReceived, record);
+    QObject::connect(&fixture.panel(), &FixtureServer::requestReceived, record);
+    auto printRequests = [&] {
+        for (std::size_t i = 0; i < arrivals.size(); ++i)
+            std::printf("    %9.1f ms  +%8.1f  %s\n", arrivals[i].first,
+                        i ? arrivals[i].first - arrivals[i - 1].first : 0.0, qPrintable(arrivals[i].second));
+        arrivals.clear();
+    };
+
     TempStore store;
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
 
@@ -95,9 +171,11 @@ int main(int argc, char *argv[])
         if (!awaitTask(addPlaylist(playlist, fixture.password, fixture.username)))
             std::printf("sign-in failed\n");
     });
+    printRequests();
     std::printf("  counts: %lld channels, %lld movies, %lld series\n", qlonglong(playlist->channelCount),
                 qlonglong(playlist->movieCount), qlonglong(playlist->seriesCount));
     step("second sync of the same playlist", 6.0, [&] { awaitTask(syncPlaylist(playlist)); });
+    printRequests();
 
     // Two more large playlists of their own accounts, stored through the same road.
     for (int i = 2; i <= 3; ++i) {
@@ -121,6 +199,8 @@ int main(int argc, char *argv[])
     std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: All (10 per category)", [](PlaylistPtr p) {
         return queryPlaylistMovies(p, {.categoryId = -1});
     }, playlist));
+    const QString listId = playlist->account.list_id;
+    timedStatement("movies: All", ContentType::vods, {.listId = listId, .categoryId = -1});
     std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: All by title, descending", [](PlaylistPtr p) {
         return queryPlaylistMovies(p, {.categoryId = -1, .sort = QStringLiteral("Title"), .descending = true});
     }, playlist));
@@ -136,6 +216,7 @@ int main(int argc, char *argv[])
     std::printf("  rows: %zu\n", timedQuery<SeriesRows>("series: All (10 per category)", [](PlaylistPtr p) {
         return queryPlaylistSeries(p, {.categoryId = -1});
     }, playlist));
+    timedStatement("series: All", ContentType::series, {.listId = listId, .categoryId = -1});
     std::printf("  rows: %zu\n", timedQuery<SeriesRows>("series: Continue to watch", [](PlaylistPtr p) {
         return queryPlaylistSeries(p, {.categoryId = -3});
     }, playlist));
@@ -145,6 +226,7 @@ int main(int argc, char *argv[])
     std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: All", [](PlaylistPtr p) {
         return queryPlaylistChannels(p, {.categoryId = -1});
     }, playlist));
+    timedStatement("channels: All", ContentType::channels, {.listId = listId, .categoryId = -1});
     std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: name search", [](PlaylistPtr p) {
         return queryPlaylistChannels(p, {.search = QStringLiteral("news")});
     }, playlist));

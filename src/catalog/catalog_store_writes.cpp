@@ -237,6 +237,11 @@ QCoro::Task<void> defaultUpdateFavoriteFlag(UpdateFavoriteFlagArgs args)
     if (args.streamId) {
         sql += " AND stream_id = ? ";
         params.push_back(*args.streamId);
+    } else {
+        // Every synchronisation clears the flag of the whole list first: rows that already
+        // hold the value are left unwritten, with their index entries.
+        sql += " AND favorite IS NOT ?";
+        params.push_back(args.flag ? 1 : 0);
     }
     co_await database().execute(std::move(sql), std::move(params));
 }
@@ -248,6 +253,9 @@ QCoro::Task<void> defaultUpdateCategoryHidden(UpdateCategoryHiddenArgs args)
     if (args.categoryId) {
         sql += " AND category_id = ? ";
         params.push_back(*args.categoryId);
+    } else {
+        sql += " AND hidden IS NOT ?";
+        params.push_back(args.flag ? 1 : 0);
     }
     co_await database().execute(std::move(sql), std::move(params));
 }
@@ -267,6 +275,9 @@ QCoro::Task<void> defaultUpdateContinueWatching(UpdateContinueWatchingArgs args)
         if (args.streamId) {
             sql += " AND stream_id = ? ";
             params.push_back(*args.streamId);
+        } else {
+            sql += " AND continueToWatch IS NOT ?";
+            params.push_back(args.progress);
         }
     } else {
         sql = "UPDATE " + table
@@ -275,6 +286,9 @@ QCoro::Task<void> defaultUpdateContinueWatching(UpdateContinueWatchingArgs args)
         if (args.streamId) {
             sql += " AND stream_id = ? ";
             params.push_back(*args.streamId);
+        } else {
+            sql += " AND (lastSeasonWatched, lastEpisodeWatched, continueToWatch) IS NOT (?, ?, ?)";
+            params.insert(params.end(), {*args.season, *args.episode, args.progress});
         }
         sql += " ";
     }

@@ -90,11 +90,16 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
         // instead of numbering every row of the playlist; the index holds the rowid, so the
         // walk never reads the table. Position breaks ties of the sort.
         const int n = std::max(0, query.limit.value_or(10));
-        statement.sql = QStringLiteral("SELECT v.* FROM (SELECT DISTINCT category_id AS cid FROM %1 WHERE list_id = ?1) c\n"
-                                       "JOIN %1 v ON v.rowid IN (\n"
+        // Only the rowids go through the sort; the rows are read in the sorted order after it
+        // (the subquery's LIMIT keeps its order: SQLite drops ORDER BY of a FROM subquery
+        // without one).
+        statement.sql = QStringLiteral("SELECT w.* FROM (\n"
+                                       "  SELECT v.rowid AS r FROM (SELECT DISTINCT category_id AS cid FROM %1 WHERE list_id = ?1) c\n"
+                                       "  JOIN %1 v ON v.rowid IN (\n"
                                        "    SELECT rowid FROM %1 WHERE list_id = ?1 AND category_id IS c.cid\n"
                                        "    ORDER BY position LIMIT %2)\n"
-                                       "WHERE 1 %3 %4, position")
+                                       "  WHERE 1 %3 %4, position LIMIT -1) s\n"
+                                       "CROSS JOIN %1 w ON w.rowid = s.r")
                             .arg(word, QString::number(n), condition, order);
         statement.parameters << query.listId;
         if (query.search)
@@ -113,6 +118,11 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
         statement.sql = QStringLiteral("SELECT * FROM %1 WHERE rowid IN (SELECT rowid FROM %1 INDEXED BY %2"
                                        " WHERE list_id = ? %3) %4 %5")
                             .arg(word, QLatin1String(nameIndex), condition, order, limit);
+    } else if (query.categoryId == -1 && !query.limit) {
+        // The whole list: only the rowids go through the sort, the rows are read after it.
+        statement.sql = QStringLiteral("SELECT w.* FROM (SELECT rowid AS r FROM %1 WHERE list_id = ? %2 %3 LIMIT -1) s"
+                                       " CROSS JOIN %1 w ON w.rowid = s.r")
+                            .arg(word, condition, order);
     } else {
         statement.sql = QStringLiteral("SELECT * FROM ") + word + QStringLiteral(" WHERE list_id = ? ") + condition
             + QLatin1Char(' ') + order + QLatin1Char(' ') + limit;
