@@ -25,6 +25,8 @@ QByteArray pointAt(const std::string &answer, const char *streamKey, const QStri
             item["backdrop_path"] = json::array();
         if (item.contains("youtube_trailer"))
             item["youtube_trailer"] = "";
+        // The made-up titles are found by the demo metadata service's search, not by an id.
+        item.erase("tmdb");
     }
     return QByteArray::fromStdString(list.dump());
 }
@@ -47,6 +49,42 @@ DemoPanel::DemoPanel(PanelCatalogSize size) : m_size(size)
     catalogue.series = pointAt(generator.seriesList(), nullptr, QString(), "cover", base + QStringLiteral("/demo/poster.png"));
     m_catalogue->setCatalogue(catalogue);
     serveEpg();
+    serveDetails();
+}
+
+void DemoPanel::serveDetails()
+{
+    const QString clip = m_fixture.panel().baseUrl() + QStringLiteral("/demo/movie.mkv");
+    // The panel's own description of every movie: its people and running time.
+    m_fixture.panel().onAction(QStringLiteral("get_movie_info"),
+                               jsonResponse(json{{"info",
+                                                  {{"director", "Nora Field"},
+                                                   {"actors", "Ada Stone, Ben Hale, Cleo Marsh"},
+                                                   {"cast", "Ada Stone, Ben Hale"},
+                                                   {"runtime", 104},
+                                                   {"country", "Demo Land"}}}}));
+    // Every series has two seasons of episodes that play the test clip.
+    json episodes = json::object();
+    for (int season = 1; season <= 2; ++season) {
+        json list = json::array();
+        for (int e = 1; e <= 5 - season; ++e) {
+            list.push_back({{"id", std::to_string(season * 100 + e)},
+                            {"episode_num", e},
+                            {"season", season},
+                            {"container_extension", "mkv"},
+                            {"direct_source", clip.toStdString()},
+                            {"info", {{"duration_secs", 600}, {"rating", "7.6"}}}});
+        }
+        episodes[std::to_string(season)] = list;
+    }
+    m_fixture.panel().onAction(QStringLiteral("get_series_info"), jsonResponse(json{{"episodes", episodes}}));
+
+    // Whatever the title, the metadata service knows it.
+    json movie = MetadataFixture::movieDetails(4242, QStringLiteral("Demo Movie"));
+    movie["videos"]["results"] = json::array();
+    json series = MetadataFixture::seriesDetails(4343, QStringLiteral("Demo Series"));
+    series["videos"]["results"] = json::array();
+    m_metadata.answerEveryTitle(movie, series, {{1, MetadataFixture::season(1, 4)}, {2, MetadataFixture::season(2, 3)}});
 }
 
 void DemoPanel::serveMedia()
@@ -90,9 +128,10 @@ void DemoPanel::serveEpg()
 
 QString DemoPanel::configText() const
 {
-    return QStringLiteral("[General]\nplaylistServiceAddress=%1\nmetadataServiceKey=\nupdateEndpoint=\n"
-                          "subtitleSiteAddress=\nsubtitleDownloadAddress=\n")
-        .arg(const_cast<PanelFixture &>(m_fixture).service().baseUrl());
+    const QString metadata = const_cast<MetadataFixture &>(m_metadata).server().baseUrl();
+    return QStringLiteral("[General]\nplaylistServiceAddress=%1\nmetadataServiceKey=%2\nmetadataApiAddress=%3\n"
+                          "metadataImageAddress=%3\nupdateEndpoint=\nsubtitleSiteAddress=\nsubtitleDownloadAddress=\n")
+        .arg(const_cast<PanelFixture &>(m_fixture).service().baseUrl(), m_metadata.key(), metadata);
 }
 
 bool DemoPanel::writeConfig(const QString &path) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/catalogue_fixture.h"
+#include "support/metadata_fixture.h"
 #include "support/panel_fixture.h"
 
 #include <QString>
@@ -17,6 +18,7 @@ public:
     explicit DemoPanel(PanelCatalogSize size = {24, 40, 12, 6});
 
     PanelFixture &fixture() { return m_fixture; }
+    MetadataFixture &metadata() { return m_metadata; }
     QString username() const { return m_fixture.username; }
     QString password() const { return m_fixture.password; }
     int channelCount() const { return m_size.channels; }
@@ -28,10 +30,13 @@ public:
 private:
     void serveMedia();
     void serveEpg();
+    void serveDetails();
 
     PanelCatalogSize m_size;
     PanelFixture m_fixture;
     std::unique_ptr<CatalogueFixture> m_catalogue;
+    // The metadata service of the details pages, with a key of its own.
+    MetadataFixture m_metadata{QStringLiteral("demo-metadata-key")};
 };
 
 } // namespace testsupport

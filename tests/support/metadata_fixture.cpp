@@ -142,8 +142,11 @@ void MetadataFixture::installSearch(const QString &path, const char *titleKey)
             const auto &hits = tv ? m_tvHits : m_movieHits;
             const auto hit = hits.find(query);
             json results = json::array();
+            const json &fallback = tv ? m_fallbackTvHit : m_fallbackMovieHit;
             if (hit != hits.end())
                 results.push_back(hit->second);
+            else if (!fallback.is_null())
+                results.push_back(fallback);
             return jsonResponse(json{{"page", 1}, {"results", results}, {"total_results", results.size()}});
         });
     });
@@ -182,6 +185,14 @@ void MetadataFixture::addSeries(json details, std::map<int, json> seasons, const
             return jsonResponse(answer);
         });
     });
+}
+
+void MetadataFixture::answerEveryTitle(json movieDetails, json seriesDetails, std::map<int, json> seasons)
+{
+    m_fallbackMovieHit = hitOf(movieDetails, "title", "release_date");
+    m_fallbackTvHit = hitOf(seriesDetails, "name", "first_air_date");
+    addMovie(std::move(movieDetails));
+    addSeries(std::move(seriesDetails), std::move(seasons));
 }
 
 QList<RecordedRequest> MetadataFixture::requestsTo(const QString &path) const

@@ -37,6 +37,10 @@ public:
     void addSeries(nlohmann::ordered_json details, std::map<int, nlohmann::ordered_json> seasons,
                    const QString &searchTitle = QString());
 
+    // Every search without a hit of its own finds these (the demo panel's titles are made up).
+    void answerEveryTitle(nlohmann::ordered_json movieDetails, nlohmann::ordered_json seriesDetails,
+                          std::map<int, nlohmann::ordered_json> seasons);
+
     // Requests to this exact path stall (read, never answered) or answer `status`.
     void stall(const QString &path) { m_stalled.insert(path); }
     void fail(const QString &path, int status = 500) { m_failed[path] = status; }
@@ -61,6 +65,8 @@ private:
     nlohmann::ordered_json m_genres;
     std::map<QString, nlohmann::ordered_json> m_movieHits;
     std::map<QString, nlohmann::ordered_json> m_tvHits;
+    nlohmann::ordered_json m_fallbackMovieHit;
+    nlohmann::ordered_json m_fallbackTvHit;
     QSet<QString> m_stalled;
     QHash<QString, int> m_failed;
     QSet<int> m_failedSeasons;
