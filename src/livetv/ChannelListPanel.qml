@@ -1,0 +1,73 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.LiveTv
+
+// The live TV screen's channel list: a virtualised list over the panel's rows. The keys move
+// the panel's current row; this view follows with an eased scroll or a jump.
+Item {
+    id: root
+
+    required property ChannelListPanelState panel
+
+    AppText {
+        anchors.centerIn: parent
+        visible: root.panel.empty
+        text: "No channel available in selected category"
+        size: 14
+    }
+
+    ListView {
+        id: list
+        anchors.fill: parent
+        visible: !root.panel.empty
+        // Not clipped: the enlarged current row may reach past the column's sides.
+        model: root.panel.model
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 0
+        reuseItems: true
+
+        delegate: ChannelRow {
+            required property int index
+            required channelName
+            required number
+            required logo
+            required favourite
+            required child
+            required hasProgramme
+            required period
+            required programmeTitle
+            required progress
+            required current
+            required playing
+            width: ListView.view.width
+            listFocused: root.panel.listFocused
+            showNumber: root.panel.showNumbers
+            tapAction: () => root.panel.tapRow(index)
+            menuAction: () => root.panel.menuRow(index)
+        }
+
+        // Every row has the same height, so a row's place is its index times that height.
+        readonly property real rowHeight: 64 * 1.35 + 2 * 1.35
+        function offsetFor(row, alignment) { return Math.max(0, Math.min(row * rowHeight - alignment * height, contentHeight - height)) }
+
+        NumberAnimation {
+            id: scroll
+            target: list
+            property: "contentY"
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+        }
+
+        Connections {
+            target: root.panel
+            function onScrollRequested(row, durationMs, alignment) { scroll.stop(); scroll.to = list.offsetFor(row, alignment); scroll.duration = durationMs; scroll.start() }
+            function onJumpRequested(row, alignment) { scroll.stop(); list.contentY = list.offsetFor(row, alignment) }
+        }
+
+        Component.onCompleted: {
+            root.panel.setViewAttached(true)
+            contentY = offsetFor(root.panel.currentIndex, 0)
+        }
+        Component.onDestruction: root.panel.setViewAttached(false)
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import Tarnovelle.Views
+
+// One row of a channel list: number, logo, name, the programme running now with its period and
+// progress, favourite and child marks, and a menu button. White while its channel plays; the
+// current row of a focused list shows enlarged.
+TabChip {
+    id: root
+
+    property string channelName: ""
+    property int number: 0
+    property string logo: ""
+    property bool favourite: false
+    property bool child: false
+    property bool hasProgramme: false
+    property string period: ""
+    property string programmeTitle: ""
+    property real progress: 0
+    property bool current: false
+    property bool playing: false
+    property bool listFocused: false
+    property bool showNumber: true
+    property var menuAction: null
+    readonly property color ink: playing ? Theme.backgroundColour : "white"
+
+    selected: current && listFocused
+    growth: 0.07
+    implicitHeight: 64 * 1.35 + 2 * insetY
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6.75
+        color: root.playing ? "white" : Theme.backgroundColour
+
+        Row {
+            anchors.fill: parent
+            anchors.leftMargin: 6.75
+            anchors.rightMargin: 6.75
+            spacing: 6.75
+
+            ChannelNumberLabel {
+                id: numberLabel
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.showNumber
+                width: visible ? 40 * 1.35 : 0
+                number: root.number
+                selected: root.playing
+            }
+            ChannelLogo {
+                id: logoBox
+                anchors.verticalCenter: parent.verticalCenter
+                url: root.logo
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - logoBox.width - numberLabel.width - 2 * parent.spacing
+                spacing: 2.7
+
+                ProgrammeTimeLabel {
+                    width: parent.width
+                    visible: root.hasProgramme
+                    text: root.period
+                    selected: root.playing
+                }
+                Row {
+                    width: parent.width
+                    spacing: 6.75
+                    AppText {
+                        id: nameLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: root.hasProgramme ? Math.min(implicitWidth, parent.width * 0.5) : parent.width - marks.width
+                        height: implicitHeight
+                        text: root.channelName
+                        size: 14
+                        weight: 700
+                        colour: root.ink
+                    }
+                    ProgrammeTitleLabel {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: root.hasProgramme
+                        width: visible ? parent.width - nameLabel.width - marks.width - 2 * parent.spacing : 0
+                        text: root.programmeTitle
+                        selected: root.playing
+                    }
+                    Row {
+                        id: marks
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: root.favourite
+                            glyph: Icons.solid(0xF004)
+                            size: 13.5
+                            colour: Theme.accentColour
+                        }
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: root.child
+                            glyph: Icons.solid(0xF1AE)
+                            size: 13.5
+                            colour: Theme.markerGreen
+                        }
+                        FocusableBox {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: root.menuAction !== null
+                            tapAction: root.menuAction
+                            AppIcon {
+                                glyph: Icons.solid(0xF013)
+                                size: 18.9
+                                colour: root.ink
+                            }
+                        }
+                    }
+                }
+                ProgrammeProgressBar {
+                    width: parent.width
+                    progress: root.hasProgramme ? root.progress : 0
+                    lineHeight: 2
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.LiveTv
+
+// "/channel": the channel list of the chosen category at the left, the preview at the right,
+// the programme details over both. Empty until a playlist and category are loaded; fades in.
+Item {
+    id: root
+
+    required property LiveTvScreenState state
+
+    Item {
+        anchors.fill: parent
+        visible: root.state.loaded
+        opacity: root.state.shown ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        ChannelListPanel {
+            id: channelList
+            width: parent.width / 2
+            height: parent.height
+            panel: root.state.channelList
+        }
+
+        Item {
+            id: preview
+            x: parent.width / 2
+            width: parent.width / 2
+            height: parent.height
+            opacity: root.state.focusColumn < 0 ? 0.4 : 1
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+            AppText {
+                anchors.top: parent.top
+                anchors.topMargin: 27
+                width: parent.width
+                height: implicitHeight
+                text: root.state.categoryName
+                size: 18
+                bold: true
+                alignment: Qt.AlignHCenter | Qt.AlignVCenter
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 150 / 255)
+            opacity: root.state.focusColumn < 0 ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+
+        ProgrammeDetailsPanel {
+            anchors.fill: parent
+            details: root.state.details
+        }
+    }
+
+    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn)
+}

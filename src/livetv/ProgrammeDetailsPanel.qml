@@ -1,0 +1,129 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.LiveTv
+
+// Everything known about one programme, over its screen: title, picture, times, season,
+// release date, description, names, categories and age limit, each line only when known, and
+// the play or replay button beside "Close". The owner handles the keys.
+Rectangle {
+    id: root
+
+    required property ProgrammeDetailsState details
+
+    visible: details.visible
+    color: Qt.rgba(0, 0, 0, 230 / 255)
+
+    FocusableBox {
+        anchors.fill: parent
+        tapAction: () => {}
+    }
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        width: parent.width - 2 * 135
+        spacing: 6.75
+
+        AppText {
+            width: parent.width
+            height: implicitHeight
+            text: root.details.title
+            size: 20
+            weight: 700
+            alignment: Qt.AlignHCenter | Qt.AlignVCenter
+        }
+        NetworkImageView {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.details.icon.length > 0
+            width: 162
+            height: visible ? 162 : 0
+            fixedWidth: 162
+            fixedHeight: 162
+            url: root.details.icon
+        }
+        AppText {
+            width: parent.width
+            height: implicitHeight
+            text: root.details.times
+            size: 14
+            alignment: Qt.AlignHCenter | Qt.AlignVCenter
+        }
+        Item { width: 1; height: 6.75 }
+        AppText {
+            width: parent.width
+            visible: text.length > 0
+            height: visible ? implicitHeight : 0
+            text: root.details.seasonLine
+            size: 13
+            alignment: Qt.AlignHCenter | Qt.AlignVCenter
+        }
+        AppText {
+            width: parent.width
+            visible: text.length > 0
+            height: visible ? implicitHeight : 0
+            text: root.details.releaseLine
+            size: 13
+            alignment: Qt.AlignHCenter | Qt.AlignVCenter
+        }
+        Item { width: 1; height: 6.75 }
+        AppText {
+            width: parent.width
+            visible: text.length > 0
+            height: visible ? implicitHeight : 0
+            text: root.details.description
+            size: 13
+            maxLines: 10
+            weight: Font.Light
+            alignment: Qt.AlignHCenter | Qt.AlignTop
+        }
+        Item { width: 1; height: 6.75 }
+        Repeater {
+            model: [root.details.directorsLine, root.details.actorsLine, root.details.producersLine, root.details.writersLine]
+            delegate: AppText {
+                required property string modelData
+                width: column.width
+                visible: modelData.length > 0
+                height: visible ? implicitHeight : 0
+                text: modelData
+                size: 12
+                alignment: Qt.AlignHCenter | Qt.AlignVCenter
+            }
+        }
+        Item { width: 1; height: 6.75 }
+        AppText {
+            width: parent.width
+            visible: text.length > 0
+            height: visible ? implicitHeight : 0
+            text: root.details.categoriesLine
+            size: 12
+            alignment: Qt.AlignHCenter | Qt.AlignVCenter
+        }
+        AppText {
+            width: parent.width
+            visible: text.length > 0
+            height: visible ? implicitHeight : 0
+            text: root.details.ageLine
+            size: 12
+            alignment: Qt.AlignHCenter | Qt.AlignVCenter
+        }
+        Item { width: 1; height: 13.5 }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 27
+            FocusTextButton {
+                visible: root.details.playButtonShown
+                designWidth: 150 / 1.35
+                label: root.details.playLabel
+                icon: Icons.material(0xE4CB)
+                highlighted: root.details.focusedButton === 0
+                tapAction: () => root.details.tapPlay()
+            }
+            FocusTextButton {
+                designWidth: 150 / 1.35
+                label: "Close"
+                highlighted: root.details.focusedButton === 1
+                tapAction: () => root.details.tapClose()
+            }
+        }
+    }
+}

@@ -1,0 +1,144 @@
+#include "support/screenshot.h"
+#include "support/test_registry.h"
+
+#include "catalog/epg_timeline.h"
+#include "livetv/live_tv_screen_state.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "views/network_images.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+const QColor background(0x0c, 0x0e, 0x0e);
+const QColor progressGrey(0x82, 0x91, 0x96);
+QTimeZone berlin() { return QTimeZone("Europe/Berlin"); }
+const QDateTime noon(QDate(2024, 3, 5), QTime(12, 10), QTimeZone("Europe/Berlin"));
+
+EpgProgramme programme(const QString &id, int fromMinutes, int minutes, const QString &title)
+{
+    EpgProgramme p;
+    p.id = id;
+    p.title = title;
+    p.start = noon.addSecs(fromMinutes * 60);
+    p.stop = p.start.addSecs(minutes * 60);
+    return p;
+}
+
+} // namespace
+
+// The live TV screen's channel list with running programmes and the programme details panel,
+// rendered into <build>/screenshots.
+class LiveTvScreenshotsTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_cache;
+
+private Q_SLOTS:
+    void channelListAndDetails()
+    {
+        FakeClock clock(noon, berlin());
+        globalSettings() = Settings{};
+        Account account = initAccount(QStringLiteral("L"));
+        account.status = AccountStatus::OK;
+        PlaylistPtr playlist = initPlaylist(account);
+
+        CategoryList categories;
+        auto news = std::make_shared<Category>();
+        news->category_id = 10;
+        news->category_name = QStringLiteral("News & Sport");
+        news->counter = 9;
+        categories.push_back(news);
+
+        std::vector<ChannelPtr> channels;
+        const QStringList names = {"Alpha News", "Beta Sport", "Gamma <b>Kids</b>", "Delta Movies", "Epsilon",
+                                   "Zeta Music", "Eta Docs", "Theta Local", "Iota Weather"};
+        for (int i = 0; i < names.size(); ++i) {
+            auto channel = std::make_shared<Channel>("L", i + 1, names[i], QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
+                                                     std::nullopt, 10, std::nullopt, 100 + i, QStringLiteral("e%1").arg(i + 1));
+            channel->favorite = i == 1;
+            channel->child = i == 2;
+            channels.push_back(channel);
+        }
+        EpgProgrammeList programmes{programme("e1", -40, 60, "Midday Report"), programme("e2", -10, 120, "Cup Final"),
+                                    programme("e3", -55, 60, "Cartoon Hour"), programme("e4", -100, 120, "A Long Film"),
+                                    programme("e6", -5, 30, "Top Ten")};
+        EpgProgramme details = programme("e1", -40, 60, "Midday Report");
+        details.sub_title = QStringLiteral("Edition 2");
+        details.description = QStringLiteral("News of the day with the weather and the markets, and an interview "
+                                             "from the capital.");
+        details.actors = QStringList{"Ann Anchor", "Bo Reporter"};
+        details.categories = QStringList{"News", "Current affairs"};
+        details.rating = QStringLiteral("6");
+
+        LiveTvServices services;
+        services.playlists = [playlist] { return std::vector<PlaylistPtr>{playlist}; };
+        services.setWakeLock = [](bool) {};
+        services.loadCategoriesOfType = [categories](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return categories;
+        };
+        services.queryPlaylistChannels = [channels](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
+            co_return channels;
+        };
+        services.fetchEpg = [programmes](std::shared_ptr<EpgTimeline> timeline, Account,
+                                         QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+            for (const EpgProgramme &p : programmes)
+                timeline->programmes.push_back(p);
+            co_return timeline;
+        };
+        KeyHandlerSet keys;
+        LiveTvScreenState state(keys, nullptr, nullptr, services);
+        awaitTask(state.loadLiveTvPlaylist());
+        state.tapLiveChannel(channels[1]);
+
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", &state);
+        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nLiveTvScreen { state: screenState }"), qPrintable(scene.error()));
+        QVERIFY(scene.waitUntil([&] { return state.shown(); }));
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        scene.settle(600);
+        const QImage shot = scene.grab("live-tv-channel-list");
+        const QRect left(0, 0, shot.width() / 2, shot.height());
+        // The playing channel's row is white, the running programmes have progress bars.
+        QVERIFY(countPixels(shot, Qt::white, left) > 20000);
+        QVERIFY(countPixels(shot, progressGrey, left, 10) > 100);
+        QCOMPARE(countPixels(shot, Qt::white, QRect(shot.width() / 2 + 10, 200, shot.width() / 2 - 10, 500)), 0);
+
+        state.showProgrammeDetails(details);
+        scene.settle(400);
+        const QImage panel = scene.grab("live-tv-programme-details");
+        // "Play" is highlighted in the accent colour once focused; "Close" is focused at first.
+        QVERIFY(countPixels(panel, QColor(0xd8, 0x31, 0x3d), QRect(), 10) > 1000);
+        QVERIFY(countNotBackground(panel, QColor(0, 0, 0), QRect(0, 0, panel.width(), panel.height() / 2), 40) > 2000);
+        state.details()->setFocusedButton(0);
+        scene.settle(200);
+        scene.grab("live-tv-programme-details-play");
+    }
+
+    void emptyCategory()
+    {
+        globalSettings() = Settings{};
+        ChannelListPanelState panel;
+        KeyHandlerSet keys;
+        panel.start(keys, {});
+        QuickScene scene(QSize(640, 360));
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("panelState", &panel);
+        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: panelState }"), qPrintable(scene.error()));
+        scene.settle(200);
+        const QImage shot = scene.grab("live-tv-empty-category");
+        QVERIFY(countNotBackground(shot, background) > 300);
+    }
+};
+
+TARNOVELLE_TEST(LiveTvScreenshotsTest)
+#include "tst_live_tv_screenshots.moc"
