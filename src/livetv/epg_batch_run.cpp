@@ -1,6 +1,7 @@
 #include "livetv/epg_batch_run.h"
 
 #include <QCoroTimer>
+#include <QTimer>
 #include <QPointer>
 #include <QSet>
 
@@ -67,8 +68,14 @@ QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fe
             co_return;
 
         const int pause = i == 0 ? pauses.afterFirstMs : pauses.betweenMs;
-        if (pause > 0 && (i > 0 || batches.size() > 1))
-            co_await QCoro::sleepFor(std::chrono::milliseconds(pause));
+        if (pause > 0 && (i > 0 || batches.size() > 1)) {
+            // A precise timer: a coarse one may end a 3-second pause 150 ms early.
+            QTimer timer;
+            timer.setTimerType(Qt::PreciseTimer);
+            timer.setSingleShot(true);
+            timer.start(pause);
+            co_await timer;
+        }
         if (!current())
             co_return;
     }
