@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "livetv/register_livetv_screens.h"
 #include "player/playback_probe.h"
+#include "player/player_screen_state.h"
 #include "player/register_player_screens.h"
 #include "player/subtitle_languages.h"
 #include "shell/app_wiring.h"
@@ -52,5 +53,8 @@ int main(int argc, char *argv[])
         return 1;
     root.setWindow(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
     root.initRootApp();
-    return app.exec();
+    const int status = app.exec();
+    // A player page closed with the window saves its watch progress: give that save its time.
+    waitForWatchProgressSaves(std::chrono::seconds(5));
+    return status;
 }

@@ -136,7 +136,12 @@ PlayerScreenState::PlayerScreenState(PlayerScreenContext context, PlayerScreenSe
     });
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(1000);
-    connect(&m_settleTimer, &QTimer::timeout, this, [this] { m_seeking = false; });
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
+        m_seeking = false;
+        // A paused player sends no further report: the time shown is where the seek went.
+        m_position = m_pendingPosition;
+        Q_EMIT positionChanged();
+    });
 
     m_playPause.setDuration(150);
     m_playPause.setStartValue(0.0);

@@ -1,0 +1,80 @@
+import QtQuick
+import Tarnovelle.Player
+import Tarnovelle.Views
+
+// "/movie/play" and "/series/play": the video full window with the controls bar over it and
+// the subtitle panel on top.
+Item {
+    id: root
+
+    required property PlayerScreenState state
+
+    Component.onCompleted: Qt.callLater(() => root.state.readPlayRouteArguments())
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    PlayerHostView {
+        objectName: "playerHostView"
+        anchors.fill: parent
+        host: root.state.playerHost
+        overlay: Component {
+            PlayerControlsBar {
+                objectName: "controlsBar"
+                controlsVisible: root.state.controlsVisible
+                subtitlePanelVisible: root.state.subtitlePanelVisible
+                errorShown: root.state.errorShown
+                fullScreen: root.state.fullScreen
+                title: root.state.title
+                nextEpisodeLabel: root.state.nextEpisodeLabel
+                positionMs: root.state.positionMs
+                durationMs: root.state.durationMs
+                percent: root.state.shownPercent
+                volume: root.state.volume
+                audioTrackCount: root.state.audioTrackCount
+                videoTrackCount: root.state.videoTrackCount
+                playPauseProgress: root.state.playPauseProgress
+
+                onShowControlsRequested: root.state.showControls()
+                onRestartClicked: root.state.restart()
+                onPlayPauseClicked: root.state.playOrPause()
+                onSeekBackClicked: root.state.seekBack()
+                onSeekForwardClicked: root.state.seekForward()
+                onNextEpisodeClicked: root.state.nextEpisode()
+                onSubtitlesClicked: root.state.showSubtitlePanel()
+                onVideoTracksClicked: root.state.showVideoTrackMenu()
+                onAudioTracksClicked: root.state.showAudioTrackMenu()
+                onResizeClicked: root.state.showResizeMenu()
+                onButtonPressed: (index, row) => root.state.recordPressedIndex(index, row)
+                onTapped: root.state.tap()
+                onFullScreenClicked: root.state.toggleFullScreen()
+                onStopAndPlayClicked: root.state.stopAndPlay()
+                onCloseClicked: root.state.close()
+                onSliderDragged: value => root.state.sliderDragged(value)
+                onSliderReleased: value => root.state.sliderReleased(value)
+                onVolumeChosen: value => root.state.setVolume(value)
+            }
+        }
+    }
+
+    // While the panel shows, everything behind it is dimmed; a tap there closes the panel.
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0x8A / 255)
+        opacity: root.state.subtitlePanelVisible ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.state.hideSubtitlePanel()
+        }
+    }
+
+    SubtitlePanel {
+        objectName: "subtitlePanel"
+        state: root.state.subtitlePanel
+        shown: root.state.subtitlePanelVisible
+    }
+}

@@ -1,0 +1,114 @@
+import QtQuick
+import Tarnovelle.Player
+import Tarnovelle.Views
+
+// The player's subtitle side panel: the stream's own tracks, then the online languages. It
+// slides in from beyond the right edge over a third of the window and follows the key focus.
+Item {
+    id: root
+
+    property SubtitlePanelState state: null
+    property bool shown: false
+    readonly property real rowHeight: 56
+
+    width: parent ? parent.width / 3 : 0
+    height: parent ? parent.height : 0
+    x: parent ? (shown ? parent.width - width : parent.width) : 0
+    opacity: shown ? 1 : 0
+    enabled: shown
+    Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 1, 1, 1, 1] } }
+    Behavior on opacity { NumberAnimation { duration: 200 } }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.backgroundColour
+    }
+
+    Row {
+        id: header
+        x: 27
+        y: 27
+        spacing: 13.5
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: Icons.material(0xE619)
+            size: 32
+        }
+        AppText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Select subtitle language"
+            size: 18
+            weight: 700
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "subtitleRows"
+        anchors.top: header.bottom
+        anchors.topMargin: 20
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 13.5
+        anchors.rightMargin: 13.5
+        clip: true
+        model: root.state ? root.state.rows : null
+        boundsBehavior: Flickable.StopAtBounds
+
+        delegate: TabChip {
+            id: row
+            required property int index
+            required property string text
+            required property bool focused
+            width: ListView.view.width
+            height: root.rowHeight
+            selected: row.focused
+            tapAction: () => root.state.tapRow(row.index)
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 9.45
+                color: row.focused ? "white" : Theme.tileColour
+                AppText {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    text: row.text
+                    size: 14
+                    colour: row.focused ? "black" : "white"
+                }
+            }
+        }
+
+        NumberAnimation {
+            id: scrollAnimation
+            target: list
+            property: "contentY"
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0.77, 0, 0.175, 1, 1, 1]
+        }
+
+        // Scrolls the focused row to the panel's alignment point; nothing before layout.
+        function scrollTo(row, jump, durationMs) {
+            if (height <= 0 || count === 0)
+                return
+            const alignment = root.state ? root.state.scrollAlignment : 0
+            const target = Math.max(0, Math.min(row * root.rowHeight - alignment * (height - root.rowHeight),
+                                                contentHeight - height))
+            scrollAnimation.stop()
+            if (jump) {
+                contentY = target
+            } else {
+                scrollAnimation.to = target
+                scrollAnimation.duration = durationMs
+                scrollAnimation.start()
+            }
+        }
+    }
+
+    Connections {
+        target: root.state
+        function onScrollRequested(row, jump, durationMs) { list.scrollTo(row, jump, durationMs) }
+    }
+}

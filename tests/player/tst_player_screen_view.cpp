@@ -1,0 +1,187 @@
+#include "support/test_registry.h"
+
+#include "subtitle_service_fixture.h"
+
+#include "catalog/catalog_store_writes.h"
+#include "player/mpv_player.h"
+#include "player/player_screen_state.h"
+#include "player/video_surface.h"
+#include "shell/route_arguments.h"
+#include "support/fixture_server.h"
+#include "support/media_clip.h"
+#include "support/temp_store.h"
+#include "views/network_images.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+QString screenshotPath(const QString &name)
+{
+    const QString dir = QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+bool isBlack(QColor c)
+{
+    return c.red() < 16 && c.green() < 16 && c.blue() < 16;
+}
+
+// How many of the sampled pixels of the area are not black.
+int litSamples(const QImage &image, QRect area)
+{
+    int lit = 0;
+    for (int y = area.top(); y < area.bottom(); y += 10)
+        for (int x = area.left(); x < area.right(); x += 10)
+            lit += isBlack(image.pixelColor(x, y)) ? 0 : 1;
+    return lit;
+}
+
+} // namespace
+
+// The player page drawn in a real window over libmpv: a stored movie resumes, seeks back, gets
+// a subtitle from the service on loopback through the panel, and its progress reaches the
+// database when the viewer leaves. Saves screenshots of the controls and the panel.
+class PlayerScreenViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void playsSeeksTakesASubtitleAndSaves()
+    {
+        testsupport::TempStore store;
+        globalSettings() = Settings{};
+        const testsupport::MediaClip clip = testsupport::mediaClip(testsupport::ClipKind::Matroska);
+        QVERIFY(clip.isValid());
+        testsupport::FixtureServer media;
+        media.serveFile(QStringLiteral("/movie/u/p/5.mkv"), clip.mainPath(), "video/x-matroska");
+        playertest::SubtitleServiceFixture service;
+        service.searchResults(json::array({playertest::SubtitleServiceFixture::result("movie", 2019, 3, "sd9", "a-film")}));
+        service.titlePage(QStringLiteral("/subtitle/sd9/a-film"), {{"english", {{"webdl", {{"subs", {{{"link", "9.zip"}}}}}}}}});
+        service.archive(QStringLiteral("/subtitle/9.zip"),
+                        playertest::makeZip({{"a.srt", "1\n00:00:00,000 --> 00:00:30,000\nFrom the service\n"}}));
+
+        const MediaPlayerFactory previousFactory = mediaPlayerFactory();
+        mediaPlayerFactory() = [] {
+            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
+        };
+        auto restore = qScopeGuard([&] { mediaPlayerFactory() = previousFactory; });
+
+        Account account = initAccount(QStringLiteral("L1"));
+        account.status = AccountStatus::OK;
+        PlaylistPtr playlist = initPlaylist(account);
+        auto movie = std::make_shared<Movie>(QStringLiteral("L1"), 5, QStringLiteral("A Film"),
+                                             media.baseUrl() + QStringLiteral("/movie/u/p/5.mkv"), std::nullopt, 1, 0);
+        movie->continueToWatch = 0.42;
+        movie->releaseDate = QStringLiteral("2019-05-03");
+        testsupport::awaitTask(saveAccount({.playlist = playlist}));
+        auto category = std::make_shared<Category>();
+        category->list_id = QStringLiteral("L1");
+        category->category_id = 1;
+        category->category_name = QStringLiteral("Films");
+        testsupport::awaitTask(saveCategories({.categories = {category}, .playlist = playlist, .type = ContentType::vods}));
+        const std::vector<MoviePtr> stored{movie};
+        testsupport::awaitTask(saveCatalogItemsOf(stored, playlist));
+        QCOMPARE(store.count("vods"), 1);
+        auto continueWatching = std::make_shared<Category>();
+        continueWatching->category_id = kContinueWatchingCategoryId;
+
+        KeyHandlerSet keys;
+        int pops = 0;
+        PlayerScreenContext context;
+        context.arguments = {{QStringLiteral("stream"), routeValue(movie)},
+                             {QStringLiteral("playlist"), routeValue(playlist)},
+                             {QStringLiteral("continueToWatch"), QVariant::fromValue(continueWatching)}};
+        context.keys = &keys;
+        context.popPage = [&pops] { ++pops; };
+        auto state = std::make_unique<PlayerScreenState>(std::move(context));
+
+        QQuickView window;
+        window.engine()->addImportPath(QStringLiteral("qrc:/"));
+        installViewSupport(*window.engine());
+        window.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state.get())}});
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setSource(QUrl(QStringLiteral("qrc:/Tarnovelle/Player/PlayerScreen.qml")));
+        QVERIFY2(window.status() == QQuickView::Ready, qPrintable(window.errors().value(0).toString()));
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Plays from the stored point: 42 % of 10 s.
+        QTRY_VERIFY_WITH_TIMEOUT(state->started(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window.rootObject()->findChild<VideoSurface *>(), waitMs);
+        auto *surface = window.rootObject()->findChild<VideoSurface *>();
+        QTRY_VERIFY_WITH_TIMEOUT(surface->frameShown(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->resumed() && state->positionMs() >= 4000, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->playPauseProgress() == 1.0, waitMs);
+
+        // Paused with the controls shown, for the picture.
+        QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Select)));
+        QTRY_VERIFY_WITH_TIMEOUT(state->playPauseProgress() == 0.0, waitMs);
+        state->showControls();
+        QTest::qWait(400);
+        const QImage controls = window.grabWindow();
+        QVERIFY(controls.save(screenshotPath(QStringLiteral("player-screen-controls.png"))));
+        QVERIFY(litSamples(controls, QRect(controls.width() / 4, controls.height() / 4, controls.width() / 2,
+                                           controls.height() / 4)) > 100);
+        auto *bar = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("controlsBar"));
+        QVERIFY(bar && bar->opacity() > 0.9);
+
+        // Left seeks back 30 s, kept at the start, once, 900 ms later.
+        const qint64 before = state->positionMs();
+        QVERIFY(before >= 4000);
+        QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Left)));
+        QCOMPARE(state->pendingPosition(), TimeSpan(0s));
+        QTRY_VERIFY2_WITH_TIMEOUT(!state->seeking() && state->positionMs() < 1500, qPrintable(QStringLiteral("%1 %2 %3").arg(state->seeking()).arg(state->positionMs()).arg(before)), waitMs);
+
+        // The subtitle panel: its languages after the stream's tracks; English from the service.
+        state->showSubtitlePanel();
+        SubtitlePanelState *panel = state->subtitlePanel();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->rowCount() > 59, waitMs);
+        const int english = panel->rowCount() - 59 + int(panel->languages().indexOf(QStringLiteral("English")));
+        QCOMPARE(panel->rowText(english), QStringLiteral("English"));
+        for (int i = 0; i < english; ++i)
+            QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Down)));
+        QCOMPARE(panel->focusedRow(), english);
+        QTest::qWait(600);
+        const QImage panelShot = window.grabWindow();
+        QVERIFY(panelShot.save(screenshotPath(QStringLiteral("player-subtitle-panel.png"))));
+        // The focused row is white on the panel's dark surface, in the right third.
+        int white = 0;
+        for (int y = 0; y < panelShot.height(); y += 4)
+            for (int x = panelShot.width() * 2 / 3 + 20; x < panelShot.width() - 20; x += 8)
+                white += panelShot.pixelColor(x, y).lightness() > 245 ? 1 : 0;
+        QVERIFY2(white > 50, qPrintable(QString::number(white)));
+        QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Select)));
+        QTRY_VERIFY_WITH_TIMEOUT(!state->subtitlePanelVisible(), waitMs);
+        QCOMPARE(playlist->preferences.m.sl, QStringLiteral("English"));
+        QCOMPARE(service.downloadPaths(), QStringList{QStringLiteral("/subtitle/9.zip")});
+        QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Select)));   // play on
+        QTRY_COMPARE_WITH_TIMEOUT(state->playerHost()->view()->subtitleText(), QStringLiteral("From the service"), waitMs);
+
+        // Leaving stores the shown fraction in the database.
+        QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 2000, waitMs);
+        state->close();
+        QTRY_COMPARE_WITH_TIMEOUT(pops, 1, waitMs);
+        waitForWatchProgressSaves(10s);
+        const DbRows rows = store.query("SELECT * FROM vods");
+        QCOMPARE(rows.size(), std::size_t(1));
+        const double saved = rows.front()["continueToWatch"].get<double>();
+        QVERIFY2(saved >= 0.2 && saved < 0.9, qPrintable(QString::number(saved)));
+        QCOMPARE(saved, movie->continueToWatch);
+    }
+};
+
+TARNOVELLE_TEST(PlayerScreenViewTest)
+
+#include "tst_player_screen_view.moc"
