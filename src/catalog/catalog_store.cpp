@@ -4,9 +4,16 @@
 #include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/preferences_store.h"
+#include "catalog/private_folder.h"
+#include "core/clock.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 namespace tarnovelle {
 
@@ -107,20 +114,120 @@ QString catalogStorePath()
     return QDir(QDir(documents).filePath(QStringLiteral("Tarnovelle Player"))).filePath(QStringLiteral("tarnovelle.db"));
 }
 
-QCoro::Task<void> defaultOpenCatalogStore()
+QCoro::Task<StoreOpening> defaultOpenCatalogStore()
 {
-    co_await openCatalogStoreAt(catalogStorePath());
+    co_return co_await openCatalogStoreAt(catalogStorePath());
 }
 
-QCoro::Task<void> openCatalogStoreAt(QString path)
+namespace {
+
+bool isDamage(const DatabaseError &error)
+{
+    const int primary = error.code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Reads the file's 100-byte header the way SQLite lays it out: a file that is not a database,
+// or one shorter than the size its header states, is found before SQLite opens it, which
+// could otherwise drop a -wal file it cannot use when the connection closes.
+bool headerShowsDamage(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return true;
+    auto bigEndian = [&](int at, int bytes) {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | quint8(header.at(at + i));
+        return value;
+    };
+    const quint64 pageSize = bigEndian(16, 2) == 1 ? 65536 : bigEndian(16, 2);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return true;
+    // The stated page count is only valid while the change counter matches its stamp.
+    const quint64 pages = bigEndian(28, 4);
+    const bool countValid = pages > 0 && bigEndian(24, 4) == bigEndian(92, 4);
+    return countValid && pages * pageSize > quint64(file.size());
+}
+
+QCoro::Task<void> openAndCheck(QString path)
 {
     auto db = co_await CatalogDatabase::open(path, 1, &configureStoreConnection, &createStoreTables);
+    // The schema and the accounts are read now, so that a damaged file shows itself here and
+    // not as a first start further on.
+    co_await db->query("SELECT count(*) FROM sqlite_master");
+    co_await db->query("SELECT count(*) FROM account");
     catalogDatabase = db;
     const bool rebuilt = co_await checkTableVersions(*db, false);
     // A first download drops a table's secondary indexes while it writes; a run that ended in
     // between gets them back here.
     co_await createMissingIndexes(*db);
     rebuiltFlag = rebuilt;
+}
+
+// Renames the damaged file and its companions; the database file itself must move.
+QString setDamagedStoreAside(const QString &path)
+{
+    const QString keptAs = damagedStorePath(path, Clock::instance().now());
+    if (!QFile::rename(path, keptAs))
+        throw DatabaseError("the damaged database " + path.toStdString() + " cannot be renamed");
+    makeFilePrivate(keptAs);
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFile::exists(companion) && QFile::rename(companion, keptAs + QLatin1String(suffix)))
+            makeFilePrivate(keptAs + QLatin1String(suffix));
+    }
+    return keptAs;
+}
+
+} // namespace
+
+QString damagedStorePath(const QString &path, const QDateTime &when)
+{
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral(".damaged-")
+                                             + when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString candidate = stem + suffix;
+    for (int n = 2; QFile::exists(candidate) || QFile::exists(candidate + QStringLiteral("-wal")); ++n)
+        candidate = stem + QLatin1Char('-') + QString::number(n) + suffix;
+    return candidate;
+}
+
+QString damagedStoreMessage(const QString &keptAs)
+{
+    return QStringLiteral("Tarnovelle Player could not read its database, so it has started with a new, empty "
+                          "one. Sign in again to add your playlists.\n\nThe damaged file was kept as:\n%1")
+        .arg(QDir::toNativeSeparators(keptAs));
+}
+
+QCoro::Task<StoreOpening> openCatalogStoreAt(QString path)
+{
+    std::optional<std::string> damage;
+    if (headerShowsDamage(path)) {
+        damage = "the file's header is not that of a whole database";
+    } else {
+        try {
+            co_await openAndCheck(path);
+            co_return StoreOpening{};
+        } catch (const DatabaseError &error) {
+            if (!isDamage(error))
+                throw;
+            damage = error.what();
+        }
+    }
+    // The failed connection is closed by now; nothing of the damaged file is deleted.
+    catalogDatabase.reset();
+    qCWarning(lcCatalog).noquote() << "the database is damaged:" << QString::fromStdString(*damage);
+    const QString keptAs = setDamagedStoreAside(path);
+    qCWarning(lcCatalog).noquote() << "damaged database kept as" << keptAs << "; starting with a new one";
+    co_await openAndCheck(path);
+    StoreOpening opening;
+    opening.damagedFileKeptAs = keptAs;
+    co_return opening;
 }
 
 bool defaultTablesWereRebuilt()

@@ -2,6 +2,8 @@
 
 #include "catalog/catalog_database.h"
 
+#include <QDateTime>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,17 +19,33 @@ inline constexpr const char *dbVersionKey = "db-version";
 // <documents>/Tarnovelle Player/tarnovelle.db
 QString catalogStorePath();
 
+// What opening the store tells the viewer: set when the file was damaged, kept aside and
+// replaced by a new empty database.
+struct StoreOpening {
+    std::optional<QString> damagedFileKeptAs;
+};
+
 // Default implementations of the store operations below.
-QCoro::Task<void> defaultOpenCatalogStore();
+QCoro::Task<StoreOpening> defaultOpenCatalogStore();
 bool defaultTablesWereRebuilt();
 
 // Opens the store at `path` (the default uses catalogStorePath()), keeps the connection in
-// catalogDatabase and runs the version check; what openCatalogStore does, for any file.
-QCoro::Task<void> openCatalogStoreAt(QString path);
+// catalogDatabase and runs the version check; what openCatalogStore does, for any file. A
+// file SQLite finds damaged (not a database, malformed) is renamed aside with a time stamp,
+// its -wal and -shm files with it, never deleted, and a new empty database takes its place.
+// Other failures (the folder cannot be made, the disk is full) throw DatabaseError.
+QCoro::Task<StoreOpening> openCatalogStoreAt(QString path);
+
+// The names the damaged file and its companions are kept under: "<name>.damaged-<stamp>.db",
+// with "-wal" and "-shm" after it as SQLite expects; a number is added when the name is taken.
+QString damagedStorePath(const QString &path, const QDateTime &when);
+
+// The viewer's text for a database that had to be set aside.
+QString damagedStoreMessage(const QString &keptAs);
 
 // Store operations are process-wide function variables: assigning another function changes
 // the behaviour for every caller.
-inline std::function<QCoro::Task<void>()> openCatalogStore = &defaultOpenCatalogStore;
+inline std::function<QCoro::Task<StoreOpening>()> openCatalogStore = &defaultOpenCatalogStore;
 inline std::function<bool()> tablesWereRebuilt = &defaultTablesWereRebuilt;
 
 // Drops and creates the table families whose stored version differs from the current one

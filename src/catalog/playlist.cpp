@@ -30,6 +30,12 @@ std::vector<PlaylistPtr> &loadedPlaylists()
     return playlists;
 }
 
+std::vector<UnreadableAccountRow> &unreadableAccountRows()
+{
+    static std::vector<UnreadableAccountRow> rows;
+    return rows;
+}
+
 bool isSameLogin(const Playlist &playlist, const QString &username, const QString &password)
 {
     return playlist.account.username == username && playlist.account.password == password;

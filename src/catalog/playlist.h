@@ -45,6 +45,16 @@ PlaylistPtr initPlaylist(Account account);
 // The process-wide list of loaded playlists, empty at start.
 std::vector<PlaylistPtr> &loadedPlaylists();
 
+// A stored account row that could not be read when the playlists were loaded: it is skipped,
+// and a sign-in with the same username and password takes over its list id (so the row is
+// replaced, not joined by a second one).
+struct UnreadableAccountRow {
+    QString listId;
+    QString username;
+    QString password;
+};
+std::vector<UnreadableAccountRow> &unreadableAccountRows();
+
 // True when the playlist's account has exactly this username and password (case-sensitive);
 // the panel address is not compared.
 bool isSameLogin(const Playlist &playlist, const QString &username, const QString &password);

@@ -21,6 +21,17 @@ bool loginExists(const QString &username, const QString &password)
     });
 }
 
+// A new sign-in with the credentials of a stored row that could not be read takes over that
+// row's list id, so that storing the account replaces the row.
+QString listIdForNewSignIn(const QString &username, const QString &password)
+{
+    const auto &rows = unreadableAccountRows();
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const UnreadableAccountRow &row) {
+        return row.username == username && row.password == password;
+    });
+    return found == rows.end() ? newListId() : found->listId;
+}
+
 void showDuplicateMessage()
 {
     MessageOptions message;
@@ -36,7 +47,7 @@ QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, QString password, QString us
     // Trimmed once: the duplicate test, the sign-in and the stored account all see the same texts.
     username = username.trimmed();
     password = password.trimmed();
-    Account account = initAccount(newListId());
+    Account account = initAccount(listIdForNewSignIn(username, password));
     if (loginExists(username, password)) {
         showDuplicateMessage();
         co_return false;
@@ -45,6 +56,8 @@ QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, QString password, QString us
     if (!signedIn)
         co_return false;
     playlist->account = std::move(*signedIn);
+    std::erase_if(unreadableAccountRows(),
+                  [&](const UnreadableAccountRow &row) { return row.listId == playlist->account.list_id; });
     playlist->preferences = PlaylistPreferences(playlist->account.list_id);
     loadedPlaylists().push_back(playlist);
     co_await syncPlaylist(playlist);

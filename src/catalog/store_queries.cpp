@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_store.h"
 #include "catalog/item_columns.h"
+#include "catalog/logging.h"
 #include "core/clock.h"
 
 #include <QRegularExpression>
@@ -391,13 +392,39 @@ Account readStoredAccount(const RecordMap &row)
     return account;
 }
 
+namespace {
+
+void rememberUnreadableAccountRow(const RecordMap &row, const RecordReadError &error)
+{
+    auto text = [&](const char *key) {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    UnreadableAccountRow skipped{text("list_id"), text("username"), text("password")};
+    registerSecret(skipped.password);
+    qCWarning(lcCatalog).noquote() << "account row" << skipped.listId
+                                   << "skipped, it cannot be read:" << redact(QString::fromUtf8(error.what()));
+    if (!skipped.listId.isEmpty())
+        unreadableAccountRows().push_back(std::move(skipped));
+}
+
+} // namespace
+
 QCoro::Task<std::vector<PlaylistPtr>> defaultLoadAllPlaylists()
 {
     BoundStatement accounts{QStringLiteral("SELECT * FROM account;"), {}};
     const std::vector<RecordMap> rows = co_await readMaps(std::move(accounts));
     std::vector<PlaylistPtr> playlists;
+    unreadableAccountRows().clear();
     for (const RecordMap &row : rows) {
-        PlaylistPtr playlist = initPlaylist(readStoredAccount(row));
+        PlaylistPtr playlist;
+        try {
+            playlist = initPlaylist(readStoredAccount(row));
+        } catch (const RecordReadError &error) {
+            // One bad row must not hide the others (the viewer would see a first start).
+            rememberUnreadableAccountRow(row, error);
+            continue;
+        }
         const QString listId = playlist->account.list_id;
         playlist->channelCount = co_await countVisibleItems(listId, ContentType::channels);
         playlist->movieCount = co_await countVisibleItems(listId, ContentType::vods);

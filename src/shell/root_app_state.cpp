@@ -26,13 +26,20 @@ void RootAppState::initRootApp()
 
 QCoro::Task<void> RootAppState::runStartup()
 {
+    StoreOpening opening;
     try {
         if (m_services.openCatalogStore)
-            co_await m_services.openCatalogStore();
+            opening = co_await m_services.openCatalogStore();
     } catch (const std::exception &e) {
         // Without the store nothing can be shown; the window stays empty and says why.
         qCCritical(lcShell) << "the catalogue store could not be opened:" << e.what();
         Q_EMIT startupFailed(QString::fromUtf8(e.what()));
+        MessageOptions message;
+        message.title = QStringLiteral("The database cannot be opened");
+        message.message = QStringLiteral("Tarnovelle Player cannot start without its database.\n\n")
+            + redact(QString::fromUtf8(e.what()));
+        message.dismissLabel = QStringLiteral("Okay");
+        showMessage(message);
         co_return;
     }
     co_await loadPlaylistsAtStartup();
@@ -45,6 +52,13 @@ QCoro::Task<void> RootAppState::runStartup()
     // The start-up hook only makes sure the settings record exists.
     globalSettings();
     finishStartup();
+    if (opening.damagedFileKeptAs) {
+        MessageOptions message;
+        message.title = QStringLiteral("The database was damaged");
+        message.message = damagedStoreMessage(*opening.damagedFileKeptAs);
+        message.dismissLabel = QStringLiteral("Okay");
+        showMessage(message);
+    }
     if (m_playbackError) {
         MessageOptions message;
         message.title = QStringLiteral("Playback is unavailable");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/catalog_store.h"
 #include "catalog/playlist.h"
 #include "shell/navigator.h"
 #include "views/key_handler_set.h"
@@ -17,7 +18,7 @@ namespace tarnovelle {
 
 // The start-up steps that live in other parts of the program; main binds them.
 struct StartupServices {
-    std::function<QCoro::Task<void>()> openCatalogStore;
+    std::function<QCoro::Task<StoreOpening>()> openCatalogStore;
     std::function<QCoro::Task<std::vector<PlaylistPtr>>()> loadAllPlaylists;
     // Checks the account with the playlist service and merges preferences; no download.
     std::function<QCoro::Task<void>(PlaylistPtr playlist)> checkPlaylistAccount;

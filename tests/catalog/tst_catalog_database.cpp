@@ -1,4 +1,5 @@
 #include "support/test_registry.h"
+#include "support/fake_clock.h"
 #include "support/temp_store.h"
 
 #include "catalog/catalog_store.h"
@@ -239,6 +240,83 @@ private Q_SLOTS:
         awaitTask(openCatalogStoreAt(path));
         QVERIFY(QFileInfo::exists(path));
         catalogDatabase.reset();
+    }
+
+    void damagedFileIsKeptAsideAndReplaced_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("bad header") << "header";
+        QTest::newRow("truncated to its first page") << "truncate";
+        QTest::newRow("not a database at all") << "text";
+    }
+    void damagedFileIsKeptAsideAndReplaced()
+    {
+        QFETCH(QString, damage);
+        testsupport::FakeClock clock;
+        TempStore store;
+        fillEveryTable(store);
+        store.close();
+        const QString path = store.databasePath();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damage == QLatin1String("header"))
+                file.write(QByteArray(100, 'x'));
+            else if (damage == QLatin1String("truncate"))
+                QVERIFY(file.resize(4096));
+            else
+                QVERIFY(file.resize(0) && file.write("just some text\n") > 0);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray damaged = file.readAll();
+        file.close();
+        // Companions of the damaged file go with it.
+        for (const char *suffix : {"-wal", "-shm"}) {
+            QFile companion(path + QLatin1String(suffix));
+            QVERIFY(companion.open(QIODevice::WriteOnly));
+            companion.write(QByteArray("companion") + suffix);
+        }
+
+        const StoreOpening opening = awaitTask(openCatalogStoreAt(path));
+
+        QVERIFY(opening.damagedFileKeptAs);
+        const QString keptAs = *opening.damagedFileKeptAs;
+        QCOMPARE(keptAs, store.dir() + QStringLiteral("/tarnovelle.damaged-20260310-120000.db"));
+        QFile kept(keptAs);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damaged);
+        for (const char *suffix : {"-wal", "-shm"}) {
+            QFile companion(keptAs + QLatin1String(suffix));
+            QVERIFY2(companion.open(QIODevice::ReadOnly), suffix);
+            QCOMPARE(companion.readAll(), QByteArray("companion") + suffix);
+        }
+        // A new empty database in its place, ready for a new sign-in.
+        QCOMPARE(store.count("account"), qint64(0));
+        store.execute("INSERT INTO account (list_id, username, password) VALUES ('n', 'u', 'p')");
+        QCOMPARE(store.count("account"), qint64(1));
+        QVERIFY(damagedStoreMessage(keptAs).contains(keptAs));
+
+        // A second damaged file in the same second gets a name of its own.
+        store.close();
+        QVERIFY(QFile::resize(path, 0));
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::WriteOnly) && again.write("garbage, again") > 0);
+        again.close();
+        const StoreOpening second = awaitTask(openCatalogStoreAt(path));
+        QCOMPARE(second.damagedFileKeptAs, std::optional(store.dir() + QStringLiteral("/tarnovelle.damaged-20260310-120000-2.db")));
+    }
+
+    void storeThatCannotBeOpenedIsNotSetAside()
+    {
+        // A folder that cannot be made is no damage: nothing is renamed, the failure is reported.
+        TempStore store;
+        store.close();
+        QFile blocker(store.dir() + QStringLiteral("/file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, awaitTask(openCatalogStoreAt(store.dir() + QStringLiteral("/file/x.db"))));
+        QVERIFY(QFileInfo(store.dir() + QStringLiteral("/file")).isFile());
     }
 
     void foldersOfTheDatabaseAndPreferencesArePrivate()

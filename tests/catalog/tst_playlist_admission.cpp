@@ -8,6 +8,7 @@
 
 #include "catalog/playlist.h"
 #include "catalog/playlist_admission.h"
+#include "catalog/store_queries.h"
 #include "core/app_config.h"
 #include "core/app_hooks.h"
 
@@ -71,6 +72,30 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{"Playlist already exists|Can't add the same playlist again"});
         QCOMPARE(loadedPlaylists().size(), std::size_t(2));
         QVERIFY(m_fixture->service().requests().isEmpty() && m_fixture->panel().requests().isEmpty());
+    }
+
+    void unreadableAccountRowIsSkippedAndTakenOverBySignIn()
+    {
+        // One bad row used to make the whole list fail (a first start), and every new
+        // sign-in added a row that the next start hid again.
+        const std::string columns = "INSERT INTO account (list_id, username, password, timeShift, maxConnections, "
+                                    "lastUpdate, status) VALUES ";
+        m_store->execute(columns + "('good', 'other', 'other-pass', 0, 1, 0, 0)");
+        m_store->execute(columns + "('broken', ?, ?, 'not a number', 1, 0, 0)",
+                         {m_fixture->username.toStdString(), m_fixture->password.toStdString()});
+        loadedPlaylists() = awaitTask(loadAllPlaylists());
+        QCOMPARE(loadedPlaylists().size(), std::size_t(1));
+        QCOMPARE(loadedPlaylists().front()->account.list_id, QStringLiteral("good"));
+        QCOMPARE(unreadableAccountRows().size(), std::size_t(1));
+        QCOMPARE(unreadableAccountRows().front().listId, QStringLiteral("broken"));
+
+        const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
+        QVERIFY(awaitTask(addPlaylist(playlist, m_fixture->password, m_fixture->username)));
+        QCOMPARE(playlist->account.list_id, QStringLiteral("broken"));
+        QCOMPARE(m_store->count("account"), qint64(2));
+        const std::vector<PlaylistPtr> again = awaitTask(loadAllPlaylists());
+        QCOMPARE(again.size(), std::size_t(2));
+        QVERIFY(unreadableAccountRows().empty());
     }
 
     void rejectedSignInAddsNothing()

@@ -1,4 +1,5 @@
 #include "support/fake_clock.h"
+#include "support/hook_recorder.h"
 #include "support/test_registry.h"
 
 #include "catalog/preferences_store.h"
@@ -6,6 +7,9 @@
 #include "shell/root_app_state.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,9 +45,9 @@ private Q_SLOTS:
         QStringList order;
         QStringList deleted;
         StartupServices services;
-        services.openCatalogStore = [&]() -> QCoro::Task<void> {
+        services.openCatalogStore = [&]() -> QCoro::Task<StoreOpening> {
             order << "open";
-            co_return;
+            co_return StoreOpening{};
         };
         services.loadAllPlaylists = [&]() -> QCoro::Task<std::vector<PlaylistPtr>> {
             order << "load";
@@ -98,6 +102,49 @@ private Q_SLOTS:
         QCoro::waitFor(root.runStartup());
         QVERIFY(root.started());
         QCOMPARE(root.playbackError().value_or(QString()), QStringLiteral("no audio device"));
+    }
+
+    void damagedDatabaseIsSetAsideAndTheViewerTold()
+    {
+        // Not a black window: the program starts on a new empty database and says where the
+        // damaged one was kept.
+        testsupport::FakeClock clock;
+        const QString path = m_dir.filePath(QStringLiteral("damaged/tarnovelle.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(8192, 'x')) > 0);
+        file.close();
+        StartupServices services;
+        services.openCatalogStore = [path] { return openCatalogStoreAt(path); };
+        testsupport::HookRecorder hooks;
+        RootAppState root(services);
+        QCoro::waitFor(root.runStartup());
+        QVERIFY(root.started());
+        QVERIFY(catalogDatabase);
+        QCOMPARE(hooks.messages.size(), 1);
+        QCOMPARE(hooks.messages.first().title, std::optional(QStringLiteral("The database was damaged")));
+        const QString keptAs = m_dir.filePath(QStringLiteral("damaged/tarnovelle.damaged-20260310-120000.db"));
+        QVERIFY(hooks.messages.first().message.value_or(QString()).contains(keptAs));
+        QVERIFY(QFileInfo::exists(keptAs));
+        catalogDatabase.reset();
+    }
+
+    void storeThatCannotOpenIsReported()
+    {
+        StartupServices services;
+        services.openCatalogStore = []() -> QCoro::Task<StoreOpening> {
+            throw DatabaseError("cannot open /nowhere/tarnovelle.db: disk I/O error");
+            co_return StoreOpening{};
+        };
+        testsupport::HookRecorder hooks;
+        RootAppState root(services);
+        QSignalSpy failed(&root, &RootAppState::startupFailed);
+        QCoro::waitFor(root.runStartup());
+        QVERIFY(!root.started());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(hooks.messages.size(), 1);
+        QCOMPARE(hooks.messages.first().title, std::optional(QStringLiteral("The database cannot be opened")));
+        QVERIFY(hooks.messages.first().message.value_or(QString()).contains(QStringLiteral("/nowhere/tarnovelle.db")));
     }
 
     void playlistListenerBelongsToItsOwner()
