@@ -100,8 +100,21 @@ GuideGridState::GuideGridState(KeyHandlerSet &gridKeys, GuideGridServices servic
     connect(&m_offsetRecordTimer, &QTimer::timeout, this, &GuideGridState::recordHorizontalOffset);
     connect(&m_group, &LinkedScrollGroup::offsetChanged, &m_offsetRecordTimer, qOverload<>(&QTimer::start));
 
+    // The details show the focused row's channel with the programme focused last; the guide
+    // highlights no button, the keys' select and back close it.
+    m_details.onPlay = [this] { playDetails(); };
+    m_details.onClose = [this] { closeDetails(); };
+
     installGridKeys();
     restartClock();
+}
+
+void GuideGridState::refreshDetails()
+{
+    if (m_detailsOpen && m_selectedProgramme)
+        m_details.show(focusedChannel(), m_selectedProgramme, -1);
+    else
+        m_details.show(nullptr, std::nullopt, -1);
 }
 
 GuideGridState::~GuideGridState()
@@ -248,6 +261,7 @@ void GuideGridState::setDetailsOpen(bool open)
     if (open == m_detailsOpen)
         return;
     m_detailsOpen = open;
+    refreshDetails();
     Q_EMIT detailsChanged();
 }
 
@@ -429,6 +443,8 @@ void GuideGridState::downloadGuideEpgBatches()
 void GuideGridState::onProgrammeFocused(const EpgProgramme &programme)
 {
     m_selectedProgramme = programme;
+    if (m_detailsOpen)
+        refreshDetails();
     Q_EMIT selectedProgrammeChanged();
 }
 
@@ -436,6 +452,7 @@ void GuideGridState::rowTapped(int row)
 {
     setFocusedRow(row);
     setDetailsOpen(true);
+    refreshDetails();
 }
 
 void GuideGridState::openLive(int row)

@@ -6,6 +6,7 @@
 #include "livetv/epg_batch_run.h"
 #include "livetv/guide_focus.h"
 #include "livetv/linked_scroll_group.h"
+#include "livetv/programme_details_state.h"
 #include "views/key_handler_set.h"
 
 #include <QAbstractListModel>
@@ -73,6 +74,7 @@ class GuideGridState : public QObject {
     Q_PROPERTY(tarnovelle::LinkedScrollGroup *linkedGroup READ linkedGroup CONSTANT)
     Q_PROPERTY(QAbstractItemModel *channelModel READ channelModel CONSTANT)
     Q_PROPERTY(int channelCount READ channelCount NOTIFY channelsChanged)
+    Q_PROPERTY(tarnovelle::ProgrammeDetailsState *details READ details CONSTANT)
 
 public:
     GuideGridState(KeyHandlerSet &gridKeys, GuideGridServices services, QObject *parent = nullptr);
@@ -121,6 +123,7 @@ public:
     LinkedScrollGroup *linkedGroup() { return &m_group; }
     QAbstractItemModel *channelModel() { return &m_channelModel; }
     int channelCount() const { return int(m_channelModel.channels().size()); }
+    ProgrammeDetailsState *details() { return &m_details; }
 
     const std::vector<ChannelPtr> &channels() const { return m_channelModel.channels(); }
     ChannelPtr channelAt(int row) const;
@@ -162,6 +165,7 @@ private:
     void restartClock();
     void downloadGuideEpgBatches();
     void recordHorizontalOffset();
+    void refreshDetails();
 
     KeyHandlerSet &m_gridKeys;
     GuideGridServices m_services;
@@ -190,6 +194,7 @@ private:
     double m_nowMarkerUnits = 0;
     QString m_nowLabel;
     QPointer<GuideChannelRowState> m_keyRow;
+    ProgrammeDetailsState m_details;
 };
 
 } // namespace tarnovelle

@@ -508,10 +508,22 @@ void TvGuideScreenState::installSideMenuKeys()
     };
 }
 
+PickerPanelState *TvGuideScreenState::openPicker()
+{
+    if (m_categoryPickerOpen)
+        return &m_categoryPicker;
+    if (m_playlistPickerOpen)
+        return &m_playlistPicker;
+    return nullptr;
+}
+
 QCoro::Task<bool> TvGuideScreenState::keyUp(int step)
 {
-    if (m_categoryPickerOpen || m_playlistPickerOpen)
+    // An open picker takes up, down and select for its own rows.
+    if (PickerPanelState *picker = openPicker()) {
+        picker->moveKeyRow(-1);
         co_return true;
+    }
     if (m_searchOpen) {
         auto handling = m_searchKeys.invoke(KeySlot::Up, step);
         co_return co_await std::move(handling);
@@ -526,8 +538,10 @@ QCoro::Task<bool> TvGuideScreenState::keyUp(int step)
 
 QCoro::Task<bool> TvGuideScreenState::keyDown(int step)
 {
-    if (m_categoryPickerOpen || m_playlistPickerOpen)
+    if (PickerPanelState *picker = openPicker()) {
+        picker->moveKeyRow(1);
         co_return true;
+    }
     if (m_searchOpen) {
         auto handling = m_searchKeys.invoke(KeySlot::Down, step);
         co_return co_await std::move(handling);
@@ -560,8 +574,10 @@ QCoro::Task<bool> TvGuideScreenState::keyRight(int step)
 
 QCoro::Task<bool> TvGuideScreenState::keySelect(int step)
 {
-    if (m_categoryPickerOpen || m_playlistPickerOpen)
+    if (PickerPanelState *picker = openPicker()) {
+        picker->chooseKeyRow();
         co_return true;
+    }
     if (m_searchOpen) {
         auto handling = m_searchKeys.invoke(KeySlot::Select, step);
         co_return co_await std::move(handling);

@@ -124,6 +124,7 @@ Q_SIGNALS:
 private:
     void installKeys();
     void installSideMenuKeys();
+    PickerPanelState *openPicker();
     void setSideMenuFocused(bool focused);
     void updateOverlays();
     void updateGrid();

@@ -253,10 +253,14 @@ private Q_SLOTS:
         row(0).openGuideProgramme(2);
         QVERIFY(m_grid->detailsOpen());
         QCOMPARE(row(0).focusedProgramme(), 2);
+        QVERIFY(m_grid->details()->visible());
+        QCOMPARE(m_grid->details()->programme()->start, row(0).rowProgrammes()[2].start);
+        QCOMPARE(m_grid->details()->focusedButton(), -1);
         QVERIFY(press(KeySlot::Down));   // held while the details are open
         QCOMPARE(m_grid->focusedRow(), 0);
         QVERIFY(press(KeySlot::Select));
         QVERIFY(!m_grid->detailsOpen());
+        QVERIFY(!m_grid->details()->visible());
         QVERIFY(m_pushed.isEmpty());
         row(0).openGuideProgramme(1);
         QVERIFY(m_grid->detailsOpen());

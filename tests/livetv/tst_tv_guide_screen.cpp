@@ -159,12 +159,23 @@ private Q_SLOTS:
     void keysRouteToPickersGridAndSideMenu()
     {
         TvGuideScreenState &s = open({playlist("B")});
-        // While a picker is open the arrows and select do nothing; back closes it.
+        // While a picker is open the arrows reach its rows, not the grid; back closes it.
         s.toggleCategoryPicker();
         QVERIFY(press(KeySlot::Down));
         QCOMPARE(s.grid()->focusedRow(), 0);
+        QCOMPARE(s.categoryPicker()->keyRow(), 0);
         QVERIFY(!press(KeySlot::Back));
         QVERIFY(!s.categoryPickerOpen());
+        // Select chooses the key-highlighted row: Sports, the third shown category.
+        s.toggleCategoryPicker();
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Select));
+        QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
+        QTRY_VERIFY(!s.categoryPickerOpen());
+        QTRY_COMPARE(s.grid()->channelCount(), 10);
+        awaitTask(s.selectGuideCategory(s.categories()[1], s.playlist()));
 
         QVERIFY(press(KeySlot::Down));
         QCOMPARE(s.grid()->focusedRow(), 1);
