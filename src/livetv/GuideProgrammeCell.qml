@@ -7,7 +7,7 @@ import Tarnovelle.LiveTv
 Item {
     id: root
 
-    required property int index
+    required property int programme
     required property string title
     required property string description
     required property string period
@@ -20,7 +20,7 @@ Item {
     required property real horizontalOffset
 
     readonly property real u: 1.35
-    readonly property bool focused: row.focused && row.focusedProgramme === index
+    readonly property bool focused: row.focused && row.focusedProgramme === programme
     // The title of a programme begun left of the view starts at the view's edge.
     readonly property real titleInset: horizontalOffset > startX && horizontalOffset < startX + cellWidth ? horizontalOffset - startX : 0
 
@@ -62,5 +62,5 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: root.row.openGuideProgramme(root.index) }
+    TapHandler { onTapped: root.row.openGuideProgramme(root.programme) }
 }

@@ -58,6 +58,8 @@ void GuideChannelRowState::start()
         if (m_focused && m_grid && !m_grid->guideTimeline()->programmes.empty())
             updateRowFocus(true, GuideDayDirection::None);
     });
+    connect(m_grid->linkedGroup(), &LinkedScrollGroup::offsetChanged, this, &GuideChannelRowState::followOffset);
+    connect(m_grid->linkedGroup(), &LinkedScrollGroup::maxOffsetChanged, this, &GuideChannelRowState::followOffset);
     connect(m_grid, &GuideGridState::dayStartChanged, this, [this](int direction) {
         rebuildTimeline();
         if (m_grid && m_grid->focusedRow() == m_index)
@@ -93,6 +95,21 @@ void GuideChannelRowState::rebuildTimeline()
     const EpgTimeline timeline = buildChannelTimeline(*m_grid->guideTimeline(), true, m_channel->epg_channel_id,
                                                       m_channel->shift, options);
     m_model.setProgrammes(timeline.programmes, m_grid->dayStart());
+    followOffset();
+}
+
+void GuideChannelRowState::followOffset()
+{
+    if (!m_grid)
+        return;
+    // Cells within a stretch around the view are made; the margin spares re-windowing on every
+    // scroll step.
+    constexpr double nearPx = 300;
+    constexpr double marginPx = 900;
+    const LinkedScrollGroup *group = m_grid->linkedGroup();
+    const double viewport = group->maxOffset() < 1e8 ? m_grid->dayWidth() - group->maxOffset() : 2000.0;
+    const double from = group->offset();
+    m_model.showStretch(from - nearPx, from + std::max(0.0, viewport) + nearPx, marginPx);
 }
 
 void GuideChannelRowState::updateRowFocus(bool focused, GuideDayDirection direction)

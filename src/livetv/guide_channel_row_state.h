@@ -71,6 +71,7 @@ Q_SIGNALS:
 private:
     void start();
     void rebuildTimeline();
+    void followOffset();
     void focusProgramme(int programme);
     void scrollToHour(int hour);
 

@@ -28,11 +28,17 @@ bool sameCells(const EpgProgrammeList &a, const EpgProgrammeList &b)
 
 } // namespace
 
+double GuideProgrammeModel::cellEnd(const Cell &cell)
+{
+    return cell.left + cell.width;
+}
+
 void GuideProgrammeModel::setProgrammes(const EpgProgrammeList &programmes, const QDateTime &dayStart)
 {
     if (dayStart == m_dayStart && sameCells(programmes, m_programmes))
         return;
     beginResetModel();
+    m_first = m_last = 0;
     m_programmes = programmes;
     m_dayStart = dayStart;
     m_cells.clear();
@@ -55,19 +61,74 @@ void GuideProgrammeModel::setProgrammes(const EpgProgrammeList &programmes, cons
         cell.clock = p.catchupAvailable && cell.width > clockMinWidthPx;
         m_cells.push_back(std::move(cell));
     }
+    // Cells of the stretch shown so far; the rest arrive as it moves.
+    if (m_shownTo >= m_shownFrom) {
+        for (m_first = 0; m_first < int(m_cells.size()) && cellEnd(m_cells[size_t(m_first)]) < m_shownFrom; ++m_first) {}
+        for (m_last = m_first; m_last < int(m_cells.size()) && m_cells[size_t(m_last)].left <= m_shownTo; ++m_last) {}
+    }
     endResetModel();
+}
+
+void GuideProgrammeModel::showStretch(double needFrom, double needTo, double margin)
+{
+    if (m_shownTo >= m_shownFrom && needFrom >= m_shownFrom && needTo <= m_shownTo)
+        return;
+    m_shownFrom = needFrom - margin;
+    m_shownTo = needTo + margin;
+    int first = 0;
+    while (first < int(m_cells.size()) && cellEnd(m_cells[size_t(first)]) < m_shownFrom)
+        ++first;
+    int last = first;
+    while (last < int(m_cells.size()) && m_cells[size_t(last)].left <= m_shownTo)
+        ++last;
+    applyWindow(first, last);
+}
+
+void GuideProgrammeModel::applyWindow(int first, int last)
+{
+    if (first == m_first && last == m_last)
+        return;
+    if (last <= m_first || first >= m_last || m_first == m_last) {
+        beginResetModel();
+        m_first = first;
+        m_last = last;
+        endResetModel();
+        return;
+    }
+    // Overlapping windows: drop and add at the two ends only.
+    if (first > m_first) {
+        beginRemoveRows({}, 0, first - m_first - 1);
+        m_first = first;
+        endRemoveRows();
+    }
+    if (last < m_last) {
+        beginRemoveRows({}, last - m_first, m_last - m_first - 1);
+        m_last = last;
+        endRemoveRows();
+    }
+    if (first < m_first) {
+        beginInsertRows({}, 0, m_first - first - 1);
+        m_first = first;
+        endInsertRows();
+    }
+    if (last > m_last) {
+        beginInsertRows({}, m_last - m_first, last - m_first - 1);
+        m_last = last;
+        endInsertRows();
+    }
 }
 
 int GuideProgrammeModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_cells.size());
+    return parent.isValid() ? 0 : m_last - m_first;
 }
 
 QVariant GuideProgrammeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_cells.size()))
+    const int at = index.row() + m_first;
+    if (!index.isValid() || at >= m_last)
         return {};
-    const Cell &cell = m_cells[size_t(index.row())];
+    const Cell &cell = m_cells[size_t(at)];
     switch (role) {
     case TitleRole: return cell.title;
     case DescriptionRole: return cell.description;
@@ -77,6 +138,7 @@ QVariant GuideProgrammeModel::data(const QModelIndex &index, int role) const
     case NowRole: return cell.now;
     case DrawnRole: return cell.drawn;
     case ClockRole: return cell.clock;
+    case ProgrammeRole: return at;
     default: return {};
     }
 }
@@ -85,7 +147,7 @@ QHash<int, QByteArray> GuideProgrammeModel::roleNames() const
 {
     return {{TitleRole, "title"},   {DescriptionRole, "description"}, {PeriodRole, "period"},
             {LeftRole, "startX"},     {CellWidthRole, "cellWidth"},     {NowRole, "now"},
-            {DrawnRole, "drawn"},   {ClockRole, "clock"}};
+            {DrawnRole, "drawn"},   {ClockRole, "clock"},             {ProgrammeRole, "programme"}};
 }
 
 } // namespace tarnovelle

@@ -7,7 +7,9 @@
 
 namespace tarnovelle {
 
-// The programme cells of one guide row: what each cell draws and where, in pixels.
+// The programme cells of one guide row: what each cell draws and where, in pixels. Only the
+// cells near the visible stretch of the day are rows of the model, so a row makes a handful of
+// cells, not the whole day's, and sideways scrolling adds and drops a few at its ends.
 class GuideProgrammeModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
         NowRole,         // runs now: drawn on the surface colour
         DrawnRole,       // wide enough and inside the day
         ClockRole,       // catch-up-able and wide enough for the clock icon
+        ProgrammeRole,   // index among all the row's programmes
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -27,6 +30,11 @@ public:
     // Replaces the cells; a list equal to the shown one changes nothing (no repaint).
     void setProgrammes(const EpgProgrammeList &programmes, const QDateTime &dayStart);
     const EpgProgrammeList &programmes() const { return m_programmes; }
+    // Keeps the cells that meet the stretch from `fromPx` to `toPx` (pixels from the day's start)
+    // as the model's rows; the stretch that must be covered is [needFrom, needTo], and the
+    // window only moves once that is no longer inside it.
+    void showStretch(double needFrom, double needTo, double margin);
+    int firstShown() const { return m_first; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -46,6 +54,12 @@ private:
     EpgProgrammeList m_programmes;
     QDateTime m_dayStart;
     std::vector<Cell> m_cells;
+    int m_first = 0;
+    int m_last = 0;               // one past the last shown cell
+    double m_shownFrom = 0;
+    double m_shownTo = -1;        // empty until the first stretch is asked
+    void applyWindow(int first, int last);
+    static double cellEnd(const Cell &cell);
 };
 
 } // namespace tarnovelle

@@ -1,0 +1,164 @@
+// TV guide figures: a category of 2,000 channels with a whole day of programmes each: the time
+// from choosing the category to the first rows drawn (placeholders, then with their
+// programmes), and the frame times of a sideways scroll across the whole day with 15 rows in
+// view, driven one step per frame.
+
+#include "core/clock.h"
+#include "livetv/guide_grid_state.h"
+#include "support/guide_sample.h"
+#include "support/screenshot.h"
+#include "views/key_handler_set.h"
+#include "views/network_images.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <numeric>
+#include <cstdio>
+#include <vector>
+
+using namespace tarnovelle;
+
+namespace {
+
+constexpr int channelCount = 2000;
+const int visibleRows = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 15;
+constexpr double scrollStepPx = 24.0;
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QTemporaryDir cache;
+
+    const std::vector<ChannelPtr> channels = testsupport::sampleGuideChannels(channelCount);
+    // The panel's day for every channel, held ready so the figures measure the guide alone.
+    const QDate today = Clock::instance().now().date();
+    QHash<QString, EpgProgrammeList> day;
+    size_t programmes = 0;
+    for (const ChannelPtr &c : channels) {
+        day.insert(c->epg_channel_id,
+                   testsupport::sampleGuideDay(c->epg_channel_id, int(c->stream_id), today, Clock::instance().timeZone()));
+        programmes += day.value(c->epg_channel_id).size();
+    }
+
+    GuideGridServices services;
+    services.fetchEpg = [&day](std::shared_ptr<EpgTimeline> timeline, Account, QStringList ids,
+                               QDateTime) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+        for (const QString &id : ids) {
+            const EpgProgrammeList &list = day[id];
+            timeline->programmes.insert(timeline->programmes.end(), list.begin(), list.end());
+        }
+        timeline->count = int(timeline->programmes.size());
+        co_return timeline;
+    };
+    KeyHandlerSet keys;
+    GuideGridState grid(keys, services);
+    const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("L1")));
+
+    // 15 rows of 73 units, the header and the scrollbar strip.
+    const int height = int(visibleRows * 73 * 1.35 + (21 + 29) * 1.35) + 2;
+    testsupport::QuickScene scene(QSize(1280, height));
+    installViewSupport(scene.engine(), cache.path());
+    scene.engine().rootContext()->setContextProperty("gridState", &grid);
+    if (!scene.loadData("import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }")) {
+        std::fprintf(stderr, "guide view: %s\n", qPrintable(scene.error()));
+        return 1;
+    }
+    scene.settle(300);
+
+    // Choosing the category: the rows in view are made and drawn.
+    int frames = 0;
+    QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    QElapsedTimer chosen;
+    chosen.start();
+    grid.update(channels, playlist, nullptr);
+    const int framesBefore = frames;
+    scene.waitUntil([&] { return frames > framesBefore; }, 10000);
+    const double firstRowsMs = double(chosen.nsecsElapsed()) / 1e6;
+    const int ticksBefore = frames;
+    scene.waitUntil([&] { return grid.epgReady() && frames > ticksBefore + 1; }, 20000);
+    const double withEpgMs = double(chosen.nsecsElapsed()) / 1e6;
+    // Let the remaining batches (90 ids every 3 s) run on: the scroll below only needs the
+    // rows in view, whose programmes came with the first batch.
+    scene.waitUntil([&] { return !grid.linkedGroup()->moving(); }, 5000);
+    grid.linkedGroup()->jumpTo(0);
+    scene.settle(300);
+
+    // The sideways scroll: one step per drawn frame, from the day's start to its end. The same
+    // loop without moving gives the window's own frame cost (the swap through Xvfb) beside it.
+    // The scene graph's own work per frame (synchronising and rendering) is timed on its thread.
+    struct Figures {
+        std::vector<double> frameMs;
+        std::vector<double> sceneMs;
+    };
+    auto runFrames = [&](bool still) {
+        Figures figures;
+        QElapsedTimer frameTimer;
+        QElapsedTimer sceneTimer;
+        bool scrolling = true;
+        const qreal end = grid.linkedGroup()->maxOffset();
+        grid.linkedGroup()->jumpTo(0);
+        auto syncStart = QObject::connect(&scene.window(), &QQuickWindow::beforeSynchronizing, &scene.window(),
+                                          [&] { sceneTimer.start(); }, Qt::DirectConnection);
+        auto rendered = QObject::connect(&scene.window(), &QQuickWindow::afterRendering, &scene.window(), [&] {
+            if (sceneTimer.isValid())
+                figures.sceneMs.push_back(double(sceneTimer.nsecsElapsed()) / 1e6);
+        }, Qt::DirectConnection);
+        auto swapped = QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, &scene.window(), [&] {
+            if (!scrolling)
+                return;
+            if (frameTimer.isValid())
+                figures.frameMs.push_back(double(frameTimer.nsecsElapsed()) / 1e6);
+            frameTimer.start();
+            if (grid.linkedGroup()->offset() >= end || (still && figures.frameMs.size() >= 120)) {
+                scrolling = false;
+                return;
+            }
+            grid.linkedGroup()->changeOffset(grid.linkedGroup()->offset() + (still ? 0.0 : scrollStepPx));
+            scene.window().update();
+        });
+        scene.window().update();
+        scene.waitUntil([&] { return !scrolling; }, 120000);
+        QObject::disconnect(syncStart);
+        QObject::disconnect(rendered);
+        QObject::disconnect(swapped);
+        return figures;
+    };
+    const Figures baseline = runFrames(true);
+    const Figures scroll = runFrames(false);
+    const std::vector<double> &frameMs = scroll.frameMs;
+
+    double maxMs = 0;
+    for (double ms : frameMs)
+        maxMs = std::max(maxMs, ms);
+    std::printf("guide: %d channels, %zu programmes of one day, %d rows in view\n", channelCount, programmes, visibleRows);
+    std::printf("  category chosen -> first rows drawn:       %8.1f ms (target < 200 ms)\n", firstRowsMs);
+    std::printf("  category chosen -> rows with programmes:   %8.1f ms (includes the 300 ms start of the download)\n",
+                withEpgMs);
+    std::printf("  sideways scroll across the day: %zu frames, p95 %.2f ms (target < 16 ms), max %.2f ms, mean %.2f ms\n",
+                frameMs.size(), percentile(frameMs, 0.95), maxMs,
+                frameMs.empty() ? 0.0 : std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frameMs.size()));
+    std::printf("    of which the scene graph's sync and render: p95 %.2f ms, max %.2f ms\n",
+                percentile(scroll.sceneMs, 0.95),
+                scroll.sceneMs.empty() ? 0.0 : *std::max_element(scroll.sceneMs.begin(), scroll.sceneMs.end()));
+    std::printf("  the same window standing still (swap cost): %zu frames, p95 %.2f ms, max %.2f ms\n",
+                baseline.frameMs.size(), percentile(baseline.frameMs, 0.95),
+                baseline.frameMs.empty() ? 0.0 : *std::max_element(baseline.frameMs.begin(), baseline.frameMs.end()));
+    return 0;
+}
