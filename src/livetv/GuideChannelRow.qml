@@ -43,12 +43,11 @@ Item {
                     colour: channelCell.hovered || rowState.focused ? Theme.backgroundColour : "white"
                 }
                 Item { width: 1; height: 3 * root.u }
-                NetworkImageView {
+                ChannelLogo {
                     width: parent.width
                     height: parent.height - y - 3 * root.u
-                    fixedHeight: height
+                    verticalPadding: 0
                     url: rowState.channelLogo
-                    errorImage: Component { Image { source: "qrc:/Tarnovelle/Shell/assets/images/nologo.png"; fillMode: Image.PreserveAspectFit } }
                 }
             }
         }

@@ -90,6 +90,13 @@ Item {
         alignment: Qt.AlignCenter
     }
 
+    // Over the whole grid, shown while the details are open.
+    ProgrammeDetailsPanel {
+        anchors.fill: parent
+        visible: root.grid.channelCount > 0 && details.visible
+        details: root.grid.details
+    }
+
     Connections {
         target: root.grid
         function onScrollToRowRequested(row, durationMs) { rows.scrollToRow(row, durationMs) }

@@ -83,6 +83,15 @@ private Q_SLOTS:
         QVERIFY(countPixels(shot, accent, lineColumn, 40) > 300);
         QVERIFY(countNotBackground(shot, background, QRect(300, 100, 900, 400)) > 20000);
 
+        // The details of the focused programme over the grid.
+        grid.rowTapped(grid.focusedRow());
+        QVERIFY(grid.details()->visible());
+        scene.settle(400);
+        const QImage details = scene.grab("guide-details");
+        QVERIFY(countNotBackground(details, background, QRect(0, 0, 1280, 640)) > 2000);
+        QVERIFY(awaitTask(keys.invoke(KeySlot::Back)));
+        QVERIFY(!grid.details()->visible());
+
         grid.changeGuideDay(1);
         QVERIFY(scene.waitUntil([&] { return grid.epgReady(); }, 8000));
         scene.settle(800);
