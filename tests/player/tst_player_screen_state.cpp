@@ -6,6 +6,7 @@
 #include "player/player_screen_state.h"
 #include "shell/route_arguments.h"
 #include "support/temp_store.h"
+#include "views/option_menu_controller.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -441,6 +442,28 @@ private Q_SLOTS:
         state.showVideoTrackMenu();
         QCOMPARE(m_menus, QStringList{QStringLiteral("video:2")});
         QTRY_VERIFY(m_player->calls.contains(QStringLiteral("select 1 2")));
+    }
+
+    void holdingSelectListsTheBarsActions()
+    {
+        SeriesPtr series = makeSeries();
+        auto &state = open(episodeArguments(series, 0));
+        send(report(10s, 100s));
+        auto &menu = OptionMenuController::instance();
+        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(menu.isOpen());
+        QCOMPARE(menu.title(), QStringLiteral("Pilot"));
+        QCOMPARE(menu.labels(), QStringList({"Subtitles", "Resize video", "Episode 2", "Play from the start",
+                                             "Fullscreen", "Close player", "Back"}));
+        menu.tapEntry(0);
+        QTRY_VERIFY(state.subtitlePanelVisible());
+        // With the panel shown, a held select is the panel's select.
+        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(!menu.isOpen());
+        state.hideSubtitlePanel();
+        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::LongSelect)));
+        menu.tapEntry(5);
+        QTRY_COMPARE(m_pops, 1);
     }
 
     void missingArgumentsCloseThePage_data()

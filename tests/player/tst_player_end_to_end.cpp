@@ -1,0 +1,183 @@
+#include "support/test_registry.h"
+
+#include "catalog/catalog_store_writes.h"
+#include "catalog/settings.h"
+#include "player/mpv_player.h"
+#include "player/player_screen_state.h"
+#include "player/register_player_screens.h"
+#include "shell/key_navigation_host_state.h"
+#include "shell/root_app_state.h"
+#include "shell/route_arguments.h"
+#include "support/fixture_server.h"
+#include "support/media_clip.h"
+#include "support/temp_store.h"
+#include "views/network_images.h"
+#include "views/text_entry_hooks.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+bool hostHasFocus(QQuickWindow *window, Page *page)
+{
+    for (KeyNavigationHostState *state : window->findChildren<KeyNavigationHostState *>()) {
+        if (state->page() != page)
+            continue;
+        auto *host = qobject_cast<QQuickItem *>(state->parent());
+        for (QQuickItem *item = window->activeFocusItem(); host && item; item = item->parentItem()) {
+            if (item == host)
+                return true;
+        }
+    }
+    return false;
+}
+
+// An item of the window by its objectName, searched through the visual tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The application window with its real frame, routes and key navigation: a stored movie opened
+// on "/movie/play" plays through libmpv, takes keys, shows its subtitle panel, is left with the
+// close button, and its progress is read back from the database.
+class PlayerEndToEndTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aStoredMoviePlaysAndIsLeft()
+    {
+        testsupport::TempStore store;
+        globalSettings() = Settings{};
+        loadedPlaylists().clear();
+        textEntryHandlers() = {};
+        const testsupport::MediaClip clip = testsupport::mediaClip(testsupport::ClipKind::Matroska);
+        QVERIFY(clip.isValid());
+        testsupport::FixtureServer media;
+        media.serveFile(QStringLiteral("/movie/u/p/8.mkv"), clip.mainPath(), "video/x-matroska");
+        const MediaPlayerFactory previousFactory = mediaPlayerFactory();
+        mediaPlayerFactory() = [] {
+            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
+        };
+        auto restore = qScopeGuard([&] { mediaPlayerFactory() = previousFactory; });
+
+        // A stored playlist with one movie and its category.
+        Account account = initAccount(QStringLiteral("E2E"));
+        account.status = AccountStatus::OK;
+        PlaylistPtr playlist = initPlaylist(account);
+        testsupport::awaitTask(saveAccount({.playlist = playlist}));
+        auto films = std::make_shared<Category>();
+        films->list_id = account.list_id;
+        films->category_id = 1;
+        films->category_name = QStringLiteral("Films");
+        testsupport::awaitTask(saveCategories({.categories = {films}, .playlist = playlist, .type = ContentType::vods}));
+        auto movie = std::make_shared<Movie>(account.list_id, 8, QStringLiteral("The Test Picture"),
+                                             media.baseUrl() + QStringLiteral("/movie/u/p/8.mkv"), std::nullopt, 1, 0);
+        const std::vector<MoviePtr> movies{movie};
+        testsupport::awaitTask(saveCatalogItemsOf(movies, playlist));
+        auto continueWatching = std::make_shared<Category>();
+        continueWatching->list_id = account.list_id;
+        continueWatching->category_id = kContinueWatchingCategoryId;
+
+        StartupServices services;
+        services.loadAllPlaylists = []() -> QCoro::Task<std::vector<PlaylistPtr>> { co_return {}; };
+        RootAppState root(std::move(services));
+        registerPlayerScreens(root);
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        installViewSupport(engine);
+        engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
+        engine.load(QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/Main.qml")));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        root.setWindow(window);
+        root.initRootApp();
+        QTRY_VERIFY_WITH_TIMEOUT(root.started(), waitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        // The test's entry point: the route a details screen opens, with its arguments.
+        root.navigator()->push(QStringLiteral("/movie/play"),
+                               {{QStringLiteral("stream"), routeValue(movie)},
+                                {QStringLiteral("playlist"), routeValue(playlist)},
+                                {QStringLiteral("continueToWatch"), QVariant::fromValue(continueWatching)}});
+        Page *page = root.navigator()->currentPage();
+        auto *state = qobject_cast<PlayerScreenState *>(page->screen());
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(hostHasFocus(window, page), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->started() && state->playerHost()->view(), waitMs);
+        // Playing: the report says so and the picture is there.
+        QTRY_VERIFY_WITH_TIMEOUT(state->playPauseProgress() == 1.0 && state->positionMs() >= 2000, waitMs);
+        const QImage playing = window->grabWindow();
+        QDir().mkpath(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots"));
+        QVERIFY(playing.save(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots/player-end-to-end.png")));
+        const QColor middle = playing.pixelColor(playing.width() / 2, playing.height() / 3);
+        QVERIFY2(middle.lightness() > 20, qPrintable(middle.name()));
+
+        // Keys through the page's key navigation: Left seeks back once, Enter pauses.
+        QTest::keyClick(window, Qt::Key_Left);
+        QTRY_VERIFY_WITH_TIMEOUT(state->seeking(), waitMs);
+        QCOMPARE(state->pendingPosition(), TimeSpan(0s));
+        QTRY_VERIFY_WITH_TIMEOUT(!state->seeking() && state->positionMs() < 1500, waitMs);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(state->playPauseProgress() == 0.0, waitMs);
+
+        // The subtitle panel from the bar's button; Escape closes it again.
+        auto *button = findItem(window->contentItem(), QStringLiteral("button6"));
+        QVERIFY(button);
+        state->showControls();
+        QTest::qWait(300);
+        QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(47, 47)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(state->subtitlePanelVisible(), waitMs);
+        QTRY_VERIFY(state->subtitlePanel()->rowCount() >= 59);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_COMPARE(state->subtitlePanel()->focusedRow(), 1);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->subtitlePanelVisible(), waitMs);
+
+        // The bar's button was the last one pressed, so Enter plays again only once Escape has
+        // hidden the controls (which forgets it). Play on a little, then leave by the close button.
+        QTest::keyClick(window, Qt::Key_Return);
+        QTest::qWait(200);
+        QCOMPARE(state->playPauseProgress(), 0.0);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!state->controlsVisible());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 3000, waitMs);
+        state->showControls();
+        QTest::qWait(300);
+        auto *close = findItem(window->contentItem(), QStringLiteral("closeButton"));
+        QVERIFY(close);
+        const double shown = state->shownPercent();
+        QTest::mouseClick(window, Qt::LeftButton, {}, close->mapToScene(QPointF(27, 27)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(root.navigator()->currentPage() != page, waitMs);
+        waitForWatchProgressSaves(10s);
+        const DbRows rows = store.query("SELECT continueToWatch FROM vods WHERE stream_id = 8");
+        QCOMPARE(rows.size(), std::size_t(1));
+        const double saved = rows.front()["continueToWatch"].get<double>();
+        QVERIFY2(saved >= 0.3 && saved <= 0.9 && std::abs(saved - shown / 100) < 0.15,
+                 qPrintable(QStringLiteral("%1 %2").arg(saved).arg(shown)));
+    }
+};
+
+TARNOVELLE_TEST(PlayerEndToEndTest)
+
+#include "tst_player_end_to_end.moc"
