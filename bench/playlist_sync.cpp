@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QThread>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -24,12 +25,24 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace tarnovelle;
 using namespace testsupport;
 
 namespace {
+
+double currentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 // Peak resident memory since the last reset, in MB (VmHWM; reset through clear_refs).
 double peakMb()
@@ -53,12 +66,14 @@ void resetPeak()
 double step(const char *name, double targetSecs, const std::function<void()> &work)
 {
     resetPeak();
+    const double before = currentMb();
     QElapsedTimer timer;
     timer.start();
     work();
     const double secs = timer.nsecsElapsed() / 1e9;
-    std::printf("%-44s %8.3f s  (target < %.3f s)  peak %7.1f MB%s\n", name, secs, targetSecs, peakMb(),
-                secs < targetSecs ? "" : "  MISSED");
+    const double peak = peakMb();
+    std::printf("%-44s %8.3f s  (target < %.3f s)  peak %7.1f MB (+%.1f MB over the step's start)%s\n", name, secs,
+                targetSecs, peak, peak - before, secs < targetSecs ? "" : "  MISSED");
     std::fflush(stdout);
     return secs;
 }
@@ -158,23 +173,38 @@ int main(int argc, char *argv[])
     QObject::connect(&fixture.service(), &FixtureServer::requestReceived, record);
     QObject::connect(&fixture.panel(), &FixtureServer::requestReceived, record);
     auto printRequests = [&] {
-        for (std::size_t i = 0; i < arrivals.size(); ++i)
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
             std::printf("    %9.1f ms  +%8.1f  %s\n", arrivals[i].first,
                         i ? arrivals[i].first - arrivals[i - 1].first : 0.0, qPrintable(arrivals[i].second));
+            // The account check is the request just before the first catalogue request; no other
+            // answer is awaited between them for a panel account.
+            if (i > 0 && arrivals[i].second.endsWith(QLatin1String("get_live_streams")))
+                std::printf("  account check -> first catalogue request: %.1f ms (target < 100 ms)\n",
+                            arrivals[i].first - arrivals[i - 1].first);
+        }
         arrivals.clear();
     };
 
     TempStore store;
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
 
-    step("first sync (sign-in + syncPlaylist)", 6.0, [&] {
+    const std::size_t largestAnswer = std::max({catalogue.liveStreams.size(), catalogue.vodStreams.size(),
+                                                 catalogue.series.size()});
+    double loadAverage[3] = {0, 0, 0};
+    getloadavg(loadAverage, 3);
+    std::printf("%d cores, load average %.1f %.1f %.1f; resident before the syncs %.1f MB (the in-process "
+                "panel holds its answers)\n",
+                QThread::idealThreadCount(), loadAverage[0], loadAverage[1], loadAverage[2], currentMb());
+    std::printf("memory target: peak under 3 x largest answer (%.1f MB) + 150 MB = %.1f MB\n", largestAnswer / 1048576.0,
+                3.0 * largestAnswer / 1048576.0 + 150.0);
+    step("first sync (sign-in + syncPlaylist)", 5.0, [&] {
         if (!awaitTask(addPlaylist(playlist, fixture.password, fixture.username)))
             std::printf("sign-in failed\n");
     });
     printRequests();
     std::printf("  counts: %lld channels, %lld movies, %lld series\n", qlonglong(playlist->channelCount),
                 qlonglong(playlist->movieCount), qlonglong(playlist->seriesCount));
-    step("second sync of the same playlist", 6.0, [&] { awaitTask(syncPlaylist(playlist)); });
+    step("second sync of the same playlist", 5.0, [&] { awaitTask(syncPlaylist(playlist)); });
     printRequests();
 
     // Two more large playlists of their own accounts, stored through the same road.

@@ -13,6 +13,9 @@ Item {
     property bool centred: true
     // The item the panel blurs; the panel is expected to lie exactly over it.
     property Item backdrop: null
+    // Blur the backdrop at a reduced size and keep the result while it does not change, instead
+    // of a full-size blur every frame.
+    property bool stillBackdrop: false
     property Component content: null
     readonly property alias panelState: panelState
     readonly property alias contentItem: contentLoader.item
@@ -28,7 +31,12 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.visible && root.backdrop !== null
-        sourceComponent: GaussianBlur {
+        sourceComponent: root.stillBackdrop ? stillBlur : liveBlur
+    }
+
+    Component {
+        id: liveBlur
+        GaussianBlur {
             source: ShaderEffectSource {
                 sourceItem: root.backdrop
                 live: true
@@ -36,6 +44,30 @@ Item {
             radius: 24
             samples: 49
             deviation: panelState.blurSigma
+        }
+    }
+
+    // The page at a quarter of its size, blurred at that size, kept until the page changes and
+    // drawn scaled up: the same look for a small part of the work, so a software renderer keeps
+    // its frames (and the interface thread) free while a long task runs. (A frozen source is
+    // not used: the blur's source proxy draws nothing from a ShaderEffectSource that is not live.)
+    Component {
+        id: stillBlur
+        Item {
+            GaussianBlur {
+                width: Math.ceil(parent.width / 4)
+                height: Math.ceil(parent.height / 4)
+                scale: 4
+                transformOrigin: Item.TopLeft
+                source: ShaderEffectSource {
+                    sourceItem: root.backdrop
+                    textureSize: Qt.size(Math.ceil(root.width / 4), Math.ceil(root.height / 4))
+                }
+                radius: 6
+                samples: 13
+                deviation: panelState.blurSigma / 4
+                cached: true
+            }
         }
     }
 

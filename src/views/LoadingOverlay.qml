@@ -7,6 +7,8 @@ FocusPanel {
 
     shown: LoadingOverlayController.loadingVisible
     centred: true
+    // It stays up over long work on the interface thread; the page beneath does not change.
+    stillBackdrop: true
 
     content: Component {
         Column {
