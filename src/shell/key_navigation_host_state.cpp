@@ -127,6 +127,19 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     const KeyClassification key = KeyClassifier::instance().classify(qtKey, kind);
     const KeyHandlerSet *target = receiver();
 
+    if (navigationCode(qtKey) == NavCode::Select) {
+        if (kind == KeyKind::Press) {
+            m_selectPress = SelectPress{qtKey, target};
+        } else if (kind == KeyKind::Release) {
+            // A release whose press went to a text field, to another page, or to the page
+            // before a message opened over it, must not act on what is there now.
+            const bool ownPress = m_selectPress && m_selectPress->qtKey == qtKey && m_selectPress->receiver == target;
+            m_selectPress.reset();
+            if (!ownPress && key.code == NavCode::Select)
+                return;
+        }
+    }
+
     if (key.code == NavCode::Reset) {
         m_lastCode = NavCode::None;
         m_lastKeyTime.reset();

@@ -96,6 +96,13 @@ private:
     bool m_typingActive = false;
     int m_lastCode = NavCode::None;
     std::optional<qint64> m_lastKeyTime;
+    // The select key whose press this host handed on, and to whom: a release acts only for
+    // that same press and receiver.
+    struct SelectPress {
+        int qtKey;
+        const KeyHandlerSet *receiver;
+    };
+    std::optional<SelectPress> m_selectPress;
 };
 
 } // namespace tarnovelle

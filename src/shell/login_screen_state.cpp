@@ -4,6 +4,7 @@
 #include "shell/logging.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
+#include "views/text_input_field_state.h"
 #include "views/text_entry_hooks.h"
 
 #include <QTimer>
@@ -161,6 +162,9 @@ QCoro::Task<void> LoginScreenState::submitNewPlaylist()
 {
     if (!m_services.submitNewPlaylist || m_submitting)
         co_return;
+    // The fields hand their text over after a pause in typing; a fast Enter must not sign in
+    // with what they held before the last keystrokes.
+    flushPendingTextChanges();
     m_submitting = true;
     QPointer<LoginScreenState> self(this);
     std::optional<QString> route;
@@ -238,6 +242,7 @@ QCoro::Task<void> EditLoginScreenState::submitLogin()
 {
     if (!m_playlist || !m_services.updatePlaylistCredentials)
         co_return;
+    flushPendingTextChanges();
     QPointer<EditLoginScreenState> self(this);
     bool ok = false;
     try {

@@ -85,6 +85,11 @@ Item {
                 EnterKey.type: root.inputAction
                 onTextEdited: fieldState.edit(text)
                 onAccepted: fieldState.submit()
+                // The field takes its action key itself: passed on, the press would also reach
+                // the page's key navigation, whose select would then act on what the submit
+                // moved to.
+                Keys.onReturnPressed: event => { fieldState.submit(); event.accepted = true }
+                Keys.onEnterPressed: event => { fieldState.submit(); event.accepted = true }
 
                 // The text input takes the press itself; this handler still sees the tap.
                 TapHandler {

@@ -2,10 +2,47 @@
 
 #include "views/text_entry_hooks.h"
 
+#include <QList>
+
 namespace tarnovelle {
+
+namespace {
+
+QList<TextInputFieldState *> &liveFields()
+{
+    static QList<TextInputFieldState *> fields;
+    return fields;
+}
+
+} // namespace
+
+void flushPendingTextChanges()
+{
+    // A copy: an owner's handler may create or destroy fields.
+    const QList<TextInputFieldState *> fields = liveFields();
+    for (TextInputFieldState *field : fields) {
+        if (liveFields().contains(field))
+            field->flushChange();
+    }
+}
+
+TextInputFieldState::~TextInputFieldState()
+{
+    liveFields().removeAll(this);
+}
+
+void TextInputFieldState::flushChange()
+{
+    if (!m_changeTimer.isActive())
+        return;
+    m_changeTimer.stop();
+    Q_EMIT changePendingChanged();
+    Q_EMIT changed(m_pendingText);
+}
 
 TextInputFieldState::TextInputFieldState(QObject *parent) : QObject(parent)
 {
+    liveFields().append(this);
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(changeDelayMs);
     connect(&m_changeTimer, &QTimer::timeout, this, [this] {

@@ -22,6 +22,7 @@ public:
     static constexpr int changeDelayMs = 400;
 
     explicit TextInputFieldState(QObject *parent = nullptr);
+    ~TextInputFieldState() override;
 
     QString text() const { return m_text; }
 
@@ -42,6 +43,8 @@ public:
     Q_INVOKABLE void beginTextEntry();
     // The first drawing puts the owner's initial text in without reporting it.
     Q_INVOKABLE void setInitialText(const QString &text);
+    // Reports a change still waiting for the pause now.
+    void flushChange();
 
 Q_SIGNALS:
     void textChanged();
@@ -60,5 +63,9 @@ private:
     bool m_reportsChanges = true;
     QTimer m_changeTimer;
 };
+
+// Reports every field's waiting change at once: a form that is submitted acts on what its
+// fields show, not on what they reported before the last keystrokes.
+void flushPendingTextChanges();
 
 } // namespace tarnovelle

@@ -294,6 +294,54 @@ private Q_SLOTS:
         QCOMPARE(page.log, QStringList{"up:1"});
     }
 
+    void releaseActsOnlyForItsOwnPress()
+    {
+        testsupport::FakeClock clock;
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        // A release without a press here (its press went to a text field) does nothing.
+        host.dispatch(Qt::Key_Return, KeyKind::Release);
+        QVERIFY(page.log.isEmpty());
+
+        // A press on one page and its release on the next: the new page does not act.
+        RecordingPage next;
+        KeyNavigationHostState nextHost;
+        nextHost.setKeyHandlers(&next.handlers);
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Return, KeyKind::Press);
+        clock.advanceMs(50);
+        nextHost.dispatch(Qt::Key_Return, KeyKind::Release);
+        QVERIFY(next.log.isEmpty());
+        QVERIFY(page.log.isEmpty());
+
+        // A message that opened between press and release is not closed by the release.
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Return, KeyKind::Press);
+        ConfirmDialogController::instance().showMessage(messageBox("Username and/or password not valid. Try again"));
+        clock.advanceMs(50);
+        host.dispatch(Qt::Key_Return, KeyKind::Release);
+        QVERIFY(ConfirmDialogController::instance().isOpen());
+        QVERIFY(page.log.isEmpty());
+        // Its own press and release close it.
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Return, KeyKind::Press);
+        clock.advanceMs(50);
+        host.dispatch(Qt::Key_Return, KeyKind::Release);
+        QVERIFY(!ConfirmDialogController::instance().isOpen());
+
+        // Another select key's release does not stand in for the pressed one.
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Space, KeyKind::Press);
+        host.dispatch(Qt::Key_Return, KeyKind::Release);
+        QVERIFY(page.log.isEmpty());
+        clock.advanceMs(100);
+        host.dispatch(Qt::Key_Return, KeyKind::Press);
+        clock.advanceMs(50);
+        host.dispatch(Qt::Key_Return, KeyKind::Release);
+        QCOMPARE(page.log, QStringList{"select:1"});
+    }
+
     void dialogTakesKeysWhenOpen()
     {
         testsupport::FakeClock clock;

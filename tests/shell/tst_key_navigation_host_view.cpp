@@ -63,6 +63,57 @@ private Q_SLOTS:
         QCOMPARE(log, (QStringList{"down:1", "select:1"}));
         QCOMPARE(window->activeFocusItem(), focused);
     }
+
+    void returnInATextFieldStaysInTheField()
+    {
+        // Return in a field submits the field only: neither its press nor its release reaches
+        // the page as a select (which would act on the row the submit moved to).
+        KeyClassifier::instance().reset();
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tarnovelle.Shell\nimport Tarnovelle.Views\n"
+                          "Window { width: 600; height: 300; visible: true\n"
+                          "  property alias host: host\n"
+                          "  property alias field: field\n"
+                          "  property int submits: 0\n"
+                          "  KeyNavigationHost { id: host; anchors.fill: parent\n"
+                          "    TextInputField { id: field; width: 500; submitAction: () => { submits++; active = false } } } }",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        KeyHandlers handlers;
+        QStringList log;
+        handlers.set().onSelect = [&](int step) -> QCoro::Task<bool> {
+            log << QStringLiteral("select:%1").arg(step);
+            co_return true;
+        };
+        auto *state = root->property("host").value<QQuickItem *>()->property("hostState").value<KeyNavigationHostState *>();
+        state->setKeyHandlers(&handlers);
+        auto *field = root->property("field").value<QQuickItem *>();
+        QTRY_VERIFY(window->activeFocusItem() != nullptr);
+        field->setProperty("active", true);
+        QTRY_VERIFY(field->property("hasFocus").toBool());
+
+        QTest::keyClick(window, Qt::Key_A);
+        QTest::keyPress(window, Qt::Key_Return);
+        QCOMPARE(root->property("submits").toInt(), 1);
+        // The submit moves on at once (here: typing ends) and the host takes the focus back,
+        // so the release arrives at the host.
+        QVERIFY(!field->property("hasFocus").toBool());
+        state->pageShown();
+        QTRY_VERIFY(window->activeFocusItem() != nullptr);
+        QTest::keyRelease(window, Qt::Key_Return);
+        QTest::qWait(50);
+        QVERIFY2(log.isEmpty(), qPrintable(log.join(QLatin1Char(' '))));
+
+        // With the field closed, Enter is the page's select again.
+        QTest::qWait(100);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(log, QStringList{"select:1"});
+    }
 };
 
 TARNOVELLE_TEST(KeyNavigationHostViewTest)

@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
 
 #include "shell/login_screen_state.h"
+#include "views/text_input_field_state.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 
@@ -124,6 +125,37 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{"jo", "secret"}));
         QTRY_COMPARE(s.nav.currentPage()->routeName(), route);
         QCOMPARE(s.nav.depth(), 1);
+    }
+
+    void submitUsesWhatTheFieldsShowNow()
+    {
+        // A fast typist presses Enter before the fields' pause has passed: the sign-in must
+        // still get the whole texts, for both screens.
+        Screen s;
+        s.nav.push(QStringLiteral("/login"));
+        QStringList seen;
+        LoginServices services;
+        services.submitNewPlaylist = [&](QString user, QString pass) -> QCoro::Task<std::optional<QString>> {
+            seen << user << pass;
+            co_return std::nullopt;
+        };
+        LoginScreenState state(services, &s.nav, s.nav.currentPage());
+        state.installKeyHandlers(s.keys);
+        TextInputFieldState username;
+        TextInputFieldState password;
+        QObject::connect(&username, &TextInputFieldState::changed, &state,
+                         [&](const QString &text) { state.credentialsChanged(text, QVariant()); });
+        QObject::connect(&password, &TextInputFieldState::changed, &state,
+                         [&](const QString &text) { state.credentialsChanged(QVariant(), text); });
+        username.edit(QStringLiteral("viewer"));
+        password.edit(QStringLiteral("s3cret"));
+        password.edit(QStringLiteral("s3cret-pass"));
+        password.submit();
+        state.fieldSubmitted(1);
+        QCOMPARE(state.selectedRow(), 2);
+        press(s.keys, KeySlot::Select);
+        QCOMPARE(seen, (QStringList{"viewer", "s3cret-pass"}));
+        QVERIFY(!password.changePending());
     }
 
     void editScreen()

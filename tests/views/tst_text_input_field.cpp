@@ -89,6 +89,22 @@ private Q_SLOTS:
         QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("news"));
     }
 
+    void flushReportsAWaitingChangeAtOnce()
+    {
+        TextInputFieldState first;
+        TextInputFieldState second;
+        QSignalSpy firstChanged(&first, &TextInputFieldState::changed);
+        QSignalSpy secondChanged(&second, &TextInputFieldState::changed);
+        first.edit(QStringLiteral("abc"));
+        flushPendingTextChanges();
+        QCOMPARE(firstChanged.count(), 1);
+        QCOMPARE(firstChanged.at(0).at(0).toString(), QStringLiteral("abc"));
+        QVERIFY(!first.changePending());
+        QCOMPARE(secondChanged.count(), 0);   // nothing waited there
+        QTest::qWait(TextInputFieldState::changeDelayMs + 100);
+        QCOMPARE(firstChanged.count(), 1);    // and it is not reported a second time
+    }
+
     void tapBeginsTextEntry()
     {
         HostRecorder host;
