@@ -338,6 +338,15 @@ void PlayerScreenState::onPlayerState(const PlayerStateReport &report)
 
 void PlayerScreenState::applyReport(const PlayerStateReport &report)
 {
+    // A stream that fails before it has a duration must still show its error and the retry.
+    if (m_error != report.errorSeen) {
+        m_error = report.errorSeen;
+        Q_EMIT errorShownChanged();
+    }
+    if (m_error) {
+        m_lastPressedIndex = 0;
+        m_lastPressedRow = 0;
+    }
     const qint64 durationSeconds = wholeSeconds(report.duration);
     if (durationSeconds < 1)
         return;
@@ -358,14 +367,6 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
     }
     Q_EMIT positionChanged();
     runPlayPause(report.playing);
-    if (m_error != report.errorSeen) {
-        m_error = report.errorSeen;
-        Q_EMIT errorShownChanged();
-    }
-    if (m_error) {
-        m_lastPressedIndex = 0;
-        m_lastPressedRow = 0;
-    }
 }
 
 void PlayerScreenState::runPlayPause(bool forward)

@@ -488,6 +488,18 @@ private Q_SLOTS:
         QVERIFY(!state.playerHost()->view());
     }
 
+    void anErrorBeforeAnyDurationShows()
+    {
+        auto &state = open(movieArguments(movie(0.3)));
+        PlayerStateReport failed = report(0s, 0s, false);
+        failed.errorSeen = true;
+        send(failed);
+        QVERIFY(state.errorShown());
+        QVERIFY(!state.resumed());
+        send(report(0s, 0s, false));
+        QVERIFY(!state.errorShown());
+    }
+
     void anAccountNotOkPlaysNothing()
     {
         m_playlist = makePlaylist(AccountStatus::EXPIRED);
