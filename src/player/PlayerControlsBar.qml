@@ -62,6 +62,8 @@ Item {
         id: background
         anchors.fill: parent
         hoverEnabled: true
+        // The pointer goes with the controls, so it does not sit over the picture.
+        cursorShape: root.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor
         onPositionChanged: root.showControlsRequested()
         onEntered: root.showControlsRequested()
         onClicked: singleTap.restart()

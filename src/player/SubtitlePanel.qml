@@ -61,7 +61,7 @@ Item {
             required property int index
             required property string text
             required property bool focused
-            width: ListView.view.width
+            width: list.width
             height: root.rowHeight
             selected: row.focused
             tapAction: () => root.state.tapRow(row.index)
