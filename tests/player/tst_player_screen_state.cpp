@@ -282,12 +282,21 @@ private Q_SLOTS:
         state.saveAtExit();
         waitForSaves();
         QVERIFY(seriesMark().is_null());
+        // The next episode's page saves its own progress when it is left.
+        auto &next = open(m_replaced[0].second);
+        QCOMPARE(next.title(), QStringLiteral("Cliff"));
+        send(report(50s, 100s));
+        next.finishPlayback();
+        waitForSaves();
+        QCOMPARE(QString::fromStdString(seriesMark().dump()), QStringLiteral(R"({"s":1,"e":3,"w":"0.500000"})"));
+        m_pops = 0;
 
         // The last episode of the last season: no next, completion closes.
         auto &last = open(episodeArguments(series, 4));
         QVERIFY(!last.nextEpisodeLabel());
         send(done);
         QTRY_COMPARE(m_pops, 1);
+        QVERIFY(last.finished());
         QCOMPARE(m_replaced.size(), 1);
     }
 
