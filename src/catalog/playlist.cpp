@@ -24,12 +24,6 @@ PlaylistPtr initPlaylist(Account account)
     return std::make_shared<Playlist>(std::move(account));
 }
 
-std::vector<PlaylistPtr> &loadedPlaylists()
-{
-    static std::vector<PlaylistPtr> playlists;
-    return playlists;
-}
-
 std::vector<UnreadableAccountRow> &unreadableAccountRows()
 {
     static std::vector<UnreadableAccountRow> rows;

@@ -42,9 +42,6 @@ using PlaylistPtr = std::shared_ptr<Playlist>;
 // A playlist for the account with zero counts and fresh preferences for its list id.
 PlaylistPtr initPlaylist(Account account);
 
-// The process-wide list of loaded playlists, empty at start.
-std::vector<PlaylistPtr> &loadedPlaylists();
-
 // A stored account row that could not be read when the playlists were loaded: it is skipped,
 // and a sign-in with the same username and password takes over its list id (so the row is
 // replaced, not joined by a second one).

@@ -1,5 +1,7 @@
 #include "catalog/playlist_admission.h"
 
+#include "catalog/loaded_playlists.h"
+
 #include "catalog/catalog_store_writes.h"
 #include "catalog/list_id.h"
 #include "catalog/logging.h"
@@ -59,7 +61,7 @@ QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, QString password, QString us
     std::erase_if(unreadableAccountRows(),
                   [&](const UnreadableAccountRow &row) { return row.listId == playlist->account.list_id; });
     playlist->preferences = PlaylistPreferences(playlist->account.list_id);
-    loadedPlaylists().push_back(playlist);
+    loadedPlaylists().append(playlist);
     co_await syncPlaylist(playlist);
     co_return true;
 }

@@ -23,6 +23,7 @@ Window {
 
         StackView {
             id: stack
+            objectName: "pageStack"
             anchors.fill: parent
             focus: true
         }

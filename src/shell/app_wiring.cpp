@@ -38,31 +38,24 @@ StartupServices defaultStartupServices()
 
 void registerShellScreens(RootAppState &root)
 {
-    Navigator &nav = *root.navigator();
-    RootAppState *rootPtr = &root;
-    auto reload = [rootPtr](const std::vector<PlaylistPtr> &list) { rootPtr->reloadPlaylists(list); };
-
-    nav.registerScreen(QStringLiteral("/"), [reload](Page &page, Navigator &navigator) {
-        StartScreenServices services;
-        services.updateEndpoint = AppConfig::instance().updateEndpoint;
-        services.appVersion = QGuiApplication::applicationVersion();
-        services.fetchText = [](QString url) -> QCoro::Task<std::optional<QString>> {
-            const ApiResponse response = co_await tarnovelle::fetchText(url);
-            if (response.statusCode != 200 || !response.body)
-                co_return std::nullopt;
-            co_return response.body->text();
-        };
-        services.refreshPlaylist = [](PlaylistPtr playlist) -> QCoro::Task<void> {
-            SyncOptions options;
-            options.showProgress = false;
-            options.skipAccountInfo = true;
-            co_await syncPlaylist(std::move(playlist), options);
-        };
-        services.tablesWereRebuilt = [] { return tablesWereRebuilt(); };
-        auto *state = new StartScreenState(services, &navigator, reload);
-        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/StartScreen.qml")));
-        state->initStartScreen();
-    });
+    StartScreenServices start;
+    start.updateEndpoint = AppConfig::instance().updateEndpoint;
+    start.appVersion = QGuiApplication::applicationVersion();
+    start.fetchText = [](QString url) -> QCoro::Task<std::optional<QString>> {
+        const ApiResponse response = co_await tarnovelle::fetchText(url);
+        if (response.statusCode != 200 || !response.body)
+            co_return std::nullopt;
+        co_return response.body->text();
+    };
+    start.refreshPlaylist = [](PlaylistPtr playlist) -> QCoro::Task<void> {
+        SyncOptions options;
+        options.showProgress = false;
+        options.skipAccountInfo = true;
+        co_await syncPlaylist(std::move(playlist), options);
+    };
+    start.tablesWereRebuilt = [] { return tablesWereRebuilt(); };
+    root.registerScreen(QStringLiteral("/"), QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/StartScreen.qml")),
+                        [start](const ScreenContext &context) { return new StartScreenState(context, start); });
 
     LoginServices login;
     login.submitNewPlaylist = [](QString username, QString password) -> QCoro::Task<std::optional<QString>> {
@@ -74,20 +67,13 @@ void registerShellScreens(RootAppState &root)
     login.updatePlaylistCredentials = [](PlaylistPtr playlist, QString password, QString username) {
         return updatePlaylistCredentials(std::move(playlist), std::move(password), std::move(username));
     };
-    login.onPlaylistsChanged = reload;
+    const QUrl loginView(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml"));
+    root.registerScreen(QStringLiteral("/login"), loginView,
+                        [login](const ScreenContext &context) { return new LoginScreenState(context, login); });
+    root.registerScreen(QStringLiteral("/settings/login"), loginView,
+                        [login](const ScreenContext &context) { return new EditLoginScreenState(context, login); });
 
-    nav.registerScreen(QStringLiteral("/login"), [login, rootPtr](Page &page, Navigator &navigator) {
-        auto *state = new LoginScreenState(login, &navigator, &page);
-        state->installKeyHandlers(rootPtr->pageKeyHandlers());
-        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml")));
-    });
-    nav.registerScreen(QStringLiteral("/settings/login"), [login, rootPtr](Page &page, Navigator &navigator) {
-        auto *state = new EditLoginScreenState(login, &navigator, &page);
-        state->installKeyHandlers(rootPtr->pageKeyHandlers());
-        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml")));
-    });
-
-    registerSettingsScreens(nav, root);
+    registerSettingsScreens(root);
 }
 
 } // namespace tarnovelle

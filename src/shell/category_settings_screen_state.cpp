@@ -42,14 +42,13 @@ QCoro::Task<void> savePreferencesOf(PlaylistPtr playlist, ContentType type)
 
 } // namespace
 
-CategorySettingsScreenState::CategorySettingsScreenState(KeyHandlerSet &keyHandlers, Navigator *navigator, Page *page,
+CategorySettingsScreenState::CategorySettingsScreenState(const ScreenContext &context,
                                                          CategorySettingsServices services, QObject *parent)
-    : QObject(parent), m_navigator(navigator), m_page(page), m_services(std::move(services))
+    : ScreenState(context, parent), m_services(std::move(services))
 {
-    installKeyHandlers(keyHandlers);
 }
 
-void CategorySettingsScreenState::installKeyHandlers(KeyHandlerSet &keys)
+void CategorySettingsScreenState::installKeys(KeyHandlerSet &keys)
 {
     QPointer<CategorySettingsScreenState> self(this);
     keys.onUp = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyUp(step) : true; };
@@ -71,9 +70,9 @@ void CategorySettingsScreenState::installKeyHandlers(KeyHandlerSet &keys)
 
 void CategorySettingsScreenState::firstFrameDrawn()
 {
-    if (!m_page)
+    if (!page())
         return;
-    const QVariantMap arguments = m_page->arguments();
+    const QVariantMap arguments = page()->arguments();
     if (arguments.isEmpty())
         return;
     const std::optional<PlaylistPtr> playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
@@ -418,8 +417,8 @@ bool CategorySettingsScreenState::keyBack()
 
 void CategorySettingsScreenState::closePage()
 {
-    if (m_navigator && m_page && m_navigator->currentPage() == m_page)
-        m_navigator->pop();
+    if (navigator() && page() && navigator()->currentPage() == page())
+        navigator()->pop();
 }
 
 } // namespace tarnovelle

@@ -4,6 +4,7 @@
 #include "catalog/content_type.h"
 #include "catalog/playlist.h"
 #include "catalog/playlist_preferences.h"
+#include "shell/screen_state.h"
 #include "views/key_handler_set.h"
 
 #include <QCoroTask>
@@ -39,7 +40,7 @@ struct CategoryTypeTab {
 
 // "/settings/categories": the content-type tabs of one playlist and the category list of the
 // chosen type, with the sort choices and showing and hiding categories.
-class CategorySettingsScreenState : public QObject {
+class CategorySettingsScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -55,8 +56,8 @@ public:
     static constexpr int scrollMs = 350;
     static constexpr int optionRows = 4;
 
-    CategorySettingsScreenState(KeyHandlerSet &keyHandlers, Navigator *navigator, Page *page,
-                                CategorySettingsServices services, QObject *parent = nullptr);
+    CategorySettingsScreenState(const ScreenContext &context, CategorySettingsServices services,
+                                QObject *parent = nullptr);
 
     // The view calls this after its first frame: takes the playlist from the route arguments.
     Q_INVOKABLE void firstFrameDrawn();
@@ -98,8 +99,10 @@ Q_SIGNALS:
     void rowsChanged();
     void scrollToRow(int row, int durationMs);
 
+protected:
+    void installKeys(KeyHandlerSet &keys) override;
+
 private:
-    void installKeyHandlers(KeyHandlerSet &keys);
     void setPlaylist(PlaylistPtr playlist);
     void fillTabKeys();
     void fillListKeys();
@@ -109,8 +112,6 @@ private:
     bool isHidden(const Category &category) const;
     std::optional<ContentType> chosenType() const;
 
-    QPointer<Navigator> m_navigator;
-    QPointer<Page> m_page;
     CategorySettingsServices m_services;
     int m_focusArea = 0;
     PlaylistPtr m_playlist;

@@ -11,9 +11,8 @@
 
 namespace tarnovelle {
 
-LoginFormState::LoginFormState(LoginServices services, Navigator *navigator, Page *page, int initialRow,
-                               QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_navigator(navigator), m_page(page), m_selectedRow(initialRow)
+LoginFormState::LoginFormState(const ScreenContext &context, LoginServices services, int initialRow, QObject *parent)
+    : ScreenState(context, parent), m_services(std::move(services)), m_selectedRow(initialRow)
 {
 }
 
@@ -22,7 +21,7 @@ QUrl LoginFormState::logo() const
     return builtInLogo();
 }
 
-void LoginFormState::installKeyHandlers(KeyHandlerSet &keys)
+void LoginFormState::installKeys(KeyHandlerSet &keys)
 {
     QPointer<LoginFormState> self(this);
     auto act = [self](void (LoginFormState::*op)()) {
@@ -81,8 +80,8 @@ void LoginFormState::buttonTapped()
 
 void LoginFormState::closePage()
 {
-    if (m_navigator && m_page && m_navigator->currentPage() == m_page)
-        m_navigator->pop();
+    if (navigator() && page() && navigator()->currentPage() == page())
+        navigator()->pop();
 }
 
 void LoginFormState::moveTo(int row)
@@ -118,16 +117,16 @@ void LoginFormState::keySelect()
 
 // --- "/login" ---
 
-LoginScreenState::LoginScreenState(LoginServices services, Navigator *navigator, Page *page, QObject *parent)
-    : LoginFormState(std::move(services), navigator, page, 0, parent)
+LoginScreenState::LoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent)
+    : LoginFormState(context, std::move(services), 0, parent)
 {
 }
 
 void LoginScreenState::firstFrameDrawn()
 {
-    if (!m_page)
+    if (!page())
         return;
-    const QVariantMap args = m_page->arguments();
+    const QVariantMap args = page()->arguments();
     const auto it = args.constFind(QStringLiteral("already_logged"));
     if (it != args.constEnd() && it->isValid() && !it->isNull()) {
         m_alreadyLogged = it->toBool();
@@ -177,14 +176,14 @@ QCoro::Task<void> LoginScreenState::submitNewPlaylist()
         co_return;
     m_submitting = false;
     Q_EMIT submitted(route.has_value());
-    if (route && m_navigator && m_page && m_navigator->currentPage() == m_page)
-        m_navigator->popAndPush(*route);
+    if (route && navigator() && page() && navigator()->currentPage() == page())
+        navigator()->popAndPush(*route);
 }
 
 // --- "/settings/login" ---
 
-EditLoginScreenState::EditLoginScreenState(LoginServices services, Navigator *navigator, Page *page, QObject *parent)
-    : LoginFormState(std::move(services), navigator, page, -1, parent)
+EditLoginScreenState::EditLoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent)
+    : LoginFormState(context, std::move(services), -1, parent)
 {
 }
 
@@ -205,9 +204,9 @@ QUrl EditLoginScreenState::logo() const
 
 void EditLoginScreenState::firstFrameDrawn()
 {
-    if (!m_page || m_page->arguments().isEmpty())
+    if (!page() || page()->arguments().isEmpty())
         return;
-    const std::optional<PlaylistPtr> playlist = routeArgument<PlaylistPtr>(m_page->arguments(), QStringLiteral("playlist"));
+    const std::optional<PlaylistPtr> playlist = routeArgument<PlaylistPtr>(page()->arguments(), QStringLiteral("playlist"));
     if (!playlist || !*playlist) {
         closePage();
         return;
@@ -255,8 +254,7 @@ QCoro::Task<void> EditLoginScreenState::submitLogin()
     Q_EMIT submitted(ok);
     if (!ok)
         co_return;
-    if (m_services.onPlaylistsChanged)
-        m_services.onPlaylistsChanged(loadedPlaylists());
+    playlists().announce();
     closePage();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/playlist.h"
+#include "shell/screen_state.h"
 #include "views/key_handler_set.h"
 
 #include <QCoroTask>
@@ -24,13 +25,12 @@ struct LoginServices {
     // True when the playlist now uses these credentials.
     std::function<QCoro::Task<bool>(PlaylistPtr playlist, QString password, QString username)>
         updatePlaylistCredentials;
-    std::function<void(const std::vector<PlaylistPtr> &)> onPlaylistsChanged;
 };
 
 // The state both sign-in screens share: which row the keys act on (-1 the back button,
 // 0 username, 1 password, 2 the button), whether the selected field is open for typing, and
 // the texts the fields reported last.
-class LoginFormState : public QObject {
+class LoginFormState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -59,8 +59,6 @@ public:
     virtual QString initialPassword() const { return {}; }
     virtual QUrl logo() const;
 
-    // Fills the seven key slots of the page's shared set.
-    void installKeyHandlers(KeyHandlerSet &keys);
     // The view calls this after its first frame: reads the route arguments.
     Q_INVOKABLE virtual void firstFrameDrawn() = 0;
 
@@ -82,14 +80,14 @@ Q_SIGNALS:
     void submitted(bool ok);
 
 protected:
-    LoginFormState(LoginServices services, Navigator *navigator, Page *page, int initialRow, QObject *parent);
+    LoginFormState(const ScreenContext &context, LoginServices services, int initialRow, QObject *parent);
+    // Fills seven key slots of the page's set.
+    void installKeys(KeyHandlerSet &keys) override;
 
     void moveTo(int row);   // an arrow move: closes typing, then refocus or reclaim
     void setRow(int row, bool typing);
 
     LoginServices m_services;
-    QPointer<Navigator> m_navigator;
-    QPointer<Page> m_page;
     int m_selectedRow;
     bool m_textEntryActive = true;
     QString m_username;
@@ -102,7 +100,7 @@ class LoginScreenState : public LoginFormState {
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
 public:
-    LoginScreenState(LoginServices services, Navigator *navigator, Page *page, QObject *parent = nullptr);
+    LoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent = nullptr);
 
     bool alreadyLogged() const { return m_alreadyLogged; }
     bool showBackButton() const override { return m_alreadyLogged; }
@@ -126,7 +124,7 @@ class EditLoginScreenState : public LoginFormState {
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
 public:
-    EditLoginScreenState(LoginServices services, Navigator *navigator, Page *page, QObject *parent = nullptr);
+    EditLoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent = nullptr);
 
     PlaylistPtr playlist() const { return m_playlist; }
     bool showBackButton() const override { return true; }

@@ -1,5 +1,7 @@
 #include "shell/picker_state.h"
 
+#include "catalog/loaded_playlists.h"
+
 #include <algorithm>
 
 namespace tarnovelle {
@@ -214,7 +216,7 @@ PlaylistPickerState::PlaylistPickerState(PlaylistPtr currentPlaylist, bool open,
                                          std::function<void()> onClose, QObject *parent)
     : PickerPanelState(open, std::move(onClose), parent),
       m_currentPlaylist(std::move(currentPlaylist)),
-      m_playlists(playlists ? playlists : &loadedPlaylists()),
+      m_playlists(playlists ? playlists : &loadedPlaylists().list()),
       m_onPlaylistChosen(std::move(onPlaylistChosen))
 {
     recompute();

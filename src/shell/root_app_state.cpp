@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/remembered_window_size.h"
 #include "shell/logging.h"
+#include "shell/screen_state.h"
 #include "views/theme_state.h"
 
 #include <QTimer>
@@ -78,7 +79,7 @@ QCoro::Task<std::vector<PlaylistPtr>> RootAppState::loadPlaylistsAtStartup()
             qCWarning(lcShell) << "loading the playlists failed:" << e.what();
         }
     }
-    loadedPlaylists() = list;
+    loadedPlaylists().replace(list);
     const qint64 now = Clock::instance().nowSecs();
     for (const PlaylistPtr &playlist : list) {
         if (m_services.checkPlaylistAccount) {
@@ -94,7 +95,7 @@ QCoro::Task<std::vector<PlaylistPtr>> RootAppState::loadPlaylistsAtStartup()
             m_services.deletePlaylistRows(account.list_id);
     }
     // A copy: QCoro moves from an lvalue handed to co_return.
-    co_return std::vector<PlaylistPtr>(loadedPlaylists());
+    co_return std::vector<PlaylistPtr>(loadedPlaylists().list());
 }
 
 void RootAppState::initWindow()
@@ -124,32 +125,25 @@ void RootAppState::loadSettings()
 
 void RootAppState::finishStartup()
 {
-    m_playlists = loadedPlaylists();
     m_started = true;
     Q_EMIT startedChanged();
     m_navigator.push(QStringLiteral("/"));
 }
 
-void RootAppState::reloadPlaylists(const std::vector<PlaylistPtr> &list)
+ScreenContext RootAppState::screenContext(Page *page)
 {
-    m_playlists = list;
-    if (m_listener)
-        m_listener(m_playlists);
+    return ScreenContext{&m_navigator, &m_routeObserver, &m_pageKeyHandlers.set(), &loadedPlaylists(), page};
 }
 
-void RootAppState::setPlaylistListener(const QObject *owner, PlaylistListener listener)
+void RootAppState::registerScreen(const QString &route, const QUrl &view, ScreenStateFactory make)
 {
-    m_listenerOwner = owner;
-    m_listener = std::move(listener);
-}
-
-void RootAppState::clearPlaylistListener(const QObject *owner)
-{
-    // A page that was replaced must not remove the listener of the page that replaced it.
-    if (m_listenerOwner != owner)
-        return;
-    m_listenerOwner = nullptr;
-    m_listener = nullptr;
+    m_navigator.registerScreen(route, [this, view, make = std::move(make)](Page &page, Navigator &) {
+        ScreenState *state = make(screenContext(&page));
+        if (!state)
+            return;
+        page.setScreen(state, view);
+        state->start();
+    });
 }
 
 } // namespace tarnovelle

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "catalog/catalog_store.h"
-#include "catalog/playlist.h"
+#include "catalog/loaded_playlists.h"
 #include "shell/navigator.h"
+#include "shell/screen_context.h"
 #include "views/key_handler_set.h"
 
 #include <QCoroTask>
@@ -31,7 +32,7 @@ struct StartupServices {
 
 // The root of the application: runs the start-up sequence, then shows the route stack starting
 // at "/". Owns what every page shares: the navigator and its route observer, the one key
-// handler set of the current page, and the playlists handed to the screens.
+// handler set of the current page; the screens read the loaded playlists from their one owner.
 class RootAppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -52,13 +53,11 @@ public:
     void loadSettings();
     void finishStartup();
 
-    // The screens' `onPlaylistsChanged`: keeps the new list and tells the registered listener.
-    void reloadPlaylists(const std::vector<PlaylistPtr> &list);
-
-    // The one playlist listener; a screen registers itself and clears only its own entry.
-    using PlaylistListener = std::function<void(const std::vector<PlaylistPtr> &)>;
-    void setPlaylistListener(const QObject *owner, PlaylistListener listener);
-    void clearPlaylistListener(const QObject *owner);
+    // What a screen state of the page is given (see ScreenState).
+    ScreenContext screenContext(Page *page = nullptr);
+    // Registers a route: its page shows `view` over the state that `make` builds from the page's
+    // context; the state's keys are installed at once and again whenever the page is uncovered.
+    void registerScreen(const QString &route, const QUrl &view, ScreenStateFactory make);
 
     void setWindow(QWindow *window) { m_window = window; }
 
@@ -67,7 +66,7 @@ public:
     RouteObserver *routeObserver() { return &m_routeObserver; }
     KeyHandlerSet &pageKeyHandlers() { return m_pageKeyHandlers.set(); }
     KeyHandlers *keyHandlers() { return &m_pageKeyHandlers; }
-    const std::vector<PlaylistPtr> &playlists() const { return m_playlists; }
+    const std::vector<PlaylistPtr> &playlists() const { return loadedPlaylists().list(); }
     std::optional<QString> playbackError() const { return m_playbackError; }
 
     static constexpr qint64 staleAccountSecs = 21 * 24 * 3600;
@@ -79,13 +78,9 @@ Q_SIGNALS:
 private:
     StartupServices m_services;
     bool m_started = false;
-    // Declared before the navigator: screens destroyed with its pages clear their listener.
-    const QObject *m_listenerOwner = nullptr;
-    PlaylistListener m_listener;
     RouteObserver m_routeObserver;
     Navigator m_navigator{&m_routeObserver};
     KeyHandlers m_pageKeyHandlers;
-    std::vector<PlaylistPtr> m_playlists;
     QWindow *m_window = nullptr;
     std::optional<QString> m_playbackError;
 };

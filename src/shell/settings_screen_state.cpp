@@ -1,5 +1,7 @@
 #include "shell/settings_screen_state.h"
 
+#include "catalog/loaded_playlists.h"
+
 #include "catalog/catalog_store_writes.h"
 #include "core/app_hooks.h"
 #include "shell/logging.h"
@@ -122,26 +124,23 @@ SettingsNodePtr actionNode(QString title, uint icon, std::function<void()> onTap
 QCoro::Task<void> forgetPlaylist(PlaylistPtr playlist)
 {
     const QString listId = playlist->account.list_id;
-    loadedPlaylists() = withoutPlaylist(loadedPlaylists(), listId);
+    loadedPlaylists().remove(listId);
     // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice when the
     // awaited task throws.
     auto deleting = deletePlaylistRows({.listId = listId});
     co_await std::move(deleting);
 }
 
-SettingsScreenState::SettingsScreenState(RootAppState &root, Page *page, SettingsServices services, QObject *parent)
-    : QObject(parent),
-      m_root(root),
-      m_page(page),
+SettingsScreenState::SettingsScreenState(const ScreenContext &context, SettingsServices services, QObject *parent)
+    : ScreenState(context, parent),
       m_services(std::move(services)),
-      m_playlists(root.playlists()),
-      m_menuPlaylists(root.playlists()),
-      m_sideMenu(root.playlists(), {}, settingsRoute, nullptr, root.navigator())
+      m_menuPlaylists(playlists().list()),
+      m_sideMenu(playlists().list(), {}, settingsRoute, nullptr, context.navigator)
 {
     m_menuRefreshTimer.setSingleShot(true);
     m_menuRefreshTimer.setInterval(menuRefreshMs);
     connect(&m_menuRefreshTimer, &QTimer::timeout, this, [this] {
-        m_menuPlaylists = m_playlists;
+        m_menuPlaylists = playlists().list();
         m_sideMenu.update(m_menuPlaylists);
     });
 
@@ -160,29 +159,16 @@ SettingsScreenState::SettingsScreenState(RootAppState &root, Page *page, Setting
     };
 
     // The page has no wake lock to release on a desktop.
-    installKeyHandlers();
-    m_tree = buildSettingsTree(m_playlists);
+    m_tree = buildSettingsTree(playlists().list());
     showColumns();
-    root.setPlaylistListener(this, [self = QPointer<SettingsScreenState>(this)](const std::vector<PlaylistPtr> &list) {
-        if (!self || self->m_reporting)
-            return;
-        self->m_playlists = list;
-        self->rebuildSettingsTree();
-    });
-    connect(root.routeObserver(), &RouteObserver::uncovered, this, [this](Page *uncovered) {
-        if (uncovered == m_page)
-            installKeyHandlers();
+    connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, [this] {
+        if (!m_reporting)
+            rebuildSettingsTree();
     });
 }
 
-SettingsScreenState::~SettingsScreenState()
+void SettingsScreenState::installKeys(KeyHandlerSet &keys)
 {
-    m_root.clearPlaylistListener(this);
-}
-
-void SettingsScreenState::installKeyHandlers()
-{
-    KeyHandlerSet &keys = m_root.pageKeyHandlers();
     QPointer<SettingsScreenState> self(this);
     keys.onUp = [self](int step) -> QCoro::Task<bool> {
         if (self)
@@ -344,14 +330,13 @@ void SettingsScreenState::handToRoot(const std::vector<PlaylistPtr> &list)
     // The root forwards every new list to its listener, which is this screen: the screen's own
     // report is not taken back, so the change it made keeps its open columns.
     m_reporting = true;
-    m_root.reloadPlaylists(list);
+    playlists().replace(list);
     m_reporting = false;
 }
 
 void SettingsScreenState::reportPlaylists(std::vector<PlaylistPtr> list)
 {
-    handToRoot(m_playlists);
-    m_playlists = std::move(list);
+    handToRoot(list);
 }
 
 void SettingsScreenState::rebuildSettingsTree()
@@ -359,16 +344,15 @@ void SettingsScreenState::rebuildSettingsTree()
     refreshSideMenu();
     m_sectionIndex.reset();
     m_entryIndex.reset();
-    m_tree = buildSettingsTree(m_playlists);
+    m_tree = buildSettingsTree(playlists().list());
     showColumns();
 }
 
 void SettingsScreenState::applyPlaylistChange(std::vector<PlaylistPtr> list)
 {
     handToRoot(list);
-    m_playlists = std::move(list);
     m_entryIndex.reset();
-    m_tree = buildSettingsTree(m_playlists);
+    m_tree = buildSettingsTree(playlists().list());
     showColumns();
     refreshSideMenu();
 }
@@ -382,14 +366,14 @@ void SettingsScreenState::refreshSideMenu()
 
 void SettingsScreenState::push(const QString &route, const QVariantMap &arguments)
 {
-    if (Navigator *nav = m_root.navigator())
+    if (Navigator *nav = navigator())
         nav->push(route, arguments);
 }
 
 void SettingsScreenState::reopenSettings()
 {
     // Last step of a choice: the page, and this state with it, may be gone afterwards.
-    if (Navigator *nav = m_root.navigator())
+    if (Navigator *nav = navigator())
         nav->popAndPush(settingsRoute);
 }
 
@@ -414,7 +398,7 @@ QCoro::Task<void> SettingsScreenState::refreshPlaylistFromSettings(PlaylistPtr p
     if (ok)
         rebuildSettingsTree();
     else
-        reportPlaylists(std::vector<PlaylistPtr>(m_playlists));
+        reportPlaylists(std::vector<PlaylistPtr>(playlists().list()));
 }
 
 void SettingsScreenState::clearFavourites(PlaylistPtr p)
@@ -454,13 +438,16 @@ void SettingsScreenState::clearContinueWatching(PlaylistPtr p)
 void SettingsScreenState::deletePlaylist(PlaylistPtr p)
 {
     const QString listId = p->account.list_id;
+    // The list is changed once, below: the forgetting's own removal is not taken as news.
+    m_reporting = true;
     if (m_services.forgetPlaylist)
         forgetInBackground(m_services.forgetPlaylist, p);
-    std::vector<PlaylistPtr> remaining = withoutPlaylist(m_playlists, listId);
+    m_reporting = false;
+    std::vector<PlaylistPtr> remaining = withoutPlaylist(playlists().list(), listId);
     const bool none = remaining.empty();
     applyPlaylistChange(std::move(remaining));
     if (none) {
-        if (Navigator *nav = m_root.navigator())
+        if (Navigator *nav = navigator())
             nav->replace(QStringLiteral("/login"));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "catalog/playlist.h"
 #include "catalog/settings.h"
+#include "shell/screen_state.h"
 #include "shell/settings_panel_state.h"
 #include "shell/settings_tree.h"
 #include "shell/side_menu_state.h"
@@ -21,7 +22,6 @@ namespace tarnovelle {
 
 class Navigator;
 class Page;
-class RootAppState;
 
 // Drops the playlist from the loaded playlists at once, then deletes its rows from the store
 // (its categories and items go with the account row).
@@ -38,7 +38,7 @@ struct SettingsServices {
 // the menu bar, the playlist actions, the general and subtitle options, and the keys that
 // move through the columns (up, down, select and right in a column; left and back one column
 // back; left on the first column reaches the menu bar).
-class SettingsScreenState : public QObject {
+class SettingsScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -54,11 +54,7 @@ public:
     static constexpr int fadeInDelayMs = 100;
     static constexpr int menuBarFocus = -1;
 
-    SettingsScreenState(RootAppState &root, Page *page, SettingsServices services, QObject *parent = nullptr);
-    ~SettingsScreenState() override;
-
-    // Fills the seven navigation slots of the page's shared set.
-    void installKeyHandlers();
+    SettingsScreenState(const ScreenContext &context, SettingsServices services, QObject *parent = nullptr);
     // The view calls this after its first frame: the page fades in 100 ms later.
     Q_INVOKABLE void firstFrameDrawn();
 
@@ -70,7 +66,6 @@ public:
     SettingsPanelState &column(int i) { return m_columns[i]; }
     int focusedColumn() const { return m_focusedColumn; }
 
-    const std::vector<PlaylistPtr> &playlists() const { return m_playlists; }
     const std::vector<PlaylistPtr> &menuPlaylists() const { return m_menuPlaylists; }
     SettingsNodePtr tree() const { return m_tree; }
     std::optional<int> sectionIndex() const { return m_sectionIndex; }
@@ -111,6 +106,10 @@ Q_SIGNALS:
     void visibleChanged();
     void focusChanged();
 
+protected:
+    // Fills the seven navigation slots of the page's set.
+    void installKeys(KeyHandlerSet &keys) override;
+
 private:
     SettingsNodePtr buildSettingsTree(const std::vector<PlaylistPtr> &list);
     void showColumns();
@@ -123,11 +122,8 @@ private:
     void openTwoWayMenu(const QString &title, const QString &yes, const QString &no, bool Settings::*field,
                         bool yesValue);
 
-    RootAppState &m_root;
-    QPointer<Page> m_page;
     SettingsServices m_services;
     bool m_visible = false;
-    std::vector<PlaylistPtr> m_playlists;
     std::vector<PlaylistPtr> m_menuPlaylists;
     SettingsNodePtr m_tree;
     QTimer m_menuRefreshTimer;
@@ -136,7 +132,7 @@ private:
     SideMenuState m_sideMenu;
     SettingsPanelState m_columns[3];
     int m_focusedColumn = 0;
-    bool m_reporting = false;
+    bool m_reporting = false;   // the list changes because this screen changed it
 };
 
 } // namespace tarnovelle

@@ -5,12 +5,11 @@
 
 namespace tarnovelle {
 
-class Navigator;
 class RootAppState;
 
-// Registers the screens of "/settings" and "/settings/categories" with the navigator. The
-// services default to the catalogue's own operations.
-void registerSettingsScreens(Navigator &navigator, RootAppState &root, SettingsServices services = {},
+// Registers the screens of "/settings" and "/settings/categories". The services default to the
+// catalogue's own operations.
+void registerSettingsScreens(RootAppState &root, SettingsServices services = {},
                              CategorySettingsServices categoryServices = {});
 
 } // namespace tarnovelle

@@ -15,19 +15,14 @@ namespace tarnovelle {
 const QString StartScreenState::fixedTagline =
     QStringLiteral("Your TV,\nyour way.");
 
-StartScreenState::StartScreenState(StartScreenServices services, Navigator *navigator,
-                                   std::function<void(const std::vector<PlaylistPtr> &)> onPlaylistsChanged,
-                                   QObject *parent)
-    : QObject(parent),
-      m_services(std::move(services)),
-      m_navigator(navigator),
-      m_onPlaylistsChanged(std::move(onPlaylistsChanged))
+StartScreenState::StartScreenState(const ScreenContext &context, StartScreenServices services, QObject *parent)
+    : ScreenState(context, parent), m_services(std::move(services))
 {
 }
 
 void StartScreenState::initStartScreen()
 {
-    const auto &playlists = loadedPlaylists();
+    const std::vector<PlaylistPtr> &playlists = this->playlists().list();
     if (!playlists.empty()) {
         const std::optional<QString> last = globalSettings().lastPlaylistOpened;
         if (!last) {
@@ -62,10 +57,10 @@ void StartScreenState::showStep(int index)
 
 void StartScreenState::navigate()
 {
-    if (m_navigated || !m_navigator)
+    if (m_navigated || !navigator())
         return;
     m_navigated = true;
-    m_navigator->replace(m_pendingRoute);
+    navigator()->replace(m_pendingRoute);
 }
 
 void StartScreenState::firstFrameDrawn()
@@ -100,7 +95,7 @@ QCoro::Task<void> StartScreenState::runStartChecks()
     // The page may be gone before the checks end (the navigation does not wait for them):
     // everything needed afterwards is held by value.
     QPointer<StartScreenState> self(this);
-    auto onPlaylistsChanged = m_onPlaylistsChanged;
+    LoadedPlaylists *owner = &playlists();
     const bool waitForRefresh = m_services.tablesWereRebuilt && m_services.tablesWereRebuilt();
 
     try {
@@ -110,14 +105,14 @@ QCoro::Task<void> StartScreenState::runStartChecks()
     }
 
     if (self) {
-        auto run = self->refreshActivePlaylists(loadedPlaylists());
+        auto run = self->refreshActivePlaylists(owner->list());
         if (waitForRefresh)
             co_await std::move(run);
     }
     if (self)
-        self->chooseStartRoute(loadedPlaylists());
-    if (onPlaylistsChanged)
-        onPlaylistsChanged(loadedPlaylists());
+        self->chooseStartRoute(owner->list());
+    // The refresh changed the playlists themselves; the screens that show them redraw.
+    owner->announce();
     if (self)
         Q_EMIT self->startChecksFinished();
 }

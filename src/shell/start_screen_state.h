@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/playlist.h"
+#include "shell/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -32,7 +33,7 @@ struct StartScreenServices {
 // The page of "/": an animated intro of about 2.7 s branded with a playlist, the update check
 // and the refresh of active playlists after the first frame, and after five seconds the
 // section the viewer opened last (or the sign-in screen when there is no playlist).
-class StartScreenState : public QObject {
+class StartScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -46,9 +47,7 @@ public:
     static constexpr int navigationDelayMs = 5000;
     static const QString fixedTagline;
 
-    StartScreenState(StartScreenServices services, Navigator *navigator,
-                     std::function<void(const std::vector<PlaylistPtr> &)> onPlaylistsChanged,
-                     QObject *parent = nullptr);
+    StartScreenState(const ScreenContext &context, StartScreenServices services, QObject *parent = nullptr);
 
     // Set-up: brand, first route choice, the intro steps and the navigation timer.
     void initStartScreen();
@@ -72,13 +71,16 @@ Q_SIGNALS:
     void pendingRouteChanged();
     void startChecksFinished();
 
+protected:
+    // The start screen takes no keys.
+    void installKeys(KeyHandlerSet &) override {}
+    void started() override { initStartScreen(); }
+
 private:
     void showStep(int index);
     void navigate();
 
     StartScreenServices m_services;
-    QPointer<Navigator> m_navigator;
-    std::function<void(const std::vector<PlaylistPtr> &)> m_onPlaylistsChanged;
     std::array<bool, stepCount> m_steps{};
     PlaylistPtr m_brand;
     QString m_pendingRoute = QStringLiteral("/login");

@@ -6,6 +6,7 @@
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
 
+#include "catalog/loaded_playlists.h"
 #include "catalog/playlist.h"
 #include "catalog/playlist_admission.h"
 #include "catalog/store_queries.h"
@@ -65,7 +66,7 @@ private Q_SLOTS:
             Account account = initAccount(QStringLiteral("existing-%1").arg(login));
             account.username = QLatin1String(login);
             account.password = QLatin1String(login == QLatin1String("old") ? "gone" : "s3cret-pass");
-            loadedPlaylists().push_back(initPlaylist(account));
+            loadedPlaylists().append(initPlaylist(account));
         }
         const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
         QVERIFY(!awaitTask(addPlaylist(playlist, password, username)));
@@ -127,7 +128,7 @@ private Q_SLOTS:
         account.username = QStringLiteral("viewer");
         account.password = QStringLiteral("secret");
         const PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists().push_back(playlist);
+        loadedPlaylists().append(playlist);
         QVERIFY(awaitTask(updatePlaylistCredentials(playlist, QStringLiteral(" secret"), QStringLiteral("viewer "))));
         QVERIFY(m_fixture->service().requests().isEmpty() && m_fixture->panel().requests().isEmpty());
         QVERIFY(m_messages.isEmpty());
@@ -142,7 +143,7 @@ private Q_SLOTS:
         account.dns = m_fixture->panel().baseUrl();
         account.tarnovelle = false;
         const PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists().push_back(playlist);
+        loadedPlaylists().append(playlist);
         m_store->execute("INSERT INTO account (list_id, username, password, timeShift, maxConnections, lastUpdate, status)"
                          " VALUES ('L', 'before', 'old-pass', 0, 1, 0, 0)");
         m_fixture->panel().onAction(QStringLiteral("get_live_streams"), textResponse("not json"));

@@ -7,6 +7,7 @@
 #include "support/temp_store.h"
 
 #include "catalog/catalog_store_writes.h"
+#include "catalog/loaded_playlists.h"
 #include "catalog/playlist.h"
 #include "catalog/playlist_admission.h"
 #include "catalog/playlist_preference_ops.h"

@@ -1,9 +1,11 @@
 #include "support/test_registry.h"
 
+#include "catalog/loaded_playlists.h"
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
 #include "shell/key_navigation_host_state.h"
 #include "shell/root_app_state.h"
+#include "shell/screen_state.h"
 #include "views/network_images.h"
 #include "views/text_entry_hooks.h"
 
@@ -38,6 +40,30 @@ bool hasFocusInside(QQuickWindow *window, KeyNavigationHostState *state)
     return false;
 }
 
+// A screen whose keys say which page they belong to.
+class NamedScreen : public ScreenState {
+public:
+    NamedScreen(const ScreenContext &context, QString name, QStringList *log, const bool *mayClose)
+        : ScreenState(context), m_name(std::move(name)), m_log(log), m_mayClose(mayClose)
+    {
+    }
+
+protected:
+    void installKeys(KeyHandlerSet &keys) override
+    {
+        keys.onDown = [this](int) -> QCoro::Task<bool> {
+            *m_log << m_name;
+            co_return true;
+        };
+        keys.onBack = [this]() -> QCoro::Task<bool> { co_return *m_mayClose; };
+    }
+
+private:
+    QString m_name;
+    QStringList *m_log;
+    const bool *m_mayClose;
+};
+
 } // namespace
 
 // The real application window over two pages: each page's host is bound to its page, so it
@@ -58,13 +84,15 @@ private Q_SLOTS:
     {
         RootAppState root({});
         const QUrl view = QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/BlankScreen.qml"));
-        for (const QString route : {QStringLiteral("/"), QStringLiteral("/movie/info")}) {
-            root.navigator()->registerScreen(route, [view](Page &page, Navigator &) {
-                page.setScreen(new QObject, view);
-            });
-        }
+        QStringList keysSeen;
         bool overMayClose = false;
-        root.pageKeyHandlers().onBack = [&]() -> QCoro::Task<bool> { co_return overMayClose; };
+        const bool homeMayClose = true;
+        root.registerScreen(QStringLiteral("/"), view, [&](const ScreenContext &context) {
+            return new NamedScreen(context, QStringLiteral("home"), &keysSeen, &homeMayClose);
+        });
+        root.registerScreen(QStringLiteral("/movie/info"), view, [&](const ScreenContext &context) {
+            return new NamedScreen(context, QStringLiteral("over"), &keysSeen, &overMayClose);
+        });
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -79,6 +107,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(root.started(), 20000);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+        QVERIFY(stack);
         Page *home = root.navigator()->currentPage();
         QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, hostOf(window, home)), 20000);
 
@@ -86,6 +116,9 @@ private Q_SLOTS:
         Page *over = root.navigator()->currentPage();
         QVERIFY(over != home);
         QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, hostOf(window, over)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_COMPARE(keysSeen, QStringList{"over"});
 
         // The page's own answer decides: "stay" keeps it, "close" closes it.
         root.navigator()->maybePop();
@@ -94,12 +127,17 @@ private Q_SLOTS:
         root.navigator()->maybePop();
         QCOMPARE(root.navigator()->currentPage(), home);
 
-        // Uncovered, the page below gets the focus and its text fields' typing switch back.
+        // Uncovered, the page below gets the focus, its keys and its text fields' typing switch back.
         KeyNavigationHostState *homeHost = hostOf(window, home);
         QVERIFY(homeHost);
         QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, homeHost), 20000);
         textEntryHandlers().setTyping(true);
         QVERIFY(homeHost->typingActive());
+        textEntryHandlers().setTyping(false);
+        // Keys reach the page once the stack has finished its transition.
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_COMPARE(keysSeen, (QStringList{"over", "home"}));
     }
 };
 

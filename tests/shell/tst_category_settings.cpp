@@ -1,3 +1,4 @@
+#include "support/screen_harness.h"
 #include "support/test_registry.h"
 
 #include "catalog/catalog_store_writes.h"
@@ -59,7 +60,8 @@ struct Fixture {
         };
         nav.push("/settings");
         nav.push("/settings/categories", {{"playlist", routeValue(p)}});
-        state = std::make_unique<CategorySettingsScreenState>(keys, &nav, nav.currentPage(), services);
+        state = std::make_unique<CategorySettingsScreenState>(harness.context(), services);
+        state->start();
         state->firstFrameDrawn();
     }
     ~Fixture() { updateCategoryHidden = savedHidden; }
@@ -80,9 +82,9 @@ struct Fixture {
     QStringList storeWrites;
     CategorySettingsServices services;
     std::function<QCoro::Task<void>(UpdateCategoryHiddenArgs)> savedHidden;
-    RouteObserver observer;
-    Navigator nav{&observer};
-    KeyHandlerSet keys;
+    testsupport::ScreenHarness harness;
+    Navigator &nav = harness.navigator;
+    KeyHandlerSet &keys = harness.keys;
     std::unique_ptr<CategorySettingsScreenState> state;
 };
 
@@ -222,20 +224,21 @@ private Q_SLOTS:
 
     void routeArguments()
     {
-        RouteObserver observer;
-        Navigator nav(&observer);
-        KeyHandlerSet keys;
+        testsupport::ScreenHarness h;
+        Navigator &nav = h.navigator;
         nav.push("/settings");
         nav.push("/settings/categories", {{"playlist", routeValue(PlaylistPtr())}});
-        CategorySettingsScreenState missing(keys, &nav, nav.currentPage(), {});
+        CategorySettingsScreenState missing(h.context(), {});
+        missing.start();
         missing.firstFrameDrawn();
         QCOMPARE(nav.depth(), 1);
         nav.push("/settings/categories");
-        CategorySettingsScreenState none(keys, &nav, nav.currentPage(), {});
+        CategorySettingsScreenState none(h.context(), {});
+        none.start();
         none.firstFrameDrawn();
         QCOMPARE(nav.depth(), 2);
         QVERIFY(!none.hasPlaylist());
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));   // nothing to move yet
+        QVERIFY(h.press(KeySlot::Down));   // nothing to move yet
     }
 };
 

@@ -1,3 +1,4 @@
+#include "support/screen_harness.h"
 #include "support/test_registry.h"
 
 #include "shell/login_screen_state.h"
@@ -12,10 +13,9 @@ using namespace tarnovelle;
 
 namespace {
 
-struct Screen {
-    RouteObserver observer;
-    Navigator nav{&observer};
-    KeyHandlerSet keys;
+// The harness under the names these tests use.
+struct Screen : testsupport::ScreenHarness {
+    Navigator &nav = navigator;
 };
 
 void press(KeyHandlerSet &keys, KeySlot slot)
@@ -34,8 +34,8 @@ private Q_SLOTS:
     {
         Screen s;
         s.nav.push(QStringLiteral("/login"));
-        LoginScreenState state({}, &s.nav, s.nav.currentPage());
-        state.installKeyHandlers(s.keys);
+        LoginScreenState state(s.context(), {});
+        state.start();
         state.firstFrameDrawn();
         // Opened by the start screen: the username field is selected and open for typing.
         QCOMPARE(state.selectedRow(), 0);
@@ -68,8 +68,8 @@ private Q_SLOTS:
         Screen s;
         s.nav.push(QStringLiteral("/settings"));
         s.nav.push(QStringLiteral("/login"), {{QStringLiteral("already_logged"), true}});
-        LoginScreenState state({}, &s.nav, s.nav.currentPage());
-        state.installKeyHandlers(s.keys);
+        LoginScreenState state(s.context(), {});
+        state.start();
         state.firstFrameDrawn();
         QCOMPARE(state.selectedRow(), -1);
         QVERIFY(!state.showWelcome());
@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         Screen s;
         s.nav.push(QStringLiteral("/login"));
-        LoginScreenState state({}, &s.nav, s.nav.currentPage());
+        LoginScreenState state(s.context(), {});
         state.fieldSubmitted(0);
         QCOMPARE(state.selectedRow(), 1);
         state.fieldSubmitted(1);
@@ -115,8 +115,8 @@ private Q_SLOTS:
                 co_return std::nullopt;
             co_return QStringLiteral("/series");
         };
-        LoginScreenState state(services, &s.nav, s.nav.currentPage());
-        state.installKeyHandlers(s.keys);
+        LoginScreenState state(s.context(), services);
+        state.start();
         state.credentialsChanged(QStringLiteral("jo"), QVariant());
         state.credentialsChanged(QVariant(), QStringLiteral("secret"));
         state.selectRow(2);
@@ -165,20 +165,20 @@ private Q_SLOTS:
         account.username = QStringLiteral("olduser");
         account.password = QStringLiteral("oldpass");
         PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists() = {playlist};
+        loadedPlaylists().replace({playlist});
         s.nav.push(QStringLiteral("/settings"));
         s.nav.push(QStringLiteral("/settings/login"), {{QStringLiteral("playlist"), routeValue(playlist)}});
 
         int reported = 0;
         QStringList seen;
         LoginServices services;
-        services.onPlaylistsChanged = [&](const std::vector<PlaylistPtr> &) { ++reported; };
         services.updatePlaylistCredentials = [&](PlaylistPtr p, QString pass, QString user) -> QCoro::Task<bool> {
             seen << p->account.list_id << pass << user;
             co_return true;
         };
-        EditLoginScreenState state(services, &s.nav, s.nav.currentPage());
-        state.installKeyHandlers(s.keys);
+        QObject::connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, &s.observer, [&] { ++reported; });
+        EditLoginScreenState state(s.context(), services);
+        state.start();
         QVERIFY(!state.formShown());
         QCOMPARE(state.selectedRow(), -1);
         state.firstFrameDrawn();
@@ -207,7 +207,7 @@ private Q_SLOTS:
         Screen s;
         s.nav.push(QStringLiteral("/settings"));
         s.nav.push(QStringLiteral("/settings/login"), {{QStringLiteral("other"), 1}});
-        EditLoginScreenState state({}, &s.nav, s.nav.currentPage());
+        EditLoginScreenState state(s.context(), {});
         state.firstFrameDrawn();
         QCOMPARE(s.nav.depth(), 1);
     }

@@ -2,6 +2,7 @@
 #include "support/hook_recorder.h"
 #include "support/test_registry.h"
 
+#include "catalog/loaded_playlists.h"
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
 #include "shell/root_app_state.h"
@@ -145,25 +146,6 @@ private Q_SLOTS:
         QCOMPARE(hooks.messages.size(), 1);
         QCOMPARE(hooks.messages.first().title, std::optional(QStringLiteral("The database cannot be opened")));
         QVERIFY(hooks.messages.first().message.value_or(QString()).contains(QStringLiteral("/nowhere/tarnovelle.db")));
-    }
-
-    void playlistListenerBelongsToItsOwner()
-    {
-        RootAppState root({});
-        QObject first;
-        QObject second;
-        int firstCalls = 0;
-        int secondCalls = 0;
-        root.setPlaylistListener(&first, [&](const std::vector<PlaylistPtr> &) { ++firstCalls; });
-        // The new page registers before the replaced one goes away.
-        root.setPlaylistListener(&second, [&](const std::vector<PlaylistPtr> &) { ++secondCalls; });
-        root.clearPlaylistListener(&first);
-        root.reloadPlaylists({});
-        QCOMPARE(firstCalls, 0);
-        QCOMPARE(secondCalls, 1);
-        root.clearPlaylistListener(&second);
-        root.reloadPlaylists({});
-        QCOMPARE(secondCalls, 1);
     }
 };
 

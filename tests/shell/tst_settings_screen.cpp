@@ -41,9 +41,8 @@ QStringList titles(const SettingsPanelState &column)
 struct Fixture {
     explicit Fixture(std::vector<PlaylistPtr> list, SettingsServices services = {})
     {
-        loadedPlaylists() = list;
-        root.reloadPlaylists(list);
-        registerSettingsScreens(*root.navigator(), root, std::move(services));
+        loadedPlaylists().replace(list);
+        registerSettingsScreens(root, std::move(services));
         root.navigator()->push("/channel");
         root.navigator()->popAndPush("/settings");
     }
@@ -227,8 +226,7 @@ private Q_SLOTS:
         SettingsServices services;
         services.forgetPlaylist = [&](PlaylistPtr p) -> QCoro::Task<void> {
             forgotten << p->account.list_id;
-            loadedPlaylists().erase(std::remove(loadedPlaylists().begin(), loadedPlaylists().end(), p),
-                                    loadedPlaylists().end());
+            loadedPlaylists().remove(p->account.list_id);
             co_return;
         };
         testsupport::HookRecorder hooks;
@@ -352,7 +350,7 @@ private Q_SLOTS:
         testsupport::HookRecorder hooks;
         Fixture f({playlist("a")}, services);
         std::vector<std::vector<PlaylistPtr>> reported;
-        // Another screen's listener sees what the root is handed.
+        // Another screen listening to the loaded playlists is told of the report.
         SettingsScreenState &s = f.screen();
         s.tapRow(0, 0);
         s.tapRow(1, 1);
@@ -362,7 +360,8 @@ private Q_SLOTS:
 
         answer = false;
         QObject other;
-        f.root.setPlaylistListener(&other, [&](const std::vector<PlaylistPtr> &l) { reported.push_back(l); });
+        QObject::connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, &other,
+                         [&] { reported.push_back(loadedPlaylists().list()); });
         testsupport::awaitTask(s.refreshPlaylistFromSettings(f.root.playlists()[0]));
         QCOMPARE(reported.size(), 1u);
         QCOMPARE(reported[0].size(), 1u);
@@ -373,7 +372,6 @@ private Q_SLOTS:
         QCOMPARE(hooks.loading.size(), 1);
         QVERIFY(!hooks.loading[0].visible);
         QCOMPARE(reported.size(), 1u);
-        f.root.clearPlaylistListener(&other);
     }
 
     void keyboard()

@@ -1,4 +1,5 @@
 #include "support/screenshot.h"
+#include "support/screen_harness.h"
 #include "support/test_registry.h"
 
 #include "shell/picker_state.h"
@@ -67,9 +68,8 @@ private Q_SLOTS:
         RootAppState root{StartupServices{}};
         std::vector<PlaylistPtr> list = {playlist("a", "Home", AccountStatus::OK),
                                          playlist("b", std::nullopt, AccountStatus::EXPIRED)};
-        loadedPlaylists() = list;
-        root.reloadPlaylists(list);
-        registerSettingsScreens(*root.navigator(), root);
+        loadedPlaylists().replace(list);
+        registerSettingsScreens(root);
         root.navigator()->push("/settings");
         auto *state = qobject_cast<SettingsScreenState *>(root.navigator()->currentPage()->screen());
         state->tapRow(0, 0);
@@ -130,9 +130,8 @@ private Q_SLOTS:
 
     void categoryScreen()
     {
-        RouteObserver observer;
-        Navigator nav(&observer);
-        KeyHandlerSet keys;
+        testsupport::ScreenHarness h;
+        Navigator &nav = h.navigator;
         PlaylistPtr p = playlist("a", "Home", AccountStatus::OK);
         p->movieCount = 0;
         CategoryList list = categories();
@@ -141,16 +140,17 @@ private Q_SLOTS:
         nav.push("/settings/categories", {{"playlist", routeValue(p)}});
         CategorySettingsServices services;
         services.loadCategoriesOfType = [list](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> { co_return list; };
-        CategorySettingsScreenState state(keys, &nav, nav.currentPage(), services);
+        CategorySettingsScreenState state(h.context(), services);
+        state.start();
         QuickScene scene;
         installViewSupport(scene.engine(), m_cache.path());
         scene.engine().rootContext()->setContextProperty("screenState", &state);
         QVERIFY2(scene.loadData("import Tarnovelle.Shell\nCategorySettingsScreen { state: screenState }"),
                  qPrintable(scene.error()));
         QVERIFY(scene.waitUntil([&] { return state.hasPlaylist(); }));
-        QCoro::waitFor(keys.invoke(KeySlot::Select));
-        QCoro::waitFor(keys.invoke(KeySlot::Down));
-        QCoro::waitFor(keys.invoke(KeySlot::Down));
+        h.press(KeySlot::Select);
+        h.press(KeySlot::Down);
+        h.press(KeySlot::Down);
         scene.settle(500);
         const QImage shot = scene.grab("category-settings");
         QVERIFY(countPixels(shot, Qt::white, QRect(shot.width() / 2, 0, shot.width() / 2, shot.height())) > 1000);

@@ -1,5 +1,7 @@
+#include "support/screen_harness.h"
 #include "support/test_registry.h"
 
+#include "catalog/loaded_playlists.h"
 #include "catalog/settings.h"
 #include "shell/message_bar.h"
 #include "shell/navigator.h"
@@ -54,7 +56,7 @@ private Q_SLOTS:
         QFETCH(QString, route);
         globalSettings().lastModeOpened =
             lastMode.isValid() ? std::optional<QString>(lastMode.toString()) : std::nullopt;
-        StartScreenState state({}, nullptr, {});
+        StartScreenState state(ScreenContext{}, {});
         std::vector<PlaylistPtr> list;
         if (hasPlaylists)
             list.push_back(playlist(QStringLiteral("a")));
@@ -69,11 +71,11 @@ private Q_SLOTS:
         b->account.color = QStringLiteral("#00ff00");
         b->account.message = QStringLiteral("Hello");
         b->account.allowCustomization = true;
-        loadedPlaylists() = {a, b};
+        loadedPlaylists().replace({a, b});
 
         {   // nothing recorded: the first playlist brands, the accent stays
             AppTheme::instance().setAccentColour(QStringLiteral("#0000ff"));
-            StartScreenState state({}, nullptr, {});
+            StartScreenState state(ScreenContext{}, {});
             state.initStartScreen();
             QCOMPARE(state.brandPlaylist(), a);
             QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#0000ff")));
@@ -81,7 +83,7 @@ private Q_SLOTS:
         }
         {   // the recorded playlist brands with its colour and message
             globalSettings().lastPlaylistOpened = QStringLiteral("b");
-            StartScreenState state({}, nullptr, {});
+            StartScreenState state(ScreenContext{}, {});
             state.initStartScreen();
             QCOMPARE(state.brandPlaylist(), b);
             QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#00ff00")));
@@ -91,7 +93,7 @@ private Q_SLOTS:
         }
         {   // a recorded playlist that no longer exists: no brand, the default accent again
             globalSettings().lastPlaylistOpened = QStringLiteral("gone");
-            StartScreenState state({}, nullptr, {});
+            StartScreenState state(ScreenContext{}, {});
             state.initStartScreen();
             QVERIFY(!state.brandPlaylist());
             QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#d8313d")));
@@ -128,7 +130,7 @@ private Q_SLOTS:
                 co_return body.toString();
             co_return std::nullopt;
         };
-        StartScreenState state(services, nullptr, {});
+        StartScreenState state(ScreenContext{}, services);
         QCoro::waitFor(state.checkForUpdate());
         QCOMPARE(asked, QStringList{QStringLiteral("https://updates.invalid/tarnovelle/version.txt")});
         QCOMPARE(MessageBar::instance().shown(), announced);
@@ -149,7 +151,7 @@ private Q_SLOTS:
             asked = true;
             co_return std::nullopt;
         };
-        StartScreenState state(services, nullptr, {});
+        StartScreenState state(ScreenContext{}, services);
         QCoro::waitFor(state.checkForUpdate());
         QVERIFY(!asked);
     }
@@ -158,7 +160,7 @@ private Q_SLOTS:
     {
         PlaylistPtr ok = playlist(QStringLiteral("ok"));
         PlaylistPtr expired = playlist(QStringLiteral("x"), AccountStatus::EXPIRED);
-        loadedPlaylists() = {ok, expired};
+        loadedPlaylists().replace({ok, expired});
         QStringList refreshed;
         int reported = 0;
         StartScreenServices services;
@@ -167,9 +169,9 @@ private Q_SLOTS:
             refreshed << p->account.list_id;
             co_return;
         };
-        StartScreenState state(services, nullptr, [&](const std::vector<PlaylistPtr> &list) {
-            reported = int(list.size());
-        });
+        StartScreenState state(ScreenContext{}, services);
+        QObject::connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, &state,
+                         [&] { reported = int(loadedPlaylists().size()); });
         QCoro::waitFor(state.runStartChecks());
         QCOMPARE(refreshed, QStringList{QStringLiteral("ok")});
         QCOMPARE(reported, 2);
@@ -178,11 +180,11 @@ private Q_SLOTS:
 
     void introStepsThenNavigation()
     {
-        RouteObserver observer;
-        Navigator nav(&observer);
+        testsupport::ScreenHarness h;
+        Navigator &nav = h.navigator;
         nav.push(QStringLiteral("/"));
-        StartScreenState state({}, &nav, {});
-        state.initStartScreen();
+        StartScreenState state(h.context(), {});
+        state.start();
         QTRY_VERIFY_WITH_TIMEOUT(state.stepShown().at(StartScreenState::stepCount - 1), 3000);
         QCOMPARE(nav.currentPage()->routeName(), QStringLiteral("/"));
         QTRY_COMPARE_WITH_TIMEOUT(nav.currentPage()->routeName(), QStringLiteral("/login"), 4000);

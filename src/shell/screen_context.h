@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+
+namespace tarnovelle {
+
+struct KeyHandlerSet;
+class LoadedPlaylists;
+class Navigator;
+class Page;
+class RouteObserver;
+class ScreenState;
+
+// What every screen state is given, whatever its route: the navigator, the route observer, the
+// page's key handler set (the root's one shared set, which the top page fills), the loaded
+// playlists, and the page the state belongs to (none in tests that build a state alone). A
+// screen's own services come as a second constructor argument.
+struct ScreenContext {
+    Navigator *navigator = nullptr;
+    RouteObserver *routeObserver = nullptr;
+    KeyHandlerSet *keys = nullptr;
+    LoadedPlaylists *playlists = nullptr;
+    Page *page = nullptr;
+};
+
+// Builds the state of one page; the navigator hands the page's context.
+using ScreenStateFactory = std::function<ScreenState *(const ScreenContext &context)>;
+
+} // namespace tarnovelle

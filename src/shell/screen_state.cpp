@@ -1,0 +1,34 @@
+#include "shell/screen_state.h"
+
+#include "shell/navigator.h"
+
+namespace tarnovelle {
+
+ScreenState::ScreenState(const ScreenContext &context, QObject *parent)
+    : QObject(parent), m_context(context), m_navigator(context.navigator), m_page(context.page)
+{
+    if (!m_context.playlists)
+        m_context.playlists = &loadedPlaylists();
+    if (context.routeObserver && context.page) {
+        connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
+            if (uncovered && uncovered == m_page)
+                installPageKeys();
+        });
+    }
+}
+
+void ScreenState::installPageKeys()
+{
+    if (!m_context.keys)
+        return;
+    m_context.keys->clear();
+    installKeys(*m_context.keys);
+}
+
+void ScreenState::start()
+{
+    installPageKeys();
+    started();
+}
+
+} // namespace tarnovelle
