@@ -130,10 +130,9 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(RootAppState &root, Page *pag
     installSideMenuKeys();
 
     // A desktop has no screen wake lock for this page to release.
-    root.setPlaylistListener(this, [self](const std::vector<PlaylistPtr> &) {
-        if (!self || !self->m_playlist)
-            return;
-        self->openBrowsePlaylist({.listId = self->m_playlist->account.list_id, .category = self->m_selectedCategory});
+    connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, this, [this] {
+        if (m_playlist)
+            openBrowsePlaylist({.listId = m_playlist->account.list_id, .category = m_selectedCategory});
     });
     connect(root.routeObserver(), &RouteObserver::uncovered, this, [this](Page *uncovered) {
         if (uncovered == m_page)
@@ -142,10 +141,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(RootAppState &root, Page *pag
     registerBrowseKeyHandlers();
 }
 
-CatalogBrowseScreenState::~CatalogBrowseScreenState()
-{
-    m_root.clearPlaylistListener(this);
-}
+CatalogBrowseScreenState::~CatalogBrowseScreenState() = default;
 
 void CatalogBrowseScreenState::firstFrameDrawn()
 {

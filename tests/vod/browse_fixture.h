@@ -81,8 +81,7 @@ struct BrowseFixture {
     explicit BrowseFixture(std::vector<PlaylistPtr> playlists, BrowseServices services = {}, double width = 1280)
         : pageWidth(width)
     {
-        loadedPlaylists() = playlists;
-        root.reloadPlaylists(playlists);
+        loadedPlaylists().replace(playlists);
         for (const char *route : {"/movie", "/series"})
             root.navigator()->registerScreen(QString::fromLatin1(route), [this, services](Page &page, Navigator &) {
                 auto *state = new CatalogBrowseScreenState(root, &page, services, &page);
