@@ -78,9 +78,8 @@ int main(int argc, char *argv[])
     std::printf("catalogue: %lld movies in %d categories, one of them %d movies\n",
                 qlonglong(store.count("vods")), size.categoriesPerType + 1, largeCategorySize);
 
-    loadedPlaylists() = {playlist};
+    loadedPlaylists().replace({playlist});
     RootAppState root{StartupServices{}};
-    root.reloadPlaylists(loadedPlaylists());
     registerVodScreens(root);
     root.navigator()->push(QStringLiteral("/movie"));
     auto *state = qobject_cast<CatalogBrowseScreenState *>(root.navigator()->currentPage()->screen());

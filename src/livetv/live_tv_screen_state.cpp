@@ -5,6 +5,7 @@
 #include "catalog/epg_fetch.h"
 #include "catalog/epg_timeline.h"
 #include "catalog/last_opened.h"
+#include "catalog/loaded_playlists.h"
 #include "livetv/logging.h"
 #include "player/wake_lock.h"
 #include "shell/navigator.h"
@@ -43,7 +44,7 @@ LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
         };
     }
     if (!services.playlists)
-        services.playlists = [] { return loadedPlaylists(); };
+        services.playlists = [] { return loadedPlaylists().list(); };
     if (!services.setWakeLock)
         services.setWakeLock = [](bool on) { screenWakeLock().setEnabled(on); };
     return services;
