@@ -96,7 +96,7 @@ TvGuideScreenState::TvGuideScreenState(RootAppState &root, Page *page, TvGuideSe
 
     QPointer<TvGuideScreenState> self(this);
     // A desktop has no screen wake lock for this page to release.
-    root.setPlaylistListener(this, [self](const std::vector<PlaylistPtr> &) {
+    connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, this, [self] {
         if (!self)
             return;
         std::optional<QString> listId;
@@ -113,10 +113,7 @@ TvGuideScreenState::TvGuideScreenState(RootAppState &root, Page *page, TvGuideSe
     installKeys();
 }
 
-TvGuideScreenState::~TvGuideScreenState()
-{
-    m_root.clearPlaylistListener(this);
-}
+TvGuideScreenState::~TvGuideScreenState() = default;
 
 void TvGuideScreenState::firstFrameDrawn()
 {

@@ -76,8 +76,7 @@ private:
 
     TvGuideScreenState &open(std::vector<PlaylistPtr> playlists)
     {
-        loadedPlaylists() = playlists;
-        m_root->reloadPlaylists(playlists);
+        loadedPlaylists().replace(playlists);
         const TvGuideServices s = services();
         m_root->navigator()->registerScreen(QStringLiteral("/tv-guide"), [this, s](Page &page, Navigator &) {
             auto *state = new TvGuideScreenState(*m_root, &page, s, &page);
