@@ -13,16 +13,13 @@ void registerLiveTvScreens(RootAppState &root)
 {
     root.navigator()->registerScreen(QStringLiteral("/channel"), [&root](Page &page, Navigator &navigator) {
         auto *state = new LiveTvScreenState(root.pageKeyHandlers(), &navigator, &page, LiveTvServices{}, &page);
-        root.setPlaylistListener(state, [self = QPointer<LiveTvScreenState>(state)](const std::vector<PlaylistPtr> &) {
-            if (self)
-                self->reloadLiveTv();
-        });
+        QObject::connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, state,
+                         [state] { state->reloadLiveTv(); });
         // Back on top after the page above it closed: its keys again.
         QObject::connect(root.routeObserver(), &RouteObserver::uncovered, state, [state, &root, pagePtr = &page](Page *top) {
             if (top == pagePtr)
                 state->installKeyHandlers(root.pageKeyHandlers());
         });
-        QObject::connect(state, &QObject::destroyed, &root, [&root, state] { root.clearPlaylistListener(state); });
         page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/LiveTvScreen.qml")));
     });
     root.navigator()->registerScreen(QStringLiteral("/tv-guide"), [&root](Page &page, Navigator &) {
