@@ -84,7 +84,7 @@ private Q_SLOTS:
         m_store->execute(columns + "('good', 'other', 'other-pass', 0, 1, 0, 0)");
         m_store->execute(columns + "('broken', ?, ?, 'not a number', 1, 0, 0)",
                          {m_fixture->username.toStdString(), m_fixture->password.toStdString()});
-        loadedPlaylists() = awaitTask(loadAllPlaylists());
+        loadedPlaylists().replace(awaitTask(loadAllPlaylists()));
         QCOMPARE(loadedPlaylists().size(), std::size_t(1));
         QCOMPARE(loadedPlaylists().front()->account.list_id, QStringLiteral("good"));
         QCOMPARE(unreadableAccountRows().size(), std::size_t(1));
