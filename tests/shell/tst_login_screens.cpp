@@ -139,8 +139,8 @@ private Q_SLOTS:
             seen << user << pass;
             co_return std::nullopt;
         };
-        LoginScreenState state(services, &s.nav, s.nav.currentPage());
-        state.installKeyHandlers(s.keys);
+        LoginScreenState state(s.context(), services);
+        state.start();
         TextInputFieldState username;
         TextInputFieldState password;
         QObject::connect(&username, &TextInputFieldState::changed, &state,
