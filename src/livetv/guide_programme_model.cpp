@@ -51,7 +51,7 @@ void GuideProgrammeModel::setProgrammes(const EpgProgrammeList &programmes, cons
         if (p.sub_title && !p.sub_title->isEmpty())
             cell.title += QStringLiteral(" - ") + *p.sub_title;
         cell.description = p.description.value_or(QString());
-        cell.period = formatProgrammeStart(p) + QStringLiteral(" - ") + formatProgrammeEnd(p);
+        cell.period = formatProgrammePeriod(p);
         const double leftUnits = programmeOffset(p, dayStart);
         const double widthUnits = programmeWidth(p, dayStart);
         cell.left = leftUnits * guideUnitPx;

@@ -303,19 +303,20 @@ void TvGuideScreenState::openGuideSearchResult(ChannelPtr channel, PlaylistPtr p
 {
     if (m_searchOpen)
         toggleSearch();
+    // The channel is looked up in the list shown now, before the result's category arrives
+    // (the search's channel is a record of its own: the grid focuses the listed one).
+    if (channel) {
+        const auto it = std::find_if(m_channels.begin(), m_channels.end(),
+                                     [&](const ChannelPtr &c) { return c && c->stream_id == channel->stream_id; });
+        if (it != m_channels.end())
+            setSelectedChannel(*it);
+        else if (!m_channels.empty())
+            setSelectedChannel(m_channels.front());
+    }
     if (playlist) {
         QCoro::Task<void> loading = loadTvGuidePlaylist({.listId = playlist->account.list_id, .category = category});
         Q_UNUSED(loading);
     }
-    if (!channel)
-        return;
-    // The search's channel is a record of its own: the grid focuses the listed one.
-    const auto it = std::find_if(m_channels.begin(), m_channels.end(),
-                                 [&](const ChannelPtr &c) { return c && c->stream_id == channel->stream_id; });
-    if (it != m_channels.end())
-        setSelectedChannel(*it);
-    else if (!m_channels.empty())
-        setSelectedChannel(m_channels.front());
 }
 
 QCoro::Task<CategoryPtr> TvGuideScreenState::favouritesCategory()

@@ -8,9 +8,11 @@
 #include "shell/route_arguments.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "catalog/settings.h"
 #include "views/option_menu_controller.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -307,6 +309,54 @@ private Q_SLOTS:
         QVERIFY(qAbs(m_grid->nowMarkerX() - programmeOffset(now, guideDayStart(today)) * 1.35) < 0.01);
         m_grid->changeGuideDay(1);
         QCOMPARE(m_grid->highlightedHour(), -1);
+    }
+
+    void twelveHourClock()
+    {
+        globalSettings().amPm = true;
+        auto restore = qScopeGuard([] { globalSettings().amPm = false; });
+        open({channel(1, QStringLiteral("a"))});
+        QCOMPARE(m_grid->hourLabels().at(20), QStringLiteral("8:00 PM"));
+        QCOMPARE(m_grid->nowLabel(), QStringLiteral("8:00 PM"));
+    }
+
+    // From an empty category to one with channels: that category's EPG is downloaded.
+    void anEmptyCategoryThenOneWithChannels()
+    {
+        m_grid = std::make_unique<GuideGridState>(m_keys, services());
+        m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
+        auto playlist = initPlaylist(initAccount(QStringLiteral("L1")));
+        m_grid->update({}, playlist, nullptr);
+        m_grid->viewReady();
+        QTRY_VERIFY(m_grid->epgReady());
+        QVERIFY(m_requests.isEmpty());
+        m_grid->update({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))}, playlist, nullptr);
+        QTRY_COMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].ids, (QStringList{"a", "b"}));
+        QCOMPARE(m_grid->focusedRow(), 0);
+    }
+
+    // A second tap on the focused cell of a running or archived programme opens it in the live
+    // TV screen in the guide's place.
+    void tappingTheFocusedCellPlaysIt()
+    {
+        const QString a = QStringLiteral("a");
+        m_panelProgrammes = {programme(a, at(today, 18, 0), 60), programme(a, at(today, 19, 0), 30),
+                             programme(a, at(today, 19, 30), 60)};
+        open({channel(1, a, 1)});
+        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(row(0).rowProgrammes().size() > 3);
+        int past = -1;
+        for (int i = 0; i < int(row(0).rowProgrammes().size()); ++i)
+            if (row(0).rowProgrammes()[size_t(i)].start == at(today, 18, 0))
+                past = i;
+        QVERIFY(past >= 0);
+        row(0).openGuideProgramme(past);
+        QVERIFY(m_pushed.isEmpty());
+        QVERIFY(m_grid->detailsOpen());
+        row(0).openGuideProgramme(past);
+        QCOMPARE(m_pushed.size(), 1);
+        QCOMPARE(routeArgument<EpgProgramme>(m_pushed[0].second, QStringLiteral("event"))->start, at(today, 18, 0));
     }
 
     void clockChangeDays_data()

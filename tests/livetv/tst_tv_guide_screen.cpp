@@ -9,7 +9,10 @@
 #include "shell/root_app_state.h"
 #include "views/option_menu_controller.h"
 
+#include <QCoroTimer>
 #include <QTest>
+
+#include <chrono>
 
 using namespace tarnovelle;
 using testsupport::awaitTask;
@@ -56,6 +59,7 @@ private:
         };
         s.queryPlaylistChannels = [this](PlaylistPtr, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
             m_queried << query.categoryId.value_or(-99);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));   // a store answer arrives later
             co_return m_channelsByCategory.value(query.categoryId.value_or(-99));
         };
         s.setItemFavourite = [this](ContentPreferences &, CategoryPtr favourites, bool flag,
@@ -228,6 +232,21 @@ private Q_SLOTS:
         awaitTask(s.hideGuideCategory());
         QCOMPARE(s.categories().size(), size_t(1));
         QCOMPARE(s.selectedCategory()->category_id, qint64(20));
+    }
+
+    // A result of another category: its row is focused at once when the shown list has that
+    // channel too, and the first row once the other category's channels arrive.
+    void searchResultOfAnotherCategory()
+    {
+        TvGuideScreenState &s = open({playlist("B")});
+        const CategoryPtr sports = s.categories().back();
+        const ChannelPtr result = m_channelsByCategory[21][4];
+        s.openGuideSearchResult(result, s.playlist(), sports);
+        QCOMPARE(s.grid()->focusedRow(), 4);
+        QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
+        QTRY_COMPARE(s.grid()->channelCount(), 10);
+        QCOMPARE(s.grid()->focusedRow(), 0);
+        QVERIFY(!s.searchOpen());
     }
 
     void searchResultsThatMatchNothingAreHarmless()
