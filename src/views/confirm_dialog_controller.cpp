@@ -64,6 +64,8 @@ void ConfirmDialogController::showMessage(const MessageOptions &options)
     m_message = options.message;
     m_confirmLabel = options.confirmLabel.isEmpty() ? QStringLiteral("Confirm") : options.confirmLabel;
     m_dismissLabel = options.dismissLabel.isEmpty() ? QStringLiteral("Cancel") : options.dismissLabel;
+    qCInfo(lcViews).noquote() << "message box open:" << redact(m_title.value_or(QString()))
+                              << redact(m_message.value_or(QString()));
     Q_EMIT changed();
 }
 
@@ -71,6 +73,8 @@ void ConfirmDialogController::close()
 {
     if (!m_visible && !m_confirmAction && !m_hasDismiss)
         return;
+    if (m_visible)
+        qCInfo(lcViews) << "message box closed";
     m_visible = false;
     m_confirmAction = nullptr;
     m_hasDismiss = false;

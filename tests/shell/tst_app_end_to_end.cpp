@@ -1,4 +1,5 @@
 #include "support/demo_panel.h"
+#include "support/fixture_server.h"
 #include "support/test_registry.h"
 
 #include <QDir>
@@ -99,16 +100,49 @@ private Q_SLOTS:
         QVERIFY2(!window.isEmpty(), "the player window was not found");
         QVERIFY(xdotool({"windowfocus", "--sync", window}));
 
-        // The username field is open for typing when the screen opens.
+        // Typed as a fast typist does: Enter straight after the last character, never waiting
+        // for the fields' pause. The username field is open for typing when the screen opens.
+        FixtureServer &service = panel.fixture().service();
+        // The passwords of the sign-in requests (and account checks) the service received.
+        auto signInPasswords = [&] {
+            QStringList passwords;
+            for (const RecordedRequest &request : service.requests()) {
+                if (request.json.is_object() && !request.json.contains("action"))
+                    passwords << QString::fromStdString(request.json.value("password", std::string()));
+            }
+            return passwords;
+        };
+        // "on complete": Enter in the password field has moved on to the button.
+        auto movedToButton = [&](int times) { return log.count("on complete") == times; };
         QVERIFY(xdotool({"type", "--delay", "40", panel.username()}));
-        QTest::qWait(700);   // the field reports its text after a pause
-        QVERIFY(xdotool({"key", "Return"}));
-        QTest::qWait(400);
+        QVERIFY(xdotool({"key", "Return"}));   // on to the password field
+        QVERIFY(xdotool({"type", "--delay", "40", QStringLiteral("wrong-") + panel.password()}));
+        QVERIFY(xdotool({"key", "Return"}));   // on to the "Sign in" button, nothing sent
+        QTRY_VERIFY_WITH_TIMEOUT(movedToButton(1), 10000);
+        QTest::qWait(1000);
+        QVERIFY(signInPasswords().isEmpty());
+        QVERIFY(xdotool({"key", "Return"}));   // select: sign in, with the wrong password
+        QTRY_COMPARE_WITH_TIMEOUT(signInPasswords(), QStringList{QStringLiteral("wrong-") + panel.password()}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box open:"), 10000);
+        QVERIFY2(log.contains("Username and/or password not valid. Try again"), log.constData());
+        // The release of the Enter that signed in must not close the message.
+        QTest::qWait(2000);
+        QVERIFY2(!log.contains("message box closed"), log.constData());
+        QVERIFY(screenshot(QStringLiteral("app_sign_in_refused")));
+
+        QVERIFY(xdotool({"key", "Return"}));   // closes the message
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box closed"), 10000);
+        QVERIFY(xdotool({"key", "Up"}));       // back to the password field, open for typing
+        QTest::qWait(500);
+        QVERIFY(xdotool({"key", "ctrl+a"}));
         QVERIFY(xdotool({"type", "--delay", "40", panel.password()}));
-        QTest::qWait(700);
-        QVERIFY(xdotool({"key", "Return"}));   // on to the "Sign in" button
-        QTest::qWait(400);
+        QVERIFY(xdotool({"key", "Return"}));   // on to the button
+        QTRY_VERIFY_WITH_TIMEOUT(movedToButton(2), 10000);
+        QCOMPARE(signInPasswords().size(), 1);
         QVERIFY(xdotool({"key", "Return"}));   // select: sign in
+        // The request carries the whole password, the last keystrokes included.
+        QTRY_VERIFY_WITH_TIMEOUT(signInPasswords().size() >= 2, 10000);
+        QCOMPARE(signInPasswords().at(1), panel.password());
 
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("opening page /channel"), 30000);
         const QString db = home.filePath(QStringLiteral("Documents/Tarnovelle Player/tarnovelle.db"));
