@@ -22,10 +22,8 @@ void registerLiveTvScreens(RootAppState &root)
         });
         page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/LiveTvScreen.qml")));
     });
-    root.navigator()->registerScreen(QStringLiteral("/tv-guide"), [&root](Page &page, Navigator &) {
-        auto *state = new TvGuideScreenState(root, &page, {}, &page);
-        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")));
-    });
+    root.registerScreen(QStringLiteral("/tv-guide"), QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")),
+                        [](const ScreenContext &context) { return new TvGuideScreenState(context); });
 }
 
 } // namespace tarnovelle

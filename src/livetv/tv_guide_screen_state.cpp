@@ -4,7 +4,6 @@
 #include "catalog/playlist_preference_ops.h"
 #include "livetv/logging.h"
 #include "shell/navigator.h"
-#include "shell/root_app_state.h"
 #include "views/option_menu_controller.h"
 
 #include <QTimer>
@@ -53,17 +52,15 @@ void TvGuideServices::fillDefaults()
         };
 }
 
-TvGuideScreenState::TvGuideScreenState(RootAppState &root, Page *page, TvGuideServices services, QObject *parent)
-    : QObject(parent),
-      m_root(root),
-      m_page(page),
+TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServices services, QObject *parent)
+    : ScreenState(context, parent),
       m_services(std::move(services)),
       m_settings(globalSettings()),
-      m_sideMenu(root.playlists(),
+      m_sideMenu(context.playlists->list(),
                  {.onCategories = [this] { toggleCategoryPicker(); },
                   .onPlaylists = [this] { togglePlaylistPicker(); },
                   .onSearch = [this] { toggleSearch(); }},
-                 guideRoute, nullptr, root.navigator()),
+                 guideRoute, nullptr, context.navigator),
       m_categoryPicker(
           false, {},
           [this](CategoryPtr category) {
@@ -72,7 +69,7 @@ TvGuideScreenState::TvGuideScreenState(RootAppState &root, Page *page, TvGuideSe
           },
           [this] { toggleCategoryPicker(); }),
       m_playlistPicker(
-          nullptr, false, &root.playlists(),
+          nullptr, false, &context.playlists->list(),
           [this](const QString &listId, CategoryPtr category) {
               QCoro::Task<void> loading = loadTvGuidePlaylist({.listId = listId, .category = std::move(category)});
               Q_UNUSED(loading);
@@ -81,7 +78,7 @@ TvGuideScreenState::TvGuideScreenState(RootAppState &root, Page *page, TvGuideSe
 {
     m_services.fillDefaults();
     GuideGridServices gridServices = m_services.grid;
-    QPointer<Navigator> navigator(root.navigator());
+    QPointer<Navigator> navigator(context.navigator);
     if (!gridServices.push)
         gridServices.push = [navigator](const QString &route, const QVariantMap &arguments) {
             if (navigator)
@@ -96,21 +93,17 @@ TvGuideScreenState::TvGuideScreenState(RootAppState &root, Page *page, TvGuideSe
 
     QPointer<TvGuideScreenState> self(this);
     // A desktop has no screen wake lock for this page to release.
-    connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, this, [self] {
+    connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, [self] {
         if (!self)
             return;
+        self->m_sideMenu.update(self->playlists().list(), self->m_playlist);
         std::optional<QString> listId;
         if (self->m_playlist)
             listId = self->m_playlist->account.list_id;
         QCoro::Task<void> loading = self->loadTvGuidePlaylist({.listId = listId});
         Q_UNUSED(loading);
     });
-    connect(root.routeObserver(), &RouteObserver::uncovered, this, [this](Page *uncovered) {
-        if (uncovered == m_page)
-            installKeys();
-    });
     installSideMenuKeys();
-    installKeys();
 }
 
 TvGuideScreenState::~TvGuideScreenState() = default;
@@ -137,8 +130,8 @@ QCoro::Task<void> TvGuideScreenState::startTvGuide()
         if (!self)
             co_return;
     }
-    if (!m_playlist && m_root.navigator())
-        m_root.navigator()->replace(QStringLiteral("/settings"));
+    if (!m_playlist && navigator())
+        navigator()->replace(QStringLiteral("/settings"));
 }
 
 QCoro::Task<bool> TvGuideScreenState::restoreGuideLastOpened()
@@ -171,7 +164,7 @@ QCoro::Task<void> TvGuideScreenState::loadTvGuidePlaylist(GuideOpenRequest reque
     PlaylistPtr found;
     CategoryList categories;
     if (request.listId) {
-        const std::vector<PlaylistPtr> playlists = m_root.playlists();
+        const std::vector<PlaylistPtr> playlists = this->playlists().list();
         const auto it = std::find_if(playlists.begin(), playlists.end(), [&](const PlaylistPtr &p) {
             return p && p->account.list_id == *request.listId;
         });
@@ -190,7 +183,7 @@ QCoro::Task<void> TvGuideScreenState::loadTvGuidePlaylist(GuideOpenRequest reque
         }
     }
     if (!found) {
-        const std::vector<PlaylistPtr> playlists = m_root.playlists();
+        const std::vector<PlaylistPtr> playlists = this->playlists().list();
         for (const PlaylistPtr &p : playlists) {
             if (!p)
                 continue;
@@ -222,7 +215,7 @@ QCoro::Task<void> TvGuideScreenState::loadTvGuidePlaylist(GuideOpenRequest reque
     m_playlist = found;
     m_preferences = &found->preferences.c;
     m_categories = sortVisibleCategories(categories, m_preferences->sc);
-    m_sideMenu.update(m_root.playlists(), m_playlist);
+    m_sideMenu.update(playlists().list(), m_playlist);
     CategoryPtr chosen = request.category;
     if (!chosen && request.categoryId)
         chosen = categoryWithId(m_categories, *request.categoryId);
@@ -444,9 +437,8 @@ void TvGuideScreenState::setSideMenuFocused(bool focused)
     Q_EMIT focusChanged();
 }
 
-void TvGuideScreenState::installKeys()
+void TvGuideScreenState::installKeys(KeyHandlerSet &keys)
 {
-    KeyHandlerSet &keys = m_root.pageKeyHandlers();
     QPointer<TvGuideScreenState> self(this);
     auto stepped = [self](QCoro::Task<bool> (TvGuideScreenState::*key)(int)) {
         return [self, key](int step) -> QCoro::Task<bool> {

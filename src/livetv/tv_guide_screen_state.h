@@ -7,6 +7,8 @@
 #include "catalog/store_queries.h"
 #include "livetv/guide_grid_state.h"
 #include "shell/picker_state.h"
+#include "shell/navigator.h"
+#include "shell/screen_state.h"
 #include "shell/side_menu_state.h"
 #include "views/key_handler_set.h"
 
@@ -19,9 +21,6 @@
 #include <optional>
 
 namespace tarnovelle {
-
-class Page;
-class RootAppState;
 
 // The catalogue operations of the guide screen; each defaults to the store's own.
 struct TvGuideServices {
@@ -46,7 +45,7 @@ struct GuideOpenRequest {
 // "/tv-guide": the channels of one category of one playlist against the hours of one day (the
 // grid), with the side menu, the category and playlist pickers, the live search, the channel
 // menu and the way out to the settings when nothing can be shown.
-class TvGuideScreenState : public QObject {
+class TvGuideScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -65,7 +64,7 @@ class TvGuideScreenState : public QObject {
 public:
     static constexpr int revealDelayMs = 100;
 
-    TvGuideScreenState(RootAppState &root, Page *page, TvGuideServices services = {}, QObject *parent = nullptr);
+    explicit TvGuideScreenState(const ScreenContext &context, TvGuideServices services = {}, QObject *parent = nullptr);
     ~TvGuideScreenState() override;
 
     QCoro::Task<void> startTvGuide();
@@ -121,8 +120,10 @@ Q_SIGNALS:
     void overlaysChanged();
     void focusChanged();
 
+protected:
+    void installKeys(KeyHandlerSet &keys) override;
+
 private:
-    void installKeys();
     void installSideMenuKeys();
     PickerPanelState *openPicker();
     void setSideMenuFocused(bool focused);
@@ -133,8 +134,6 @@ private:
     QCoro::Task<CategoryPtr> favouritesCategory();
     int newRequest() { return ++m_generation; }
 
-    RootAppState &m_root;
-    QPointer<Page> m_page;
     TvGuideServices m_services;
     Settings &m_settings;
     KeyHandlerSet m_searchKeys;

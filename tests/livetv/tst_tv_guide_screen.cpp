@@ -82,10 +82,8 @@ private:
     {
         loadedPlaylists().replace(playlists);
         const TvGuideServices s = services();
-        m_root->navigator()->registerScreen(QStringLiteral("/tv-guide"), [this, s](Page &page, Navigator &) {
-            auto *state = new TvGuideScreenState(*m_root, &page, s, &page);
-            page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")));
-        });
+        m_root->registerScreen(QStringLiteral("/tv-guide"), QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")),
+                               [s](const ScreenContext &context) { return new TvGuideScreenState(context, s); });
         m_root->navigator()->push(QStringLiteral("/tv-guide"));
         TvGuideScreenState &s2 = screen();
         awaitTask(s2.startTvGuide());
