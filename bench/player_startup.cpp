@@ -1,6 +1,7 @@
 // Time from opening a stream address to the first rendered frame and to the first playing
 // report, for the loopback test clip as MPEG-TS and as HLS, beside a plain libmpv run on the
-// same address (default options, no picture or sound devices) for comparison.
+// same address (default options, no picture or sound devices) and a plain libmpv render-API
+// client's first rendered frame on the same address for comparison.
 
 #include "qml_plugin_imports.h"
 
@@ -13,6 +14,11 @@
 #include "player/video_surface.h"
 
 #include <QElapsedTimer>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QThread>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -21,8 +27,10 @@
 #include <QTest>
 
 #include <mpv/client.h>
+#include <mpv/render_gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 
@@ -119,6 +127,83 @@ double openPlain(const QString &address)
     return ms;
 }
 
+// A plain libmpv render-API client on the same address: an OpenGL context of its own, an
+// offscreen framebuffer, libmpv's defaults apart from the outputs; the time from creating the
+// player to the first frame it renders, the same span our video view reports.
+double openPlainRender(const QString &address)
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return -1;
+    QOpenGLFramebufferObject target(960, 540);
+    // Our view creates its player and render context when it is given the address, so the
+    // clock starts before they are made here too; the window and its GL context exist in both.
+    QElapsedTimer clock;
+    clock.start();
+    mpv_handle *mpv = mpv_create();
+    mpv_set_option_string(mpv, "vo", "libmpv");
+    mpv_set_option_string(mpv, "ao", "null");
+    mpv_set_option_string(mpv, "config", "no");
+    mpv_set_option_string(mpv, "ytdl", "no");
+    mpv_set_option_string(mpv, "load-scripts", "no");
+    mpv_initialize(mpv);
+    mpv_opengl_init_params gl{[](void *, const char *name) -> void * {
+                                  return reinterpret_cast<void *>(QOpenGLContext::currentContext()->getProcAddress(name));
+                              },
+                              nullptr};
+    mpv_render_param create[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_context *render = nullptr;
+    if (mpv_render_context_create(&render, mpv, create) < 0) {
+        mpv_terminate_destroy(mpv);
+        return -1;
+    }
+    std::atomic<bool> wake{false};
+    mpv_render_context_set_update_callback(
+        render, [](void *flag) { static_cast<std::atomic<bool> *>(flag)->store(true); }, &wake);
+    const QByteArray url = address.toUtf8();
+    const char *args[] = {"loadfile", url.constData(), nullptr};
+    mpv_command(mpv, args);
+    double ms = -1;
+    bool ended = false;
+    while (ms < 0 && !ended && clock.elapsed() < timeoutMs) {
+        // The loopback server answers on this thread.
+        QCoreApplication::processEvents();
+        for (mpv_event *event = mpv_wait_event(mpv, 0); event->event_id != MPV_EVENT_NONE; event = mpv_wait_event(mpv, 0))
+            ended = ended || event->event_id == MPV_EVENT_END_FILE;
+        if (!wake.exchange(false)) {
+            QThread::usleep(200);
+            continue;
+        }
+        if (mpv_render_context_update(render) & MPV_RENDER_UPDATE_FRAME) {
+            mpv_opengl_fbo fbo{int(target.handle()), target.width(), target.height(), 0};
+            int flip = 1;
+            mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                                         {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                         {MPV_RENDER_PARAM_INVALID, nullptr}};
+            mpv_render_context_render(render, params);
+            context.functions()->glFinish();
+            ms = clock.nsecsElapsed() / 1e6;
+        }
+    }
+    mpv_render_context_free(render);
+    mpv_terminate_destroy(mpv);
+    context.doneCurrent();
+    return ms;
+}
+
+double median(QList<double> values)
+{
+    values.removeIf([](double v) { return v < 0; });
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
 QString figures(QList<double> values)
 {
     values.removeIf([](double v) { return v < 0; });
@@ -163,7 +248,7 @@ int main(int argc, char *argv[])
         {"MPEG-TS", server.baseUrl() + QStringLiteral("/live/bench/pw/1.ts")},
         {"HLS", server.baseUrl() + QStringLiteral("/hls/clip.m3u8")}};
     for (const auto &[name, address] : streams) {
-        QList<double> frames, playing, switches, plain;
+        QList<double> frames, playing, switches, plain, plainFrames;
         for (int i = 0; i < runs; ++i) {
             const Sample sample = openInWindow(address);
             frames << sample.frameMs;
@@ -172,11 +257,17 @@ int main(int argc, char *argv[])
         }
         for (int i = 0; i < runs; ++i)
             plain << openPlain(address);
+        for (int i = 0; i < runs; ++i)
+            plainFrames << openPlainRender(address);
         std::printf("%s over loopback\n", name);
         std::printf("  open -> first rendered frame:   %s\n", qPrintable(figures(frames)));
         std::printf("  open -> first playing report:   %s\n", qPrintable(figures(playing)));
         std::printf("  switch in the same view -> playing report: %s\n", qPrintable(figures(switches)));
         std::printf("  plain libmpv, open -> playback: %s\n", qPrintable(figures(plain)));
+        std::printf("  plain libmpv render-API client, open -> first rendered frame: %s\n",
+                    qPrintable(figures(plainFrames)));
+        std::printf("  first rendered frame, ours / plain render client: %.2f (medians; target 1.2)\n",
+                    median(frames) / median(plainFrames));
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "catalog/catalog_store.h"
 #include "core/clock.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace tarnovelle {
@@ -30,16 +32,80 @@ QDateTime localMidnight(const QDateTime &moment)
     return moment.toTimeZone(zone).date().startOfDay(zone);
 }
 
+namespace {
+
+// Replaces the row with the same (id, start), writing nothing when the stored row is already
+// equal: a guide downloaded again mostly brings the programmes it brought before.
+std::string epgUpsertStatement(const DbRow &row)
+{
+    std::string sets;
+    std::string stored;
+    std::string incoming;
+    for (const auto &[key, value] : row.items()) {
+        if (key == "id" || key == "start")
+            continue;
+        const std::string name = "\"" + key + "\"";
+        sets += (sets.empty() ? "" : ", ") + name + " = excluded." + name;
+        stored += (stored.empty() ? "" : ", ") + name;
+        incoming += (incoming.empty() ? "" : ", ") + std::string("excluded.") + name;
+    }
+    return insertStatement(StoreTable::Epg, row, ConflictRule::None) + " ON CONFLICT (id, start) DO UPDATE SET " + sets
+        + " WHERE (" + stored + ") IS NOT (" + incoming + ")";
+}
+
+void bindRow(sqlite3_stmt *statement, const DbRow &row)
+{
+    int index = 1;
+    for (const auto &[key, value] : row.items()) {
+        if (value.is_number_integer())
+            sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
+        else if (value.is_number_float())
+            sqlite3_bind_double(statement, index, value.get<double>());
+        else if (value.is_string()) {
+            const std::string &text = value.get_ref<const std::string &>();
+            sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        } else
+            sqlite3_bind_null(statement, index);
+        ++index;
+    }
+}
+
+struct EpgWriteRun {
+    EpgProgrammeList programmes;
+    std::size_t next = 0;
+    sqlite3_stmt *statement = nullptr;
+    ~EpgWriteRun() { sqlite3_finalize(statement); }
+};
+
+} // namespace
+
+// Batches of 100 rows, built and committed on the database thread with one prepared statement.
 QCoro::Task<void> defaultSaveEpgProgrammes(EpgProgrammeList programmes)
 {
+    if (programmes.empty())
+        co_return;
     const std::shared_ptr<CatalogDatabase> db = database();
-    for (size_t first = 0; first < programmes.size(); first += sliceSize) {
-        const size_t last = std::min(programmes.size(), first + size_t(sliceSize));
-        DbBatch batch;
-        for (size_t i = first; i < last; ++i)
-            batch.insert(StoreTable::Epg, epgProgrammeToRow(programmes[i]), ConflictRule::Replace);
-        co_await db->commit(std::move(batch));
-    }
+    auto run = std::make_shared<EpgWriteRun>();
+    run->programmes = std::move(programmes);
+    std::function<bool(sqlite3 *)> fill = [run](sqlite3 *connection) {
+        if (!run->statement) {
+            const std::string sql = epgUpsertStatement(epgProgrammeToRow(run->programmes.front()));
+            if (sqlite3_prepare_v3(connection, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                   &run->statement, nullptr)
+                != SQLITE_OK)
+                throw DatabaseError(std::string("prepare failed: ") + sqlite3_errmsg(connection));
+        }
+        const std::size_t end = std::min(run->programmes.size(), run->next + std::size_t(sliceSize));
+        for (; run->next < end; ++run->next) {
+            // A row that fails is skipped, as in any batch.
+            sqlite3_reset(run->statement);
+            bindRow(run->statement, epgProgrammeToRow(run->programmes[run->next]));
+            sqlite3_step(run->statement);
+            sqlite3_reset(run->statement);
+        }
+        return run->next < run->programmes.size();
+    };
+    co_await db->commitInTurns(std::move(fill));
 }
 
 QCoro::Task<EpgProgrammeList> defaultQueryEpgProgrammes(QStringList ids, QDateTime from, std::optional<QDateTime> to)
