@@ -173,6 +173,12 @@ void EpisodeListState::tapEpisode(int row)
     m_onPlay(m_episodes[std::size_t(row)], false);
 }
 
+void EpisodeListState::refreshRows()
+{
+    if (!m_episodes.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_episodes.size()) - 1));
+}
+
 int EpisodeListState::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_episodes.size());

@@ -44,6 +44,9 @@ public:
     // The page (re)built the list with these values.
     void update(SeriesPtr series, qint64 season, bool focused);
 
+    // The episodes were filled in place (the metadata merge): every row shows its fields again.
+    void refreshRows();
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

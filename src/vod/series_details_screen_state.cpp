@@ -180,6 +180,7 @@ QCoro::Task<void> SeriesDetailsScreenState::loadSeriesDetails()
         if (!self)
             co_return;
         m_details = mergeSeriesMetadata(metadata, *m_series);
+        m_episodeList.refreshRows();
     } catch (const std::exception &error) {
         qCWarning(lcVod).noquote() << "series details not loaded:" << redact(QString::fromUtf8(error.what()));
     }
