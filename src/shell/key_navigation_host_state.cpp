@@ -156,12 +156,7 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
         return;
     // Handlers are started, not waited for: the next key is taken while one still runs.
     switch (key.code) {
-    case NavCode::Back:
-        if (target == pageKeys() && m_page)
-            closeOnBackKey(*target);
-        else
-            target->invoke(KeySlot::Back);
-        break;
+    case NavCode::Back: target->invoke(KeySlot::Back); break;
     case NavCode::Up: target->invoke(KeySlot::Up, key.step); break;
     case NavCode::Down: target->invoke(KeySlot::Down, key.step); break;
     case NavCode::Left: target->invoke(KeySlot::Left, key.step); break;
@@ -174,20 +169,6 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
         break;
     default: break;
     }
-}
-
-void KeyNavigationHostState::closeOnBackKey(const KeyHandlerSet &keys)
-{
-    // The back key is the viewer's close request: the page's answer "may close" closes it,
-    // unless it is the first page or already closed itself.
-    [](QCoro::Task<bool> answer, QPointer<Page> page) -> QCoro::Task<void> {
-        const bool mayClose = co_await std::move(answer);
-        if (!mayClose || !page)
-            co_return;
-        if (auto *navigator = qobject_cast<Navigator *>(page->parent());
-            navigator && navigator->currentPage() == page && navigator->depth() > 1)
-            navigator->pop();
-    }(keys.invoke(KeySlot::Back), m_page);
 }
 
 QCoro::Task<bool> KeyNavigationHostState::onBackRequest()

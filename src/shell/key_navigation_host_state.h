@@ -84,7 +84,6 @@ private:
     void registerTextEntry();
     void requestFocusSoon();
     bool answerBackRequestNow();
-    void closeOnBackKey(const KeyHandlerSet &keys);
 
     QPointer<KeyHandlers> m_keyHandlers;
     KeyHandlerSet *m_keyHandlerSet = nullptr;

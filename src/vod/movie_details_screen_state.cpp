@@ -259,6 +259,9 @@ QCoro::Task<bool> MovieDetailsScreenState::keySelect()
 
 bool MovieDetailsScreenState::keyBack()
 {
+    // The page host does not close a page on the back key; a close request (which also asks
+    // here) finds the page already gone.
+    closePage();
     return true;
 }
 

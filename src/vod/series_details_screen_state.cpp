@@ -107,7 +107,12 @@ void SeriesDetailsScreenState::registerSeriesDetailsKeyHandlers()
             co_return true;
         co_return co_await self->keyLongSelect();
     };
-    keys.onBack = []() -> QCoro::Task<bool> { co_return true; };
+    // The page host does not close a page on the back key: the page leaves itself.
+    keys.onBack = [self]() -> QCoro::Task<bool> {
+        if (self)
+            self->closePage();
+        co_return true;
+    };
     keys.onRefocus = noopKeyHandler;
 }
 

@@ -198,6 +198,7 @@ private Q_SLOTS:
         QCOMPARE(empty.nav.depth(), 2);
         QVERIFY(!empty.state->loaded());
         QVERIFY(empty.press(KeySlot::Back));
+        QCOMPARE(empty.nav.depth(), 1);   // back leaves the page
     }
 };
 

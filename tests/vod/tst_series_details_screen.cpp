@@ -187,6 +187,7 @@ private Q_SLOTS:
         QCOMPARE(page.changes, 2);
 
         QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.nav.depth(), 1);
     }
 
     void playsAndComesBack()
