@@ -48,25 +48,26 @@ QString genresLine(const QString &genres)
     return QString(genres).replace(QStringLiteral(", "), QStringLiteral(" • ")).toUpper();
 }
 
-MovieDetailsScreenState::MovieDetailsScreenState(DetailsScreenContext context, MovieDetailsServices services,
+MovieDetailsScreenState::MovieDetailsScreenState(const ScreenContext &context, MovieDetailsServices services,
                                                  QObject *parent)
-    : QObject(parent), m_context(std::move(context)), m_services(std::move(services)), m_page(m_context.page)
+    : ScreenState(context, parent), m_services(std::move(services))
 {
-    screenWakeLock().setEnabled(false);
-    registerMovieDetailsKeyHandlers();
-    if (m_context.routeObserver) {
-        connect(m_context.routeObserver, &RouteObserver::uncovered, this, [this](Page *page) {
-            if (page && page == m_page)
+    // The base puts the keys back when the player above closes; the rest of the return here.
+    if (context.routeObserver && context.page) {
+        connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
+            if (uncovered && uncovered == page())
                 reactivateMovieDetails();
         });
     }
 }
 
-void MovieDetailsScreenState::registerMovieDetailsKeyHandlers()
+void MovieDetailsScreenState::started()
 {
-    if (!m_context.keys)
-        return;
-    KeyHandlerSet &keys = *m_context.keys;
+    screenWakeLock().setEnabled(false);
+}
+
+void MovieDetailsScreenState::installKeys(KeyHandlerSet &keys)
+{
     QPointer<MovieDetailsScreenState> self(this);
     keys.onUp = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyUp() : true; };
     keys.onDown = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyDown() : true; };
@@ -96,9 +97,9 @@ void MovieDetailsScreenState::firstFrameDrawn()
 
 QCoro::Task<void> MovieDetailsScreenState::loadMovieDetails()
 {
-    if (!m_page)
+    if (!page())
         co_return;
-    const QVariantMap arguments = m_page->arguments();
+    const QVariantMap arguments = page()->arguments();
     if (arguments.isEmpty())
         co_return;
     const auto playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
@@ -150,14 +151,14 @@ QCoro::Task<void> MovieDetailsScreenState::loadMovieDetails()
 
 void MovieDetailsScreenState::playMovie()
 {
-    if (!m_movie || !m_context.navigator)
+    if (!m_movie || !navigator())
         return;
     QVariantMap arguments{{QStringLiteral("stream"), routeValue(m_movie)},
                           {QStringLiteral("playlist"), routeValue(m_playlist)},
                           {QStringLiteral("continueToWatch"), QVariant::fromValue(m_continueWatching)}};
     arguments.insert(QStringLiteral("tmdbTitle"),
                      m_details && m_details->originalTitle ? QVariant(*m_details->originalTitle) : QVariant());
-    m_context.navigator->push(QStringLiteral("/movie/play"), arguments);
+    navigator()->push(QStringLiteral("/movie/play"), arguments);
 }
 
 QCoro::Task<void> MovieDetailsScreenState::toggleMovieFavourite()
@@ -173,28 +174,27 @@ QCoro::Task<void> MovieDetailsScreenState::toggleMovieFavourite()
     }
     if (!self)
         co_return;
-    if (m_context.onChanged)
-        m_context.onChanged();
+    if (m_services.onChanged)
+        m_services.onChanged();
     Q_EMIT changed();
 }
 
 void MovieDetailsScreenState::reactivateMovieDetails()
 {
-    registerMovieDetailsKeyHandlers();
-    // The player updated the movie's watched fraction; the preferences are read from the
+    // The keys are back already (the base); the player updated the movie's watched fraction; the preferences are read from the
     // playlist at every use.
     Q_EMIT changed();
 }
 
 bool MovieDetailsScreenState::onTop() const
 {
-    return m_context.navigator && m_page && m_context.navigator->currentPage() == m_page;
+    return navigator() && page() && navigator()->currentPage() == page();
 }
 
 void MovieDetailsScreenState::closePage()
 {
     if (onTop())
-        m_context.navigator->pop();
+        navigator()->pop();
 }
 
 void MovieDetailsScreenState::setFocus(int column, int row)

@@ -4,8 +4,9 @@
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
+#include "shell/navigator.h"
+#include "shell/screen_state.h"
 #include "vod/metadata_records.h"
-#include "views/key_handler_set.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -18,19 +19,6 @@
 
 namespace tarnovelle {
 
-class Navigator;
-class Page;
-class RouteObserver;
-
-// What a details screen gets from the route table.
-struct DetailsScreenContext {
-    KeyHandlerSet *keys = nullptr;           // the app's shared set
-    Navigator *navigator = nullptr;
-    Page *page = nullptr;
-    RouteObserver *routeObserver = nullptr;
-    std::function<void()> onChanged;          // after the favourite flag changed
-};
-
 // The operations of the movie details screen; default to the program's own.
 struct MovieDetailsServices {
     std::function<QCoro::Task<PanelMovieInfo>(MoviePtr, Account)> fetchMovieInfo;
@@ -39,6 +27,8 @@ struct MovieDetailsServices {
     std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool, CatalogItemPtr)> setItemFavourite;
     std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool, QString)> loadCategoriesOfType;
     std::function<void(const QString &)> openLink;
+    // The route table's change callback, run after the favourite flag changed.
+    std::function<void()> onChanged;
 };
 MovieDetailsServices defaultMovieDetailsServices();
 
@@ -52,7 +42,7 @@ QString genresLine(const QString &genres);
 
 // "/movie/info": one movie over its backdrop with the panel's and the metadata service's
 // details merged, Play or Continue, Trailer and Favorite.
-class MovieDetailsScreenState : public QObject {
+class MovieDetailsScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -81,7 +71,7 @@ class MovieDetailsScreenState : public QObject {
 public:
     static constexpr int fadeInDelayMs = 100;
 
-    MovieDetailsScreenState(DetailsScreenContext context, MovieDetailsServices services = defaultMovieDetailsServices(),
+    MovieDetailsScreenState(const ScreenContext &context, MovieDetailsServices services = defaultMovieDetailsServices(),
                             QObject *parent = nullptr);
 
     // The view calls this after its first frame: reads the route and runs the lookups.
@@ -90,7 +80,6 @@ public:
     void playMovie();
     QCoro::Task<void> toggleMovieFavourite();
     void reactivateMovieDetails();
-    void registerMovieDetailsKeyHandlers();
 
     // Pointer actions of the view.
     Q_INVOKABLE void tapPlay();
@@ -137,15 +126,18 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    // The page's keys (registerMovieDetailsKeyHandlers), at start and whenever it is uncovered.
+    void installKeys(KeyHandlerSet &keys) override;
+    void started() override;
+
 private:
     void setFocus(int column, int row);
     void closePage();
     void openTrailer();
     bool onTop() const;
 
-    DetailsScreenContext m_context;
     MovieDetailsServices m_services;
-    QPointer<Page> m_page;
     int m_focusColumn = 0;
     int m_focusRow = 0;
     bool m_shown = false;

@@ -15,16 +15,15 @@ void registerVodScreens(RootAppState &root)
             auto *state = new CatalogBrowseScreenState(root, &page, {}, &page);
             page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")));
         });
-    root.navigator()->registerScreen(QStringLiteral("/movie/info"), [&root](Page &page, Navigator &nav) {
-        DetailsScreenContext context{&root.pageKeyHandlers(), &nav, &page, root.routeObserver(), [] {}};
-        auto *state = new MovieDetailsScreenState(std::move(context), defaultMovieDetailsServices(), &page);
-        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/MovieDetailsScreen.qml")));
-    });
-    root.navigator()->registerScreen(QStringLiteral("/series/info"), [&root](Page &page, Navigator &nav) {
-        DetailsScreenContext context{&root.pageKeyHandlers(), &nav, &page, root.routeObserver(), [] {}};
-        auto *state = new SeriesDetailsScreenState(std::move(context), defaultSeriesDetailsServices(), &page);
-        page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/SeriesDetailsScreen.qml")));
-    });
+    // The details pages' change callback does nothing here (the services' default).
+    root.registerScreen(QStringLiteral("/movie/info"), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/MovieDetailsScreen.qml")),
+                        [](const ScreenContext &context) {
+                            return new MovieDetailsScreenState(context, defaultMovieDetailsServices());
+                        });
+    root.registerScreen(QStringLiteral("/series/info"), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/SeriesDetailsScreen.qml")),
+                        [](const ScreenContext &context) {
+                            return new SeriesDetailsScreenState(context, defaultSeriesDetailsServices());
+                        });
 }
 
 } // namespace tarnovelle

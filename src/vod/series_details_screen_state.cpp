@@ -63,32 +63,31 @@ QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &accou
     return account.status == AccountStatus::OK ? episode.url : QString();
 }
 
-SeriesDetailsScreenState::SeriesDetailsScreenState(DetailsScreenContext context, SeriesDetailsServices services,
+SeriesDetailsScreenState::SeriesDetailsScreenState(const ScreenContext &context, SeriesDetailsServices services,
                                                    QObject *parent)
-    : QObject(parent),
-      m_context(std::move(context)),
+    : ScreenState(context, parent),
       m_services(std::move(services)),
-      m_page(m_context.page),
       m_episodeList(
           m_episodeListKeys, [this](int, EpisodePtr) { Q_EMIT changed(); },
           [this](EpisodePtr episode, bool external) { playEpisode(std::move(episode), external); }, this),
       m_externalPlayerVods(globalSettings().externalPlayerVods)
 {
-    screenWakeLock().setEnabled(false);
-    registerSeriesDetailsKeyHandlers();
-    if (m_context.routeObserver) {
-        connect(m_context.routeObserver, &RouteObserver::uncovered, this, [this](Page *page) {
-            if (page && page == m_page)
+    // The base puts the keys back when the player above closes; the rest of the return here.
+    if (context.routeObserver && context.page) {
+        connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
+            if (uncovered && uncovered == page())
                 reactivateSeriesDetails();
         });
     }
 }
 
-void SeriesDetailsScreenState::registerSeriesDetailsKeyHandlers()
+void SeriesDetailsScreenState::started()
 {
-    if (!m_context.keys)
-        return;
-    KeyHandlerSet &keys = *m_context.keys;
+    screenWakeLock().setEnabled(false);
+}
+
+void SeriesDetailsScreenState::installKeys(KeyHandlerSet &keys)
+{
     QPointer<SeriesDetailsScreenState> self(this);
     auto step = [self](QCoro::Task<bool> (SeriesDetailsScreenState::*key)()) {
         return [self, key](int) -> QCoro::Task<bool> {
@@ -126,9 +125,9 @@ void SeriesDetailsScreenState::firstFrameDrawn()
 
 QCoro::Task<void> SeriesDetailsScreenState::loadSeriesDetails()
 {
-    if (!m_page)
+    if (!page())
         co_return;
-    const QVariantMap arguments = m_page->arguments();
+    const QVariantMap arguments = page()->arguments();
     if (arguments.isEmpty())
         co_return;
     const auto playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
@@ -247,7 +246,7 @@ QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool
         showMessage(message);
         co_return;
     }
-    if (!m_context.navigator)
+    if (!navigator())
         co_return;
     QVariantMap arguments{{QStringLiteral("series"), routeValue(m_series)},
                           {QStringLiteral("episode"), QVariant::fromValue(episode)},
@@ -255,7 +254,7 @@ QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool
                           {QStringLiteral("continueToWatch"), QVariant::fromValue(m_continueWatching)}};
     arguments.insert(QStringLiteral("tmdbTitle"),
                      m_details && m_details->originalName ? QVariant(*m_details->originalName) : QVariant());
-    m_context.navigator->push(QStringLiteral("/series/play"), arguments);
+    navigator()->push(QStringLiteral("/series/play"), arguments);
 }
 
 void SeriesDetailsScreenState::playLastWatched()
@@ -279,14 +278,13 @@ QCoro::Task<void> SeriesDetailsScreenState::toggleSeriesFavourite()
     }
     if (!self)
         co_return;
-    if (m_context.onChanged)
-        m_context.onChanged();
+    if (m_services.onChanged)
+        m_services.onChanged();
     Q_EMIT changed();
 }
 
 void SeriesDetailsScreenState::reactivateSeriesDetails()
 {
-    registerSeriesDetailsKeyHandlers();
     if (m_info && m_series) {
         for (const EpisodePtr &episode : m_info->episodes) {
             if (episode && episode->season == m_series->lastSeasonWatched
@@ -427,8 +425,8 @@ void SeriesDetailsScreenState::openTrailer()
 
 void SeriesDetailsScreenState::closePage()
 {
-    if (m_context.navigator && m_page && m_context.navigator->currentPage() == m_page)
-        m_context.navigator->pop();
+    if (navigator() && page() && navigator()->currentPage() == page())
+        navigator()->pop();
 }
 
 void SeriesDetailsScreenState::tapPlay()

@@ -31,6 +31,8 @@ struct SeriesDetailsServices {
         recordWatchProgress;
     std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool, QString)> loadCategoriesOfType;
     std::function<void(const QString &)> openLink;
+    // The route table's change callback, run after the favourite flag changed.
+    std::function<void()> onChanged;
 };
 SeriesDetailsServices defaultSeriesDetailsServices();
 
@@ -46,7 +48,7 @@ QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &accou
 //
 // Rows of the page, top to bottom, as keys walk them with up and down: the back button (-1),
 // the buttons (0), the season chooser (2) and the episode list (1).
-class SeriesDetailsScreenState : public QObject {
+class SeriesDetailsScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -81,12 +83,11 @@ public:
     static constexpr int seasonRow = 2;
     static constexpr int nothingFocused = -4;
 
-    SeriesDetailsScreenState(DetailsScreenContext context, SeriesDetailsServices services = defaultSeriesDetailsServices(),
+    SeriesDetailsScreenState(const ScreenContext &context, SeriesDetailsServices services = defaultSeriesDetailsServices(),
                              QObject *parent = nullptr);
 
     Q_INVOKABLE void firstFrameDrawn();
     QCoro::Task<void> loadSeriesDetails();
-    void registerSeriesDetailsKeyHandlers();
     void reactivateSeriesDetails();
     void setDetailsFocus(std::optional<int> column, std::optional<int> row);
     QCoro::Task<void> playEpisode(EpisodePtr episode, bool external);
@@ -146,6 +147,11 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    // The page's keys (registerSeriesDetailsKeyHandlers), at start and whenever it is uncovered.
+    void installKeys(KeyHandlerSet &keys) override;
+    void started() override;
+
 private:
     bool takeFirstFocus();
     void closePage();
@@ -154,9 +160,7 @@ private:
     void updateEpisodeList();
     const std::vector<qint64> &seasons() const;
 
-    DetailsScreenContext m_context;
     SeriesDetailsServices m_services;
-    QPointer<Page> m_page;
     int m_focusColumn = nothingFocused;
     int m_focusRow = nothingFocused;
     bool m_loadStarted = false;

@@ -85,8 +85,9 @@ struct MoviePage {
 
         nav.push(QStringLiteral("/movie"));
         nav.push(QStringLiteral("/movie/info"), arguments);
-        DetailsScreenContext context{&keys, &nav, nav.currentPage(), &observer, [this] { ++changes; }};
-        state = std::make_unique<MovieDetailsScreenState>(std::move(context), services);
+        services.onChanged = [this] { ++changes; };
+        state = std::make_unique<MovieDetailsScreenState>(context(), services);
+        state->start();
     }
     ~MoviePage()
     {
@@ -95,6 +96,7 @@ struct MoviePage {
         resetScreenWakeLock();
     }
 
+    ScreenContext context() { return ScreenContext{&nav, &observer, &keys, &loadedPlaylists(), nav.currentPage()}; }
     bool load()
     {
         state->firstFrameDrawn();

@@ -95,9 +95,11 @@ struct SeriesPage {
     {
         nav.push(QStringLiteral("/series"));
         nav.push(QStringLiteral("/series/info"), arguments);
-        DetailsScreenContext context{&keys, &nav, nav.currentPage(), &observer, [this] { ++changes; }};
-        state = std::make_unique<SeriesDetailsScreenState>(std::move(context), services);
+        services.onChanged = [this] { ++changes; };
+        state = std::make_unique<SeriesDetailsScreenState>(context(), services);
+        state->start();
     }
+    ScreenContext context() { return ScreenContext{&nav, &observer, &keys, &loadedPlaylists(), nav.currentPage()}; }
     bool load()
     {
         if (!state)

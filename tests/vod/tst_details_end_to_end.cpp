@@ -76,7 +76,7 @@ private Q_SLOTS:
         options.channels = false;
         options.showProgress = false;
         QVERIFY(awaitTask(syncPlaylist(playlist, options)));
-        loadedPlaylists() = {playlist};
+        loadedPlaylists().replace({playlist});
         PlaylistQuery first;
         first.limit = 1;
         const MovieRows movies = awaitTask(queryPlaylistMovies(playlist, first));

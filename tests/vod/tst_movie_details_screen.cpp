@@ -177,8 +177,8 @@ private Q_SLOTS:
         page.nav.pop();
         auto arguments = QVariantMap{{"stream", routeValue(page.movie)}, {"playlist", routeValue(page.playlist)}};
         page.nav.push(QStringLiteral("/movie/info"), arguments);
-        DetailsScreenContext context{&page.keys, &page.nav, page.nav.currentPage(), &page.observer, [] {}};
-        page.state = std::make_unique<MovieDetailsScreenState>(std::move(context), page.services);
+        page.state = std::make_unique<MovieDetailsScreenState>(page.context(), page.services);
+        page.state->start();
         QVERIFY(page.load());
         QCOMPARE(page.categoryLoads, QStringList{"vods 0"});
         QCOMPARE(page.state->favouritesCategory(), page.wholeFavourites);
