@@ -8,6 +8,7 @@
 #include "player/subtitle_languages.h"
 #include "shell/app_wiring.h"
 #include "shell/root_app_state.h"
+#include "shell/start_route.h"
 #include "views/network_images.h"
 #include "vod/register_vod_screens.h"
 
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
     StartupServices services = defaultStartupServices();
     services.loadSubtitleLanguages = &loadSubtitleLanguages;
     services.initPlaybackLibrary = &probePlaybackLibrary;
+    if (startRouteRequested())
+        services.startRoute = &startRouteFromEnvironment;
     RootAppState root(std::move(services));
     registerShellScreens(root);
     registerPlayerScreens(root);

@@ -52,6 +52,10 @@ QCoro::Task<void> RootAppState::runStartup()
         co_await m_services.loadSubtitleLanguages();
     // The start-up hook only makes sure the settings record exists.
     globalSettings();
+    if (m_services.startRoute) {
+        auto choosing = m_services.startRoute();
+        m_startRoute = co_await std::move(choosing);
+    }
     finishStartup();
     if (opening.damagedFileKeptAs) {
         MessageOptions message;
@@ -127,7 +131,10 @@ void RootAppState::finishStartup()
 {
     m_started = true;
     Q_EMIT startedChanged();
-    m_navigator.push(QStringLiteral("/"));
+    if (m_startRoute)
+        m_navigator.push(m_startRoute->route, m_startRoute->arguments);
+    else
+        m_navigator.push(QStringLiteral("/"));
 }
 
 ScreenContext RootAppState::screenContext(Page *page)

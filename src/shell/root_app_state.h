@@ -4,6 +4,7 @@
 #include "catalog/loaded_playlists.h"
 #include "shell/navigator.h"
 #include "shell/screen_context.h"
+#include "shell/start_route.h"
 #include "views/key_handler_set.h"
 
 #include <QCoroTask>
@@ -28,6 +29,8 @@ struct StartupServices {
     std::function<QCoro::Task<QStringList>()> loadSubtitleLanguages;
     // Creates and initialises the playback library once; an error text on failure.
     std::function<std::optional<QString>()> initPlaybackLibrary;
+    // End-to-end tests only: the page to open in place of "/" (see start_route.h).
+    std::function<QCoro::Task<std::optional<StartRoute>>()> startRoute;
 };
 
 // The root of the application: runs the start-up sequence, then shows the route stack starting
@@ -83,6 +86,7 @@ private:
     KeyHandlers m_pageKeyHandlers;
     QWindow *m_window = nullptr;
     std::optional<QString> m_playbackError;
+    std::optional<StartRoute> m_startRoute;
 };
 
 } // namespace tarnovelle

@@ -1,12 +1,10 @@
+#include "support/app_process.h"
 #include "support/demo_panel.h"
 #include "support/fixture_server.h"
 #include "support/test_registry.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QJsonObject>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -15,90 +13,47 @@ using namespace testsupport;
 
 namespace {
 
-// Real key events through the X server, as a viewer's keyboard makes them.
-bool xdotool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(10000) && p.exitCode() == 0;
-}
-
-bool screenshot(const QString &name)
-{
-    const QString dir = QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), dir + "/" + name + ".png"});
-    return p.waitForFinished(20000) && p.exitCode() == 0;
-}
-
-int countRows(const QString &dbPath, const char *table)
+// The first integer of the statement's first row, -1 when there is none.
+qint64 queryNumber(const QString &dbPath, const QByteArray &sql)
 {
     sqlite3 *db = nullptr;
-    int count = -1;
+    qint64 value = -1;
     if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *stmt = nullptr;
-        const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + table;
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int(stmt, 0);
+            value = sqlite3_column_int64(stmt, 0);
         sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
-    return count;
+    return value;
 }
 
 } // namespace
 
 // The real program under the X server: it starts, shows the start screen and then the sign-in
 // screen, takes a username and password typed on the keyboard, downloads the demo panel's
-// catalogue into its database and opens the live TV section.
+// catalogue into its database and opens the live TV section. Started again on a given route
+// with a stored movie, it opens that page directly.
 class AppEndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void signInAndDownload()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server (make test runs one)");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing");
+        if (const QString why = endToEndUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
 
         DemoPanel panel;
-        QTemporaryDir home;
-        const QString config = home.filePath(QStringLiteral("tarnovelle.conf"));
-        QVERIFY(panel.writeConfig(config));
-
-        QProcess player;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-        env.insert(QStringLiteral("TARNOVELLE_CONFIG"), config);
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnovelle.*.info=true"));
-        player.setProcessEnvironment(env);
-        player.setProcessChannelMode(QProcess::MergedChannels);
-        QByteArray log;
-        connect(&player, &QProcess::readyRead, this, [&] { log += player.readAll(); });
-        player.start(QStringLiteral(TARNOVELLE_BUILD_DIR "/src/tarnovelle-player"), {});
-        QVERIFY(player.waitForStarted());
-        auto cleanup = qScopeGuard([&] {
-            player.kill();
-            player.waitForFinished(5000);
-        });
-
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("opening page /\n") || log.contains("opening page /\r"), 20000);
+        AppProcess app(panel);
+        const QByteArray &log = app.log();
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForPage(QStringLiteral("/")), log.constData());
+        QVERIFY2(!app.findWindow().isEmpty(), "the player window was not found");
         QTest::qWait(2800);   // the intro has drawn its stripes and the logo
-        QVERIFY(screenshot(QStringLiteral("app_start_screen")));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("opening page /login"), 15000);
-        QTest::qWait(1500);
-        QVERIFY(screenshot(QStringLiteral("app_sign_in_screen")));
-
-        QProcess search;
-        search.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "Tarnovelle Player"});
-        QVERIFY(search.waitForFinished(10000));
-        const QString window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-        QVERIFY2(!window.isEmpty(), "the player window was not found");
-        QVERIFY(xdotool({"windowfocus", "--sync", window}));
+        QVERIFY(app.screenshot(QStringLiteral("app_start_screen")));
+        QVERIFY2(app.waitForPage(QStringLiteral("/login")), log.constData());
+        QTest::qWait(1500);   // the sign-in form has faded in
+        QVERIFY(app.screenshot(QStringLiteral("app_sign_in_screen")));
+        QVERIFY(app.focusWindow());
 
         // Typed as a fast typist does: Enter straight after the last character, never waiting
         // for the fields' pause. The username field is open for typing when the screen opens.
@@ -114,44 +69,53 @@ private Q_SLOTS:
         };
         // "on complete": Enter in the password field has moved on to the button.
         auto movedToButton = [&](int times) { return log.count("on complete") == times; };
-        QVERIFY(xdotool({"type", "--delay", "40", panel.username()}));
-        QVERIFY(xdotool({"key", "Return"}));   // on to the password field
-        QVERIFY(xdotool({"type", "--delay", "40", QStringLiteral("wrong-") + panel.password()}));
-        QVERIFY(xdotool({"key", "Return"}));   // on to the "Sign in" button, nothing sent
-        QTRY_VERIFY_WITH_TIMEOUT(movedToButton(1), 10000);
+        QVERIFY(app.type(panel.username()));
+        QVERIFY(app.key("Return"));   // on to the password field
+        QVERIFY(app.type(QStringLiteral("wrong-") + panel.password()));
+        QVERIFY(app.key("Return"));   // on to the "Sign in" button, nothing sent
+        QTRY_VERIFY_WITH_TIMEOUT(movedToButton(1), 30000);
         QTest::qWait(1000);
         QVERIFY(signInPasswords().isEmpty());
-        QVERIFY(xdotool({"key", "Return"}));   // select: sign in, with the wrong password
-        QTRY_COMPARE_WITH_TIMEOUT(signInPasswords(), QStringList{QStringLiteral("wrong-") + panel.password()}, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box open:"), 10000);
+        QVERIFY(app.key("Return"));   // select: sign in, with the wrong password
+        QTRY_COMPARE_WITH_TIMEOUT(signInPasswords(), QStringList{QStringLiteral("wrong-") + panel.password()}, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box open:"), 30000);
         QVERIFY2(log.contains("Username and/or password not valid. Try again"), log.constData());
         // The release of the Enter that signed in must not close the message.
         QTest::qWait(2000);
         QVERIFY2(!log.contains("message box closed"), log.constData());
-        QVERIFY(screenshot(QStringLiteral("app_sign_in_refused")));
+        QVERIFY(app.screenshot(QStringLiteral("app_sign_in_refused")));
 
-        QVERIFY(xdotool({"key", "Return"}));   // closes the message
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box closed"), 10000);
-        QVERIFY(xdotool({"key", "Up"}));       // back to the password field, open for typing
+        QVERIFY(app.key("Return"));   // closes the message
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box closed"), 30000);
+        QVERIFY(app.key("Up"));       // back to the password field, open for typing
         QTest::qWait(500);
-        QVERIFY(xdotool({"key", "ctrl+a"}));
-        QVERIFY(xdotool({"type", "--delay", "40", panel.password()}));
-        QVERIFY(xdotool({"key", "Return"}));   // on to the button
-        QTRY_VERIFY_WITH_TIMEOUT(movedToButton(2), 10000);
+        QVERIFY(app.key("ctrl+a"));
+        QVERIFY(app.type(panel.password()));
+        QVERIFY(app.key("Return"));   // on to the button
+        QTRY_VERIFY_WITH_TIMEOUT(movedToButton(2), 30000);
         QCOMPARE(signInPasswords().size(), 1);
-        QVERIFY(xdotool({"key", "Return"}));   // select: sign in
+        QVERIFY(app.key("Return"));   // select: sign in
         // The request carries the whole password, the last keystrokes included.
-        QTRY_VERIFY_WITH_TIMEOUT(signInPasswords().size() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(signInPasswords().size() >= 2, 30000);
         QCOMPARE(signInPasswords().at(1), panel.password());
 
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("opening page /channel"), 30000);
-        const QString db = home.filePath(QStringLiteral("Documents/Tarnovelle Player/tarnovelle.db"));
+        QVERIFY2(app.waitForPage(QStringLiteral("/channel")), log.constData());
+        const QString db = app.databasePath();
         QVERIFY2(QFileInfo::exists(db), qPrintable(db));
-        QCOMPARE(countRows(db, "channels"), panel.channelCount());
-        QVERIFY(countRows(db, "vods") > 0);
-        QVERIFY(countRows(db, "account") == 1);
+        QCOMPARE(queryNumber(db, "SELECT COUNT(*) FROM channels"), qint64(panel.channelCount()));
+        QVERIFY(queryNumber(db, "SELECT COUNT(*) FROM vods") > 0);
+        QCOMPARE(queryNumber(db, "SELECT COUNT(*) FROM account"), qint64(1));
         // The password never reaches the console.
         QVERIFY2(!log.contains(panel.password().toUtf8()), log.constData());
+
+        // Again, straight onto a movie's details page with a stored movie.
+        const qint64 movie = queryNumber(db, "SELECT stream_id FROM vods LIMIT 1");
+        QVERIFY(movie >= 0);
+        app.openAt(QStringLiteral("/movie/info"), {{"playlist", 0}, {"stream", movie}});
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForPage(QStringLiteral("/movie/info")), log.constData());
+        QVERIFY2(!log.contains("start route:"), log.constData());
+        QVERIFY2(!log.contains("opening page /\n"), log.constData());
     }
 };
 

@@ -1,0 +1,101 @@
+#include "shell/start_route.h"
+
+#include "catalog/loaded_playlists.h"
+#include "catalog/store_queries.h"
+#include "shell/logging.h"
+#include "shell/route_arguments.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tarnovelle {
+
+namespace {
+
+PlaylistPtr playlistFor(const QVariant &value)
+{
+    const LoadedPlaylists &playlists = loadedPlaylists();
+    if (value.typeId() == QMetaType::QString)
+        return playlists.find(value.toString());
+    bool isNumber = false;
+    const int index = value.toInt(&isNumber);
+    if (isNumber && index >= 0 && std::size_t(index) < playlists.size())
+        return playlists[std::size_t(index)];
+    return nullptr;
+}
+
+template<typename Rows>
+QVariant itemWithId(const Rows &rows, qint64 streamId)
+{
+    for (const auto &item : rows) {
+        if (item && item->stream_id == streamId)
+            return routeValue(item);
+    }
+    return {};
+}
+
+QCoro::Task<QVariant> storedItem(QString route, PlaylistPtr playlist, qint64 streamId)
+{
+    ItemQuery query;
+    query.listId = playlist->account.list_id;
+    if (route.startsWith(QLatin1String("/movie"))) {
+        auto reading = queryVodRows(query);
+        const MovieRows rows = co_await std::move(reading);
+        co_return itemWithId(rows, streamId);
+    }
+    if (route.startsWith(QLatin1String("/series"))) {
+        auto reading = querySeriesRows(query);
+        const SeriesRows rows = co_await std::move(reading);
+        co_return itemWithId(rows, streamId);
+    }
+    auto reading = queryChannelRows(query);
+    const ChannelRows rows = co_await std::move(reading);
+    co_return itemWithId(rows, streamId);
+}
+
+} // namespace
+
+bool startRouteRequested()
+{
+    return !qEnvironmentVariableIsEmpty("TARNOVELLE_START_ROUTE");
+}
+
+QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
+{
+    if (!startRouteRequested())
+        co_return std::nullopt;
+    StartRoute start;
+    start.route = qEnvironmentVariable("TARNOVELLE_START_ROUTE");
+    const QByteArray json = qgetenv("TARNOVELLE_START_ARGUMENTS");
+    const QVariantMap given = json.isEmpty() ? QVariantMap() : QJsonDocument::fromJson(json).object().toVariantMap();
+    PlaylistPtr playlist;
+    for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+        if (it.key() == QLatin1String("playlist")) {
+            playlist = playlistFor(it.value());
+            if (playlist)
+                start.arguments.insert(it.key(), routeValue(playlist));
+            else
+                qCWarning(lcShell) << "start route: no loaded playlist" << it.value();
+        } else if (it.key() != QLatin1String("stream")) {
+            start.arguments.insert(it.key(), it.value());
+        }
+    }
+    if (given.contains(QStringLiteral("stream"))) {
+        const qint64 streamId = given.value(QStringLiteral("stream")).toLongLong();
+        QVariant item;
+        if (playlist) {
+            try {
+                item = co_await storedItem(start.route, playlist, streamId);
+            } catch (const std::exception &e) {
+                qCWarning(lcShell) << "start route: reading the stream failed:" << e.what();
+            }
+        }
+        if (item.isValid())
+            start.arguments.insert(QStringLiteral("stream"), item);
+        else
+            qCWarning(lcShell) << "start route: no stored stream" << streamId;
+    }
+    co_return start;
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,163 @@
+#include "support/app_process.h"
+
+#include "support/demo_panel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace testsupport {
+
+QString endToEndUnavailable()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("needs an X server (make test runs one)");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return QStringLiteral("xdotool is missing");
+    return {};
+}
+
+bool xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool screenshotScreen(const QString &name)
+{
+    const QString dir = QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    QProcess p;
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), dir + "/" + name + ".png"});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+AppProcess::AppProcess(DemoPanel &panel, QObject *parent) : QObject(parent), m_panel(panel)
+{
+    m_config = m_home.filePath(QStringLiteral("tarnovelle.conf"));
+    m_panel.writeConfig(m_config);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    connect(&m_process, &QProcess::readyRead, this, [this] { m_log += m_process.readAll(); });
+}
+
+AppProcess::~AppProcess()
+{
+    stop();
+}
+
+void AppProcess::openAt(const QString &route, const QJsonObject &arguments)
+{
+    m_startRoute = route;
+    m_startArguments = arguments;
+}
+
+bool AppProcess::start(const QStringList &arguments)
+{
+    stop();
+    m_log.clear();
+    m_window.clear();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
+    env.insert(QStringLiteral("TARNOVELLE_CONFIG"), m_config);
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnovelle.*.info=true"));
+    env.remove(QStringLiteral("TARNOVELLE_START_ROUTE"));
+    env.remove(QStringLiteral("TARNOVELLE_START_ARGUMENTS"));
+    if (!m_startRoute.isEmpty()) {
+        env.insert(QStringLiteral("TARNOVELLE_START_ROUTE"), m_startRoute);
+        env.insert(QStringLiteral("TARNOVELLE_START_ARGUMENTS"),
+                   QString::fromUtf8(QJsonDocument(m_startArguments).toJson(QJsonDocument::Compact)));
+    }
+    m_process.setProcessEnvironment(env);
+    m_process.start(QStringLiteral(TARNOVELLE_BUILD_DIR "/src/tarnovelle-player"), arguments);
+    return m_process.waitForStarted(30000);
+}
+
+void AppProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+bool AppProcess::waitForLog(const QByteArray &text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_log.contains(text)) {
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            return m_log.contains(text);
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+bool AppProcess::waitForPage(const QString &route, int timeoutMs)
+{
+    // The route is the end of its console line.
+    QDeadlineTimer deadline(timeoutMs);
+    const QByteArray line = "opening page " + route.toUtf8();
+    while (!m_log.contains(line + '\n') && !m_log.contains(line + '\r')) {
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+QString AppProcess::findWindow(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_window.isEmpty() && !deadline.hasExpired()) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {"search", "--onlyvisible", "--name", "Tarnovelle Player"});
+        if (search.waitForFinished(30000))
+            m_window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+        if (m_window.isEmpty())
+            QTest::qWait(200);
+    }
+    return m_window;
+}
+
+bool AppProcess::focusWindow(int timeoutMs)
+{
+    const QString window = findWindow(timeoutMs);
+    return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
+}
+
+bool AppProcess::key(const QString &keysym)
+{
+    return xdotool({"key", keysym});
+}
+
+bool AppProcess::type(const QString &text)
+{
+    return xdotool({"type", "--delay", "40", text});
+}
+
+bool AppProcess::signIn()
+{
+    if (!waitForPage(QStringLiteral("/login")) || !focusWindow())
+        return false;
+    // Typed as a fast typist does: the username field is open for typing when the screen
+    // opens, Enter moves on to the password field and then ("on complete") to the button.
+    if (!type(m_panel.username()) || !key("Return") || !type(m_panel.password()) || !key("Return"))
+        return false;
+    if (!waitForLog("on complete") || !key("Return"))   // select: sign in
+        return false;
+    return waitForPage(QStringLiteral("/channel"));
+}
+
+QString AppProcess::databasePath() const
+{
+    return m_home.filePath(QStringLiteral("Documents/Tarnovelle Player/tarnovelle.db"));
+}
+
+} // namespace testsupport
