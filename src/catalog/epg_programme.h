@@ -46,10 +46,16 @@ using EpgProgrammeList = std::vector<EpgProgramme>;
 // Made and extended by channelProgrammePositions (epg_timeline.h) as the list grows; a list
 // that shrank or whose last indexed entry changed is indexed again from the start.
 struct EpgChannelIndex {
+    // One programme of a channel: its place in the list and its times in milliseconds.
+    struct Entry {
+        quint32 position;
+        qint64 startMs;
+        qint64 stopMs;
+    };
     size_t indexed = 0;
     QString lastId;
     qint64 lastStartMs = 0;
-    QHash<QString, std::vector<quint32>> positions;
+    QHash<QString, std::vector<Entry>> positions;
 };
 
 // The programmes of one channel (or of several) gathered for display.

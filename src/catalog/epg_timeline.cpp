@@ -103,7 +103,8 @@ void clearTimeline(EpgTimeline &timeline)
     timeline.byChannel = {};
 }
 
-const std::vector<quint32> &channelProgrammePositions(const EpgTimeline &timeline, const QString &channelEpgId)
+const std::vector<EpgChannelIndex::Entry> &channelProgrammePositions(const EpgTimeline &timeline,
+                                                                     const QString &channelEpgId)
 {
     EpgChannelIndex &index = timeline.byChannel;
     const EpgProgrammeList &list = timeline.programmes;
@@ -115,13 +116,15 @@ const std::vector<quint32> &channelProgrammePositions(const EpgTimeline &timelin
     if (stale)
         index = {};
     if (list.size() > index.indexed) {
-        for (size_t i = index.indexed; i < list.size(); ++i)
-            index.positions[list[i].id].push_back(quint32(i));
+        for (size_t i = index.indexed; i < list.size(); ++i) {
+            const EpgProgramme &p = list[i];
+            index.positions[p.id].push_back({quint32(i), msOf(p.start), msOf(p.stop)});
+        }
         index.indexed = list.size();
         index.lastId = list.back().id;
         index.lastStartMs = msOf(list.back().start);
     }
-    static const std::vector<quint32> none;
+    static const std::vector<EpgChannelIndex::Entry> none;
     const auto found = index.positions.constFind(channelEpgId);
     return found == index.positions.constEnd() ? none : *found;
 }
@@ -168,28 +171,32 @@ EpgTimeline buildChannelTimeline(const EpgTimeline &source, bool fill, const QSt
     const qint64 startMs = msOf(windowStart);
     const qint64 endMs = msOf(windowEnd);
 
-    // Select and sort; the sort keys are read once.
-    struct Selected {
-        qint64 startMs;
-        quint32 position;
-    };
-    std::vector<Selected> selected;
-    const std::vector<quint32> &positions = channelProgrammePositions(source, channelEpgId);
-    selected.reserve(positions.size());
-    for (const quint32 position : positions) {
-        const EpgProgramme &p = source.programmes[position];
-        if ((fill || !p.dummy) && msOf(p.stop) > startMs) {
-            const qint64 ms = msOf(p.start);
-            if (ms < endMs)
-                selected.push_back({ms, position});
-        }
+    // Select and sort by the times the index holds.
+    std::vector<EpgChannelIndex::Entry> selected;
+    const std::vector<EpgChannelIndex::Entry> &entries = channelProgrammePositions(source, channelEpgId);
+    selected.reserve(entries.size());
+    for (const EpgChannelIndex::Entry &entry : entries) {
+        if (entry.stopMs > startMs && entry.startMs < endMs && (fill || !source.programmes[entry.position].dummy))
+            selected.push_back(entry);
     }
-    std::stable_sort(selected.begin(), selected.end(),
-                     [](const Selected &a, const Selected &b) { return a.startMs < b.startMs; });
+    const auto earlier = [](const EpgChannelIndex::Entry &a, const EpgChannelIndex::Entry &b) {
+        return a.startMs < b.startMs;
+    };
+    // Downloads mostly arrive in order already.
+    if (!std::is_sorted(selected.begin(), selected.end(), earlier))
+        std::stable_sort(selected.begin(), selected.end(), earlier);
     EpgProgrammeList list;
     list.reserve(selected.size());
-    for (const Selected &s : selected)
-        list.push_back(source.programmes[s.position]);
+    if (!fill && shiftHours == 0 && options.archiveDays <= 0) {
+        // Nothing is added, moved or marked: one entry per start straight away.
+        for (size_t i = 0; i < selected.size(); ++i) {
+            if (i == 0 || selected[i].startMs != selected[i - 1].startMs)
+                list.push_back(source.programmes[selected[i].position]);
+        }
+        return initEpgTimeline(std::move(list), channelEpgId);
+    }
+    for (const EpgChannelIndex::Entry &entry : selected)
+        list.push_back(source.programmes[entry.position]);
 
     if (fill && list.empty()) {
         list = buildWholeDayPlaceholders(windowStart, channelEpgId, windowEnd);
@@ -271,9 +278,10 @@ EpgTimeline buildChannelTimeline(const EpgTimeline &source, bool fill, const QSt
     return initEpgTimeline(std::move(unique), channelEpgId);
 }
 
-std::pair<int, std::optional<EpgProgramme>> findCurrentProgramme(const EpgTimeline &timeline)
+std::pair<int, std::optional<EpgProgramme>> findCurrentProgramme(const EpgTimeline &timeline,
+                                                                 const std::optional<QDateTime> &moment)
 {
-    const qint64 now = msOf(Clock::instance().now()) - qint64(timeline.shift) * hourMs;
+    const qint64 now = msOf(moment ? *moment : Clock::instance().now()) - qint64(timeline.shift) * hourMs;
     for (size_t i = 0; i < timeline.programmes.size(); ++i) {
         const EpgProgramme &p = timeline.programmes[i];
         if (msOf(p.start) < now && now < msOf(p.stop))
@@ -313,8 +321,8 @@ bool isNonEmptyText(const QString &epgId) { return !epgId.isEmpty(); }
 bool hasNoProgrammeForDay(const EpgTimeline &source, const QString &epgId, const QDateTime &dayMidnight)
 {
     const qint64 midnight = msOf(dayMidnight);
-    for (const quint32 position : channelProgrammePositions(source, epgId)) {
-        if (msOf(source.programmes[position].start) > midnight)
+    for (const EpgChannelIndex::Entry &entry : channelProgrammePositions(source, epgId)) {
+        if (entry.startMs > midnight)
             return false;
     }
     return true;

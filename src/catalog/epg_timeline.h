@@ -29,10 +29,11 @@ int timelineLength(const EpgTimeline &timeline);
 // Empties the programme list and sets count to 0.
 void clearTimeline(EpgTimeline &timeline);
 
-// Positions in `timeline.programmes` of the programmes of one channel, in list order. The
-// timeline keeps this index itself and extends it as programmes are appended, so looking up
-// one channel costs its own programmes, not the whole list.
-const std::vector<quint32> &channelProgrammePositions(const EpgTimeline &timeline, const QString &channelEpgId);
+// The programmes of one channel in `timeline.programmes` (places and times), in list order.
+// The timeline keeps this index itself and extends it as programmes are appended, so looking
+// up one channel costs its own programmes, not the whole list.
+const std::vector<EpgChannelIndex::Entry> &channelProgrammePositions(const EpgTimeline &timeline,
+                                                                     const QString &channelEpgId);
 
 // What a caller may add to buildChannelTimeline.
 struct ChannelTimelineOptions {
@@ -49,7 +50,9 @@ EpgTimeline buildChannelTimeline(const EpgTimeline &source, bool fill, const QSt
 
 // The first programme in list order running at the clock's now moved back by the timeline's
 // shift: (its index, it); (-1, nothing) when none runs.
-std::pair<int, std::optional<EpgProgramme>> findCurrentProgramme(const EpgTimeline &timeline);
+// `now` is the clock's when not given.
+std::pair<int, std::optional<EpgProgramme>> findCurrentProgramme(const EpgTimeline &timeline,
+                                                                 const std::optional<QDateTime> &now = std::nullopt);
 // start < now < stop, both strict.
 bool isProgrammeNow(const EpgProgramme &programme);
 // False for an archive of 0 days; else now - archive days < start < now, both strict.

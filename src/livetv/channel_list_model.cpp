@@ -2,6 +2,7 @@
 
 #include "catalog/epg_timeline.h"
 #include "catalog/programme_time.h"
+#include "core/clock.h"
 
 namespace tarnovelle {
 
@@ -40,12 +41,15 @@ ChannelListModel::Row &ChannelListModel::rowAt(int row) const
         r.timeline = EpgTimeline{};
         const ChannelPtr &channel = m_channels[size_t(row)];
         if (m_source && channel) {
+            // One reading of the clock serves the day and the running programme.
+            const QDateTime now = Clock::instance().now();
             ChannelTimelineOptions options;
             options.account = m_playlist ? &m_playlist->account : nullptr;
+            options.day = now;
             r.timeline = buildChannelTimeline(*m_source, false, channel->epg_channel_id, channel->shift, options);
             ++m_timelinesMade;
             if (timelineLength(r.timeline) > 0)
-                r.running = findCurrentProgramme(r.timeline).second;
+                r.running = findCurrentProgramme(r.timeline, now).second;
         }
     }
     return r;
