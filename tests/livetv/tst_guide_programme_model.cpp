@@ -1,0 +1,91 @@
+#include "support/test_registry.h"
+
+#include "livetv/guide_geometry.h"
+#include "livetv/guide_programme_model.h"
+#include "support/fake_clock.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+const QDate day(2026, 3, 10);
+
+// Half-hour programmes over the whole day: cell i starts at i x 202.5 px.
+EpgProgrammeList halfHours()
+{
+    EpgProgrammeList list;
+    for (int i = 0; i < 48; ++i) {
+        EpgProgramme p;
+        p.id = QStringLiteral("a");
+        p.title = QStringLiteral("P%1").arg(i);
+        p.start = QDateTime(day, QTime(0, 0), QTimeZone::utc()).addSecs(i * 1800);
+        p.stop = p.start.addSecs(1800);
+        list.push_back(p);
+    }
+    return list;
+}
+
+QList<int> shownProgrammes(const GuideProgrammeModel &model)
+{
+    QList<int> shown;
+    for (int r = 0; r < model.rowCount(); ++r)
+        shown << model.data(model.index(r), GuideProgrammeModel::ProgrammeRole).toInt();
+    return shown;
+}
+
+} // namespace
+
+class GuideProgrammeModelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Only the cells near the shown stretch are rows; moving the stretch drops and adds cells at
+    // the ends, jumping far replaces them, and an unchanged day repaints nothing.
+    void cellsFollowTheShownStretch()
+    {
+        testsupport::FakeClock clock(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
+        GuideProgrammeModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QDateTime dayStart = guideDayStart(day);
+        model.setProgrammes(halfHours(), dayStart);
+        QCOMPARE(model.rowCount(), 0);   // no stretch asked yet
+
+        model.showStretch(0, 1000, 200);
+        QCOMPARE(shownProgrammes(model).first(), 0);
+        QCOMPARE(shownProgrammes(model).last(), 5);   // cell 5 starts at 1012.5 <= 1200
+        QVERIFY(qAbs(model.data(model.index(1), GuideProgrammeModel::LeftRole).toDouble() - 202.5) < 0.01);
+
+        // Still inside the window: nothing changes.
+        model.showStretch(100, 1100, 200);
+        QCOMPARE(shownProgrammes(model).last(), 5);
+        // Past its end: cells drop at the front and arrive at the back.
+        model.showStretch(900, 1900, 200);
+        QCOMPARE(shownProgrammes(model).first(), 3);
+        QCOMPARE(shownProgrammes(model).last(), 10);
+        // Back again, then far away.
+        model.showStretch(300, 1300, 200);
+        QCOMPARE(shownProgrammes(model).first(), 0);
+        model.showStretch(8000, 9000, 200);
+        QCOMPARE(shownProgrammes(model).first(), 38);
+        QCOMPARE(shownProgrammes(model).last(), 45);
+
+        // The same programmes again (a batch for other channels): no reset.
+        int resets = 0;
+        connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        model.setProgrammes(halfHours(), dayStart);
+        QCOMPARE(resets, 0);
+        // New programmes keep the stretch.
+        EpgProgrammeList changed = halfHours();
+        changed[40].title = QStringLiteral("Changed");
+        model.setProgrammes(changed, dayStart);
+        QCOMPARE(resets, 1);
+        QCOMPARE(shownProgrammes(model).first(), 38);
+        QCOMPARE(model.data(model.index(2), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("Changed"));
+        QVERIFY(model.data(model.index(2), GuideProgrammeModel::DrawnRole).toBool());
+    }
+};
+
+TARNOVELLE_TEST(GuideProgrammeModelTest)
+#include "tst_guide_programme_model.moc"
