@@ -3,6 +3,7 @@
 #include "catalog/playlist_preference_ops.h"
 #include "player/logging.h"
 #include "player/player_menus.h"
+#include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "views/option_menu_controller.h"
 
@@ -71,6 +72,7 @@ PlayerScreenServices defaultPlayerScreenServices()
     services.showResizeMenu = [](std::function<void(VideoAspectRatio)> apply) {
         tarnovelle::showResizeMenu(std::move(apply));
     };
+    services.exitCallback = [] {};
     return services;
 }
 
@@ -92,9 +94,9 @@ void waitForWatchProgressSaves(std::chrono::milliseconds limit)
     loop.exec();
 }
 
-PlayerScreenState::PlayerScreenState(PlayerScreenContext context, PlayerScreenServices services, QObject *parent)
-    : QObject(parent), m_context(std::move(context)), m_services(std::move(services)),
-      m_commands(std::make_shared<PlayerCommands>())
+PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenServices services, QObject *parent)
+    : ScreenState(context, parent), m_arguments(context.page ? context.page->arguments() : QVariantMap()),
+      m_services(std::move(services)), m_commands(std::make_shared<PlayerCommands>())
 {
     QPointer<PlayerScreenState> self(this);
     m_commands->onAudioTracks = [self](const TrackOptions &options) {
@@ -189,11 +191,8 @@ void PlayerScreenState::readPlayRouteArguments()
 {
     if (m_started)
         return;
-    const QVariantMap &arguments = m_context.arguments;
-    const auto leave = [this] {
-        if (m_context.popPage)
-            m_context.popPage();
-    };
+    const QVariantMap &arguments = m_arguments;
+    const auto leave = [this] { leavePage(); };
     const std::optional<PlaylistPtr> playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
     if (!playlist || !*playlist) {
         leave();
@@ -234,7 +233,6 @@ void PlayerScreenState::readPlayRouteArguments()
     buildEpisodeTitle();
     runPlayPause(true);
     showControls();
-    installKeyHandlers();
     m_host->setStreamAddress(m_playlist->account.status == AccountStatus::OK ? m_stream->url : QString());
     createSubtitlePanel();
     m_started = true;
@@ -302,19 +300,25 @@ void PlayerScreenState::buildEpisodeTitle()
     }
 }
 
-void PlayerScreenState::installKeyHandlers()
+void PlayerScreenState::leavePage()
 {
-    if (!m_context.keys)
-        return;
-    KeyHandlerSet &keys = *m_context.keys;
+    // Only the top page leaves: a late timer must not close the page above it.
+    Navigator *nav = navigator();
+    if (nav && page() && nav->currentPage() == page())
+        nav->pop();
+}
+
+void PlayerScreenState::installKeys(KeyHandlerSet &keys)
+{
+    // Keys before the arguments are read find nothing to act on.
     QPointer<PlayerScreenState> self(this);
-    keys.onUp = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyUp(step) : true; };
-    keys.onDown = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyDown(step) : true; };
-    keys.onLeft = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyLeft(step) : true; };
-    keys.onRight = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyRight(step) : true; };
-    keys.onSelect = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keySelect(step) : true; };
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self ? co_await self->keyLongSelect() : true; };
-    keys.onBack = [self]() -> QCoro::Task<bool> { co_return self ? co_await self->keyBack() : false; };
+    keys.onUp = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyUp(step) : true; };
+    keys.onDown = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyDown(step) : true; };
+    keys.onLeft = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyLeft(step) : true; };
+    keys.onRight = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyRight(step) : true; };
+    keys.onSelect = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keySelect(step) : true; };
+    keys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyLongSelect() : true; };
+    keys.onBack = [self]() -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyBack() : false; };
     keys.onRefocus = noopKeyHandler;
 }
 
@@ -662,14 +666,11 @@ void PlayerScreenState::finishPlayback()
         return;
     saveWatchProgress(fractionToSave());
     m_finished = true;
-    if (m_context.exitCallback)
-        m_context.exitCallback();
+    if (m_services.exitCallback)
+        m_services.exitCallback();
     if (m_fullScreen)
         m_commands->setFullScreen(false);
-    QTimer::singleShot(100, this, [this] {
-        if (m_context.popPage)
-            m_context.popPage();
-    });
+    QTimer::singleShot(100, this, [this] { leavePage(); });
 }
 
 void PlayerScreenState::saveAtExit()
@@ -718,7 +719,8 @@ void PlayerScreenState::saveWatchProgress(double fraction)
 
 void PlayerScreenState::playNextEpisode()
 {
-    if (m_finished || m_replaced || !m_series || !m_series->seriesInfo || !m_context.replacePage)
+    Navigator *nav = navigator();
+    if (m_finished || m_replaced || !m_series || !m_series->seriesInfo || !nav || !page() || nav->currentPage() != page())
         return;
     const auto &episodes = m_series->seriesInfo->episodes;
     const auto found = std::find(episodes.begin(), episodes.end(), m_episode);
@@ -735,7 +737,7 @@ void PlayerScreenState::playNextEpisode()
         arguments.insert(QStringLiteral("continueToWatch"), QVariant::fromValue(m_continueToWatch));
     if (m_tmdbTitle)
         arguments.insert(QStringLiteral("tmdbTitle"), *m_tmdbTitle);
-    m_context.replacePage(QStringLiteral("/series/play"), arguments);
+    nav->replace(QStringLiteral("/series/play"), arguments);
 }
 
 QCoro::Task<> PlayerScreenState::chooseEmbeddedTrack(QString id)

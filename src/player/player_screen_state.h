@@ -6,6 +6,8 @@
 #include "player/player_commands.h"
 #include "player/player_host.h"
 #include "player/subtitle_panel_state.h"
+#include "shell/navigator.h"
+#include "shell/screen_state.h"
 #include "views/key_handler_set.h"
 
 #include <QObject>
@@ -25,23 +27,14 @@ namespace tarnovelle {
 // The player's volume keys step by a tenth of the 0..100 scale.
 inline constexpr double kVolumeKeyStep = 10;
 
-// What the page gives its player screen: the route's arguments, the shared key set, and the
-// navigation it needs (leave the page, replace it by another route).
-struct PlayerScreenContext {
-    QVariantMap arguments;
-    KeyHandlerSet *keys = nullptr;
-    std::function<void()> popPage;
-    std::function<void(const QString &route, const QVariantMap &arguments)> replacePage;
-    std::function<void()> exitCallback;
-};
-
-// Watch progress as the player hands it to the store; the defaults are the playlist
-// preference operations.
+// Watch progress as the player hands it to the store, the menus it opens, and the exit
+// callback the route table gives (empty); the defaults are the program's own.
 struct PlayerScreenServices {
     std::function<QCoro::Task<>(ContentPreferences &, CategoryPtr, std::optional<double>, CatalogItemPtr)> recordMovie;
     std::function<QCoro::Task<>(SeriesPreferences &, CategoryPtr, std::optional<RecordMap>, SeriesPtr)> recordSeries;
     std::function<void(PlayerCommands::TrackCommand, QString, TrackOptions)> showTrackMenu;
     std::function<void(std::function<void(VideoAspectRatio)>)> showResizeMenu;
+    std::function<void()> exitCallback;
 };
 PlayerScreenServices defaultPlayerScreenServices();
 
@@ -52,7 +45,7 @@ void waitForWatchProgressSaves(std::chrono::milliseconds limit);
 // The full-window player of `/movie/play` and `/series/play`: plays one movie or episode,
 // resumes it, drives it from the keys, the pointer and the controls bar, and saves the watch
 // progress when the viewer leaves.
-class PlayerScreenState : public QObject {
+class PlayerScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the route table")
@@ -74,14 +67,12 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(double playPauseProgress READ playPauseProgress NOTIFY playPauseProgressChanged)
 
 public:
-    PlayerScreenState(PlayerScreenContext context, PlayerScreenServices services = defaultPlayerScreenServices(),
+    PlayerScreenState(const ScreenContext &context, PlayerScreenServices services = defaultPlayerScreenServices(),
                       QObject *parent = nullptr);
     ~PlayerScreenState() override;
 
-    // Runs after the page's first frame: reads the arguments, starts playback, installs the keys.
+    // Runs after the page's first frame: reads the arguments and starts playback.
     Q_INVOKABLE void readPlayRouteArguments();
-    // The page is the top page again (a page above it closed): its keys come back.
-    Q_INVOKABLE void installKeyHandlers();
 
     void onPlayerState(const PlayerStateReport &report);
     void finishPlayback();
@@ -152,6 +143,10 @@ public:
     const KeyHandlerSet &panelKeys() const { return m_panelKeys; }
     const std::shared_ptr<PlayerCommands> &commands() const { return m_commands; }
 
+protected:
+    // The page's keys: installed when the page starts and again when it is uncovered.
+    void installKeys(KeyHandlerSet &keys) override;
+
 Q_SIGNALS:
     void startedChanged();
     void controlsVisibleChanged();
@@ -178,8 +173,9 @@ private:
     QCoro::Task<> chooseEmbeddedTrack(QString id);
     QCoro::Task<> applyDownloadedSubtitle(QString text, QString language);
     void openKeyMenu();
+    void leavePage();
 
-    PlayerScreenContext m_context;
+    QVariantMap m_arguments;
     PlayerScreenServices m_services;
     std::shared_ptr<PlayerCommands> m_commands;
     PlayerHost *m_host = nullptr;

@@ -5,6 +5,7 @@
 #include "catalog/series_info.h"
 #include "player/player_screen_state.h"
 #include "shell/route_arguments.h"
+#include "support/screen_harness.h"
 #include "support/temp_store.h"
 #include "views/option_menu_controller.h"
 
@@ -81,7 +82,7 @@ class PlayerScreenStateTest : public QObject {
     std::unique_ptr<testsupport::TempStore> m_store;
     MediaPlayerFactory m_previousFactory;
     QPointer<FakeMediaPlayer> m_player;
-    KeyHandlerSet m_keys;
+    std::unique_ptr<testsupport::ScreenHarness> m_harness;
     int m_pops = 0;
     QList<QPair<QString, QVariantMap>> m_replaced;
     QList<QString> m_menus;
@@ -89,20 +90,27 @@ class PlayerScreenStateTest : public QObject {
     PlaylistPtr m_playlist;
     CategoryPtr m_continue;
 
+    // The page over a page below it, in a navigator of its own; the test counts what it does.
     PlayerScreenState &open(QVariantMap arguments)
     {
-        PlayerScreenContext context;
-        context.arguments = std::move(arguments);
-        context.keys = &m_keys;
-        context.popPage = [this] { ++m_pops; };
-        context.replacePage = [this](const QString &route, const QVariantMap &args) { m_replaced.append({route, args}); };
+        m_state.reset();
+        m_harness = std::make_unique<testsupport::ScreenHarness>();
+        m_harness->navigator.push(QStringLiteral("/"));
+        m_harness->navigator.push(QStringLiteral("/movie/play"), arguments);
+        connect(&m_harness->navigator, &Navigator::changed, this, [this](Page *page, Navigator::Operation operation) {
+            if (operation == Navigator::Operation::Pop)
+                ++m_pops;
+            else if (operation == Navigator::Operation::Replace && page)
+                m_replaced.append({page->routeName(), page->arguments()});
+        });
         PlayerScreenServices services = defaultPlayerScreenServices();
         services.showTrackMenu = [this](PlayerCommands::TrackCommand select, QString kind, TrackOptions options) {
             m_menus << kind + QLatin1Char(':') + QString::number(options.size());
             if (!options.isEmpty())
                 select(options.last().id);
         };
-        m_state = std::make_unique<PlayerScreenState>(std::move(context), std::move(services));
+        m_state = std::make_unique<PlayerScreenState>(m_harness->context(), std::move(services));
+        m_state->start();
         m_state->readPlayRouteArguments();
         if (m_state->playerHost()->view())
             m_state->playerHost()->view()->firstFrameDrawn();
@@ -148,7 +156,7 @@ class PlayerScreenStateTest : public QObject {
         return mark ? *mark : RecordMap();
     }
     void waitForSaves() { waitForWatchProgressSaves(10s); }
-    void press(KeySlot slot, int step = 1) { testsupport::awaitTask(m_keys.invoke(slot, step)); }
+    void press(KeySlot slot, int step = 1) { testsupport::awaitTask(m_harness->keys.invoke(slot, step)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -165,7 +173,6 @@ private Q_SLOTS:
     {
         m_store = std::make_unique<testsupport::TempStore>();
         globalSettings() = Settings{};
-        m_keys.clear();
         m_pops = 0;
         m_replaced.clear();
         m_menus.clear();
@@ -175,6 +182,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_state.reset();
+        m_harness.reset();
         m_store.reset();
     }
 
@@ -312,7 +320,7 @@ private Q_SLOTS:
         auto &unnumbered = open(episodeArguments(series, 0));
         QVERIFY(unnumbered.started());
         QVERIFY(!unnumbered.nextEpisodeLabel());
-        QVERIFY(m_keys.isSet(KeySlot::Up));
+        QVERIFY(m_harness->keys.isSet(KeySlot::Up));
     }
 
     void leavingAnEpisodeRecordsItsMark_data()
@@ -420,11 +428,11 @@ private Q_SLOTS:
         send(report(10s, 100s));
         state.toggleFullScreen();
         QVERIFY(state.fullScreen());
-        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::Back)));   // hides the controls
+        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // hides the controls
         QVERIFY(!state.controlsVisible());
-        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::Back)));   // leaves full screen
+        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // leaves full screen
         QVERIFY(!state.fullScreen());
-        QVERIFY(!testsupport::awaitTask(m_keys.invoke(KeySlot::Back)));  // nothing left to do
+        QVERIFY(!testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));  // nothing left to do
         QCOMPARE(m_pops, 0);
     }
 
@@ -459,7 +467,7 @@ private Q_SLOTS:
         auto &state = open(episodeArguments(series, 0));
         send(report(10s, 100s));
         auto &menu = OptionMenuController::instance();
-        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::LongSelect)));
         QVERIFY(menu.isOpen());
         QCOMPARE(menu.title(), QStringLiteral("Pilot"));
         QCOMPARE(menu.labels(), QStringList({"Subtitles", "Resize video", "Episode 2", "Play from the start",
@@ -467,10 +475,10 @@ private Q_SLOTS:
         menu.tapEntry(0);
         QTRY_VERIFY(state.subtitlePanelVisible());
         // With the panel shown, a held select is the panel's select.
-        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::LongSelect)));
         QVERIFY(!menu.isOpen());
         state.hideSubtitlePanel();
-        QVERIFY(testsupport::awaitTask(m_keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::LongSelect)));
         menu.tapEntry(5);
         QTRY_COMPARE(m_pops, 1);
     }

@@ -9,6 +9,7 @@
 #include "shell/route_arguments.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/screen_harness.h"
 #include "support/temp_store.h"
 #include "views/network_images.h"
 
@@ -96,15 +97,15 @@ private Q_SLOTS:
         auto continueWatching = std::make_shared<Category>();
         continueWatching->category_id = kContinueWatchingCategoryId;
 
-        KeyHandlerSet keys;
-        int pops = 0;
-        PlayerScreenContext context;
-        context.arguments = {{QStringLiteral("stream"), routeValue(movie)},
-                             {QStringLiteral("playlist"), routeValue(playlist)},
-                             {QStringLiteral("continueToWatch"), QVariant::fromValue(continueWatching)}};
-        context.keys = &keys;
-        context.popPage = [&pops] { ++pops; };
-        auto state = std::make_unique<PlayerScreenState>(std::move(context));
+        testsupport::ScreenHarness harness;
+        KeyHandlerSet &keys = harness.keys;
+        harness.navigator.push(QStringLiteral("/"));
+        harness.navigator.push(QStringLiteral("/movie/play"),
+                               {{QStringLiteral("stream"), routeValue(movie)},
+                                {QStringLiteral("playlist"), routeValue(playlist)},
+                                {QStringLiteral("continueToWatch"), QVariant::fromValue(continueWatching)}});
+        auto state = std::make_unique<PlayerScreenState>(harness.context());
+        state->start();
 
         QQuickView window;
         window.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -172,7 +173,7 @@ private Q_SLOTS:
         // Leaving stores the shown fraction in the database.
         QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 2000, waitMs);
         state->close();
-        QTRY_COMPARE_WITH_TIMEOUT(pops, 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.navigator.depth(), 1, waitMs);
         waitForWatchProgressSaves(10s);
         const DbRows rows = store.query("SELECT * FROM vods");
         QCOMPARE(rows.size(), std::size_t(1));
