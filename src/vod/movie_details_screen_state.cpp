@@ -14,13 +14,9 @@
 
 namespace tarnovelle {
 
-MovieDetailsServices defaultMovieDetailsServices()
+DetailsPageServices defaultDetailsPageServices()
 {
-    MovieDetailsServices services;
-    services.fetchMovieInfo = [](MoviePtr movie, Account account) { return fetchMovieInfo(std::move(movie), std::move(account)); };
-    services.fetchMovieMetadata = [](std::optional<QString> language, QString title, std::optional<qint64> id) {
-        return fetchMovieMetadata(std::move(language), std::move(title), id);
-    };
+    DetailsPageServices services;
     services.setItemFavourite = [](ContentPreferences &preferences, CategoryPtr favourites, bool flag, CatalogItemPtr item) {
         return setItemFavourite(preferences, std::move(favourites), flag, std::move(item));
     };
@@ -29,6 +25,50 @@ MovieDetailsServices defaultMovieDetailsServices()
     };
     services.openLink = [](const QString &link) { openLink(link); };
     return services;
+}
+
+MovieDetailsServices defaultMovieDetailsServices()
+{
+    MovieDetailsServices services;
+    static_cast<DetailsPageServices &>(services) = defaultDetailsPageServices();
+    services.fetchMovieInfo = [](MoviePtr movie, Account account) { return fetchMovieInfo(std::move(movie), std::move(account)); };
+    services.fetchMovieMetadata = [](std::optional<QString> language, QString title, std::optional<qint64> id) {
+        return fetchMovieMetadata(std::move(language), std::move(title), id);
+    };
+    return services;
+}
+
+QCoro::Task<void> completePseudoCategories(const DetailsPageServices &services, PlaylistPtr playlist,
+                                           ContentType type, CategoryPtr &favourites, CategoryPtr &continueWatching)
+{
+    if ((favourites && continueWatching) || !services.loadCategoriesOfType || !playlist)
+        co_return;
+    const QString word = QString::fromLatin1(tableWord(type));
+    const CategoryList categories = co_await services.loadCategoriesOfType(playlist, false, word);
+    for (const CategoryPtr &category : categories) {
+        if (!favourites && category && category->category_id == kFavoritesCategoryId)
+            favourites = category;
+        if (!continueWatching && category && category->category_id == kContinueWatchingCategoryId)
+            continueWatching = category;
+    }
+}
+
+int nextButtonColumn(int column, bool hasTrailer)
+{
+    if (column == 0)
+        return 2;
+    if (column == 2 && hasTrailer)
+        return 3;
+    return column;
+}
+
+int previousButtonColumn(int column)
+{
+    if (column == 3)
+        return 2;
+    if (column == 2)
+        return 0;
+    return column;
 }
 
 double detailsRating(double catalogueRating, std::optional<double> voteAverage)
@@ -122,18 +162,13 @@ QCoro::Task<void> MovieDetailsScreenState::loadMovieDetails()
     try {
         // The pseudo-categories of favourites and watch marks come from the whole category list,
         // which still holds them when the viewer hid them.
-        if ((!m_favourites || !m_continueWatching) && m_services.loadCategoriesOfType) {
-            const CategoryList categories
-                = co_await m_services.loadCategoriesOfType(m_playlist, false, QStringLiteral("vods"));
-            if (!self)
-                co_return;
-            for (const CategoryPtr &category : categories) {
-                if (!m_favourites && category && category->category_id == kFavoritesCategoryId)
-                    m_favourites = category;
-                if (!m_continueWatching && category && category->category_id == kContinueWatchingCategoryId)
-                    m_continueWatching = category;
-            }
-        }
+        CategoryPtr favourites = m_favourites;
+        CategoryPtr watching = m_continueWatching;
+        co_await completePseudoCategories(m_services, m_playlist, ContentType::vods, favourites, watching);
+        if (!self)
+            co_return;
+        m_favourites = favourites;
+        m_continueWatching = watching;
         const Account account = m_playlist->account;
         const PanelMovieInfo panel = co_await m_services.fetchMovieInfo(m_movie, account);
         if (!self)
@@ -208,23 +243,15 @@ void MovieDetailsScreenState::setFocus(int column, int row)
 
 bool MovieDetailsScreenState::keyRight()
 {
-    if (m_focusRow != 0)
-        return true;
-    if (m_focusColumn == 0)
-        setFocus(2, 0);
-    else if (m_focusColumn == 2 && hasTrailer())
-        setFocus(3, 0);
+    if (m_focusRow == 0)
+        setFocus(nextButtonColumn(m_focusColumn, hasTrailer()), 0);
     return true;
 }
 
 bool MovieDetailsScreenState::keyLeft()
 {
-    if (m_focusRow != 0)
-        return true;
-    if (m_focusColumn == 3)
-        setFocus(2, 0);
-    else if (m_focusColumn == 2)
-        setFocus(0, 0);
+    if (m_focusRow == 0)
+        setFocus(previousButtonColumn(m_focusColumn), 0);
     return true;
 }
 

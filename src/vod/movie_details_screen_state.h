@@ -19,22 +19,36 @@
 
 namespace tarnovelle {
 
-// The operations of the movie details screen; default to the program's own.
-struct MovieDetailsServices {
-    std::function<QCoro::Task<PanelMovieInfo>(MoviePtr, Account)> fetchMovieInfo;
-    std::function<QCoro::Task<TmdbMovieDetails>(std::optional<QString>, QString, std::optional<qint64>)>
-        fetchMovieMetadata;
+// The operations both details screens share; default to the program's own.
+struct DetailsPageServices {
     std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool, CatalogItemPtr)> setItemFavourite;
     std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool, QString)> loadCategoriesOfType;
     std::function<void(const QString &)> openLink;
     // The route table's change callback, run after the favourite flag changed.
     std::function<void()> onChanged;
 };
+DetailsPageServices defaultDetailsPageServices();
+
+// The operations of the movie details screen.
+struct MovieDetailsServices : DetailsPageServices {
+    std::function<QCoro::Task<PanelMovieInfo>(MoviePtr, Account)> fetchMovieInfo;
+    std::function<QCoro::Task<TmdbMovieDetails>(std::optional<QString>, QString, std::optional<qint64>)>
+        fetchMovieMetadata;
+};
 MovieDetailsServices defaultMovieDetailsServices();
 
 // The rating shown on the details screens: the catalogue's five-point value, else half the
 // metadata vote average; 0 means none.
 double detailsRating(double catalogueRating, std::optional<double> voteAverage);
+// The Favorites and Continue-to-watch categories the route arguments lack, from the playlist's
+// whole category list of that type (it keeps them also when the viewer hid them).
+QCoro::Task<void> completePseudoCategories(const DetailsPageServices &services, PlaylistPtr playlist,
+                                           ContentType type, CategoryPtr &favourites, CategoryPtr &continueWatching);
+
+// The buttons row of a details page: Play 0, Trailer 2 (when shown), Favorite 2 or 3.
+int nextButtonColumn(int column, bool hasTrailer);
+int previousButtonColumn(int column);
+
 // "7.5 / 10" for 3.75: twice the five-point value with one decimal.
 QString ratingText(double fivePointRating);
 // A genre list as the details screens show it: " • " between the names, in capitals.

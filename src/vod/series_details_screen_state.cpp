@@ -26,6 +26,7 @@ QString numberText(const std::optional<qint64> &number)
 SeriesDetailsServices defaultSeriesDetailsServices()
 {
     SeriesDetailsServices services;
+    static_cast<DetailsPageServices &>(services) = defaultDetailsPageServices();
     services.fetchSeriesInfo = [](SeriesPtr series, Account account) {
         return fetchSeriesInfo(std::move(series), std::move(account));
     };
@@ -33,10 +34,6 @@ SeriesDetailsServices defaultSeriesDetailsServices()
                                       std::optional<qint64> id) {
         return fetchSeriesMetadata(std::move(language), std::move(seasons), std::move(title), id);
     };
-    const MovieDetailsServices shared = defaultMovieDetailsServices();
-    services.setItemFavourite = shared.setItemFavourite;
-    services.loadCategoriesOfType = shared.loadCategoriesOfType;
-    services.openLink = shared.openLink;
     services.recordWatchProgress = [](SeriesPreferences &preferences, CategoryPtr category,
                                       std::optional<RecordMap> progress, SeriesPtr series) {
         return recordWatchProgress(preferences, std::move(category), std::move(progress), std::move(series));
@@ -148,18 +145,13 @@ QCoro::Task<void> SeriesDetailsScreenState::loadSeriesDetails()
     QPointer<SeriesDetailsScreenState> self(this);
     try {
         // Favourites and watch marks need the pseudo-categories even when the viewer hid them.
-        if ((!m_favourites || !m_continueWatching) && m_services.loadCategoriesOfType) {
-            const QString word = QStringLiteral("series");
-            const CategoryList categories = co_await m_services.loadCategoriesOfType(m_playlist, false, word);
-            if (!self)
-                co_return;
-            for (const CategoryPtr &category : categories) {
-                if (!m_favourites && category && category->category_id == kFavoritesCategoryId)
-                    m_favourites = category;
-                if (!m_continueWatching && category && category->category_id == kContinueWatchingCategoryId)
-                    m_continueWatching = category;
-            }
-        }
+        CategoryPtr favourites = m_favourites;
+        CategoryPtr watching = m_continueWatching;
+        co_await completePseudoCategories(m_services, m_playlist, ContentType::series, favourites, watching);
+        if (!self)
+            co_return;
+        m_favourites = favourites;
+        m_continueWatching = watching;
 
         const Account account = m_playlist->account;
         SeriesInfoPtr info = co_await m_services.fetchSeriesInfo(m_series, account);
@@ -346,10 +338,7 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyLeft()
         if (const int index = seasonIndex(); index > 0)
             chooseSeason(seasons()[std::size_t(index - 1)]);
     } else if (m_focusRow == buttonRow) {
-        if (m_focusColumn == 3)
-            setDetailsFocus(2, buttonRow);
-        else if (m_focusColumn == 2)
-            setDetailsFocus(0, buttonRow);
+        setDetailsFocus(previousButtonColumn(m_focusColumn), buttonRow);
     }
     co_return true;
 }
@@ -364,10 +353,7 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyRight()
         if (const int index = seasonIndex(); index >= 0 && index + 1 < int(seasons().size()))
             chooseSeason(seasons()[std::size_t(index + 1)]);
     } else if (m_focusRow == buttonRow) {
-        if (m_focusColumn == 0)
-            setDetailsFocus(2, buttonRow);
-        else if (m_focusColumn == 2 && hasTrailer())
-            setDetailsFocus(3, buttonRow);
+        setDetailsFocus(nextButtonColumn(m_focusColumn, hasTrailer()), buttonRow);
     }
     co_return true;
 }

@@ -21,18 +21,13 @@
 namespace tarnovelle {
 
 // The operations of the series details screen; default to the program's own.
-struct SeriesDetailsServices {
+struct SeriesDetailsServices : DetailsPageServices {
     std::function<QCoro::Task<SeriesInfoPtr>(SeriesPtr, Account)> fetchSeriesInfo;
     std::function<QCoro::Task<TmdbSeriesDetails>(std::optional<QString>, std::vector<qint64>, QString,
                                                  std::optional<qint64>)>
         fetchSeriesMetadata;
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool, CatalogItemPtr)> setItemFavourite;
     std::function<QCoro::Task<void>(SeriesPreferences &, CategoryPtr, std::optional<RecordMap>, SeriesPtr)>
         recordWatchProgress;
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool, QString)> loadCategoriesOfType;
-    std::function<void(const QString &)> openLink;
-    // The route table's change callback, run after the favourite flag changed.
-    std::function<void()> onChanged;
 };
 SeriesDetailsServices defaultSeriesDetailsServices();
 
