@@ -44,21 +44,22 @@ Item {
         id: texts
         x: 8 + root.titleInset
         Behavior on x { NumberAnimation { duration: 200 } }
-        width: Math.max(0, root.width - x - (clockIcon.visible ? clockIcon.width + 8 * root.u : 8))
+        width: Math.max(0, root.width - x - (root.clock ? 12 * root.u + 8 * root.u : 8))
         anchors.verticalCenter: parent.verticalCenter
-        AppText { width: parent.width; text: root.title; size: 14 }
-        AppText { width: parent.width; text: root.description; size: 14; weight: Font.Light }
+        GuideCellText { width: parent.width; text: root.title }
+        GuideCellText { width: parent.width; text: root.description; font.weight: Font.Light }
         Item { width: 1; height: 2 * root.u }
-        AppText { width: parent.width; text: root.period; size: 13 }
+        GuideCellText { width: parent.width; text: root.period; size: 13 }
     }
 
-    AppIcon {
-        id: clockIcon
-        visible: root.clock
-        x: Math.min(texts.x + texts.width + 4 * root.u, root.width - width - 4 * root.u)
+    Loader {
+        active: root.clock
+        x: Math.min(texts.x + texts.width + 4 * root.u, root.width - 16 * root.u)
         anchors.verticalCenter: parent.verticalCenter
-        glyph: Icons.regular(0xF017)
-        size: 12 * root.u
+        sourceComponent: AppIcon {
+            glyph: Icons.regular(0xF017)
+            size: 12 * root.u
+        }
     }
 
     HoverHandler { id: hover }
