@@ -94,6 +94,7 @@ void LoginFormState::moveTo(int row)
         QTimer::singleShot(delayMs, this, [this] {
             m_textEntryActive = true;
             Q_EMIT changed();
+            qCDebug(lcShell) << "row" << m_selectedRow << "open for typing";
         });
     }
 }

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(app.key("Return"));   // closes the message
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box closed"), 30000);
         QVERIFY(app.key("Up"));       // back to the password field, open for typing
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("row 1 open for typing"), 30000);
         QVERIFY(app.key("ctrl+a"));
         QVERIFY(app.type(panel.password()));
         QVERIFY(app.key("Return"));   // on to the button
