@@ -88,6 +88,9 @@ private Q_SLOTS:
         QTest::newRow("same versions") << versionsWith("epg", 1) << "achvse" << false;
         QTest::newRow("db-version absent") << QString() << "" << true;
         QTest::newRow("not a JSON object") << QStringLiteral("[1,2]") << "" << true;
+        // Nested deep enough to overflow the parser's stack: read like any text that is no object.
+        QTest::newRow("nested too deep") << "{\"epg\":" + QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']')) + "}"
+                                         << "" << true;
         QTest::newRow("epg missing") << versionsWith("epg", nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded))
                                      << "achvs" << false;
         QTest::newRow("categories differ") << versionsWith("categories", 2) << "ae" << true;
