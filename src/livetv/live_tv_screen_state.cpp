@@ -43,18 +43,13 @@ LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
             return fetchEpg(std::move(timeline), std::move(account), std::move(ids));
         };
     }
-    if (!services.playlists)
-        services.playlists = [] { return loadedPlaylists().list(); };
     if (!services.setWakeLock)
         services.setWakeLock = [](bool on) { screenWakeLock().setEnabled(on); };
     return services;
 }
 
-LiveTvScreenState::LiveTvScreenState(KeyHandlerSet &pageKeys, Navigator *navigator, Page *page,
-                                     LiveTvServices services, QObject *parent)
-    : QObject(parent),
-      m_navigator(navigator),
-      m_page(page),
+LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvServices services, QObject *parent)
+    : ScreenState(context, parent),
       m_services(withDefaultLiveTvServices(std::move(services))),
       m_settings(globalSettings())
 {
@@ -75,18 +70,14 @@ LiveTvScreenState::LiveTvScreenState(KeyHandlerSet &pageKeys, Navigator *navigat
     };
     m_details.onClose = [this] { showProgrammeDetails(); };
     m_channelList.start(m_channelListKeys, {});
-    installKeyHandlers(pageKeys);
+    // The loaded playlists changed: the selected category is read again.
+    connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, &LiveTvScreenState::reloadLiveTv);
 }
 
 LiveTvScreenState::~LiveTvScreenState()
 {
     m_epgTimer.stop();
     m_epgRunner.stop();
-}
-
-std::vector<PlaylistPtr> LiveTvScreenState::playlists() const
-{
-    return m_services.playlists();
 }
 
 bool LiveTvScreenState::isVisibleNonEmptyCategory(const Category &category) const
@@ -121,7 +112,8 @@ QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, st
 
     if (!candidate && listId) {
         PlaylistPtr found;
-        for (const PlaylistPtr &p : playlists()) {
+        const std::vector<PlaylistPtr> all = playlists().list();
+        for (const PlaylistPtr &p : all) {
             if (p && p->account.list_id == *listId) {
                 found = p;
                 break;
@@ -141,7 +133,9 @@ QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, st
         }
     }
     if (!candidate) {
-        for (const PlaylistPtr &p : playlists()) {
+        // A copy: the list may change while the categories load.
+        const std::vector<PlaylistPtr> all = playlists().list();
+        for (const PlaylistPtr &p : all) {
             if (!p)
                 continue;
             CategoryList list = co_await load(p);
@@ -394,7 +388,7 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpenedChannel()
 QCoro::Task<void> LiveTvScreenState::openLiveTvFromArguments()
 {
     QPointer<LiveTvScreenState> self(this);
-    const QVariantMap arguments = m_page ? m_page->arguments() : QVariantMap();
+    const QVariantMap arguments = page() ? page()->arguments() : QVariantMap();
     const std::optional<QString> listId = routeArgument<QString>(arguments, QStringLiteral("playlist_id"));
     if (arguments.isEmpty()) {
         const bool restored = co_await restoreLastOpenedChannel();
@@ -438,8 +432,8 @@ QCoro::Task<void> LiveTvScreenState::openLiveTvFromArguments()
 
 void LiveTvScreenState::leaveForSettings()
 {
-    if (m_navigator)
-        m_navigator->replace(QStringLiteral("/settings"));
+    if (navigator())
+        navigator()->replace(QStringLiteral("/settings"));
 }
 
 void LiveTvScreenState::reloadLiveTv()
@@ -526,10 +520,8 @@ void LiveTvScreenState::updateChannelList()
     m_channelList.update(std::move(inputs));
 }
 
-void LiveTvScreenState::installKeyHandlers(KeyHandlerSet &keys)
+void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
 {
-    // The channel list's keys while it has the focus; the full key routing of the screen's
-    // panels and overlays builds on this.
     QPointer<LiveTvScreenState> self(this);
     auto forward = [self](KeySlot slot, int step) -> QCoro::Task<bool> {
         if (!self || self->m_detailsProgramme || self->m_categoryPickerShown || self->m_playlistPickerShown)

@@ -9,6 +9,7 @@
 #include "livetv/channel_list_panel_state.h"
 #include "livetv/epg_batch_run.h"
 #include "livetv/programme_details_state.h"
+#include "shell/screen_state.h"
 #include "views/key_handler_set.h"
 
 #include <QCoroTask>
@@ -24,9 +25,6 @@
 #include <vector>
 
 namespace tarnovelle {
-
-class Navigator;
-class Page;
 
 // The key set the live TV screen hands to its preview for full-screen playback: the eight key
 // slots, whether the live overlay shows its controls, and the switch to a channel by its index
@@ -45,8 +43,6 @@ struct LiveTvServices {
     std::function<QCoro::Task<std::shared_ptr<EpgTimeline>>(std::shared_ptr<EpgTimeline> timeline, Account account,
                                                             QStringList ids)>
         fetchEpg;
-    // The loaded playlists, in load order.
-    std::function<std::vector<PlaylistPtr>()> playlists;
     // Screen wake lock on or off.
     std::function<void(bool)> setWakeLock;
 };
@@ -58,7 +54,7 @@ LiveTvServices withDefaultLiveTvServices(LiveTvServices services);
 // screen decides: which playlist and category it opens, the channels and their EPG (downloaded
 // in batches), the selected and playing channel, the last-opened record and the route
 // arguments. The view draws it; the channel list is `channelList`.
-class LiveTvScreenState : public QObject {
+class LiveTvScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -82,10 +78,9 @@ public:
     static constexpr int fadeInDelayMs = 100;
     static constexpr int fullScreenDelayMs = 100;
 
-    // `pageKeys` is the page's shared set; `page` gives the route arguments; `navigator` leaves
-    // for "/settings" when nothing can be shown. Creating the screen switches the wake lock off.
-    LiveTvScreenState(KeyHandlerSet &pageKeys, Navigator *navigator, Page *page, LiveTvServices services,
-                      QObject *parent = nullptr);
+    // The page gives the route arguments; the navigator leaves for "/settings" when nothing can
+    // be shown. Creating the screen switches the wake lock off.
+    LiveTvScreenState(const ScreenContext &context, LiveTvServices services = {}, QObject *parent = nullptr);
     ~LiveTvScreenState() override;
 
     // The view calls this after its first frame: opens what the route arguments ask for.
@@ -150,9 +145,6 @@ public:
     ChannelListPanelState *channelList() { return &m_channelList; }
     ProgrammeDetailsState *details() { return &m_details; }
 
-    // Fills the page's shared key set with the screen's handlers.
-    void installKeyHandlers(KeyHandlerSet &keys);
-
 Q_SIGNALS:
     void loadedChanged();
     void shownChanged();
@@ -166,18 +158,20 @@ Q_SIGNALS:
     void overlaysChanged();
     void detailsChanged();
 
+protected:
+    // The page's keys: forwarded to the focused panel; the full routing of the screen's panels
+    // and overlays builds on this.
+    void installKeys(KeyHandlerSet &keys) override;
+
 private:
     bool isVisibleNonEmptyCategory(const Category &category) const;
     void beginScreenFadeIn();
     EpgBatchRunner::Fetch epgFetch();
     void startRemainingEpgBatches(std::vector<QStringList> batches);
     void takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result);
-    std::vector<PlaylistPtr> playlists() const;
     void updateChannelList();
     void leaveForSettings();
 
-    QPointer<Navigator> m_navigator;
-    QPointer<Page> m_page;
     LiveTvServices m_services;
     Settings &m_settings;
 

@@ -7,6 +7,7 @@
 #include "shell/route_arguments.h"
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
+#include "support/screen_harness.h"
 #include "support/temp_store.h"
 
 #include <QElapsedTimer>
@@ -36,15 +37,13 @@ private:
     std::unique_ptr<testsupport::FakeClock> m_clock;
     std::unique_ptr<testsupport::TempStore> m_store;
     std::unique_ptr<testsupport::FixtureServer> m_panel;
-    std::vector<PlaylistPtr> m_playlists;
     QElapsedTimer m_elapsed;
     QList<EpgRequest> m_epgRequests;
     // Programmes the panel sends for an id (start offset from noon in minutes); none: [].
     QHash<QString, int> m_programmeAt;
     int m_answerDelayMs = 0;
     int m_channelQueries = 0;
-    RouteObserver m_observer;
-    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<testsupport::ScreenHarness> m_harness;
 
     PlaylistPtr addPlaylist(const QString &listId)
     {
@@ -55,7 +54,7 @@ private:
         account.tarnovelle = false;
         account.status = AccountStatus::OK;
         PlaylistPtr playlist = initPlaylist(account);
-        m_playlists.push_back(playlist);
+        loadedPlaylists().append(playlist);
         m_store->execute("INSERT INTO account (list_id, username, password, timeShift, maxConnections, lastUpdate,"
                          " status) VALUES (?, 'jo', 'pw', 0, 1, 0, 0)",
                          {listId.toStdString()});
@@ -78,16 +77,17 @@ private:
                               archiveDays});
     }
 
-    std::unique_ptr<LiveTvScreenState> makeScreen(KeyHandlerSet &keys, Page *page = nullptr)
+    std::unique_ptr<LiveTvScreenState> makeScreen(Page *page = nullptr)
     {
         LiveTvServices services;
-        services.playlists = [this] { return m_playlists; };
         services.setWakeLock = [](bool) {};
         services.queryPlaylistChannels = [this](PlaylistPtr playlist, PlaylistQuery query) {
             ++m_channelQueries;
             return queryPlaylistChannels(std::move(playlist), std::move(query));
         };
-        return std::make_unique<LiveTvScreenState>(keys, m_navigator.get(), page, services);
+        auto screen = std::make_unique<LiveTvScreenState>(m_harness->context(page), services);
+        screen->start();
+        return screen;
     }
     QList<int> batchSizes() const
     {
@@ -103,8 +103,8 @@ private Q_SLOTS:
         m_clock = std::make_unique<testsupport::FakeClock>(noon, berlin());
         m_store = std::make_unique<testsupport::TempStore>();
         m_panel = std::make_unique<testsupport::FixtureServer>();
-        m_navigator = std::make_unique<Navigator>(&m_observer);
-        m_playlists.clear();
+        m_harness = std::make_unique<testsupport::ScreenHarness>();
+        loadedPlaylists().clear();
         m_epgRequests.clear();
         m_programmeAt.clear();
         m_answerDelayMs = 0;
@@ -132,7 +132,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_navigator.reset();
+        m_harness.reset();
+        loadedPlaylists().clear();
         m_panel.reset();
         m_store.reset();
         m_clock.reset();
@@ -148,8 +149,7 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P2"), 10, 1, 3, [](int id) { return "n" + std::to_string(id); });
         addChannels(QStringLiteral("P2"), 20, 4, 5, [](int) { return std::string(); });
 
-        KeyHandlerSet keys;
-        auto screen = makeScreen(keys);
+        auto screen = makeScreen();
         QSignalSpy shown(screen.get(), &LiveTvScreenState::shownChanged);
         awaitTask(screen->openLiveTvFromArguments());
         QCOMPARE(screen->playlist(), second);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(!screen->selectedChannel());
         QVERIFY(!screen->streamAddress());
         QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P2", 10, std::nullopt}));
-        QCOMPARE(m_navigator->depth(), 0);
+        QCOMPARE(m_harness->navigator.depth(), 0);
 
         // The All category is shown but not remembered; a channel played from it records its own
         // category and stream.
@@ -183,8 +183,7 @@ private Q_SLOTS:
         addPlaylist(QStringLiteral("P"));
         addCategory(QStringLiteral("P"), 10, "Big");
         addChannels(QStringLiteral("P"), 10, 1, 250, [](int id) { return "e" + std::to_string(id); });
-        KeyHandlerSet keys;
-        auto screen = makeScreen(keys);
+        auto screen = makeScreen();
         awaitTask(screen->loadLiveTvPlaylist());
         // The first batch has been awaited by the load.
         QCOMPARE(batchSizes(), QList<int>{10});
@@ -208,8 +207,7 @@ private Q_SLOTS:
         addCategory(QStringLiteral("P"), 10, "Mixed");
         const std::string ids[] = {"a", "", "a", "b", ""};
         addChannels(QStringLiteral("P"), 10, 1, 5, [&ids](int id) { return ids[id - 1]; });
-        KeyHandlerSet keys;
-        auto screen = makeScreen(keys);
+        auto screen = makeScreen();
         awaitTask(screen->loadLiveTvPlaylist());
         QCOMPARE(m_epgRequests.size(), 1);
         QCOMPARE(m_epgRequests[0].ids, (QStringList{"a", "b"}));
@@ -226,8 +224,7 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P"), 10, 1, 250, [](int id) { return "a" + std::to_string(id); });
         addChannels(QStringLiteral("P"), 20, 301, 550, [](int id) { return "b" + std::to_string(id); });
         m_answerDelayMs = 400;
-        KeyHandlerSet keys;
-        auto screen = makeScreen(keys);
+        auto screen = makeScreen();
         awaitTask(screen->loadLiveTvPlaylist());
         QCOMPARE(screen->selectedCategory()->category_id, qint64(10));
         // The run's second batch is on the wire when the viewer picks the other category.
@@ -261,8 +258,7 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P"), 10, 1, 30, [](int id) { return "e" + std::to_string(id); });
         m_programmeAt.insert(QStringLiteral("e2"), -30);
         m_programmeAt.insert(QStringLiteral("e20"), -15);
-        KeyHandlerSet keys;
-        auto screen = makeScreen(keys);
+        auto screen = makeScreen();
         awaitTask(screen->loadLiveTvPlaylist());
         ChannelListModel *model = screen->channelList()->model();
         QCOMPARE(model->rowCount(), 30);
@@ -340,8 +336,7 @@ private Q_SLOTS:
             arguments.insert(QStringLiteral("event"), routeValue(event));
         }
         Page page(generateRoute(QStringLiteral("/channel")), arguments);
-        KeyHandlerSet keys;
-        auto screen = makeScreen(keys, &page);
+        auto screen = makeScreen(&page);
         awaitTask(screen->openLiveTvFromArguments());
 
         QCOMPARE(screen->selectedChannel() ? screen->selectedChannel()->stream_id : qint64(0), selected);
@@ -356,19 +351,18 @@ private Q_SLOTS:
         else
             QVERIFY(!screen->fullScreen());
         // A playlist was shown: the screen never leaves for the settings.
-        QCOMPARE(m_navigator->depth(), 0);
+        QCOMPARE(m_harness->navigator.depth(), 0);
     }
 
     void nothingToShowLeavesForSettings()
     {
         addPlaylist(QStringLiteral("P"));
         addCategory(QStringLiteral("P"), 10, "Empty");
-        KeyHandlerSet keys;
-        auto screen = makeScreen(keys);
+        auto screen = makeScreen();
         awaitTask(screen->openLiveTvFromArguments());
         QVERIFY(!screen->loaded());
-        QCOMPARE(m_navigator->depth(), 1);
-        QCOMPARE(m_navigator->currentPage()->routeName(), QStringLiteral("/settings"));
+        QCOMPARE(m_harness->navigator.depth(), 1);
+        QCOMPARE(m_harness->navigator.currentPage()->routeName(), QStringLiteral("/settings"));
     }
 
     void restoresTheLastOpenedChannel()
@@ -382,8 +376,7 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P2"), 10, 1, 2, [](int id) { return "e" + std::to_string(id); });
         addChannels(QStringLiteral("P2"), 20, 3, 5, [](int id) { return "e" + std::to_string(id); });
         globalSettings().channelLastOpened = LastOpened{"P2", 20, 4};
-        KeyHandlerSet keys;
-        auto screen = makeScreen(keys);
+        auto screen = makeScreen();
         awaitTask(screen->openLiveTvFromArguments());
         QCOMPARE(screen->playlist()->account.list_id, QStringLiteral("P2"));
         QCOMPARE(screen->selectedCategory()->category_id, qint64(20));
@@ -398,7 +391,7 @@ private Q_SLOTS:
 
         // The playlists changed: the same category is read again.
         const int queries = m_channelQueries;
-        screen->reloadLiveTv();
+        loadedPlaylists().announce();
         QTRY_COMPARE(m_channelQueries, queries + 1);
         QCOMPARE(screen->selectedCategory()->category_id, qint64(20));
     }

@@ -3,6 +3,7 @@
 
 #include "catalog/epg_timeline.h"
 #include "livetv/live_tv_screen_state.h"
+#include "shell/navigator.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "views/network_images.h"
@@ -79,7 +80,7 @@ private Q_SLOTS:
         details.rating = QStringLiteral("6");
 
         LiveTvServices services;
-        services.playlists = [playlist] { return std::vector<PlaylistPtr>{playlist}; };
+        loadedPlaylists().replace({playlist});
         services.setWakeLock = [](bool) {};
         services.loadCategoriesOfType = [categories](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
             co_return categories;
@@ -94,7 +95,11 @@ private Q_SLOTS:
             co_return timeline;
         };
         KeyHandlerSet keys;
-        LiveTvScreenState state(keys, nullptr, nullptr, services);
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        LiveTvScreenState state(context, services);
+        state.start();
         awaitTask(state.loadLiveTvPlaylist());
         state.tapLiveChannel(channels[1]);
 
@@ -122,6 +127,7 @@ private Q_SLOTS:
         state.details()->setFocusedButton(0);
         scene.settle(200);
         scene.grab("live-tv-programme-details-play");
+        loadedPlaylists().clear();
     }
 
     void emptyCategory()
