@@ -407,6 +407,10 @@ void TvGuideScreenState::updateOverlays()
 
 void TvGuideScreenState::toggleSearch()
 {
+    // Until a search panel has filled its keys, opening the search would only leave the keys
+    // with nothing to reach.
+    if (!m_searchOpen && !m_searchKeys.isSet(KeySlot::Down))
+        return;
     m_searchOpen = !m_searchOpen;
     Q_EMIT overlaysChanged();
 }

@@ -250,6 +250,19 @@ private Q_SLOTS:
     void searchResultsThatMatchNothingAreHarmless()
     {
         TvGuideScreenState &s = open({playlist("B")});
+        // No search panel has filled its keys: the search does not open.
+        s.toggleSearch();
+        QVERIFY(!s.searchOpen());
+        // With a panel's keys, the keys go there while it is open and back closes it.
+        int searchDowns = 0;
+        s.searchKeys().onDown = [&](int) -> QCoro::Task<bool> { ++searchDowns; co_return true; };
+        s.toggleSearch();
+        QVERIFY(s.searchOpen());
+        QVERIFY(press(KeySlot::Down));
+        QCOMPARE(searchDowns, 1);
+        QCOMPARE(s.grid()->focusedRow(), 0);
+        QVERIFY(!press(KeySlot::Back));
+        QVERIFY(!s.searchOpen());
         // A category that is not in the list (the search's own record) can be hidden safely.
         awaitTask(s.selectGuideCategory(category(21, "Sports", 10), s.playlist()));
         awaitTask(s.hideGuideCategory());
