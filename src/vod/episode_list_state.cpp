@@ -79,6 +79,7 @@ void EpisodeListState::reload()
     beginResetModel();
     m_episodes = m_series && m_series->seriesInfo ? episodesOfSeason(*m_series->seriesInfo, m_season)
                                                   : std::vector<EpisodePtr>{};
+    std::erase(m_episodes, nullptr);
     m_focusedIndex = findCurrentEpisodeIndex();
     endResetModel();
     Q_EMIT countChanged();
