@@ -76,12 +76,14 @@ QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
                 start.arguments.insert(it.key(), routeValue(playlist));
             else
                 qCWarning(lcShell) << "start route: no loaded playlist" << it.value();
-        } else if (it.key() != QLatin1String("stream")) {
+        } else if (it.key() != QLatin1String("stream") && it.key() != QLatin1String("channel")) {
             start.arguments.insert(it.key(), it.value());
         }
     }
-    if (given.contains(QStringLiteral("stream"))) {
-        const qint64 streamId = given.value(QStringLiteral("stream")).toLongLong();
+    for (const QString key : {QStringLiteral("stream"), QStringLiteral("channel")}) {
+        if (!given.contains(key))
+            continue;
+        const qint64 streamId = given.value(key).toLongLong();
         QVariant item;
         if (playlist) {
             try {
@@ -91,7 +93,7 @@ QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
             }
         }
         if (item.isValid())
-            start.arguments.insert(QStringLiteral("stream"), item);
+            start.arguments.insert(key, item);
         else
             qCWarning(lcShell) << "start route: no stored stream" << streamId;
     }

@@ -17,8 +17,9 @@ struct StartRoute {
 // For end-to-end tests only: TARNOVELLE_START_ROUTE names a route to open after start-up in place
 // of "/", TARNOVELLE_START_ARGUMENTS (a JSON object) its arguments. Members are passed as they
 // are, except "playlist" (a list id, or a number: the position among the loaded playlists), which
-// becomes that playlist, and "stream" (a stream id), which becomes the stored channel, movie or
-// series of that playlist, by the route's section (/channel, /movie..., /series...). Nothing when
+// becomes that playlist, and "stream" or "channel" (a stream id), which becomes the stored
+// channel, movie or series of that playlist, by the route's section (/channel, /tv-guide: a
+// channel; /movie...: a movie; /series...: a series). Nothing when
 // the route is not set; an argument that cannot be resolved is left out and logged.
 bool startRouteRequested();
 QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment();

@@ -82,12 +82,22 @@ private Q_SLOTS:
         QVERIFY2(scene.loadData("import Tarnovelle.Shell\nSettingsScreen { state: screenState }"),
                  qPrintable(scene.error()));
         QVERIFY(scene.waitUntil([&] { return state->visible(); }));
-        scene.settle(500);
-        const QImage shot = scene.grab("settings-columns");
         // Highlighted rows are white; the information lines are drawn under the actions.
-        QVERIFY(countPixels(shot, Qt::white, QRect(0, 81, shot.width() / 3, shot.height() - 81)) > 500);
-        QVERIFY(countPixels(shot, Qt::white, QRect(2 * shot.width() / 3, 81, shot.width() / 3, 400)) > 500);
-        QVERIFY(countNotBackground(shot, background, QRect(2 * shot.width() / 3, 500, shot.width() / 3, 200)) > 50);
+        auto firstColumn = [](const QImage &shot) {
+            return countPixels(shot, Qt::white, QRect(0, 81, shot.width() / 3, shot.height() - 81));
+        };
+        auto thirdColumn = [](const QImage &shot) {
+            return countPixels(shot, Qt::white, QRect(2 * shot.width() / 3, 81, shot.width() / 3, 400));
+        };
+        auto infoLines = [](const QImage &shot) {
+            return countNotBackground(shot, background, QRect(2 * shot.width() / 3, 500, shot.width() / 3, 200));
+        };
+        const QImage shot = scene.grabWhen("settings-columns", [&](const QImage &shot) {
+            return firstColumn(shot) > 500 && thirdColumn(shot) > 500 && infoLines(shot) > 50;
+        });
+        QVERIFY(firstColumn(shot) > 500);
+        QVERIFY(thirdColumn(shot) > 500);
+        QVERIFY(infoLines(shot) > 50);
         loadedPlaylists().clear();
     }
 
@@ -101,8 +111,8 @@ private Q_SLOTS:
         installViewSupport(scene.engine(), m_cache.path());
         scene.engine().rootContext()->setContextProperty("menuState", &menu);
         QVERIFY2(scene.loadData("import Tarnovelle.Shell\nSideMenu { menu: menuState }"), qPrintable(scene.error()));
-        scene.settle(400);
-        const QImage shot = scene.grab("side-menu-movies");
+        const QImage shot = scene.grabWhen("side-menu-movies",
+                                           [](const QImage &shot) { return countNotBackground(shot, background) > 1000; });
         QVERIFY(countNotBackground(shot, background) > 1000);
         AppTheme::instance().resetAccentColour();
     }
@@ -118,10 +128,14 @@ private Q_SLOTS:
         QVERIFY2(scene.loadData("import QtQuick\nimport Tarnovelle.Shell\nItem { Rectangle { anchors.fill: parent; "
                                 "color: \"#30353c\" }\nCategoryPicker { picker: pickerState } }"),
                  qPrintable(scene.error()));
-        scene.settle(600);
-        const QImage shot = scene.grab("category-picker");
         // The open panel is 40 % of the window: white inside it, none of it beyond.
-        QVERIFY(countPixels(shot, Qt::white, QRect(0, 0, int(shot.width() * 0.4), shot.height())) > 50000);
+        auto inside = [](const QImage &shot) {
+            return countPixels(shot, Qt::white, QRect(0, 0, int(shot.width() * 0.4), shot.height()));
+        };
+        const QImage shot = scene.grabWhen("category-picker", [&](const QImage &shot) {
+            return picker.openFraction() >= 1.0 && inside(shot) > 50000;
+        });
+        QVERIFY(inside(shot) > 50000);
         QCOMPARE(countPixels(shot, Qt::white, QRect(int(shot.width() * 0.42), 0, int(shot.width() * 0.5), shot.height())), 0);
         picker.onFilterChanged("zzz");
         scene.settle(100);
@@ -151,9 +165,11 @@ private Q_SLOTS:
         h.press(KeySlot::Select);
         h.press(KeySlot::Down);
         h.press(KeySlot::Down);
-        scene.settle(500);
-        const QImage shot = scene.grab("category-settings");
-        QVERIFY(countPixels(shot, Qt::white, QRect(shot.width() / 2, 0, shot.width() / 2, shot.height())) > 1000);
+        auto rightHalf = [](const QImage &shot) {
+            return countPixels(shot, Qt::white, QRect(shot.width() / 2, 0, shot.width() / 2, shot.height()));
+        };
+        const QImage shot = scene.grabWhen("category-settings", [&](const QImage &shot) { return rightHalf(shot) > 1000; });
+        QVERIFY(rightHalf(shot) > 1000);
     }
 
 private:

@@ -88,6 +88,20 @@ QImage QuickScene::grab(const QString &name)
     return image;
 }
 
+QImage QuickScene::grabWhen(const QString &name, const std::function<bool(const QImage &)> &ready, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage image = m_window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    while (!ready(image) && timer.elapsed() < timeoutMs) {
+        QTest::qWait(50);
+        image = m_window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    }
+    QDir().mkpath(screenshotDirectory());
+    image.save(QDir(screenshotDirectory()).filePath(name + QStringLiteral(".png")));
+    return image;
+}
+
 QString screenshotDirectory()
 {
     return QDir(QStringLiteral(TARNOVELLE_BUILD_DIR)).filePath(QStringLiteral("screenshots"));

@@ -42,6 +42,10 @@ public:
 
     // Renders the window now and saves the picture as <build>/screenshots/<name>.png.
     QImage grab(const QString &name);
+    // Renders the window again and again until the picture shows what `ready` checks (animations
+    // ended, pictures loaded), then saves it; after the time is up, the last picture. Use it in
+    // place of a fixed wait before a grab: a busy machine draws late.
+    QImage grabWhen(const QString &name, const std::function<bool(const QImage &)> &ready, int timeoutMs = 30000);
 
 private:
     bool finish(class QQmlComponent &component);

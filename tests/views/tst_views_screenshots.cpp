@@ -61,8 +61,9 @@ private Q_SLOTS:
         QuickScene scene;
         tarnovelle::installViewSupport(scene.engine(), m_cache.path());
         QVERIFY2(scene.load(galleryUrl("Texts")), qPrintable(scene.error()));
-        scene.settle(300);
-        const QImage shot = scene.grab(QStringLiteral("views-texts"));
+        const QImage shot = scene.grabWhen(QStringLiteral("views-texts"), [&](const QImage &shot) {
+            return countPixels(shot, accent) > 30 && countNotBackground(shot, background, itemRect(child(scene, "plain"), shot)) > 20;
+        });
         QVERIFY(sameColour(shot.pixelColor(shot.width() - 2, shot.height() - 2), background));
         QVERIFY(countPixels(shot, accent) > 30);
         QVERIFY(countNotBackground(shot, background, itemRect(child(scene, "plain"), shot)) > 20);
@@ -81,8 +82,11 @@ private Q_SLOTS:
         QuickScene scene;
         tarnovelle::installViewSupport(scene.engine(), m_cache.path());
         QVERIFY2(scene.load(galleryUrl("Buttons")), qPrintable(scene.error()));
-        scene.settle(400);
-        const QImage shot = scene.grab(QStringLiteral("views-buttons"));
+        const QImage shot = scene.grabWhen(QStringLiteral("views-buttons"), [&](const QImage &shot) {
+            return countPixels(shot, accent, itemRect(child(scene, "textButtonActive"), shot)) > 5000
+                && countNotBackground(shot, background, itemRect(child(scene, "sortChooser"), shot)) > 1000
+                && countPixels(shot, accent, itemRect(child(scene, "checkTicked"), shot)) > 100;
+        });
         QVERIFY(sameColour(shot.pixelColor(shot.width() - 2, shot.height() - 2), background));
         // The active text button is filled with the accent, the inactive one is not.
         QVERIFY(countPixels(shot, accent, itemRect(child(scene, "textButtonActive"), shot)) > 5000);
@@ -118,8 +122,11 @@ private Q_SLOTS:
         scene.root()->setProperty("base", server.baseUrl());
         QQuickItem *picture = child(scene, "picture");
         QVERIFY(scene.waitUntil([&] { return picture->property("status").toInt() == 1; }));
-        scene.settle(1500);
-        const QImage shot = scene.grab(QStringLiteral("views-pictures"));
+        const QImage shot = scene.grabWhen(QStringLiteral("views-pictures"), [&](const QImage &shot) {
+            return countPixels(shot, QColor(0xf0, 0xc0, 0x20), itemRect(picture, shot), 12) > 1000
+                && countPixels(shot, accent, itemRect(child(scene, "poster"), shot), 12) > 50
+                && countPixels(shot, QColor(0x45, 0x48, 0x4a), itemRect(child(scene, "broken"), shot)) > 1000;
+        });
         QVERIFY(sameColour(shot.pixelColor(shot.width() - 2, 2), background));
         QVERIFY(countPixels(shot, QColor(0xf0, 0xc0, 0x20), itemRect(picture, shot), 12) > 1000);
         QVERIFY(countPixels(shot, accent, itemRect(child(scene, "poster"), shot), 12) > 50);
@@ -158,8 +165,9 @@ private Q_SLOTS:
         QuickScene scene;
         tarnovelle::installViewSupport(scene.engine(), m_cache.path());
         QVERIFY2(scene.load(galleryUrl("SearchEmpty")), qPrintable(scene.error()));
-        scene.settle(200);
-        const QImage shot = scene.grab(QStringLiteral("views-search-empty"));
+        const QImage shot = scene.grabWhen(QStringLiteral("views-search-empty"), [](const QImage &shot) {
+            return countNotBackground(shot, background, QRect(440, 160, 400, 400)) > 2000;
+        });
         tarnovelle::AppTheme::instance().setTextSizeScale(100);
         QVERIFY(sameColour(shot.pixelColor(2, 2), background));
         // The glyph and the two texts sit in the middle; the corners stay empty.
