@@ -53,8 +53,23 @@ QString buildWhereClause(std::optional<qint64> categoryId, bool series, const st
             clause = QStringLiteral("AND category_id = ? ");
     }
     if (search)
-        clause += QStringLiteral(" AND name LIKE ? ");
+        clause += QStringLiteral(" AND name LIKE ? ESCAPE '\\' ");
     return clause;
+}
+
+QString containsPattern(const QString &text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    pattern += QLatin1Char('%');
+    for (const QChar c : text) {
+        // The viewer's % and _ are letters of a name, not wildcards.
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    pattern += QLatin1Char('%');
+    return pattern;
 }
 
 QString buildOrderByClause(std::optional<bool> descending, const std::optional<QString> &sortName)
@@ -104,7 +119,7 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
                             .arg(word, QString::number(n), condition, order);
         statement.parameters << query.listId;
         if (query.search)
-            statement.parameters << QLatin1Char('%') + *query.search + QLatin1Char('%');
+            statement.parameters << containsPattern(*query.search);
         return statement;
     }
 
@@ -132,7 +147,7 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
     if (query.categoryId && *query.categoryId >= 0)
         statement.parameters << QString::number(*query.categoryId);
     if (query.search)
-        statement.parameters << QLatin1Char('%') + *query.search + QLatin1Char('%');
+        statement.parameters << containsPattern(*query.search);
     return statement;
 }
 

@@ -27,6 +27,9 @@ SortColumn sortColumnFromName(const std::optional<QString> &sortName);
 const char *sortColumnText(SortColumn column);
 
 QString buildWhereClause(std::optional<qint64> categoryId, bool series, const std::optional<QString> &search);
+// The LIKE pattern of a name that contains `text`, with %, _ and the escape character itself
+// escaped for the clause's ESCAPE '\\'.
+QString containsPattern(const QString &text);
 QString buildOrderByClause(std::optional<bool> descending, const std::optional<QString> &sortName);
 
 // The named arguments of queryChannelRows, queryVodRows and querySeriesRows.

@@ -180,6 +180,31 @@ private Q_SLOTS:
                      1);
     }
 
+    // A viewer's % and _ match themselves; before the escape "100%" found every name with 100 in it.
+    void searchWildcardsAreLetters_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<qint64>>("expected");
+        QTest::newRow("percent") << "100%" << QList<qint64>{1};
+        QTest::newRow("underscore") << "Top_" << QList<qint64>{3};
+        QTest::newRow("backslash") << "a\\b" << QList<qint64>{5};
+        QTest::newRow("plain text still any case") << "top" << QList<qint64>{3, 4};
+        QTest::newRow("lone percent") << "%" << QList<qint64>{1};
+    }
+    void searchWildcardsAreLetters()
+    {
+        QFETCH(QString, search);
+        QFETCH(QList<qint64>, expected);
+        const char *names[] = {"100% Hits", "100 Hits", "Top_10", "Top 10", "a\\b"};
+        for (int id = 1; id <= 5; ++id)
+            m_store->execute("INSERT INTO channels (list_id, stream_id, position, name, url, category_id, num,"
+                             " epg_channel_id) VALUES ('M', ?, ?, ?, '', 10, ?, 'e')",
+                             {id, id - 1, names[id - 1], id});
+        QCOMPARE(runQuery(QStringLiteral("channels"), {.listId = QStringLiteral("M"), .search = search}), expected);
+        QCOMPARE(runQuery(QStringLiteral("channels"), {.listId = QStringLiteral("M"), .categoryId = -1, .search = search}),
+                 expected);
+    }
+
     // The All form that runs must give the rows of the ROW_NUMBER statement, in its order.
     void perCategoryFormMatchesWindowStatement_data()
     {
@@ -203,7 +228,7 @@ private Q_SLOTS:
                               .descending = descending, .limit = limit};
         DbParams params{"L"};
         if (search)
-            params.push_back("%" + search->toStdString() + "%");
+            params.push_back(containsPattern(*search).toStdString());
         QList<qint64> expected;
         for (const DbRow &row : m_store->query(perCategoryWindowStatement(ContentType::vods, query).toStdString(), params))
             expected << row["stream_id"].get<qint64>();
