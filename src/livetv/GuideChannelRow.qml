@@ -64,6 +64,13 @@ Item {
             group: root.grid.linkedGroup
         }
 
+        DragHandler {
+            target: null
+            yAxis.enabled: false
+            onActiveChanged: active ? link.beginDrag() : link.endDrag(centroid.velocity.x)
+            onActiveTranslationChanged: if (active) link.dragTo(activeTranslation.x)
+        }
+
         Item {
             x: -link.offset
             width: root.grid.dayWidth

@@ -23,6 +23,13 @@ Item {
             group: root.grid.linkedGroup
         }
 
+        DragHandler {
+            target: null
+            yAxis.enabled: false
+            onActiveChanged: active ? link.beginDrag() : link.endDrag(centroid.velocity.x)
+            onActiveTranslationChanged: if (active) link.dragTo(activeTranslation.x)
+        }
+
         Item {
             // Each label starts at the start of its hour, where the now marker's time covers it.
             x: -link.offset

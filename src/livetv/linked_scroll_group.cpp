@@ -213,6 +213,26 @@ void LinkedScrollController::dragBy(qreal delta)
         m_group->scrollBy(delta);
 }
 
+void LinkedScrollController::beginDrag()
+{
+    if (!m_group)
+        return;
+    m_group->hold();
+    m_dragStart = m_group->offset();
+}
+
+void LinkedScrollController::dragTo(qreal translation)
+{
+    if (m_group)
+        m_group->changeOffset(m_dragStart - translation);
+}
+
+void LinkedScrollController::endDrag(qreal velocity)
+{
+    if (m_group)
+        m_group->fling(-velocity);
+}
+
 void LinkedScrollController::moveTo(qreal offset)
 {
     if (m_group)

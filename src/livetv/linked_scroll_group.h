@@ -117,6 +117,11 @@ public:
     bool canLinkWithPeers() const { return !peersWithClients().empty(); }
 
     Q_INVOKABLE void dragBy(qreal delta);
+    // A pointer drag on the view: it holds every view, then moves them by its translation (a
+    // drag to the right shows earlier times) and flings on with its velocity when let go.
+    Q_INVOKABLE void beginDrag();
+    Q_INVOKABLE void dragTo(qreal translation);
+    Q_INVOKABLE void endDrag(qreal velocity);
     Q_INVOKABLE void moveTo(qreal offset);
     Q_INVOKABLE void fling(qreal velocity);
     Q_INVOKABLE void hold();
@@ -138,6 +143,7 @@ private:
     bool m_attached = false;
     bool m_declared = false;
     bool m_complete = false;
+    qreal m_dragStart = 0;
 };
 
 } // namespace tarnovelle

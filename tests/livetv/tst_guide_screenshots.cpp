@@ -83,6 +83,19 @@ private Q_SLOTS:
         QVERIFY(countPixels(shot, accent, lineColumn, 40) > 300);
         QVERIFY(countNotBackground(shot, background, QRect(300, 100, 900, 400)) > 20000);
 
+        // Dragging a row to the left moves every view to later times.
+        const qreal before = grid.linkedGroup()->offset();
+        QTest::mousePress(&scene.window(), Qt::LeftButton, {}, QPoint(800, 330));
+        for (int x = 790; x >= 600; x -= 10)
+            QTest::mouseMove(&scene.window(), QPoint(x, 330), 5);
+        QTest::mouseRelease(&scene.window(), Qt::LeftButton, {}, QPoint(600, 330));
+        QVERIFY(scene.waitUntil([&] { return !grid.linkedGroup()->moving(); }));
+        QVERIFY2(grid.linkedGroup()->offset() > before + 100, qPrintable(QString::number(grid.linkedGroup()->offset() - before)));
+        QVERIFY(!grid.detailsOpen());   // a drag is no tap
+        grid.linkedGroup()->jumpTo(before);
+        QTest::mouseMove(&scene.window(), QPoint(5, 635));
+        scene.settle(300);
+
         // The details of the focused programme over the grid.
         grid.rowTapped(grid.focusedRow());
         QVERIFY(grid.details()->visible());

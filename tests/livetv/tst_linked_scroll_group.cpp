@@ -108,6 +108,16 @@ private Q_SLOTS:
         QCOMPARE(a->offset(), stopped);
         QCOMPARE(b->offset(), stopped);
 
+        // A drag on the header: rows follow its translation, and letting go flings on.
+        a->beginDrag();
+        a->dragTo(-40);
+        QCOMPARE(b->offset(), stopped + 40);
+        QCOMPARE(group.direction(), LinkedScrollGroup::Forward);
+        a->endDrag(-2000);
+        QVERIFY(group.moving());
+        QTRY_VERIFY(!group.moving());
+        QVERIFY(b->offset() > stopped + 40);
+
         // An animation interrupted by a drag completes at once.
         bool finished = false;
         auto animate = [&]() -> QCoro::Task<void> {
