@@ -231,6 +231,8 @@ QCoro::Task<void> LiveTvScreenState::selectLiveCategory(CategoryPtr category, Pl
     if (!self || generation != m_categoryGeneration)
         co_return;
     m_channels = std::move(channels);
+    qCInfo(lcLiveTv) << "live TV: category" << m_selectedCategory->category_id << "with" << m_channels.size()
+                     << "channels";
     m_categoryTimeline = std::make_shared<EpgTimeline>(initEpgTimeline({}));
     Q_EMIT channelsChanged();
     Q_EMIT categoryTimelineChanged();
@@ -313,6 +315,7 @@ void LiveTvScreenState::takeEpgBatch(const QStringList &ids, std::shared_ptr<Epg
 {
     if (!result)
         return;
+    qCInfo(lcLiveTv) << "live TV: EPG of" << ids.size() << "channels arrived";
     m_categoryTimeline = std::move(result);
     Q_EMIT categoryTimelineChanged();
     const QSet<QString> arrived(ids.begin(), ids.end());
@@ -346,6 +349,8 @@ void LiveTvScreenState::playSelectedChannel(std::optional<EpgProgramme> programm
                            m_selectedChannel->stream_id);
     }
     m_streamAddress = buildCatchupUrl(*m_selectedChannel, m_playlist->account, programme ? &*programme : nullptr);
+    // The address holds the account's credentials: only the channel is logged.
+    qCInfo(lcLiveTv) << "live TV: playing channel" << m_selectedChannel->stream_id << (programme ? "from the archive" : "live");
     m_playingProgramme = std::move(programme);
     Q_EMIT playbackChanged();
     updateChannelList();
