@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 
 #include <QCoroTask>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -232,6 +233,23 @@ private Q_SLOTS:
         state->update(inputs);
         QVERIFY(model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
         QVERIFY(!model->data(model->index(1), ChannelListModel::PlayingRole).toBool());
+    }
+
+    void modelKeepsItsContract()
+    {
+        testsupport::FakeClock clock(noon, berlin());
+        ChannelListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setChannels(makeChannels(5));
+        model.setCurrentRow(2);
+        model.setChannels(makeChannels(5, 20));
+        model.setPlayingStreamId(3);
+        model.setChannels(makeChannels(2));
+        model.setSource(std::make_shared<EpgTimeline>(initEpgTimeline({programme("e1", noon.addSecs(-60), 30, "A")})),
+                        nullptr);
+        model.refreshChannels({QStringLiteral("e1")});
+        model.setChannels({});
+        QCOMPARE(model.rowCount(), 0);
     }
 
     void rowsShowAndRefreshTheRunningProgramme()
