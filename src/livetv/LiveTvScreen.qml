@@ -19,13 +19,14 @@ Item {
             id: channelList
             width: parent.width / 2
             height: parent.height
+            visible: !root.state.fullScreen
             panel: root.state.channelList
         }
 
         Item {
             id: preview
-            x: parent.width / 2
-            width: parent.width / 2
+            x: root.state.fullScreen ? 0 : parent.width / 2
+            width: root.state.fullScreen ? parent.width : parent.width / 2
             height: parent.height
             opacity: root.state.focusColumn < 0 ? 0.4 : 1
             Behavior on opacity { NumberAnimation { duration: 200 } }
@@ -34,10 +35,16 @@ Item {
                 anchors.topMargin: 27
                 width: parent.width
                 height: implicitHeight
+                visible: !root.state.fullScreen && !root.state.preview.playerHost.hasStreamAddress
                 text: root.state.categoryName
                 size: 18
                 bold: true
                 alignment: Qt.AlignHCenter | Qt.AlignVCenter
+            }
+            ChannelPreviewPanel {
+                anchors.fill: parent
+                visible: root.state.preview.playerHost.hasStreamAddress || root.state.preview.showsProgramme
+                panel: root.state.preview
             }
         }
 

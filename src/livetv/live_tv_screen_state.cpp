@@ -70,6 +70,12 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     };
     m_details.onClose = [this] { showProgrammeDetails(); };
     m_channelList.start(m_channelListKeys, {});
+    m_preview.onProgrammeChosen = [this](const EpgProgramme &programme) { showProgrammeDetails(programme); };
+    m_preview.onFullScreen = [this](bool on) { setLiveFullScreen(on); };
+    m_preview.installKeys();
+    for (auto changed : {&LiveTvScreenState::previewChanged, &LiveTvScreenState::playbackChanged,
+                         &LiveTvScreenState::focusChanged, &LiveTvScreenState::fullScreenChanged})
+        connect(this, changed, this, &LiveTvScreenState::updatePreview);
     // The loaded playlists changed: the selected category is read again.
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, &LiveTvScreenState::reloadLiveTv);
 }
@@ -511,6 +517,19 @@ void LiveTvScreenState::togglePlaylistPicker()
 {
     m_playlistPickerShown = !m_playlistPickerShown;
     Q_EMIT overlaysChanged();
+}
+
+void LiveTvScreenState::updatePreview()
+{
+    ChannelPreviewPanelState::Inputs inputs;
+    inputs.channel = m_selectedChannel;
+    inputs.previewProgrammes = m_previewTimeline.programmes;
+    inputs.shownProgramme = currentProgramme();
+    inputs.playingProgramme = m_playingProgramme;
+    inputs.streamAddress = m_streamAddress;
+    inputs.focusColumn = m_focusColumn;
+    inputs.fullScreen = m_fullScreen;
+    m_preview.update(std::move(inputs));
 }
 
 void LiveTvScreenState::updateChannelList()

@@ -7,6 +7,7 @@
 #include "catalog/settings.h"
 #include "catalog/store_queries.h"
 #include "livetv/channel_list_panel_state.h"
+#include "livetv/channel_preview_panel_state.h"
 #include "livetv/epg_batch_run.h"
 #include "livetv/programme_details_state.h"
 #include "shell/screen_state.h"
@@ -69,6 +70,7 @@ class LiveTvScreenState : public ScreenState {
     Q_PROPERTY(bool playlistPickerShown READ playlistPickerShown NOTIFY overlaysChanged)
     Q_PROPERTY(tarnovelle::ChannelListPanelState *channelList READ channelList CONSTANT)
     Q_PROPERTY(tarnovelle::ProgrammeDetailsState *details READ details CONSTANT)
+    Q_PROPERTY(tarnovelle::ChannelPreviewPanelState *preview READ preview CONSTANT)
 
 public:
     static constexpr int firstEpgBatch = 10;
@@ -144,6 +146,7 @@ public:
     KeyHandlerSet &channelListKeys() { return m_channelListKeys; }
     ChannelListPanelState *channelList() { return &m_channelList; }
     ProgrammeDetailsState *details() { return &m_details; }
+    ChannelPreviewPanelState *preview() { return &m_preview; }
 
 Q_SIGNALS:
     void loadedChanged();
@@ -207,6 +210,9 @@ private:
     quint64 m_categoryGeneration = 0;
     ChannelListPanelState m_channelList;
     ProgrammeDetailsState m_details;
+    // After the key sets it fills.
+    ChannelPreviewPanelState m_preview{m_previewKeys};
+    void updatePreview();
 };
 
 } // namespace tarnovelle

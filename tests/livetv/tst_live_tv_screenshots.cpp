@@ -116,7 +116,11 @@ private Q_SLOTS:
         // The playing channel's row is white, the running programmes have progress bars.
         QVERIFY(countPixels(shot, Qt::white, left) > 20000);
         QVERIFY(countPixels(shot, progressGrey, left, 10) > 100);
-        QCOMPARE(countPixels(shot, Qt::white, QRect(shot.width() / 2 + 10, 200, shot.width() / 2 - 10, 500)), 0);
+        // The preview plays the channel and lists its day below, no programme highlighted while
+        // the list has the focus (a highlighted row is a white bar).
+        const QRect programmeList(shot.width() / 2 + 10, 370, shot.width() / 2 - 10, 350);
+        QVERIFY(countPixels(shot, Qt::white, programmeList) > 200);
+        QVERIFY(countPixels(shot, Qt::white, programmeList) < 8000);
 
         state.showProgrammeDetails(details);
         scene.settle(400);

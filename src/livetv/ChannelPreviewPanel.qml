@@ -1,0 +1,101 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.Player
+import Tarnovelle.LiveTv
+
+// The live TV screen's right-hand column: the selected channel playing, and below it the
+// programme shown with its description and the channel's programmes of the day. In full
+// screen the picture alone takes the whole area.
+Item {
+    id: root
+
+    required property ChannelPreviewPanelState panel
+    property Component overlay
+
+    readonly property real panelWidth: panel.fullScreen ? width
+                                       : panel.focusColumn < 0 ? 21.6 : Math.min(width, 0.45 * Window.width)
+
+    Column {
+        id: column
+        x: root.width - width - (root.panel.fullScreen ? 0 : 6.75)
+        y: root.panel.fullScreen ? 0 : 6.75
+        width: root.panel.fullScreen ? root.width : root.panelWidth - 16.2
+        height: root.height - y
+        spacing: 6.75
+
+        PlayerHostView {
+            id: player
+            objectName: "previewPlayer"
+            width: parent.width
+            height: root.panel.fullScreen ? root.height : Math.min(width * 9 / 16, parent.height)
+            host: root.panel.playerHost
+            overlay: root.overlay
+        }
+
+        ProgrammeTitleLine {
+            width: parent.width
+            visible: !root.panel.fullScreen && root.panel.showsProgramme
+            text: root.panel.titleLine
+        }
+
+        Item {
+            width: parent.width
+            height: Math.min(description.height, 48.6)
+            visible: !root.panel.fullScreen && root.panel.showsProgramme && description.text.length > 0
+            clip: true
+            ProgrammeDescription {
+                id: description
+                width: parent.width
+                text: root.panel.description
+            }
+        }
+
+        ListView {
+            id: programmes
+            objectName: "previewProgrammes"
+            width: parent.width
+            height: Math.max(0, column.height - y)
+            visible: !root.panel.fullScreen && root.panel.showsProgramme
+            clip: true
+            spacing: 2.7
+            model: root.panel.programmes
+            currentIndex: root.panel.currentIndex
+            highlightFollowsCurrentItem: false
+            delegate: PreviewProgrammeRow {
+                required property int index
+                required property var model
+                width: ListView.view.width
+                startText: model.startText
+                title: model.title
+                catchup: model.catchup
+                selected: model.selected
+                tapAction: function() { root.panel.chooseProgramme(index) }
+            }
+            // Scroll so the current programme sits at the top, in the time the key's repeat allows.
+            NumberAnimation {
+                id: scroll
+                target: programmes
+                property: "contentY"
+                duration: root.panel.scrollDurationMs
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+            }
+            function scrollToCurrent() {
+                if (count === 0 || currentIndex < 0)
+                    return
+                const start = contentY
+                positionViewAtIndex(currentIndex, ListView.Beginning)
+                const end = contentY
+                contentY = start
+                scroll.stop()
+                scroll.from = start
+                scroll.to = end
+                scroll.start()
+            }
+            Connections {
+                target: root.panel
+                function onCurrentIndexChanged() { Qt.callLater(programmes.scrollToCurrent) }
+            }
+        }
+    }
+}

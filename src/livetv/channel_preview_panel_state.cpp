@@ -1,0 +1,231 @@
+#include "livetv/channel_preview_panel_state.h"
+
+#include "catalog/programme_time.h"
+#include "player/full_screen.h"
+
+#include <QPointer>
+
+namespace tarnovelle {
+
+namespace {
+
+bool sameProgramme(const std::optional<EpgProgramme> &a, const std::optional<EpgProgramme> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->id == b->id && a->start == b->start && a->stop == b->stop && a->title == b->title;
+}
+
+} // namespace
+
+int PreviewProgrammeModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_programmes.size());
+}
+
+QVariant PreviewProgrammeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_programmes.size()))
+        return {};
+    const EpgProgramme &programme = m_programmes[size_t(index.row())];
+    switch (role) {
+    case StartRole: return formatProgrammeStart(programme);
+    case TitleRole: return programme.title;
+    case CatchupRole: return programme.catchupAvailable;
+    case SelectedRole: return index.row() == m_selected;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> PreviewProgrammeModel::roleNames() const
+{
+    return {{StartRole, "startText"}, {TitleRole, "title"}, {CatchupRole, "catchup"}, {SelectedRole, "selected"}};
+}
+
+void PreviewProgrammeModel::setProgrammes(EpgProgrammeList programmes, int selected)
+{
+    beginResetModel();
+    m_programmes = std::move(programmes);
+    m_selected = selected;
+    endResetModel();
+}
+
+void PreviewProgrammeModel::setSelected(int selected)
+{
+    if (selected == m_selected)
+        return;
+    const int old = m_selected;
+    m_selected = selected;
+    for (int row : {old, selected})
+        if (row >= 0 && row < rowCount())
+            Q_EMIT dataChanged(index(row), index(row), {SelectedRole});
+}
+
+ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, QObject *parent)
+    : QObject(parent), m_previewKeys(previewKeys), m_setWindowFullScreen([](bool full) { setFullScreen(full); })
+{
+    QPointer<ChannelPreviewPanelState> self(this);
+    m_commands->onAudioTracks = [self](const TrackOptions &options) {
+        if (self) {
+            self->m_audioTracks = options;
+            Q_EMIT self->tracksChanged();
+        }
+    };
+    m_commands->onSubtitleTracks = [self](const TrackOptions &options) {
+        if (self) {
+            self->m_subtitleTracks = options;
+            Q_EMIT self->tracksChanged();
+        }
+    };
+    m_commands->onVideoTracks = [self](const TrackOptions &options) {
+        if (self) {
+            self->m_videoTracks = options;
+            Q_EMIT self->tracksChanged();
+        }
+    };
+    m_host = new PlayerHost(m_commands, [self](const PlayerStateReport &report) {
+        if (self)
+            self->handlePreviewReport(report);
+    }, this);
+}
+
+ChannelPreviewPanelState::~ChannelPreviewPanelState() = default;
+
+void ChannelPreviewPanelState::installKeys()
+{
+    QPointer<ChannelPreviewPanelState> self(this);
+    m_previewKeys.onUp = [self](int step) -> QCoro::Task<bool> {
+        if (self)
+            self->moveCurrent(-1, step);
+        co_return true;
+    };
+    m_previewKeys.onDown = [self](int step) -> QCoro::Task<bool> {
+        if (self)
+            self->moveCurrent(1, step);
+        co_return true;
+    };
+    m_previewKeys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->chooseProgramme(self->m_currentIndex);
+        co_return true;
+    };
+    const auto nothing = []() -> QCoro::Task<bool> { co_return true; };
+    const auto nothingStep = [](int) -> QCoro::Task<bool> { co_return true; };
+    m_previewKeys.onLeft = nothingStep;
+    m_previewKeys.onRight = nothingStep;
+    m_previewKeys.onLongSelect = nothing;
+    m_previewKeys.onBack = nothing;
+}
+
+void ChannelPreviewPanelState::update(Inputs inputs)
+{
+    const bool keepIndex = (!inputs.shownProgramme || sameProgramme(inputs.shownProgramme, m_inputs.shownProgramme))
+                           && (inputs.focusColumn == m_inputs.focusColumn || inputs.focusColumn == 1);
+    const bool programmesChanged = inputs.previewProgrammes.size() != m_inputs.previewProgrammes.size()
+                                   || !std::equal(inputs.previewProgrammes.begin(), inputs.previewProgrammes.end(),
+                                                  m_inputs.previewProgrammes.begin(),
+                                                  [](const EpgProgramme &a, const EpgProgramme &b) {
+                                                      return sameProgramme(a, b)
+                                                             && a.catchupAvailable == b.catchupAvailable;
+                                                  });
+    m_inputs = std::move(inputs);
+    m_host->setStreamAddress(m_inputs.streamAddress);
+    if (!keepIndex)
+        m_currentIndex = std::max(0, shownProgrammeIndex());
+    m_currentIndex = std::clamp(m_currentIndex, 0, std::max(0, int(m_inputs.previewProgrammes.size()) - 1));
+    const int highlighted = m_inputs.focusColumn == 1 ? m_currentIndex : -1;
+    if (programmesChanged)
+        m_programmes.setProgrammes(m_inputs.previewProgrammes, highlighted);
+    else
+        m_programmes.setSelected(highlighted);
+    // The screen left full screen by itself (its back key): the window follows.
+    if (m_windowFullScreen && !m_inputs.fullScreen)
+        setWindowFullScreen(false);
+    m_scrollDurationMs = 350;
+    Q_EMIT inputsChanged();
+    Q_EMIT currentIndexChanged();
+}
+
+int ChannelPreviewPanelState::shownProgrammeIndex() const
+{
+    if (!m_inputs.shownProgramme)
+        return -1;
+    for (size_t i = 0; i < m_inputs.previewProgrammes.size(); ++i)
+        if (sameProgramme(m_inputs.previewProgrammes[i], m_inputs.shownProgramme))
+            return int(i);
+    return -1;
+}
+
+void ChannelPreviewPanelState::moveCurrent(int delta, int step)
+{
+    const int count = int(m_inputs.previewProgrammes.size());
+    if (count == 0)
+        return;
+    int index = m_currentIndex + delta;
+    if (index < 0)
+        index = step == 1 ? count - 1 : 0;
+    else if (index >= count)
+        index = step == 1 ? 0 : count - 1;
+    setCurrentIndex(index, step);
+}
+
+void ChannelPreviewPanelState::setCurrentIndex(int index, int step)
+{
+    if (index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    m_scrollDurationMs = 350 / std::max(1, step);
+    m_programmes.setSelected(m_inputs.focusColumn == 1 ? index : -1);
+    Q_EMIT currentIndexChanged();
+}
+
+void ChannelPreviewPanelState::chooseProgramme(int index)
+{
+    if (index < 0 || index >= int(m_inputs.previewProgrammes.size()) || !onProgrammeChosen)
+        return;
+    onProgrammeChosen(m_inputs.previewProgrammes[size_t(index)]);
+}
+
+QString ChannelPreviewPanelState::titleLine() const
+{
+    if (!m_inputs.shownProgramme)
+        return {};
+    if (m_inputs.playingProgramme)
+        return m_inputs.shownProgramme->title;
+    return formatProgrammeStart(*m_inputs.shownProgramme) + QStringLiteral(" - ")
+           + formatProgrammeEnd(*m_inputs.shownProgramme) + QLatin1Char(' ') + m_inputs.shownProgramme->title;
+}
+
+QString ChannelPreviewPanelState::description() const
+{
+    return m_inputs.shownProgramme ? m_inputs.shownProgramme->description.value_or(QString()) : QString();
+}
+
+void ChannelPreviewPanelState::handlePreviewReport(const PlayerStateReport &report)
+{
+    // A window taken out of full screen by other means returns to it at the next report.
+    if (m_windowFullScreen && m_inputs.fullScreen && report.fullScreen != m_inputs.fullScreen)
+        m_setWindowFullScreen(true);
+    if (report.volume != m_volume) {
+        m_volume = report.volume;
+        Q_EMIT volumeChanged();
+    }
+}
+
+void ChannelPreviewPanelState::switchPreviewFullScreen(bool wanted, bool window)
+{
+    setWindowFullScreen(wanted && window);
+    if (onFullScreen)
+        onFullScreen(wanted);
+}
+
+void ChannelPreviewPanelState::setWindowFullScreen(bool on)
+{
+    const bool changed = on != m_windowFullScreen;
+    m_windowFullScreen = on;
+    m_setWindowFullScreen(on);
+    if (changed)
+        Q_EMIT windowFullScreenChanged();
+}
+
+} // namespace tarnovelle

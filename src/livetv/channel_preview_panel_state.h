@@ -1,0 +1,138 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/epg_programme.h"
+#include "player/player_commands.h"
+#include "player/player_host.h"
+#include "views/key_handler_set.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnovelle {
+
+// The day's programmes of the previewed channel: start, replay mark, title and the highlight.
+class PreviewProgrammeModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the channel preview")
+
+public:
+    enum Role { StartRole = Qt::UserRole + 1, TitleRole, CatchupRole, SelectedRole };
+
+    explicit PreviewProgrammeModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setProgrammes(EpgProgrammeList programmes, int selected);
+    void setSelected(int selected);
+    const EpgProgrammeList &programmes() const { return m_programmes; }
+
+private:
+    EpgProgrammeList m_programmes;
+    int m_selected = -1;
+};
+
+// The right-hand column of the live TV screen: plays the selected channel through one player
+// host (a new address reuses its player), keeps the track lists and the volume the player
+// announces, keeps the window's full screen in step with the screen's full-screen flag, and
+// moves through the channel's programmes of the day with the preview keys.
+class ChannelPreviewPanelState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the live TV screen")
+    Q_PROPERTY(tarnovelle::PlayerHost *playerHost READ playerHost CONSTANT)
+    Q_PROPERTY(tarnovelle::PreviewProgrammeModel *programmes READ programmes CONSTANT)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY inputsChanged)
+    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY inputsChanged)
+    Q_PROPERTY(bool showsProgramme READ showsProgramme NOTIFY inputsChanged)
+    Q_PROPERTY(QString titleLine READ titleLine NOTIFY inputsChanged)
+    Q_PROPERTY(QString description READ description NOTIFY inputsChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(int scrollDurationMs READ scrollDurationMs NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY windowFullScreenChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+
+public:
+    // What the screen hands the panel each time something it shows changes.
+    struct Inputs {
+        ChannelPtr channel;
+        EpgProgrammeList previewProgrammes;          // the channel's day, with placeholders
+        std::optional<EpgProgramme> shownProgramme;  // the replayed one, else the one on air
+        std::optional<EpgProgramme> playingProgramme;
+        std::optional<QString> streamAddress;
+        int focusColumn = 0;
+        bool fullScreen = false;
+    };
+    // The window operation; tests replace it.
+    using WindowFullScreen = std::function<void(bool full)>;
+
+    explicit ChannelPreviewPanelState(KeyHandlerSet &previewKeys, QObject *parent = nullptr);
+    ~ChannelPreviewPanelState() override;
+
+    void update(Inputs inputs);
+    void installKeys();
+
+    // Every player-state report of the preview's player.
+    void handlePreviewReport(const PlayerStateReport &report);
+    // Full screen inside the window (window false) or of the window too (window true); not
+    // wanted leaves both.
+    Q_INVOKABLE void switchPreviewFullScreen(bool wanted, bool window);
+    // A tap on a programme of the list.
+    Q_INVOKABLE void chooseProgramme(int index);
+
+    std::function<void(const EpgProgramme &)> onProgrammeChosen;
+    std::function<void(bool)> onFullScreen;
+    void setWindowFullScreenOperation(WindowFullScreen operation) { m_setWindowFullScreen = std::move(operation); }
+
+    PlayerHost *playerHost() const { return m_host; }
+    PreviewProgrammeModel *programmes() { return &m_programmes; }
+    const std::shared_ptr<PlayerCommands> &commands() const { return m_commands; }
+    bool fullScreen() const { return m_inputs.fullScreen; }
+    int focusColumn() const { return m_inputs.focusColumn; }
+    bool showsProgramme() const { return m_inputs.shownProgramme && m_inputs.channel; }
+    QString titleLine() const;
+    QString description() const;
+    int currentIndex() const { return m_currentIndex; }
+    int scrollDurationMs() const { return m_scrollDurationMs; }
+    bool windowFullScreen() const { return m_windowFullScreen; }
+    double volume() const { return m_volume; }
+    const TrackOptions &audioTracks() const { return m_audioTracks; }
+    const TrackOptions &subtitleTracks() const { return m_subtitleTracks; }
+    const TrackOptions &videoTracks() const { return m_videoTracks; }
+
+Q_SIGNALS:
+    void inputsChanged();
+    void currentIndexChanged();
+    void windowFullScreenChanged();
+    void volumeChanged();
+    void tracksChanged();
+
+private:
+    int shownProgrammeIndex() const;
+    void moveCurrent(int delta, int step);
+    void setCurrentIndex(int index, int step);
+    void setWindowFullScreen(bool on);
+
+    KeyHandlerSet &m_previewKeys;
+    std::shared_ptr<PlayerCommands> m_commands = std::make_shared<PlayerCommands>();
+    PlayerHost *m_host = nullptr;
+    PreviewProgrammeModel m_programmes;
+    Inputs m_inputs;
+    int m_currentIndex = 0;
+    int m_scrollDurationMs = 350;
+    bool m_windowFullScreen = false;
+    double m_volume = 1.0;
+    TrackOptions m_audioTracks;
+    TrackOptions m_subtitleTracks;
+    TrackOptions m_videoTracks;
+    WindowFullScreen m_setWindowFullScreen;
+};
+
+} // namespace tarnovelle

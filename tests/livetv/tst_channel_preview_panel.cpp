@@ -1,0 +1,240 @@
+#include "support/test_registry.h"
+
+#include "catalog/settings.h"
+#include "livetv/channel_preview_panel_state.h"
+#include "player/media_player.h"
+#include "support/await_task.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+EpgProgramme programmeAt(int hour, const QString &title)
+{
+    EpgProgramme p;
+    p.id = QStringLiteral("news.epg");
+    p.title = title;
+    p.description = title + QStringLiteral(" of the day");
+    p.start = QDateTime(QDate(2026, 12, 16), QTime(hour, 0));
+    p.stop = p.start.addSecs(3600);
+    return p;
+}
+
+EpgProgrammeList day()
+{
+    return {programmeAt(19, QStringLiteral("Quiz")), programmeAt(20, QStringLiteral("Film")),
+            programmeAt(21, QStringLiteral("News")), programmeAt(22, QStringLiteral("Late"))};
+}
+
+ChannelPtr channel()
+{
+    auto c = std::make_shared<Channel>();
+    c->stream_id = 7;
+    c->name = QStringLiteral("News One");
+    return c;
+}
+
+} // namespace
+
+class ChannelPreviewPanelTest : public QObject {
+    Q_OBJECT
+
+    KeyHandlerSet m_keys;
+    std::unique_ptr<ChannelPreviewPanelState> m_panel;
+    QList<bool> m_window;
+    QList<bool> m_screenFullScreen;
+    QStringList m_chosen;
+    MediaPlayerFactory m_previousFactory;
+    int m_playersMade = 0;
+
+    ChannelPreviewPanelState::Inputs inputs(int focusColumn = 1, int shown = 2)
+    {
+        ChannelPreviewPanelState::Inputs in;
+        in.channel = channel();
+        in.previewProgrammes = day();
+        if (shown >= 0)
+            in.shownProgramme = in.previewProgrammes[size_t(shown)];
+        in.focusColumn = focusColumn;
+        return in;
+    }
+    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(m_keys.invoke(slot, step)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        globalSettings() = Settings{};
+        m_previousFactory = mediaPlayerFactory();
+        m_playersMade = 0;
+        mediaPlayerFactory() = [this, make = m_previousFactory] {
+            ++m_playersMade;
+            return make();
+        };
+        m_keys = KeyHandlerSet{};
+        m_window.clear();
+        m_screenFullScreen.clear();
+        m_chosen.clear();
+        m_panel = std::make_unique<ChannelPreviewPanelState>(m_keys);
+        m_panel->setWindowFullScreenOperation([this](bool full) { m_window << full; });
+        m_panel->onFullScreen = [this](bool on) { m_screenFullScreen << on; };
+        m_panel->onProgrammeChosen = [this](const EpgProgramme &p) { m_chosen << p.title; };
+        m_panel->installKeys();
+    }
+    void cleanup()
+    {
+        m_panel.reset();
+        mediaPlayerFactory() = m_previousFactory;
+    }
+
+    // Key, step, where the list stood -> where it stands, what was chosen.
+    void programmeListKeys_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("down") << int(KeySlot::Down) << 1 << 2 << 3 << QString();
+        QTest::newRow("down on the last wraps") << int(KeySlot::Down) << 1 << 3 << 0 << QString();
+        QTest::newRow("held down stops at the last") << int(KeySlot::Down) << 3 << 3 << 3 << QString();
+        QTest::newRow("up on the first wraps") << int(KeySlot::Up) << 1 << 0 << 3 << QString();
+        QTest::newRow("held up stops at the first") << int(KeySlot::Up) << 2 << 0 << 0 << QString();
+        QTest::newRow("select chooses the current") << int(KeySlot::Select) << 1 << 1 << 1 << QStringLiteral("Film");
+        QTest::newRow("left does nothing") << int(KeySlot::Left) << 1 << 2 << 2 << QString();
+        QTest::newRow("back does nothing") << int(KeySlot::Back) << 1 << 2 << 2 << QString();
+    }
+    void programmeListKeys()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, step);
+        QFETCH(int, from);
+        QFETCH(int, expected);
+        QFETCH(QString, chosen);
+        QAbstractItemModelTester tester(m_panel->programmes(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_panel->update(inputs(1, from));
+        QCOMPARE(m_panel->currentIndex(), from);
+        QVERIFY(press(KeySlot(slot), step));
+        QCOMPARE(m_panel->currentIndex(), expected);
+        QCOMPARE(m_chosen, chosen.isEmpty() ? QStringList() : QStringList{chosen});
+        const QModelIndex row = m_panel->programmes()->index(expected);
+        QVERIFY(row.data(PreviewProgrammeModel::SelectedRole).toBool());
+    }
+
+    void emptyDaySelectsNothing()
+    {
+        ChannelPreviewPanelState::Inputs in = inputs(1, -1);
+        in.previewProgrammes.clear();
+        m_panel->update(in);
+        QVERIFY(press(KeySlot::Select));
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(m_chosen.isEmpty());
+        QVERIFY(!m_panel->showsProgramme());
+    }
+
+    void focusLeavingReturnsToTheProgrammeOnAir()
+    {
+        m_panel->update(inputs(1, 2));
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Down));
+        QCOMPARE(m_panel->currentIndex(), 0);
+        m_panel->update(inputs(1, 2));   // a rebuild with the focus still here keeps the place
+        QCOMPARE(m_panel->currentIndex(), 0);
+        m_panel->update(inputs(0, 2));
+        QCOMPARE(m_panel->currentIndex(), 2);
+        QVERIFY(!m_panel->programmes()->index(2).data(PreviewProgrammeModel::SelectedRole).toBool());
+    }
+
+    void titleLineLiveAndReplayed()
+    {
+        m_panel->update(inputs(0, 2));
+        QCOMPARE(m_panel->titleLine(), QStringLiteral("21:00 - 22:00 News"));
+        QCOMPARE(m_panel->description(), QStringLiteral("News of the day"));
+        ChannelPreviewPanelState::Inputs replay = inputs(0, 2);
+        replay.playingProgramme = replay.shownProgramme;
+        m_panel->update(replay);
+        QCOMPARE(m_panel->titleLine(), QStringLiteral("News"));
+    }
+
+    // Zapping gives the one player a new address; it is neither made again nor stopped.
+    void onePlayerAcrossChannelSwitches()
+    {
+        ChannelPreviewPanelState::Inputs in = inputs(0);
+        in.streamAddress = QStringLiteral("http://127.0.0.1:1/live/u/p/7.ts");
+        m_panel->update(in);
+        QVERIFY(m_panel->playerHost()->view());
+        VideoViewState *view = m_panel->playerHost()->view();
+        in.streamAddress = QStringLiteral("http://127.0.0.1:1/live/u/p/8.ts");
+        m_panel->update(in);
+        QCOMPARE(m_panel->playerHost()->view(), view);
+        QCOMPARE(m_playersMade, 1);
+        in.streamAddress.reset();
+        m_panel->update(in);
+        QVERIFY(!m_panel->playerHost()->view());
+    }
+
+    void fullScreenWithTheWindow()
+    {
+        m_panel->update(inputs(1));
+        m_panel->switchPreviewFullScreen(true, true);
+        QCOMPARE(m_window, (QList<bool>{true}));
+        QCOMPARE(m_screenFullScreen, (QList<bool>{true}));
+        QVERIFY(m_panel->windowFullScreen());
+        ChannelPreviewPanelState::Inputs full = inputs(1);
+        full.fullScreen = true;
+        m_panel->update(full);
+
+        // A window taken out of full screen by other means goes back at the next report.
+        PlayerStateReport report;
+        report.fullScreen = false;
+        report.volume = 1.0;
+        m_panel->handlePreviewReport(report);
+        QCOMPARE(m_window, (QList<bool>{true, true}));
+        report.fullScreen = true;
+        m_panel->handlePreviewReport(report);
+        QCOMPARE(m_window.size(), 2);
+
+        // The screen left full screen by its back key: the window follows.
+        m_panel->update(inputs(1));
+        QCOMPARE(m_window, (QList<bool>{true, true, false}));
+        QVERIFY(!m_panel->windowFullScreen());
+        m_panel->update(inputs(1));
+        QCOMPARE(m_window.size(), 3);
+    }
+
+    void fullScreenInsideTheWindowLeavesTheWindowAlone()
+    {
+        m_panel->update(inputs(1));
+        m_panel->switchPreviewFullScreen(true, false);
+        QCOMPARE(m_window, (QList<bool>{false}));
+        QCOMPARE(m_screenFullScreen, (QList<bool>{true}));
+        ChannelPreviewPanelState::Inputs full = inputs(1);
+        full.fullScreen = true;
+        m_panel->update(full);
+        PlayerStateReport report;
+        m_panel->handlePreviewReport(report);
+        QCOMPARE(m_window.size(), 1);
+    }
+
+    void reportedVolumeIsKept()
+    {
+        QCOMPARE(m_panel->volume(), 1.0);
+        PlayerStateReport report;
+        report.volume = 35;
+        m_panel->handlePreviewReport(report);
+        QCOMPARE(m_panel->volume(), 35.0);
+    }
+
+    void trackAnnouncementsAreKept()
+    {
+        TrackOption option;
+        option.id = QStringLiteral("2");
+        m_panel->commands()->onAudioTracks({option});
+        QCOMPARE(m_panel->audioTracks().size(), 1);
+        QVERIFY(m_panel->subtitleTracks().isEmpty());
+    }
+};
+
+TARNOVELLE_TEST(ChannelPreviewPanelTest)
+#include "tst_channel_preview_panel.moc"
