@@ -39,11 +39,11 @@ Item {
             }
         }
         delegate: SettingsOptionRow {
-            required property var modelData
             required property int index
+            required property var model
             width: list.width
-            title: modelData.title
-            glyph: modelData.icon !== undefined ? Icons.material(modelData.icon) : null
+            title: model.title
+            glyph: model.icon !== undefined ? Icons.material(model.icon) : null
             highlighted: index === root.panel.highlightedRow
             opened: index === root.panel.openedRow
             tapAction: () => root.screen.tapRow(root.column, index)

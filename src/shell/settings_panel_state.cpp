@@ -4,6 +4,36 @@
 
 namespace tarnovelle {
 
+int SettingsRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_node ? 0 : int(m_node->children.size());
+}
+
+QVariant SettingsRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SettingsNode &child = *m_node->children[std::size_t(index.row())];
+    switch (role) {
+    case TitleRole: return child.title;
+    case IconRole: return child.icon ? QVariant(*child.icon) : QVariant();
+    case MirroredRole: return child.mirroredIcon;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SettingsRowsModel::roleNames() const
+{
+    return {{TitleRole, "title"}, {IconRole, "icon"}, {MirroredRole, "mirrored"}};
+}
+
+void SettingsRowsModel::setNode(SettingsNodePtr node)
+{
+    beginResetModel();
+    m_node = std::move(node);
+    endResetModel();
+}
+
 SettingsPanelState::SettingsPanelState(QObject *parent) : QObject(parent)
 {
     auto step = [this](void (SettingsPanelState::*move)(int)) {
@@ -28,30 +58,31 @@ SettingsPanelState::SettingsPanelState(QObject *parent) : QObject(parent)
 void SettingsPanelState::setNode(SettingsNodePtr node)
 {
     const bool sameNode = m_node && node && m_node->title == node->title;
+    int highlighted = m_highlightedRow;
+    int opened = m_openedRow;
     if (sameNode && m_highlightedRow < int(node->children.size())) {
         if (m_openedRow >= 0)
-            m_highlightedRow = m_openedRow;
+            highlighted = m_openedRow;
     } else {
-        m_highlightedRow = -1;
-        m_openedRow = -1;
+        highlighted = -1;
+        opened = -1;
     }
     m_node = std::move(node);
-    Q_EMIT changed();
+    m_rows.setNode(m_node);
+    Q_EMIT nodeChanged();
+    setRows(highlighted, opened);
 }
 
-QVariantList SettingsPanelState::rowsForView() const
+void SettingsPanelState::setRows(int highlighted, int opened)
 {
-    QVariantList rows;
-    if (!m_node)
-        return rows;
-    for (const SettingsNodePtr &child : m_node->children) {
-        rows.append(QVariantMap{
-            {QStringLiteral("title"), child->title},
-            {QStringLiteral("icon"), child->icon ? QVariant(*child->icon) : QVariant()},
-            {QStringLiteral("mirrored"), child->mirroredIcon},
-        });
-    }
-    return rows;
+    const bool highlightMoved = highlighted != m_highlightedRow;
+    const bool openedMoved = opened != m_openedRow;
+    m_highlightedRow = highlighted;
+    m_openedRow = opened;
+    if (highlightMoved)
+        Q_EMIT highlightedRowChanged();
+    if (openedMoved)
+        Q_EMIT openedRowChanged();
 }
 
 void SettingsPanelState::setFocused(bool focused)
@@ -59,7 +90,7 @@ void SettingsPanelState::setFocused(bool focused)
     if (m_focused == focused)
         return;
     m_focused = focused;
-    Q_EMIT changed();
+    Q_EMIT focusedChanged();
 }
 
 bool SettingsPanelState::opensChildren(int row) const
@@ -79,17 +110,12 @@ void SettingsPanelState::chooseRow(int row)
     }
     if (onOpen)
         onOpen(row);
-    m_openedRow = row;
-    m_highlightedRow = row;
-    Q_EMIT changed();
+    setRows(row, row);
 }
 
 void SettingsPanelState::setHighlightedRow(int row)
 {
-    if (row == m_highlightedRow)
-        return;
-    m_highlightedRow = row;
-    Q_EMIT changed();
+    setRows(row, m_openedRow);
 }
 
 void SettingsPanelState::moveUp(int step)

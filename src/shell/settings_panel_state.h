@@ -3,14 +3,33 @@
 #include "shell/settings_tree.h"
 #include "views/key_handler_set.h"
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 namespace tarnovelle {
+
+// The rows of one settings column: the children of its node (title, icon code, mirrored icon).
+class SettingsRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a settings column")
+public:
+    enum Role { TitleRole = Qt::UserRole + 1, IconRole, MirroredRole };
+
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setNode(SettingsNodePtr node);
+
+private:
+    SettingsNodePtr m_node;
+};
 
 // One column of the settings screen: the rows of a node's children, which row is highlighted
 // and which one was opened, and the keys that move the highlight. Without a node the column
@@ -19,12 +38,12 @@ class SettingsPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the settings screen")
-    Q_PROPERTY(bool present READ present NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rowsForView NOTIFY changed)
-    Q_PROPERTY(QStringList infoLines READ infoLines NOTIFY changed)
-    Q_PROPERTY(int highlightedRow READ highlightedRow NOTIFY changed)
-    Q_PROPERTY(int openedRow READ openedRow NOTIFY changed)
-    Q_PROPERTY(bool focused READ focused NOTIFY changed)
+    Q_PROPERTY(bool present READ present NOTIFY nodeChanged)
+    Q_PROPERTY(tarnovelle::SettingsRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(QStringList infoLines READ infoLines NOTIFY nodeChanged)
+    Q_PROPERTY(int highlightedRow READ highlightedRow NOTIFY highlightedRowChanged)
+    Q_PROPERTY(int openedRow READ openedRow NOTIFY openedRowChanged)
+    Q_PROPERTY(bool focused READ focused NOTIFY focusedChanged)
 
 public:
     static constexpr int scrollMs = 350;
@@ -43,7 +62,8 @@ public:
 
     bool present() const { return bool(m_node); }
     int rowCount() const { return m_node ? int(m_node->children.size()) : 0; }
-    QVariantList rowsForView() const;
+    SettingsRowsModel *rows() { return &m_rows; }
+    const SettingsRowsModel &rows() const { return m_rows; }
     QStringList infoLines() const { return m_node ? m_node->infoLines : QStringList(); }
     int highlightedRow() const { return m_highlightedRow; }
     int openedRow() const { return m_openedRow; }
@@ -59,12 +79,18 @@ public:
     void setHighlightedRow(int row);
 
 Q_SIGNALS:
-    void changed();
+    void nodeChanged();
+    void highlightedRowChanged();
+    void openedRowChanged();
+    void focusedChanged();
     // The view scrolls the list so that `row` is visible, over `durationMs`.
     void scrollToRow(int row, int durationMs);
 
 private:
+    void setRows(int highlighted, int opened);
+
     SettingsNodePtr m_node;
+    SettingsRowsModel m_rows;
     int m_highlightedRow = -1;
     int m_openedRow = -1;
     bool m_focused = false;

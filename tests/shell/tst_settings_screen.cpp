@@ -10,7 +10,9 @@
 #include "views/option_menu_controller.h"
 #include "views/theme_state.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -32,8 +34,9 @@ PlaylistPtr playlist(const QString &id, std::optional<QString> name = std::nullo
 QStringList titles(const SettingsPanelState &column)
 {
     QStringList list;
-    for (const QVariant &row : column.rowsForView())
-        list << row.toMap().value("title").toString();
+    const SettingsRowsModel &rows = column.rows();
+    for (int i = 0; i < rows.rowCount(); ++i)
+        list << rows.data(rows.index(i), SettingsRowsModel::TitleRole).toString();
     return list;
 }
 
@@ -64,6 +67,37 @@ private Q_SLOTS:
     {
         globalSettings() = Settings{};
         menu().close();
+    }
+
+    void columnRowsModel()
+    {
+        SettingsPanelState column;
+        QAbstractItemModelTester tester(column.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto node = [](QString title, int children) {
+            auto n = std::make_shared<SettingsNode>();
+            n->title = title;
+            for (int i = 0; i < children; ++i) {
+                auto child = std::make_shared<SettingsNode>();
+                child->title = QStringLiteral("%1 %2").arg(title).arg(i);
+                if (i == 0)
+                    child->icon = 0xe8b8;
+                n->children.push_back(child);
+            }
+            return SettingsNodePtr(n);
+        };
+        QSignalSpy highlight(&column, &SettingsPanelState::highlightedRowChanged);
+        column.setNode(node("General", 3));
+        QCOMPARE(column.rows()->rowCount(), 3);
+        QCOMPARE(column.rows()->data(column.rows()->index(0), SettingsRowsModel::IconRole), QVariant(uint(0xe8b8)));
+        QVERIFY(!column.rows()->data(column.rows()->index(1), SettingsRowsModel::IconRole).isValid());
+        column.moveDown(1);
+        QCOMPARE(highlight.size(), 1);
+        column.setNode(node("Subtitle", 0));
+        QCOMPARE(column.rows()->rowCount(), 0);
+        QCOMPARE(column.highlightedRow(), -1);
+        QCOMPARE(highlight.size(), 2);
+        column.setNode(nullptr);
+        QVERIFY(!column.present());
     }
 
     void treeAndColumns()
