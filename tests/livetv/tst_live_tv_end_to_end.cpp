@@ -4,6 +4,8 @@
 #include "support/test_registry.h"
 
 #include <QImage>
+
+#include <memory>
 #include <QTest>
 
 using namespace testsupport;
@@ -18,9 +20,19 @@ private Q_SLOTS:
         if (const QString why = endToEndUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
         DemoPanel panel;
-        AppProcess app(panel);
-        QVERIFY(app.start());
-        QVERIFY2(app.signIn(), app.log().constData());
+        // Typing on the shared X server can lose keys to a window of another test that opens
+        // meanwhile: a refused sign-in gets one fresh start.
+        std::unique_ptr<AppProcess> run;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            run = std::make_unique<AppProcess>(panel);
+            QVERIFY(run->start());
+            if (run->signIn())
+                break;
+            qInfo().noquote() << "sign-in did not go through, starting again:" << run->log();
+            run.reset();
+        }
+        QVERIFY(run);
+        AppProcess &app = *run;
         QVERIFY2(app.waitForLog("live TV: category"), app.log().constData());
         QVERIFY2(app.waitForLog("live TV: EPG of"), app.log().constData());
         QVERIFY(app.focusWindow());
