@@ -612,6 +612,7 @@ void CatalogBrowseScreenState::openItemDetails(CatalogItemPtr item, PlaylistPtr 
         arguments.insert(QStringLiteral("stream"), routeValue(std::dynamic_pointer_cast<Series>(item)));
     else
         arguments.insert(QStringLiteral("stream"), routeValue(std::dynamic_pointer_cast<Movie>(item)));
+    qCInfo(lcVod).noquote() << "details of" << item->name << "from focus" << m_focusColumn << m_focusRow;
     pushRoute(routePath() + QStringLiteral("/info"), arguments);
 }
 
@@ -658,6 +659,7 @@ void CatalogBrowseScreenState::revealBrowseScreen()
 void CatalogBrowseScreenState::reactivateBrowseScreen()
 {
     registerBrowseKeyHandlers();
+    qCInfo(lcVod) << "browse page on top again, focus" << m_focusColumn << m_focusRow;
     if (!m_playlist)
         return;
     m_preferences = m_series ? static_cast<ContentPreferences *>(&m_playlist->preferences.s) : &m_playlist->preferences.m;

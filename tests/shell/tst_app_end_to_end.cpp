@@ -1,9 +1,11 @@
 #include "support/app_process.h"
 #include "support/demo_panel.h"
 #include "support/fixture_server.h"
+#include "support/screenshot.h"
 #include "support/test_registry.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 #include <QTest>
 
@@ -33,7 +35,8 @@ qint64 queryNumber(const QString &dbPath, const QByteArray &sql)
 // The real program under the X server: it starts, shows the start screen and then the sign-in
 // screen, takes a username and password typed on the keyboard, downloads the demo panel's
 // catalogue into its database and opens the live TV section. Started again on a given route
-// with a stored movie, it opens that page directly.
+// with a stored movie, it opens that page directly. On the movies page the keys reach a
+// category, a movie's details and back, the search and the player.
 class AppEndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -116,6 +119,88 @@ private Q_SLOTS:
         QVERIFY2(app.waitForPage(QStringLiteral("/movie/info")), log.constData());
         QVERIFY2(!log.contains("start route:"), log.constData());
         QVERIFY2(!log.contains("opening page /\n"), log.constData());
+    }
+
+    // The movies by keys alone: the header's category button, a category from the picker, a
+    // movie's details, back to the grid with the focus where it was, the search from the side
+    // menu, then the details' Play.
+    void moviesByKeys()
+    {
+        if (const QString why = endToEndUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+
+        DemoPanel panel;
+        AppProcess app(panel);
+        const QByteArray &log = app.log();
+        QVERIFY(app.start());
+        QVERIFY2(app.signIn(), log.constData());
+        app.stop();
+        app.openAt(QStringLiteral("/movie"));
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForPage(QStringLiteral("/movie")), log.constData());
+        QVERIFY(app.focusWindow());
+        QTest::qWait(1500);   // the first category loads and the page fades in
+        QVERIFY(app.screenshot(QStringLiteral("app_movies_first_category")));
+        // Each key gets a moment: the page redraws, a picker slides in.
+        auto keys = [&](const QString &name, int times = 1) {
+            for (int i = 0; i < times; ++i) {
+                if (!app.key(name))
+                    return false;
+                QTest::qWait(300);
+            }
+            return true;
+        };
+
+        QVERIFY(keys("Up"));       // the header's category button
+        QVERIFY(keys("Return"));   // the category picker
+        QTest::qWait(400);
+        // Favorites, Continue to watch, All movies, then the panel's categories: the second.
+        QVERIFY(keys("Down", 5));
+        QVERIFY(app.screenshot(QStringLiteral("app_movies_category_picker")));
+        QVERIFY(keys("Return"));
+        QTest::qWait(800);
+        QVERIFY(keys("Right"));
+        QVERIFY(app.screenshot(QStringLiteral("app_movies_grid")));
+        QVERIFY(keys("Return"));
+        QVERIFY2(app.waitForPage(QStringLiteral("/movie/info")), log.constData());
+        QVERIFY2(log.contains("from focus 1 0"), log.constData());
+        QTest::qWait(1500);
+        QVERIFY(app.screenshot(QStringLiteral("app_movie_details")));
+
+        // Leave by the details page's back button: the first key puts the focus on Play, up
+        // moves it to the back button.
+        QVERIFY(keys("Down"));
+        QVERIFY(keys("Up"));
+        QVERIFY(keys("Return"));
+        QVERIFY2(app.waitForLog("browse page on top again, focus 1 0"), log.constData());
+        QTest::qWait(800);
+        QVERIFY(app.screenshot(QStringLiteral("app_movies_grid_after_details")));
+
+        // The side menu's Search entry, reached by keys: a typed title, the first result.
+        const qsizetype before = log.size();
+        QVERIFY(keys("Up"));
+        QVERIFY(keys("Left"));     // the side menu, on its Movies entry
+        QVERIFY(keys("Left"));     // Search
+        QVERIFY(keys("Return"));
+        QTest::qWait(600);
+        QVERIFY(app.type(QStringLiteral("star")));
+        QTest::qWait(1500);        // the field's pause, then the search's
+        QVERIFY(keys("Down"));
+        QTest::qWait(1500);        // the preview's lookup
+        QVERIFY(app.screenshot(QStringLiteral("app_movies_search")));
+        QVERIFY(keys("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.indexOf("opening page /movie/info", before) >= 0, 30000);
+        QVERIFY(log.indexOf("details of", before) >= 0);
+        QTest::qWait(1200);
+        QVERIFY(keys("Down"));     // the first key puts the focus on Play
+        QVERIFY(keys("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.indexOf("opening page /movie/play", before) >= 0, 30000);
+        QTest::qWait(2500);
+        QVERIFY(app.screenshot(QStringLiteral("app_movie_playing")));
+        // The test clip's colour bars fill the window.
+        const QImage playing(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots/app_movie_playing.png"));
+        QVERIFY(countNotBackground(playing, QColor(0x0c, 0x0e, 0x0e), QRect(), 30) > playing.width() * playing.height() / 2);
+        QVERIFY2(!log.contains(panel.password().toUtf8()), log.constData());
     }
 };
 
