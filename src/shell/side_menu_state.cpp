@@ -232,4 +232,36 @@ void SideMenuState::runCursorItem()
         tapPlaylists();
 }
 
+void fillSideMenuKeys(KeyHandlerSet &keys, SideMenuState &menu, std::function<void()> leave)
+{
+    QPointer<SideMenuState> self(&menu);
+    keys.onLeft = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->moveCursor(-1);
+        co_return true;
+    };
+    keys.onRight = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->moveCursor(1);
+        co_return true;
+    };
+    keys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->runCursorItem();
+        co_return true;
+    };
+    keys.onDown = [self, leave](int) -> QCoro::Task<bool> {
+        if (self && leave)
+            leave();
+        co_return true;
+    };
+    keys.onBack = [self, leave]() -> QCoro::Task<bool> {
+        if (self && leave)
+            leave();
+        co_return false;
+    };
+    keys.onUp = noopKeyHandler;
+    keys.onLongSelect = noopKeyHandler;
+}
+
 } // namespace tarnovelle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/playlist.h"
+#include "views/key_handler_set.h"
 
 #include <QObject>
 #include <QPointer>
@@ -108,5 +109,10 @@ private:
     std::vector<PlaylistPtr> m_playlistsWithContent;
     int m_cursor = -1;
 };
+
+// Fills the key set a screen routes keys to while its menu bar has the focus: left and right
+// walk the bar's items, select runs the one under the cursor, down and back hand the focus back
+// through `leave` (back then reports that the page stays); up and long select do nothing.
+void fillSideMenuKeys(KeyHandlerSet &keys, SideMenuState &menu, std::function<void()> leave);
 
 } // namespace tarnovelle

@@ -46,38 +46,14 @@ void CatalogBrowseScreenState::registerBrowseKeyHandlers()
     keys.onRefocus = plain(&CatalogBrowseScreenState::keyRefocus);
 }
 
-// The side menu has the focus: left and right walk its entries and buttons, select runs one,
-// down and back return to the page.
+// The side menu has the focus: its own keys, and down or back return to the page.
 void CatalogBrowseScreenState::installSideMenuKeys()
 {
     QPointer<CatalogBrowseScreenState> self(this);
-    m_sideMenuKeys.onLeft = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.moveCursor(-1);
-        co_return true;
-    };
-    m_sideMenuKeys.onRight = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.moveCursor(1);
-        co_return true;
-    };
-    m_sideMenuKeys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.runCursorItem();
-        co_return true;
-    };
-    m_sideMenuKeys.onDown = [self](int) -> QCoro::Task<bool> {
+    fillSideMenuKeys(m_sideMenuKeys, m_sideMenu, [self] {
         if (self)
             self->leaveSideMenu();
-        co_return true;
-    };
-    m_sideMenuKeys.onUp = noopKeyHandler;
-    m_sideMenuKeys.onLongSelect = noopKeyHandler;
-    m_sideMenuKeys.onBack = [self]() -> QCoro::Task<bool> {
-        if (self)
-            self->leaveSideMenu();
-        co_return false;
-    };
+    });
 }
 
 void CatalogBrowseScreenState::leaveSideMenu()
