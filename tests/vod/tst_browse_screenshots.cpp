@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +41,12 @@ QByteArray posterPng(int number)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// What the window shows now, in the pixel format the checks read.
+QImage shot(QuickScene &scene)
+{
+    return scene.window().grabWindow().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -105,11 +112,14 @@ private Q_SLOTS:
                  qPrintable(scene.error()));
         QVERIFY(scene.waitUntil([&] { return state->revealed() && state->allView(); }));
         f.press(KeySlot::Right);
-        scene.settle(1200);
-        const QImage all = scene.grab("browse-all");
         // The accent glow of the focused card and the posters' colours fill the rows.
-        QVERIFY(countPixels(all, AppTheme::instance().accentColour(), QRect(0, 150, all.width(), all.height() - 150), 20) > 300);
-        QVERIFY(countNotBackground(all, background, QRect(0, 200, all.width(), 400)) > 100000);
+        QVERIFY(scene.waitUntil([&] {
+            const QImage all = shot(scene);
+            return countPixels(all, AppTheme::instance().accentColour(), QRect(0, 150, all.width(), all.height() - 150), 20) > 300
+                && countNotBackground(all, background, QRect(0, 200, all.width(), 400)) > 100000;
+        }, 10000));
+        scene.settle(400);
+        scene.grab("browse-all");
 
         // The More card of the Action row (14 items, 7 columns) has the focus; the list has
         // brought that row to its top.
@@ -122,15 +132,18 @@ private Q_SLOTS:
         f.press(KeySlot::Select);
         QVERIFY(scene.waitUntil([&] { return !state->allView(); }));
         f.pressTimes(KeySlot::Right, 2);
-        scene.settle(1200);
-        const QImage grid = scene.grab("browse-grid");
-        QVERIFY(countNotBackground(grid, background, QRect(0, 200, grid.width(), 400)) > 100000);
+        QVERIFY(scene.waitUntil([&] {
+            return countNotBackground(shot(scene), background, QRect(0, 200, 1280, 400)) > 100000;
+        }, 10000));
+        scene.settle(400);
+        scene.grab("browse-grid");
 
         f.press(KeySlot::LongSelect);
-        scene.settle(600);
-        const QImage itemMenu = scene.grab("browse-item-menu");
         QVERIFY(menu().isOpen());
-        QVERIFY(countPixels(itemMenu, Qt::white, QRect(), 10) > 2000);
+        // The menu fades in; a busy machine takes its time.
+        QVERIFY(scene.waitUntil([&] { return countPixels(shot(scene), Qt::white, QRect(), 10) > 2000; }));
+        scene.settle(300);
+        scene.grab("browse-item-menu");
         menu().close();
 
         state->toggleCatalogSearch();
@@ -141,9 +154,11 @@ private Q_SLOTS:
         f.press(KeySlot::Down);
         QVERIFY(scene.waitUntil([&] { return state->search()->preview()->metadataKnown(); }, 3000));
         QVERIFY(scene.waitUntil([&] { return !state->search()->preview()->categoryName().isEmpty(); }, 3000));
-        scene.settle(800);
-        const QImage search = scene.grab("browse-search-preview");
-        QVERIFY(countNotBackground(search, background, QRect(search.width() / 2, 150, search.width() / 2, 400)) > 5000);
+        QVERIFY(scene.waitUntil([&] {
+            return countNotBackground(shot(scene), background, QRect(640, 150, 640, 400)) > 5000;
+        }, 10000));
+        scene.settle(400);
+        scene.grab("browse-search-preview");
 
         state->toggleCatalogSearch();
         testsupport::awaitTask(state->selectBrowseCategory(state->pseudoCategory(kFavoritesCategoryId), true, true));
