@@ -180,7 +180,7 @@ private Q_SLOTS:
         const qsizetype before = log.size();
         QVERIFY(keys("Up"));
         QVERIFY(keys("Left"));     // the side menu, on its Movies entry
-        QVERIFY(keys("Left"));     // Search
+        QVERIFY(keys("Left", 4));  // on to its first entry, Search
         QVERIFY(keys("Return"));
         QTest::qWait(600);
         QVERIFY(app.type(QStringLiteral("star")));
