@@ -133,6 +133,8 @@ private Q_SLOTS:
         AppProcess app(panel);
         const QByteArray &log = app.log();
         QVERIFY(app.start());
+        QVERIFY2(app.waitForPage(QStringLiteral("/login")), log.constData());
+        QTest::qWait(1500);   // the sign-in form has faded in and its first field takes the keys
         QVERIFY2(app.signIn(), log.constData());
         app.stop();
         app.openAt(QStringLiteral("/movie"));
