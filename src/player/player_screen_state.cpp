@@ -133,6 +133,7 @@ PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenS
     m_seekTimer.setSingleShot(true);
     m_seekTimer.setInterval(900);
     connect(&m_seekTimer, &QTimer::timeout, this, [this] {
+        qCInfo(lcPlayer) << "seek to" << wholeSeconds(m_pendingPosition) << "s";
         m_commands->seekTo(m_pendingPosition);
         m_settleTimer.start();
     });
@@ -370,6 +371,10 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
             m_resumePending = false;
     }
     Q_EMIT positionChanged();
+    if (report.playing != m_playing) {
+        m_playing = report.playing;
+        qCInfo(lcPlayer) << "playback" << (m_playing ? "playing" : "paused");
+    }
     runPlayPause(report.playing);
 }
 
@@ -411,6 +416,7 @@ void PlayerScreenState::setSubtitlePanelVisible(bool visible)
     if (m_subtitlePanelVisible == visible)
         return;
     m_subtitlePanelVisible = visible;
+    qCInfo(lcPlayer) << (visible ? "subtitle panel shown" : "subtitle panel hidden");
     Q_EMIT subtitlePanelVisibleChanged();
 }
 
@@ -690,6 +696,7 @@ void PlayerScreenState::saveWatchProgress(double fraction)
         ++pendingSaves();
         try {
             co_await std::move(save);
+            qCInfo(lcPlayer) << "watch progress saved";
         } catch (const std::exception &error) {
             qCWarning(lcPlayer) << "watch progress not saved:" << error.what();
         }

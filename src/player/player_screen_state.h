@@ -200,6 +200,7 @@ private:
     double m_volume = 0;
 
     bool m_started = false;
+    bool m_playing = false;
     bool m_controlsVisible = true;
     bool m_subtitlePanelVisible = false;
     bool m_fullScreen = false;

@@ -53,6 +53,19 @@ QCoro::Task<QVariant> storedItem(QString route, PlaylistPtr playlist, qint64 str
     co_return itemWithId(rows, streamId);
 }
 
+// The playlist's Continue-to-watch pseudo-category of the route's section, from its whole list.
+QCoro::Task<QVariant> continueWatchingCategory(QString route, PlaylistPtr playlist)
+{
+    const QString type = route.startsWith(QLatin1String("/series")) ? QStringLiteral("series") : QStringLiteral("vods");
+    auto loading = loadCategoriesOfType(playlist, false, type);
+    const CategoryList categories = co_await std::move(loading);
+    for (const CategoryPtr &category : categories) {
+        if (category && category->category_id == kContinueWatchingCategoryId)
+            co_return QVariant::fromValue(category);
+    }
+    co_return QVariant();
+}
+
 } // namespace
 
 bool startRouteRequested()
@@ -76,7 +89,8 @@ QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
                 start.arguments.insert(it.key(), routeValue(playlist));
             else
                 qCWarning(lcShell) << "start route: no loaded playlist" << it.value();
-        } else if (it.key() != QLatin1String("stream") && it.key() != QLatin1String("channel")) {
+        } else if (it.key() != QLatin1String("stream") && it.key() != QLatin1String("channel")
+                   && it.key() != QLatin1String("continueToWatch")) {
             start.arguments.insert(it.key(), it.value());
         }
     }
@@ -96,6 +110,18 @@ QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
             start.arguments.insert(key, item);
         else
             qCWarning(lcShell) << "start route: no stored stream" << streamId;
+    }
+    if (given.contains(QStringLiteral("continueToWatch")) && playlist) {
+        QVariant category;
+        try {
+            category = co_await continueWatchingCategory(start.route, playlist);
+        } catch (const std::exception &e) {
+            qCWarning(lcShell) << "start route: reading the categories failed:" << e.what();
+        }
+        if (category.isValid())
+            start.arguments.insert(QStringLiteral("continueToWatch"), category);
+        else
+            qCWarning(lcShell) << "start route: no Continue-to-watch category";
     }
     co_return start;
 }

@@ -19,7 +19,8 @@ struct StartRoute {
 // are, except "playlist" (a list id, or a number: the position among the loaded playlists), which
 // becomes that playlist, and "stream" or "channel" (a stream id), which becomes the stored
 // channel, movie or series of that playlist, by the route's section (/channel, /tv-guide: a
-// channel; /movie...: a movie; /series...: a series). Nothing when
+// channel; /movie...: a movie; /series...: a series), and "continueToWatch" (any value), which
+// becomes that playlist's Continue-to-watch category of the section. Nothing when
 // the route is not set; an argument that cannot be resolved is left out and logged.
 bool startRouteRequested();
 QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment();

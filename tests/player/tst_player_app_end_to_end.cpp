@@ -1,0 +1,97 @@
+#include "support/test_registry.h"
+
+#include "support/app_process.h"
+#include "support/demo_panel.h"
+#include "support/screenshot.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace testsupport;
+
+namespace {
+
+// One number of the program's database, read while the program runs (-1 when none).
+double queryReal(const QString &dbPath, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    double value = -1;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_double(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+} // namespace
+
+// The real program: signed in to the demo panel, started again straight onto "/movie/play" with a
+// stored movie of its playlist. The movie plays, a key seeks, the bar's subtitle button opens the
+// panel and Escape closes it, the close button leaves, and the database holds the progress.
+class PlayerAppEndToEndTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aMovieOnThePlayerRoute()
+    {
+        const QString unavailable = endToEndUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+
+        DemoPanel panel;
+        AppProcess app(panel);
+        QVERIFY(app.start());
+        QVERIFY2(app.signIn(), app.log().constData());
+        const QString db = app.databasePath();
+        const qint64 movie = qint64(queryReal(db, "SELECT stream_id FROM vods ORDER BY stream_id LIMIT 1"));
+        QVERIFY(movie >= 0);
+
+        app.openAt(QStringLiteral("/movie/play"), {{"playlist", 0}, {"stream", movie}, {"continueToWatch", true}});
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForPage(QStringLiteral("/movie/play")), app.log().constData());
+        QVERIFY2(!app.log().contains("start route:"), app.log().constData());
+        QVERIFY2(app.waitForLog("playback playing"), app.log().constData());
+        QVERIFY(app.focusWindow());
+        QTest::qWait(1500);
+        QVERIFY(app.screenshot(QStringLiteral("app_player")));
+        const QImage shot(screenshotDirectory() + QStringLiteral("/app_player.png"));
+        QVERIFY(!shot.isNull());
+        const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 3);
+        QVERIFY2(middle.lightness() > 20, qPrintable(middle.name()));
+
+        // A step seek back to the start, sent once; three seconds on, Enter pauses there.
+        QVERIFY(app.key("Left"));
+        QVERIFY2(app.waitForLog("seek to 0 s"), app.log().constData());
+        QTest::qWait(4000);
+        QVERIFY(app.key("Return"));
+        QVERIFY2(app.waitForLog("playback paused"), app.log().constData());
+
+        // The bar's subtitle button (window coordinates of the 1280 x 720 window), then Escape.
+        QVERIFY(xdotool({"mousemove", "--window", app.findWindow(), "445", "605"}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({"click", "1"}));
+        QVERIFY2(app.waitForLog("subtitle panel shown"), app.log().constData());
+        QTest::qWait(600);
+        QVERIFY(app.screenshot(QStringLiteral("app_player_subtitles")));
+        QVERIFY(app.key("Escape"));
+        QVERIFY2(app.waitForLog("subtitle panel hidden"), app.log().constData());
+
+        // Leave with the close button: the progress is saved where the catalogue is.
+        QVERIFY(xdotool({"mousemove", "--window", app.findWindow(), "47", "47"}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({"click", "1"}));
+        QVERIFY2(app.waitForLog("watch progress saved"), app.log().constData());
+        const QByteArray sql = "SELECT continueToWatch FROM vods WHERE stream_id = " + QByteArray::number(movie);
+        const double saved = queryReal(db, sql.constData());
+        QVERIFY2(saved > 0 && saved <= 0.9, qPrintable(QString::number(saved)));
+        app.stop();
+    }
+};
+
+TARNOVELLE_TEST(PlayerAppEndToEndTest)
+
+#include "tst_player_app_end_to_end.moc"
