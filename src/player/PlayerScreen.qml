@@ -68,6 +68,8 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 200 } }
         MouseArea {
             anchors.fill: parent
+            // While it fades out, clicks go to the controls beneath.
+            enabled: root.state.subtitlePanelVisible
             onClicked: root.state.hideSubtitlePanel()
         }
     }

@@ -28,6 +28,22 @@ double queryReal(const QString &dbPath, const char *sql)
     return value;
 }
 
+// A click at a point of the program's window, raised first: other tests' windows may share the
+// X screen.
+bool clickAt(AppProcess &app, int x, int y)
+{
+    const QString window = app.findWindow();
+    return !window.isEmpty() && xdotool({"windowraise", window}) && xdotool({"windowfocus", "--sync", window})
+        && xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y)})
+        && xdotool({"click", "1"});
+}
+
+// A key to the program's window, focused first.
+bool keyTo(AppProcess &app, const QString &keysym)
+{
+    return app.focusWindow() && app.key(keysym);
+}
+
 } // namespace
 
 // The real program: signed in to the demo panel, started again straight onto "/movie/play" with a
@@ -64,26 +80,22 @@ private Q_SLOTS:
         QVERIFY2(middle.lightness() > 20, qPrintable(middle.name()));
 
         // A step seek back to the start, sent once; three seconds on, Enter pauses there.
-        QVERIFY(app.key("Left"));
+        QVERIFY(keyTo(app, QStringLiteral("Left")));
         QVERIFY2(app.waitForLog("seek to 0 s"), app.log().constData());
         QTest::qWait(4000);
-        QVERIFY(app.key("Return"));
+        QVERIFY(keyTo(app, QStringLiteral("Return")));
         QVERIFY2(app.waitForLog("playback paused"), app.log().constData());
 
         // The bar's subtitle button (window coordinates of the 1280 x 720 window), then Escape.
-        QVERIFY(xdotool({"mousemove", "--window", app.findWindow(), "445", "605"}));
-        QTest::qWait(300);
-        QVERIFY(xdotool({"click", "1"}));
+        QVERIFY(clickAt(app, 445, 605));
         QVERIFY2(app.waitForLog("subtitle panel shown"), app.log().constData());
         QTest::qWait(600);
         QVERIFY(app.screenshot(QStringLiteral("app_player_subtitles")));
-        QVERIFY(app.key("Escape"));
+        QVERIFY(keyTo(app, QStringLiteral("Escape")));
         QVERIFY2(app.waitForLog("subtitle panel hidden"), app.log().constData());
 
         // Leave with the close button: the progress is saved where the catalogue is.
-        QVERIFY(xdotool({"mousemove", "--window", app.findWindow(), "47", "47"}));
-        QTest::qWait(300);
-        QVERIFY(xdotool({"click", "1"}));
+        QVERIFY(clickAt(app, 47, 47));
         QVERIFY2(app.waitForLog("watch progress saved"), app.log().constData());
         const QByteArray sql = "SELECT continueToWatch FROM vods WHERE stream_id = " + QByteArray::number(movie);
         const double saved = queryReal(db, sql.constData());
