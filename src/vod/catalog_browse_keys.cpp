@@ -2,18 +2,17 @@
 // menu of a long select, and the refilter after a watch mark or a favourite went away.
 #include "vod/catalog_browse_screen_state.h"
 
-#include "vod/logging.h"
-#include "shell/root_app_state.h"
+#include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "views/option_menu_controller.h"
+#include "vod/logging.h"
 
 #include <QTimer>
 
 namespace tarnovelle {
 
-void CatalogBrowseScreenState::registerBrowseKeyHandlers()
+void CatalogBrowseScreenState::registerBrowseKeyHandlers(KeyHandlerSet &keys)
 {
-    KeyHandlerSet &keys = m_root.pageKeyHandlers();
     QPointer<CatalogBrowseScreenState> self(this);
     auto stepped = [self](QCoro::Task<bool> (CatalogBrowseScreenState::*key)(int)) {
         return [self, key](int step) -> QCoro::Task<bool> {

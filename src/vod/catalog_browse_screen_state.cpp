@@ -78,24 +78,22 @@ QStringList CatalogBrowseScreenState::sortOptionNames()
     return {QStringLiteral("Added time"), QStringLiteral("Rating"), QStringLiteral("Title"), QStringLiteral("Default")};
 }
 
-CatalogBrowseScreenState::CatalogBrowseScreenState(RootAppState &root, Page *page, BrowseServices services,
+CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context, BrowseServices services,
                                                    QObject *parent)
-    : QObject(parent),
-      m_root(root),
-      m_page(page),
+    : ScreenState(context, parent),
       m_services(std::move(services)),
       m_settings(globalSettings()),
-      m_series(page && page->routeName() == QLatin1String("/series")),
-      m_sideMenu(root.playlists(),
+      m_series(context.page && context.page->routeName() == QLatin1String("/series")),
+      m_sideMenu(playlists().list(),
                  {.onCategories = [this] { toggleCategoryPicker(); },
                   .onPlaylists = [this] { togglePlaylistPicker(); },
                   .onSearch = [this] { toggleCatalogSearch(); }},
-                 m_series ? QStringLiteral("/series") : QStringLiteral("/movie"), nullptr, root.navigator()),
+                 m_series ? QStringLiteral("/series") : QStringLiteral("/movie"), nullptr, context.navigator),
       m_categoryPicker(
           false, {}, [this](CategoryPtr category) { selectBrowseCategory(std::move(category), true, false); },
           [this] { toggleCategoryPicker(); }),
       m_playlistPicker(
-          nullptr, false, &root.playlists(),
+          nullptr, false, &playlists().list(),
           [this](const QString &listId, CategoryPtr category) {
               openBrowsePlaylist({.listId = listId, .category = std::move(category)});
           },
@@ -104,7 +102,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(RootAppState &root, Page *pag
     m_services.fillDefaults();
     QPointer<CatalogBrowseScreenState> self(this);
     m_search = new CatalogSearchPanelState(
-        &root.playlists(), m_searchKeys, m_series,
+        &playlists().list(), m_searchKeys, m_series,
         [self](PlaylistPtr playlist, CatalogItemPtr item) {
             if (self)
                 self->openItemDetails(std::move(item), std::move(playlist));
@@ -134,11 +132,12 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(RootAppState &root, Page *pag
         if (m_playlist)
             openBrowsePlaylist({.listId = m_playlist->account.list_id, .category = m_selectedCategory});
     });
-    connect(root.routeObserver(), &RouteObserver::uncovered, this, [this](Page *uncovered) {
-        if (uncovered == m_page)
-            reactivateBrowseScreen();
-    });
-    registerBrowseKeyHandlers();
+    // The base installs the keys again when the page above closes; the page also refreshes.
+    if (context.routeObserver)
+        connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
+            if (uncovered && uncovered == page())
+                reactivateBrowseScreen();
+        });
 }
 
 CatalogBrowseScreenState::~CatalogBrowseScreenState() = default;
@@ -177,8 +176,8 @@ QCoro::Task<void> CatalogBrowseScreenState::startBrowseScreen()
     }
 
     std::optional<QString> listId;
-    if (m_page) {
-        const QVariant value = m_page->arguments().value(QStringLiteral("playlist_id"));
+    if (page()) {
+        const QVariant value = page()->arguments().value(QStringLiteral("playlist_id"));
         if (value.isValid() && !value.isNull() && value.canConvert<QString>())
             listId = value.toString();
     }
@@ -197,8 +196,8 @@ QCoro::Task<void> CatalogBrowseScreenState::startBrowseScreen()
     }
     if (!self)
         co_return;
-    if (!m_playlist && m_root.navigator())
-        m_root.navigator()->replace(QStringLiteral("/settings"));
+    if (!m_playlist && navigator())
+        navigator()->replace(QStringLiteral("/settings"));
 }
 
 QCoro::Task<bool> CatalogBrowseScreenState::restoreBrowseLastOpened()
@@ -233,11 +232,11 @@ QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest
                                 : nullptr;
     CategoryList categories;
     if (!candidate && request.listId) {
-        const std::vector<PlaylistPtr> playlists = m_root.playlists();
-        const auto found = std::find_if(playlists.begin(), playlists.end(), [&](const PlaylistPtr &p) {
+        const std::vector<PlaylistPtr> loaded = playlists().list();
+        const auto found = std::find_if(loaded.begin(), loaded.end(), [&](const PlaylistPtr &p) {
             return p && p->account.list_id == *request.listId;
         });
-        if (found != playlists.end()) {
+        if (found != loaded.end()) {
             auto loading = loadShownCategories(*found);
             CategoryList loaded = co_await std::move(loading);
             if (stale())
@@ -252,8 +251,8 @@ QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest
         }
     }
     if (!candidate) {
-        const std::vector<PlaylistPtr> playlists = m_root.playlists();
-        for (const PlaylistPtr &p : playlists) {
+        const std::vector<PlaylistPtr> loaded = playlists().list();
+        for (const PlaylistPtr &p : loaded) {
             if (!p)
                 continue;
             auto loading = loadShownCategories(p);
@@ -352,7 +351,7 @@ QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest
     applyItems(std::move(items));
     if (selected)
         rememberCategory(selected->category_id);
-    m_sideMenu.update(m_root.playlists(), m_playlist);
+    m_sideMenu.update(playlists().list(), m_playlist);
     updateOverlays();
     revealBrowseScreen();
 }
@@ -579,8 +578,8 @@ void CatalogBrowseScreenState::scrollToFocusedRow(int step, bool downwards)
 
 void CatalogBrowseScreenState::pushRoute(const QString &route, const QVariantMap &arguments)
 {
-    if (Navigator *navigator = m_root.navigator())
-        navigator->push(route, arguments);
+    if (Navigator *nav = navigator())
+        nav->push(route, arguments);
 }
 
 void CatalogBrowseScreenState::openItemDetails(CatalogItemPtr item, PlaylistPtr playlist)
@@ -658,7 +657,6 @@ void CatalogBrowseScreenState::revealBrowseScreen()
 
 void CatalogBrowseScreenState::reactivateBrowseScreen()
 {
-    registerBrowseKeyHandlers();
     qCInfo(lcVod) << "browse page on top again, focus" << m_focusColumn << m_focusRow;
     if (!m_playlist)
         return;

@@ -6,6 +6,7 @@
 #include "catalog/settings.h"
 #include "catalog/store_queries.h"
 #include "shell/picker_state.h"
+#include "shell/screen_state.h"
 #include "shell/side_menu_state.h"
 #include "views/key_handler_set.h"
 #include "vod/browse_models.h"
@@ -22,9 +23,6 @@
 
 namespace tarnovelle {
 
-class Navigator;
-class Page;
-class RootAppState;
 
 // The catalogue operations the browse screen runs; each defaults to the store's own.
 struct BrowseServices {
@@ -68,7 +66,7 @@ BrowseColumns &browseColumns();
 // the category and playlist pickers and the search panel. Which playlist and category open
 // first, how the items load, the focus model and the navigation live here; the keys and the
 // item menu are in catalog_browse_keys.cpp.
-class CatalogBrowseScreenState : public QObject {
+class CatalogBrowseScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -110,8 +108,7 @@ public:
     // The header's sort options, in the order of their columns 1 to 4.
     static QStringList sortOptionNames();
 
-    CatalogBrowseScreenState(RootAppState &root, Page *page, BrowseServices services = {},
-                             QObject *parent = nullptr);
+    CatalogBrowseScreenState(const ScreenContext &context, BrowseServices services = {}, QObject *parent = nullptr);
     ~CatalogBrowseScreenState() override;
 
     // Loading and navigation.
@@ -129,7 +126,7 @@ public:
     Q_INVOKABLE void togglePlaylistPicker();
     Q_INVOKABLE void toggleCatalogSearch();
     void revealBrowseScreen();
-    void registerBrowseKeyHandlers();
+    void registerBrowseKeyHandlers(KeyHandlerSet &keys);
     void reactivateBrowseScreen();
 
     // How long the list takes to bring the focused row into view for a key's repeat step;
@@ -206,6 +203,9 @@ public:
     QCoro::Task<bool> keyBack();
     QCoro::Task<bool> keyRefocus();
 
+protected:
+    void installKeys(KeyHandlerSet &keys) override { registerBrowseKeyHandlers(keys); }
+
 Q_SIGNALS:
     void contentChanged();
     void revealedChanged();
@@ -243,8 +243,6 @@ private:
     void pushRoute(const QString &route, const QVariantMap &arguments);
     static CategoryList rowCategoriesOf(const CategoryList &categories);
 
-    RootAppState &m_root;
-    QPointer<Page> m_page;
     BrowseServices m_services;
     Settings &m_settings;
     bool m_series = false;

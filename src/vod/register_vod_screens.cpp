@@ -11,10 +11,8 @@ namespace tarnovelle {
 void registerVodScreens(RootAppState &root)
 {
     for (const QString &route : {QStringLiteral("/movie"), QStringLiteral("/series")})
-        root.navigator()->registerScreen(route, [&root](Page &page, Navigator &) {
-            auto *state = new CatalogBrowseScreenState(root, &page, {}, &page);
-            page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")));
-        });
+        root.registerScreen(route, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
+                            [](const ScreenContext &context) { return new CatalogBrowseScreenState(context); });
     // The details pages' change callback does nothing here (the services' default).
     root.registerScreen(QStringLiteral("/movie/info"), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/MovieDetailsScreen.qml")),
                         [](const ScreenContext &context) {

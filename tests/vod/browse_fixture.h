@@ -83,11 +83,12 @@ struct BrowseFixture {
     {
         loadedPlaylists().replace(playlists);
         for (const char *route : {"/movie", "/series"})
-            root.navigator()->registerScreen(QString::fromLatin1(route), [this, services](Page &page, Navigator &) {
-                auto *state = new CatalogBrowseScreenState(root, &page, services, &page);
-                state->setPageWidth(pageWidth);
-                page.setScreen(state, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")));
-            });
+            root.registerScreen(QString::fromLatin1(route), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
+                                [this, services](const ScreenContext &context) {
+                                    auto *state = new CatalogBrowseScreenState(context, services);
+                                    state->setPageWidth(pageWidth);
+                                    return state;
+                                });
     }
     ~BrowseFixture() { loadedPlaylists().clear(); }
 
