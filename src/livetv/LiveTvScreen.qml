@@ -1,5 +1,6 @@
 import QtQuick
 import Tarnovelle.Views
+import Tarnovelle.Shell
 import Tarnovelle.LiveTv
 
 // "/channel": the channel list of the chosen category at the left, the preview at the right,
@@ -53,6 +54,15 @@ Item {
             color: Qt.rgba(0, 0, 0, 150 / 255)
             opacity: root.state.focusColumn < 0 ? 1 : 0
             visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+
+        // The side menu comes down over the dimmed columns while it has the focus.
+        SideMenu {
+            objectName: "liveSideMenu"
+            menu: root.state.sideMenu
+            visible: !root.state.fullScreen && opacity > 0
+            opacity: root.state.focusColumn < 0 ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
 

@@ -51,7 +51,11 @@ LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
 LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvServices services, QObject *parent)
     : ScreenState(context, parent),
       m_services(withDefaultLiveTvServices(std::move(services))),
-      m_settings(globalSettings())
+      m_settings(globalSettings()),
+      m_sideMenu(context.playlists ? context.playlists->list() : std::vector<PlaylistPtr>(),
+                 {.onCategories = [this] { toggleCategoryPicker(); }, .onPlaylists = [this] { togglePlaylistPicker(); },
+                  .onSearch = [this] { toggleLiveSearch(); }},
+                 liveRoute, nullptr, context.navigator)
 {
     m_services.setWakeLock(false);
     m_epgTimer.setSingleShot(true);
@@ -73,6 +77,10 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     m_preview.onProgrammeChosen = [this](const EpgProgramme &programme) { showProgrammeDetails(programme); };
     m_preview.onFullScreen = [this](bool on) { setLiveFullScreen(on); };
     m_preview.installKeys();
+    installSideMenuKeys();
+    connect(this, &LiveTvScreenState::focusChanged, this,
+            [this] { m_sideMenu.setCursor(m_focusColumn < 0 ? std::max(0, m_sideMenu.cursor()) : -1); });
+    connect(this, &LiveTvScreenState::categoryChanged, this, [this] { m_sideMenu.update(playlists().list(), m_playlist); });
     for (auto changed : {&LiveTvScreenState::previewChanged, &LiveTvScreenState::playbackChanged,
                          &LiveTvScreenState::focusChanged, &LiveTvScreenState::fullScreenChanged})
         connect(this, changed, this, &LiveTvScreenState::updatePreview);
@@ -542,37 +550,6 @@ void LiveTvScreenState::updateChannelList()
     inputs.fullScreen = m_fullScreen;
     inputs.playlist = m_playlist;
     m_channelList.update(std::move(inputs));
-}
-
-void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
-{
-    QPointer<LiveTvScreenState> self(this);
-    auto forward = [self](KeySlot slot, int step) -> QCoro::Task<bool> {
-        if (!self || self->m_detailsProgramme || self->m_categoryPickerShown || self->m_playlistPickerShown)
-            co_return true;
-        KeyHandlerSet *target = self->m_focusColumn == 0   ? &self->m_channelListKeys
-                                : self->m_focusColumn == 1 ? &self->m_previewKeys
-                                                           : &self->m_categoryKeys;
-        co_return co_await target->invoke(slot, step);
-    };
-    keys.onUp = [forward](int step) { return forward(KeySlot::Up, step); };
-    keys.onDown = [forward](int step) { return forward(KeySlot::Down, step); };
-    keys.onSelect = [forward](int step) { return forward(KeySlot::Select, step); };
-    keys.onLongSelect = [forward]() { return forward(KeySlot::LongSelect, 1); };
-    keys.onRefocus = [forward]() { return forward(KeySlot::Refocus, 1); };
-    keys.onBack = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        if (self->m_detailsProgramme) {
-            self->showProgrammeDetails();
-            co_return false;
-        }
-        if (self->m_focusColumn == 1) {
-            self->setLiveFocusColumn(0);
-            co_return false;
-        }
-        co_return true;
-    };
 }
 
 } // namespace tarnovelle

@@ -8,6 +8,7 @@
 #include "catalog/store_queries.h"
 #include "livetv/channel_list_panel_state.h"
 #include "livetv/channel_preview_panel_state.h"
+#include "shell/side_menu_state.h"
 #include "livetv/epg_batch_run.h"
 #include "livetv/programme_details_state.h"
 #include "shell/screen_state.h"
@@ -71,6 +72,7 @@ class LiveTvScreenState : public ScreenState {
     Q_PROPERTY(tarnovelle::ChannelListPanelState *channelList READ channelList CONSTANT)
     Q_PROPERTY(tarnovelle::ProgrammeDetailsState *details READ details CONSTANT)
     Q_PROPERTY(tarnovelle::ChannelPreviewPanelState *preview READ preview CONSTANT)
+    Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
 
 public:
     static constexpr int firstEpgBatch = 10;
@@ -147,6 +149,7 @@ public:
     ChannelListPanelState *channelList() { return &m_channelList; }
     ProgrammeDetailsState *details() { return &m_details; }
     ChannelPreviewPanelState *preview() { return &m_preview; }
+    SideMenuState *sideMenu() { return &m_sideMenu; }
 
 Q_SIGNALS:
     void loadedChanged();
@@ -212,7 +215,13 @@ private:
     ProgrammeDetailsState m_details;
     // After the key sets it fills.
     ChannelPreviewPanelState m_preview{m_previewKeys};
+    SideMenuState m_sideMenu;
     void updatePreview();
+    // The key table (live_tv_keys.cpp).
+    bool detailsCanReplay() const;
+    void setDetailsButton(int button);
+    KeyHandlerSet *focusedKeys();
+    void installSideMenuKeys();
 };
 
 } // namespace tarnovelle

@@ -131,6 +131,12 @@ private Q_SLOTS:
         state.details()->setFocusedButton(0);
         scene.settle(200);
         scene.grab("live-tv-programme-details-play");
+        state.showProgrammeDetails();
+        state.setLiveFocusColumn(-1);
+        scene.settle(400);
+        // The side menu comes over the dimmed columns with its first entry under the cursor.
+        const QImage menu = scene.grab("live-tv-side-menu");
+        QVERIFY(countNotBackground(menu, QColor(0, 0, 0), QRect(0, 0, menu.width(), 81), 40) > 500);
         loadedPlaylists().clear();
     }
 

@@ -1,0 +1,197 @@
+// The live TV screen's keys: each key goes to the open overlay first, else to the panel with
+// the focus (the side menu, the channel list or the preview), as one table.
+#include "livetv/live_tv_screen_state.h"
+
+#include "catalog/epg_timeline.h"
+#include "shell/navigator.h"
+
+namespace tarnovelle {
+
+bool LiveTvScreenState::detailsCanReplay() const
+{
+    if (!m_detailsProgramme || !m_selectedChannel)
+        return false;
+    return isCatchupAvailable(*m_detailsProgramme, m_selectedChannel->tv_archive_duration)
+           || isProgrammeNow(*m_detailsProgramme);
+}
+
+void LiveTvScreenState::setDetailsButton(int button)
+{
+    m_detailsButton = button;
+    m_details.setFocusedButton(button);
+    Q_EMIT detailsChanged();
+}
+
+KeyHandlerSet *LiveTvScreenState::focusedKeys()
+{
+    return m_focusColumn == 0 ? &m_channelListKeys : m_focusColumn == 1 ? &m_previewKeys : &m_categoryKeys;
+}
+
+void LiveTvScreenState::installSideMenuKeys()
+{
+    // The side menu takes the category column's keys, so a keyboard alone reaches it.
+    QPointer<LiveTvScreenState> self(this);
+    m_categoryKeys.onUp = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->m_sideMenu.moveCursor(-1);
+        co_return true;
+    };
+    m_categoryKeys.onDown = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->m_sideMenu.moveCursor(1);
+        co_return true;
+    };
+    m_categoryKeys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->m_sideMenu.runCursorItem();
+        co_return true;
+    };
+    m_categoryKeys.onRight = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->setLiveFocusColumn(0);
+        co_return true;
+    };
+    m_categoryKeys.onBack = [self]() -> QCoro::Task<bool> {
+        if (self)
+            self->setLiveFocusColumn(0);
+        co_return false;
+    };
+}
+
+void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
+{
+    QPointer<LiveTvScreenState> self(this);
+    auto pickerShown = [self] { return self->m_categoryPickerShown || self->m_playlistPickerShown; };
+
+    auto vertical = [self, pickerShown](KeySlot slot, int step) -> QCoro::Task<bool> {
+        if (!self || pickerShown())
+            co_return true;
+        if (self->m_searchShown)
+            co_return co_await self->m_searchKeys.invoke(slot, step);
+        if (self->m_fullScreen)
+            co_return co_await self->m_fullScreenKeys.keys.invoke(slot, step);
+        if (self->m_detailsProgramme)
+            co_return true;
+        co_return co_await self->focusedKeys()->invoke(slot, step);
+    };
+    keys.onUp = [vertical](int step) { return vertical(KeySlot::Up, step); };
+    keys.onDown = [vertical](int step) { return vertical(KeySlot::Down, step); };
+
+    keys.onLeft = [self, pickerShown](int step) -> QCoro::Task<bool> {
+        if (!self || pickerShown())
+            co_return true;
+        if (self->m_fullScreen)
+            co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Left, step);
+        if (self->m_searchShown)
+            co_return co_await self->m_searchKeys.invoke(KeySlot::Left, step);
+        if (self->m_detailsProgramme) {
+            if (self->m_detailsButton == 1 && self->detailsCanReplay())
+                self->setDetailsButton(0);
+            co_return true;
+        }
+        if (self->m_focusColumn == 1)
+            self->setLiveFocusColumn(0);
+        else if (self->m_focusColumn == 0)
+            self->setLiveFocusColumn(-1);
+        co_return true;
+    };
+
+    keys.onRight = [self, pickerShown](int step) -> QCoro::Task<bool> {
+        if (!self || pickerShown())
+            co_return true;
+        if (self->m_searchShown)
+            co_return co_await self->m_searchKeys.invoke(KeySlot::Right, step);
+        if (self->m_fullScreen)
+            co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Right, step);
+        if (self->m_detailsProgramme) {
+            if (self->m_detailsButton == 0 && self->detailsCanReplay())
+                self->setDetailsButton(1);
+            co_return true;
+        }
+        if (self->m_focusColumn < 0)
+            co_return co_await self->m_categoryKeys.invoke(KeySlot::Right, step);
+        if (self->m_focusColumn == 0 && self->m_selectedChannel && !self->m_previewTimeline.programmes.empty())
+            self->setLiveFocusColumn(1);
+        co_return true;
+    };
+
+    keys.onSelect = [self, pickerShown](int step) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        if (self->m_detailsProgramme) {
+            if (self->m_detailsButton == 0 && self->m_selectedChannel && self->m_selectedChannel->tv_archive_duration > 0)
+                self->playSelectedChannel(self->m_detailsProgramme);
+            self->showProgrammeDetails();
+            self->setDetailsButton(0);
+            co_return false;
+        }
+        if (pickerShown())
+            co_return true;
+        if (self->m_fullScreen)
+            co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Select, step);
+        if (self->m_searchShown)
+            co_return co_await self->m_searchKeys.invoke(KeySlot::Select, step);
+        co_return co_await self->focusedKeys()->invoke(KeySlot::Select, step);
+    };
+
+    keys.onLongSelect = [self, pickerShown]() -> QCoro::Task<bool> {
+        if (!self || self->m_detailsProgramme || pickerShown() || self->m_searchShown)
+            co_return true;
+        if (self->m_fullScreen)
+            co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::LongSelect);
+        if (self->m_focusColumn == 1)
+            co_return true;
+        co_return co_await self->focusedKeys()->invoke(KeySlot::LongSelect);
+    };
+
+    keys.onBack = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        if (self->m_detailsProgramme) {
+            self->showProgrammeDetails();
+            co_return false;
+        }
+        if (self->m_categoryPickerShown) {
+            self->toggleCategoryPicker();
+            co_return false;
+        }
+        if (self->m_playlistPickerShown) {
+            self->togglePlaylistPicker();
+            co_return false;
+        }
+        if (self->m_searchShown) {
+            if (!co_await self->m_searchKeys.invoke(KeySlot::Back) && self)
+                self->toggleLiveSearch();
+            co_return false;
+        }
+        if (!self->m_fullScreen) {
+            if (self->m_focusColumn < 0)
+                co_return co_await self->m_categoryKeys.invoke(KeySlot::Back);
+            if (self->m_focusColumn == 1) {
+                self->setLiveFocusColumn(0);
+                co_return false;
+            }
+            co_return true;
+        }
+        if (self->m_openedWithChannel)
+            co_return true;
+        co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Back);
+        if (self && !self->m_fullScreenKeys.controlsShown) {
+            self->setLiveFocusColumn(0);
+            self->setLiveFullScreen(false);
+        }
+        co_return false;
+    };
+
+    keys.onRefocus = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        if (self->m_searchShown)
+            co_return co_await self->m_searchKeys.invoke(KeySlot::Refocus);
+        if (self->m_focusColumn == 0)
+            co_return co_await self->m_channelListKeys.invoke(KeySlot::Refocus);
+        co_return true;
+    };
+}
+
+} // namespace tarnovelle

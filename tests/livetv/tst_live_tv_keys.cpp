@@ -1,0 +1,162 @@
+#include "support/test_registry.h"
+
+#include "catalog/loaded_playlists.h"
+#include "catalog/settings.h"
+#include "livetv/live_tv_screen_state.h"
+#include "shell/navigator.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+const QDateTime noon(QDate(2026, 12, 16), QTime(12, 0), QTimeZone("Europe/Berlin"));
+
+EpgProgramme programmeFrom(const char *id, int fromMinutes, int minutes, const char *title)
+{
+    EpgProgramme p;
+    p.id = QString::fromLatin1(id);
+    p.title = QString::fromLatin1(title);
+    p.start = noon.addSecs(fromMinutes * 60);
+    p.stop = p.start.addSecs(minutes * 60);
+    return p;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeySlot)
+
+class LiveTvKeysTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        globalSettings() = Settings{};
+        loadedPlaylists().clear();
+    }
+    void cleanup() { loadedPlaylists().clear(); }
+
+    // Where the screen stands (focus column, full screen, details open, category picker) and
+    // the key -> where it stands after, and the handler's answer.
+    void keyTable_data()
+    {
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("details");
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<KeySlot>("key");
+        QTest::addColumn<int>("expectedFocus");
+        QTest::addColumn<bool>("expectedFullScreen");
+        QTest::addColumn<bool>("expectedDetails");
+        QTest::addColumn<bool>("expectedPicker");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("right on a selected channel: the preview") << 0 << false << false << false << KeySlot::Right << 1 << false << false << false << true;
+        QTest::newRow("left from the preview: the list") << 1 << false << false << false << KeySlot::Left << 0 << false << false << false << true;
+        QTest::newRow("left on the list: the side menu") << 0 << false << false << false << KeySlot::Left << -1 << false << false << false << true;
+        QTest::newRow("right in the side menu: the list") << -1 << false << false << false << KeySlot::Right << 0 << false << false << false << true;
+        QTest::newRow("back in the side menu: the list") << -1 << false << false << false << KeySlot::Back << 0 << false << false << false << false;
+        QTest::newRow("back on the list: the page may close") << 0 << false << false << false << KeySlot::Back << 0 << false << false << false << true;
+        QTest::newRow("back in the preview: the list") << 1 << false << false << false << KeySlot::Back << 0 << false << false << false << false;
+        QTest::newRow("back in full screen: the columns") << 0 << true << false << false << KeySlot::Back << 0 << false << false << false << false;
+        QTest::newRow("back with details: closes them") << 1 << false << true << false << KeySlot::Back << 1 << false << false << false << false;
+        QTest::newRow("back with the picker: hides it") << 0 << false << false << true << KeySlot::Back << 0 << false << false << false << false;
+        QTest::newRow("picker shown: left does nothing") << 0 << false << false << true << KeySlot::Left << 0 << false << false << true << true;
+        QTest::newRow("details open: right stays") << 1 << false << true << false << KeySlot::Right << 1 << false << true << false << true;
+        QTest::newRow("select on details closes them") << 1 << false << true << false << KeySlot::Select << 1 << false << false << false << false;
+    }
+    void keyTable()
+    {
+        QFETCH(int, focus);
+        QFETCH(bool, fullScreen);
+        QFETCH(bool, details);
+        QFETCH(bool, picker);
+        QFETCH(KeySlot, key);
+        QFETCH(int, expectedFocus);
+        QFETCH(bool, expectedFullScreen);
+        QFETCH(bool, expectedDetails);
+        QFETCH(bool, expectedPicker);
+        QFETCH(bool, answer);
+
+        FakeClock clock(noon, QTimeZone("Europe/Berlin"));
+        Account account = initAccount(QStringLiteral("L"));
+        account.status = AccountStatus::OK;
+        PlaylistPtr playlist = initPlaylist(account);
+        loadedPlaylists().replace({playlist});
+        auto news = std::make_shared<Category>();
+        news->category_id = 10;
+        news->category_name = QStringLiteral("News");
+        news->counter = 2;
+        std::vector<ChannelPtr> channels;
+        for (int i = 0; i < 2; ++i)
+            channels.push_back(std::make_shared<Channel>("L", i + 1, QStringLiteral("Channel %1").arg(i + 1),
+                                                         QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
+                                                         std::nullopt, 10, std::nullopt, 100 + i,
+                                                         QStringLiteral("e%1").arg(i + 1)));
+        LiveTvServices services;
+        services.setWakeLock = [](bool) {};
+        services.loadCategoriesOfType = [news](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return CategoryList{news};
+        };
+        services.queryPlaylistChannels = [channels](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
+            co_return channels;
+        };
+        services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account,
+                               QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+            timeline->programmes.push_back(programmeFrom("e1", -30, 60, "News"));
+            co_return timeline;
+        };
+        KeyHandlerSet keys;
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        {
+            LiveTvScreenState state(context, services);
+            state.start();
+            awaitTask(state.loadLiveTvPlaylist());
+            state.tapLiveChannel(channels[0]);
+            QTRY_VERIFY(!state.previewTimeline().programmes.empty());
+            state.setLiveFocusColumn(focus);
+            state.setLiveFullScreen(fullScreen);
+            if (details)
+                state.showProgrammeDetails(programmeFrom("e1", -30, 60, "News"));
+            if (picker)
+                state.toggleCategoryPicker();
+
+            QCOMPARE(QCoro::waitFor(keys.invoke(key)), answer);
+            QCOMPARE(state.focusColumn(), expectedFocus);
+            QCOMPARE(state.fullScreen(), expectedFullScreen);
+            QCOMPARE(state.detailsProgramme().has_value(), expectedDetails);
+            QCOMPARE(state.categoryPickerShown(), expectedPicker);
+            QCOMPARE(state.sideMenu()->cursor() >= 0, expectedFocus < 0);
+        }
+    }
+
+    // Up and down in the side menu move between its entries.
+    void sideMenuEntriesByKeys()
+    {
+        KeyHandlerSet keys;
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        LiveTvServices services;
+        services.setWakeLock = [](bool) {};
+        LiveTvScreenState state(context, services);
+        state.start();
+        state.setLiveFocusColumn(-1);
+        QCOMPARE(state.sideMenu()->cursor(), 0);
+        QVERIFY(state.sideMenu()->itemKeys().size() > 1);
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QCOMPARE(state.sideMenu()->cursor(), 1);
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Up)));
+        QCOMPARE(state.sideMenu()->cursor(), 0);
+    }
+};
+
+TARNOVELLE_TEST(LiveTvKeysTest)
+#include "tst_live_tv_keys.moc"
