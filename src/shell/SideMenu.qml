@@ -35,14 +35,14 @@ Item {
         Repeater {
             model: root.menu.entries
             delegate: SideMenuItem {
-                required property var modelData
+                required property var model
                 required property int index
-                label: modelData.text
-                glyph: modelData.icon !== undefined ? Icons.material(modelData.icon) : null
-                selected: modelData.selected
+                label: model.text
+                glyph: model.icon !== undefined ? Icons.material(model.icon) : null
+                selected: model.selected
                 keyed: root.menu.cursor === index
                 pill: true
-                tapAction: () => root.menu.onSideMenuEntry(modelData.index)
+                tapAction: () => root.menu.onSideMenuEntry(model.entryIndex)
             }
         }
 
@@ -51,7 +51,7 @@ Item {
             label: "Categories"
             glyph: Icons.solid(0xF7A4)
             iconOnly: true
-            keyed: root.menu.cursor === root.menu.entries.length
+            keyed: root.menu.cursor === root.menu.entryCount
             tapAction: () => root.menu.tapCategories()
         }
         SideMenuItem {
@@ -59,7 +59,7 @@ Item {
             glyph: Icons.material(0xE57F)
             iconOnly: true
             selected: root.menu.settingsSelected
-            keyed: root.menu.cursor === root.menu.entries.length + (root.menu.showCategories ? 1 : 0)
+            keyed: root.menu.cursor === root.menu.entryCount + (root.menu.showCategories ? 1 : 0)
             tapAction: () => root.menu.tapSettings()
         }
         SideMenuItem {
@@ -67,7 +67,7 @@ Item {
             label: "Playlists"
             glyph: Icons.material(0xF161)
             iconOnly: true
-            keyed: root.menu.cursor === root.menu.entries.length + (root.menu.showCategories ? 2 : 1)
+            keyed: root.menu.cursor === root.menu.entryCount + (root.menu.showCategories ? 2 : 1)
             tapAction: () => root.menu.tapPlaylists()
         }
     }

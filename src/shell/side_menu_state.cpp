@@ -52,6 +52,40 @@ bool SideMenuState::hasContentForRoute(const Playlist &playlist) const
     return false;
 }
 
+int SideMenuEntriesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant SideMenuEntriesModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SideMenuEntry &entry = m_entries[std::size_t(index.row())];
+    switch (role) {
+    case TextRole: return entry.text;
+    case UrlRole: return entry.url;
+    case IconRole: return entry.icon ? QVariant(*entry.icon) : QVariant();
+    case EntryIndexRole: return entry.index;
+    case SelectedRole: return entry.url == m_route;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SideMenuEntriesModel::roleNames() const
+{
+    return {{TextRole, "text"}, {UrlRole, "url"}, {IconRole, "icon"}, {EntryIndexRole, "entryIndex"},
+            {SelectedRole, "selected"}};
+}
+
+void SideMenuEntriesModel::setEntries(std::vector<SideMenuEntry> entries, QString route)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    m_route = std::move(route);
+    endResetModel();
+}
+
 void SideMenuState::buildSideMenuEntries()
 {
     m_playlistsWithContent.clear();
@@ -78,6 +112,7 @@ void SideMenuState::buildSideMenuEntries()
         entry.index = int(m_entries.size());
         m_entries.push_back(entry);
     }
+    m_entriesModel.setEntries(m_entries, m_route);
     if (m_cursor >= int(itemKeys().size()))
         setCursor(int(itemKeys().size()) - 1);
     Q_EMIT entriesChanged();
@@ -118,21 +153,6 @@ void SideMenuState::rememberSelectedPlaylist()
 {
     if (m_currentPlaylist)
         setLastPlaylistOpened(globalSettings(), m_currentPlaylist->account.list_id);
-}
-
-QVariantList SideMenuState::entriesForView() const
-{
-    QVariantList list;
-    for (const SideMenuEntry &entry : m_entries) {
-        list.append(QVariantMap{
-            {QStringLiteral("text"), entry.text},
-            {QStringLiteral("url"), entry.url},
-            {QStringLiteral("icon"), entry.icon ? QVariant(*entry.icon) : QVariant()},
-            {QStringLiteral("index"), entry.index},
-            {QStringLiteral("selected"), entry.url == m_route},
-        });
-    }
-    return list;
 }
 
 bool SideMenuState::showCategories() const { return m_route != settingsRoute; }

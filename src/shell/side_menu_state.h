@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QVariantList>
+#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -26,6 +26,26 @@ struct SideMenuEntry {
     int index = 0;               // position among the shown entries
 };
 
+// The shown section entries of a menu bar, for its view.
+class SideMenuEntriesModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a menu bar")
+public:
+    enum Role { TextRole = Qt::UserRole + 1, UrlRole, IconRole, EntryIndexRole, SelectedRole };
+
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setEntries(std::vector<SideMenuEntry> entries, QString route);
+
+private:
+    std::vector<SideMenuEntry> m_entries;
+    QString m_route;
+};
+
 // What the hosting screen is told when its buttons or the search entry are chosen.
 struct SideMenuCallbacks {
     std::function<void()> onCategories{};
@@ -42,7 +62,8 @@ class SideMenuState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the hosting screen")
     Q_PROPERTY(QString route READ route CONSTANT)
-    Q_PROPERTY(QVariantList entries READ entriesForView NOTIFY entriesChanged)
+    Q_PROPERTY(tarnovelle::SideMenuEntriesModel *entries READ entriesModel CONSTANT)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY entriesChanged)
     Q_PROPERTY(bool showCategories READ showCategories CONSTANT)
     Q_PROPERTY(bool showPlaylists READ showPlaylists NOTIFY entriesChanged)
     Q_PROPERTY(bool settingsSelected READ settingsSelected CONSTANT)
@@ -71,7 +92,8 @@ public:
     PlaylistPtr currentPlaylist() const { return m_currentPlaylist; }
 
     QString route() const { return m_route; }
-    QVariantList entriesForView() const;
+    SideMenuEntriesModel *entriesModel() { return &m_entriesModel; }
+    int entryCount() const { return int(m_entries.size()); }
     bool showCategories() const;
     bool showPlaylists() const;
     bool settingsSelected() const;
@@ -106,6 +128,7 @@ private:
     PlaylistPtr m_currentPlaylist;
     QPointer<Navigator> m_navigator;
     std::vector<SideMenuEntry> m_entries;
+    SideMenuEntriesModel m_entriesModel;
     std::vector<PlaylistPtr> m_playlistsWithContent;
     int m_cursor = -1;
 };

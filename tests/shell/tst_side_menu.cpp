@@ -6,6 +6,7 @@
 #include "shell/side_menu_state.h"
 #include "views/theme_state.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -136,6 +137,7 @@ private Q_SLOTS:
     {
         PlaylistPtr p = playlistWith("a", 1, 0, 0);
         SideMenuState menu({p}, {}, "/settings");
+        QAbstractItemModelTester tester(menu.entriesModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(!texts(menu).contains("Movies"));
         p->movieCount = 4;
         menu.update({p});   // the same record on both sides: nothing differs
@@ -146,6 +148,12 @@ private Q_SLOTS:
         // Another record with other content at the same position is noticed.
         menu.update({playlistWith("b", 0, 0, 3)});
         QCOMPARE(texts(menu), QStringList{"TV Show"});
+        // The view's model shows the same entries.
+        SideMenuEntriesModel &model = *menu.entriesModel();
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.data(model.index(0), SideMenuEntriesModel::TextRole), QVariant("TV Show"));
+        QCOMPARE(model.data(model.index(0), SideMenuEntriesModel::UrlRole), QVariant("/series"));
+        QCOMPARE(menu.entryCount(), 1);
     }
 
     void keyCursorRunsItems()
