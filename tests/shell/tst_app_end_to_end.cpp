@@ -197,7 +197,9 @@ private Q_SLOTS:
         QVERIFY(keys("Down"));     // the first key puts the focus on Play
         QVERIFY(keys("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(log.indexOf("opening page /movie/play", before) >= 0, 30000);
-        QTest::qWait(2500);
+        // The player says when it plays; the picture follows within a few frames.
+        QTRY_VERIFY_WITH_TIMEOUT(log.indexOf("playback playing", before) >= 0, 30000);
+        QTest::qWait(1000);
         QVERIFY(app.screenshot(QStringLiteral("app_movie_playing")));
         // The test clip's colour bars fill the window.
         const QImage playing(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots/app_movie_playing.png"));
