@@ -94,7 +94,7 @@ QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
             start.arguments.insert(it.key(), it.value());
         }
     }
-    for (const QString key : {QStringLiteral("stream"), QStringLiteral("channel")}) {
+    for (const QString &key : {QStringLiteral("stream"), QStringLiteral("channel")}) {
         if (!given.contains(key))
             continue;
         const qint64 streamId = given.value(key).toLongLong();
