@@ -65,24 +65,7 @@ ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, Q
     : QObject(parent), m_previewKeys(previewKeys), m_setWindowFullScreen([](bool full) { setFullScreen(full); })
 {
     QPointer<ChannelPreviewPanelState> self(this);
-    m_commands->onAudioTracks = [self](const TrackOptions &options) {
-        if (self) {
-            self->m_audioTracks = options;
-            Q_EMIT self->tracksChanged();
-        }
-    };
-    m_commands->onSubtitleTracks = [self](const TrackOptions &options) {
-        if (self) {
-            self->m_subtitleTracks = options;
-            Q_EMIT self->tracksChanged();
-        }
-    };
-    m_commands->onVideoTracks = [self](const TrackOptions &options) {
-        if (self) {
-            self->m_videoTracks = options;
-            Q_EMIT self->tracksChanged();
-        }
-    };
+    m_tracks = TrackModels::bind(*m_commands, this);
     m_host = new PlayerHost(m_commands, [self](const PlayerStateReport &report) {
         if (self)
             self->handlePreviewReport(report);

@@ -4,6 +4,7 @@
 #include "catalog/epg_programme.h"
 #include "player/player_commands.h"
 #include "player/player_host.h"
+#include "player/track_list_model.h"
 #include "views/key_handler_set.h"
 
 #include <QAbstractListModel>
@@ -58,6 +59,9 @@ class ChannelPreviewPanelState : public QObject {
     Q_PROPERTY(int scrollDurationMs READ scrollDurationMs NOTIFY currentIndexChanged)
     Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY windowFullScreenChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(tarnovelle::TrackListModel *audioTracks READ audioTracks CONSTANT)
+    Q_PROPERTY(tarnovelle::TrackListModel *subtitleTracks READ subtitleTracks CONSTANT)
+    Q_PROPERTY(tarnovelle::TrackListModel *videoTracks READ videoTracks CONSTANT)
 
 public:
     // What the screen hands the panel each time something it shows changes.
@@ -103,16 +107,15 @@ public:
     int scrollDurationMs() const { return m_scrollDurationMs; }
     bool windowFullScreen() const { return m_windowFullScreen; }
     double volume() const { return m_volume; }
-    const TrackOptions &audioTracks() const { return m_audioTracks; }
-    const TrackOptions &subtitleTracks() const { return m_subtitleTracks; }
-    const TrackOptions &videoTracks() const { return m_videoTracks; }
+    TrackListModel *audioTracks() const { return m_tracks.audio; }
+    TrackListModel *subtitleTracks() const { return m_tracks.subtitle; }
+    TrackListModel *videoTracks() const { return m_tracks.video; }
 
 Q_SIGNALS:
     void inputsChanged();
     void currentIndexChanged();
     void windowFullScreenChanged();
     void volumeChanged();
-    void tracksChanged();
 
 private:
     int shownProgrammeIndex() const;
@@ -129,9 +132,7 @@ private:
     int m_scrollDurationMs = 350;
     bool m_windowFullScreen = false;
     double m_volume = 1.0;
-    TrackOptions m_audioTracks;
-    TrackOptions m_subtitleTracks;
-    TrackOptions m_videoTracks;
+    TrackModels m_tracks;
     WindowFullScreen m_setWindowFullScreen;
 };
 

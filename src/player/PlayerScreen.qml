@@ -33,8 +33,8 @@ Item {
                 durationMs: root.state.durationMs
                 percent: root.state.shownPercent
                 volume: root.state.volume
-                audioTrackCount: root.state.audioTrackCount
-                videoTrackCount: root.state.videoTrackCount
+                audioTrackCount: root.state.audioTracks.count
+                videoTrackCount: root.state.videoTracks.count
                 playPauseProgress: root.state.playPauseProgress
 
                 onShowControlsRequested: root.state.showControls()

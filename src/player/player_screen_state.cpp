@@ -99,26 +99,11 @@ PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenS
       m_services(std::move(services)), m_commands(std::make_shared<PlayerCommands>())
 {
     QPointer<PlayerScreenState> self(this);
-    m_commands->onAudioTracks = [self](const TrackOptions &options) {
-        if (self) {
-            self->m_audioTracks = options;
-            Q_EMIT self->tracksChanged();
-        }
-    };
-    m_commands->onSubtitleTracks = [self](const TrackOptions &options) {
-        if (self) {
-            self->m_subtitleTracks = options;
-            if (self->m_panel)
-                self->m_panel->setSubtitleTracks(options);
-            Q_EMIT self->tracksChanged();
-        }
-    };
-    m_commands->onVideoTracks = [self](const TrackOptions &options) {
-        if (self) {
-            self->m_videoTracks = options;
-            Q_EMIT self->tracksChanged();
-        }
-    };
+    m_tracks = TrackModels::bind(*m_commands, this);
+    connect(m_tracks.subtitle, &TrackListModel::optionsChanged, this, [this] {
+        if (m_panel)
+            m_panel->setSubtitleTracks(m_tracks.subtitle->options());
+    });
     m_host = new PlayerHost(m_commands, [self](const PlayerStateReport &report) {
         if (self)
             self->onPlayerState(report);
@@ -142,8 +127,7 @@ PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenS
     connect(&m_settleTimer, &QTimer::timeout, this, [this] {
         m_seeking = false;
         // A paused player sends no further report: the time shown is where the seek went.
-        m_position = m_pendingPosition;
-        Q_EMIT positionChanged();
+        setPosition(m_pendingPosition);
     });
 
     m_playPause.setDuration(150);
@@ -229,7 +213,7 @@ void PlayerScreenState::readPlayRouteArguments()
     if (!(m_resumeFraction > 0 && m_resumeFraction <= 0.9))
         m_resumeFraction = 0;
     m_resumePending = m_resumeFraction > 0;
-    m_shownPercent = m_resumeFraction * 100;
+    setShownPercent(m_resumeFraction * 100);
 
     buildEpisodeTitle();
     runPlayPause(true);
@@ -238,7 +222,6 @@ void PlayerScreenState::readPlayRouteArguments()
     createSubtitlePanel();
     m_started = true;
     Q_EMIT startedChanged();
-    Q_EMIT positionChanged();
 }
 
 void PlayerScreenState::createSubtitlePanel()
@@ -255,7 +238,7 @@ void PlayerScreenState::createSubtitlePanel()
     input.search.metadataTitle = m_tmdbTitle;
     if (ContentPreferences *prefs = preferences())
         input.rememberedLanguage = prefs->sl;
-    input.tracks = m_subtitleTracks;
+    input.tracks = m_tracks.subtitle->options();
     QPointer<PlayerScreenState> self(this);
     input.onSubtitleText = [self](QString text, QString language) -> QCoro::Task<> {
         if (self)
@@ -360,22 +343,45 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
             m_commands->seekToPercent(m_resumeFraction * 100);
         m_resumed = true;
     }
-    m_duration = report.duration;
+    setDuration(report.duration);
     if (!m_seeking) {
-        m_position = report.position;
+        setPosition(report.position);
         m_pendingPosition = report.position;
-        m_shownPercent = report.percent;
+        setShownPercent(report.percent);
         // The resume point holds until a report shows playback got there.
         const qint64 target = qint64(double(durationSeconds) * m_resumeFraction);
         if (m_resumePending && wholeSeconds(report.position) >= target - 1)
             m_resumePending = false;
     }
-    Q_EMIT positionChanged();
     if (report.playing != m_playing) {
         m_playing = report.playing;
         qCInfo(lcPlayer) << "playback" << (m_playing ? "playing" : "paused");
     }
     runPlayPause(report.playing);
+}
+
+void PlayerScreenState::setPosition(TimeSpan position)
+{
+    if (position == m_position)
+        return;
+    m_position = position;
+    Q_EMIT positionChanged();
+}
+
+void PlayerScreenState::setDuration(TimeSpan duration)
+{
+    if (duration == m_duration)
+        return;
+    m_duration = duration;
+    Q_EMIT durationChanged();
+}
+
+void PlayerScreenState::setShownPercent(double percent)
+{
+    if (percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
+    Q_EMIT shownPercentChanged();
 }
 
 void PlayerScreenState::runPlayPause(bool forward)
@@ -440,8 +446,7 @@ void PlayerScreenState::seekBySeconds(int seconds, int repeatStep)
     m_pendingPosition = std::chrono::seconds(pending);
     const double percent = double(pending) * 100.0 / double(durationSeconds);
     if (std::isfinite(percent))
-        m_shownPercent = std::clamp(percent, 0.0, 100.0);
-    Q_EMIT positionChanged();
+        setShownPercent(std::clamp(percent, 0.0, 100.0));
     applyPendingSeek();
     showControls();
 }
@@ -458,9 +463,8 @@ void PlayerScreenState::sliderDragged(double value)
     m_resumePending = false;
     const qint64 durationSeconds = wholeSeconds(m_duration);
     if (durationSeconds >= 1) {
-        m_shownPercent = std::clamp(value, 0.0, 100.0);
+        setShownPercent(std::clamp(value, 0.0, 100.0));
         m_pendingPosition = std::chrono::seconds(qint64(double(durationSeconds) * m_shownPercent / 100.0));
-        Q_EMIT positionChanged();
     }
 }
 
@@ -500,7 +504,7 @@ void PlayerScreenState::showVideoTrackMenu()
         return;
     const std::shared_ptr<PlayerCommands> commands = m_commands;
     m_services.showTrackMenu([commands](QString id) { return commands->setVideoTrack(std::move(id)); },
-                             QStringLiteral("video"), m_videoTracks);
+                             QStringLiteral("video"), m_tracks.video->options());
 }
 
 void PlayerScreenState::showAudioTrackMenu()
@@ -509,7 +513,7 @@ void PlayerScreenState::showAudioTrackMenu()
         return;
     const std::shared_ptr<PlayerCommands> commands = m_commands;
     m_services.showTrackMenu([commands](QString id) { return commands->setAudioTrack(std::move(id)); },
-                             QStringLiteral("audio"), m_audioTracks);
+                             QStringLiteral("audio"), m_tracks.audio->options());
 }
 
 void PlayerScreenState::showSubtitlePanel()
@@ -646,9 +650,9 @@ void PlayerScreenState::openKeyMenu()
         entries << entry(QStringLiteral("Retry"), &PlayerScreenState::restart);
     } else {
         entries << entry(QStringLiteral("Subtitles"), &PlayerScreenState::showSubtitlePanel);
-        if (m_audioTracks.size() > 1)
+        if (m_tracks.audio->count() > 1)
             entries << entry(QStringLiteral("Audio track"), &PlayerScreenState::showAudioTrackMenu);
-        if (m_videoTracks.size() > 1)
+        if (m_tracks.video->count() > 1)
             entries << entry(QStringLiteral("Video track"), &PlayerScreenState::showVideoTrackMenu);
         entries << entry(QStringLiteral("Resize video"), &PlayerScreenState::showResizeMenu);
         if (m_nextEpisodeLabel)

@@ -6,6 +6,7 @@
 #include "player/player_commands.h"
 #include "player/player_host.h"
 #include "player/subtitle_panel_state.h"
+#include "player/track_list_model.h"
 #include "shell/navigator.h"
 #include "shell/screen_state.h"
 #include "views/key_handler_set.h"
@@ -59,11 +60,12 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
     Q_PROPERTY(bool errorShown READ errorShown NOTIFY errorShownChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
-    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY positionChanged)
-    Q_PROPERTY(double shownPercent READ shownPercent NOTIFY positionChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationChanged)
+    Q_PROPERTY(double shownPercent READ shownPercent NOTIFY shownPercentChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
-    Q_PROPERTY(int audioTrackCount READ audioTrackCount NOTIFY tracksChanged)
-    Q_PROPERTY(int videoTrackCount READ videoTrackCount NOTIFY tracksChanged)
+    Q_PROPERTY(tarnovelle::TrackListModel *audioTracks READ audioTracks CONSTANT)
+    Q_PROPERTY(tarnovelle::TrackListModel *subtitleTracks READ subtitleTracks CONSTANT)
+    Q_PROPERTY(tarnovelle::TrackListModel *videoTracks READ videoTracks CONSTANT)
     Q_PROPERTY(double playPauseProgress READ playPauseProgress NOTIFY playPauseProgressChanged)
 
 public:
@@ -135,9 +137,9 @@ public:
     double shownPercent() const { return m_shownPercent; }
     double resumeFraction() const { return m_resumeFraction; }
     double volume() const { return m_volume; }
-    int audioTrackCount() const { return int(m_audioTracks.size()); }
-    int videoTrackCount() const { return int(m_videoTracks.size()); }
-    const TrackOptions &subtitleTracks() const { return m_subtitleTracks; }
+    TrackListModel *audioTracks() const { return m_tracks.audio; }
+    TrackListModel *subtitleTracks() const { return m_tracks.subtitle; }
+    TrackListModel *videoTracks() const { return m_tracks.video; }
     double playPauseProgress() const { return m_playPauseProgress; }
     int lastPressedIndex() const { return m_lastPressedIndex; }
     const KeyHandlerSet &panelKeys() const { return m_panelKeys; }
@@ -154,13 +156,17 @@ Q_SIGNALS:
     void fullScreenChanged();
     void errorShownChanged();
     void positionChanged();
+    void durationChanged();
+    void shownPercentChanged();
     void volumeChanged();
-    void tracksChanged();
     void playPauseProgressChanged();
 
 private:
     void buildEpisodeTitle();
     void applyReport(const PlayerStateReport &report);
+    void setPosition(TimeSpan position);
+    void setDuration(TimeSpan duration);
+    void setShownPercent(double percent);
     void hideControls();
     void setControlsVisible(bool visible);
     void setSubtitlePanelVisible(bool visible);
@@ -187,9 +193,7 @@ private:
     CategoryPtr m_continueToWatch;
     std::optional<QString> m_tmdbTitle;
 
-    TrackOptions m_audioTracks;
-    TrackOptions m_subtitleTracks;
-    TrackOptions m_videoTracks;
+    TrackModels m_tracks;
 
     TimeSpan m_position{0};
     TimeSpan m_duration{0};

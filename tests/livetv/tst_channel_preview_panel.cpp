@@ -231,8 +231,10 @@ private Q_SLOTS:
         TrackOption option;
         option.id = QStringLiteral("2");
         m_panel->commands()->onAudioTracks({option});
-        QCOMPARE(m_panel->audioTracks().size(), 1);
-        QVERIFY(m_panel->subtitleTracks().isEmpty());
+        QCOMPARE(m_panel->audioTracks()->count(), 1);
+        QCOMPARE(m_panel->audioTracks()->options().front().id, QStringLiteral("2"));
+        QCOMPARE(m_panel->subtitleTracks()->count(), 0);
+        QCOMPARE(m_panel->videoTracks()->count(), 0);
     }
 };
 

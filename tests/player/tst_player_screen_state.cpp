@@ -9,6 +9,7 @@
 #include "support/temp_store.h"
 #include "views/option_menu_controller.h"
 
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -449,6 +450,50 @@ private Q_SLOTS:
         // The hide timer resets the pressed button.
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
         QCOMPARE(state.lastPressedIndex(), 0);
+    }
+
+    void eachShownValueAnnouncesOnlyItsOwnChange()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        QSignalSpy positions(&state, &PlayerScreenState::positionChanged);
+        QSignalSpy durations(&state, &PlayerScreenState::durationChanged);
+        QSignalSpy percents(&state, &PlayerScreenState::shownPercentChanged);
+        QSignalSpy volumes(&state, &PlayerScreenState::volumeChanged);
+        send(report(10s, 100s));
+        QCOMPARE(positions.size(), 1);
+        QCOMPARE(durations.size(), 1);
+        QCOMPARE(percents.size(), 1);
+        QCOMPARE(volumes.size(), 1);
+        // A position tick moves the position and the percent only.
+        send(report(11s, 100s));
+        QCOMPARE(positions.size(), 2);
+        QCOMPARE(percents.size(), 2);
+        QCOMPARE(durations.size(), 1);
+        QCOMPARE(volumes.size(), 1);
+        // The same report again announces nothing.
+        send(report(11s, 100s));
+        QCOMPARE(positions.size(), 2);
+        QCOMPARE(percents.size(), 2);
+        PlayerStateReport louder = report(11s, 100s);
+        louder.volume = 70;
+        send(louder);
+        QCOMPARE(volumes.size(), 2);
+        QCOMPARE(state.volume(), 70.0);
+        QCOMPARE(positions.size(), 2);
+    }
+
+    void trackAnnouncementsFillTheModelsAndThePanel()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        QAbstractItemModelTester tester(state.audioTracks(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        state.commands()->onAudioTracks({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
+        QCOMPARE(state.audioTracks()->count(), 2);
+        QCOMPARE(state.videoTracks()->count(), 0);
+        state.commands()->onSubtitleTracks({TrackOption{QStringLiteral("no"), {}, {}},
+                                            TrackOption{QStringLiteral("3"), QStringLiteral("Forced"), {}}});
+        QCOMPARE(state.subtitleTracks()->count(), 2);
+        QVERIFY(state.subtitlePanel());
+        QCOMPARE(state.subtitlePanel()->rowText(1), QStringLiteral("Embedded track Forced"));
     }
 
     void trackMenusListTheirTracks()
