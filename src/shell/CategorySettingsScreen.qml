@@ -23,7 +23,8 @@ Item {
                 Repeater {
                     model: root.state.tabs
                     delegate: FocusableBox {
-                        required property var modelData
+                        required property string label
+                        required property var icon
                         required property int index
                         readonly property bool cursor: index === root.state.tabCursor
                         readonly property color ink: cursor ? Theme.backgroundColour : index === 0 ? "white" : Theme.dimWhite
@@ -39,8 +40,8 @@ Item {
                             x: 13.5
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 13.5
-                            AppIcon { glyph: Icons.material(modelData.icon); size: 27; colour: ink }
-                            AppText { text: modelData.text; size: 16; colour: ink; anchors.verticalCenter: parent.verticalCenter }
+                            AppIcon { glyph: icon; size: 27; colour: ink }
+                            AppText { text: label; size: 16; colour: ink; anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                 }
@@ -60,11 +61,14 @@ Item {
                 clip: true
                 model: root.state.rows
                 delegate: FocusableBox {
-                    required property var modelData
+                    required property string title
+                    required property bool category
+                    required property bool checked
+                    required property bool divider
                     required property int index
                     readonly property bool lit: root.state.focusArea === 1 && index === root.state.focusedRow
                     width: list.width
-                    height: 54 + (modelData.divider ? 8 : 0)
+                    height: 54 + (divider ? 8 : 0)
                     tapAction: () => root.state.activateRow(index)
                     Rectangle {
                         x: 13.5
@@ -76,20 +80,20 @@ Item {
                             x: 13.5
                             width: parent.width - 90
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.title
+                            text: title
                             size: 16
                             colour: lit ? Theme.backgroundColour : Theme.dimWhite
                         }
                         CheckBoxView {
-                            visible: modelData.category
-                            ticked: modelData.checked
+                            visible: category
+                            ticked: checked
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             tapAction: () => root.state.activateRow(index)
                         }
                     }
                     Rectangle {
-                        visible: modelData.divider
+                        visible: divider
                         y: 58
                         x: 27
                         width: parent.width - 54

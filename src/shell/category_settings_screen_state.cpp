@@ -40,7 +40,47 @@ QCoro::Task<void> savePreferencesOf(PlaylistPtr playlist, ContentType type)
     }
 }
 
+const char *const optionTitles[CategorySettingsScreenState::optionRows] = {
+    "Categories sorting", "Streams sorting", "Show all categories", "Hide all categories"};
+
 } // namespace
+
+int CategorySettingsRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_screen.rowCount();
+}
+
+QVariant CategorySettingsRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    constexpr int options = CategorySettingsScreenState::optionRows;
+    const CategoryPtr category = row < options ? nullptr : m_screen.typeCategories()[std::size_t(row - options)];
+    switch (role) {
+    case TitleRole:
+        if (row < options)
+            return QString::fromLatin1(optionTitles[row]);
+        return category ? category->category_name : QString();
+    case CategoryRole: return row >= options;
+    case CheckedRole: return category && !m_screen.isHidden(*category);
+    // A line parts the sort choices from the rest.
+    case DividerRole: return row == 1;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> CategorySettingsRowsModel::roleNames() const
+{
+    return {{TitleRole, "title"}, {CategoryRole, "category"}, {CheckedRole, "checked"}, {DividerRole, "divider"}};
+}
+
+void CategorySettingsRowsModel::refreshTicks()
+{
+    const int count = rowCount();
+    if (count > CategorySettingsScreenState::optionRows)
+        Q_EMIT dataChanged(index(CategorySettingsScreenState::optionRows), index(count - 1), {CheckedRole});
+}
 
 CategorySettingsScreenState::CategorySettingsScreenState(const ScreenContext &context,
                                                          CategorySettingsServices services, QObject *parent)
@@ -87,33 +127,46 @@ void CategorySettingsScreenState::setPlaylist(PlaylistPtr playlist)
 {
     m_playlist = std::move(playlist);
     // The tabs are made once, with the counts the playlist has now.
-    m_tabs.clear();
+    std::vector<LabelRow> tabs;
     if (m_playlist->channelCount > 0)
-        m_tabs.push_back({QStringLiteral("Live TV"), 0xE387, 1});
+        tabs.push_back({QStringLiteral("Live TV"), iconGlyph(IconFont::Material, 0xE387), 1});
     if (m_playlist->movieCount > 0)
-        m_tabs.push_back({QStringLiteral("Movies"), 0xE40D, 2});
+        tabs.push_back({QStringLiteral("Movies"), iconGlyph(IconFont::Material, 0xE40D), 2});
     if (m_playlist->seriesCount > 0)
-        m_tabs.push_back({QStringLiteral("TV Show"), 0xE6A8, 3});
-    m_tabCursor = 0;
+        tabs.push_back({QStringLiteral("TV Show"), iconGlyph(IconFont::Material, 0xE6A8), 3});
+    m_tabs.setRows(std::move(tabs));
+    setTabCursor(0);
     fillTabKeys();
-    Q_EMIT changed();
+    Q_EMIT playlistChanged();
+}
+
+void CategorySettingsScreenState::setFocusArea(int area)
+{
+    if (area == m_focusArea)
+        return;
+    m_focusArea = area;
+    Q_EMIT focusAreaChanged();
+}
+
+void CategorySettingsScreenState::setTabCursor(int cursor)
+{
+    if (cursor == m_tabCursor)
+        return;
+    m_tabCursor = cursor;
+    Q_EMIT tabCursorChanged();
 }
 
 void CategorySettingsScreenState::fillTabKeys()
 {
     QPointer<CategorySettingsScreenState> self(this);
     m_tabKeys.onUp = [self](int) -> QCoro::Task<bool> {
-        if (self && self->m_tabCursor > 0) {
-            --self->m_tabCursor;
-            Q_EMIT self->changed();
-        }
+        if (self && self->m_tabCursor > 0)
+            self->setTabCursor(self->m_tabCursor - 1);
         co_return true;
     };
     m_tabKeys.onDown = [self](int) -> QCoro::Task<bool> {
-        if (self && self->m_tabCursor + 1 < int(self->m_tabs.size())) {
-            ++self->m_tabCursor;
-            Q_EMIT self->changed();
-        }
+        if (self && self->m_tabCursor + 1 < self->m_tabs.count())
+            self->setTabCursor(self->m_tabCursor + 1);
         co_return true;
     };
     m_tabKeys.onSelect = [self](int) -> QCoro::Task<bool> {
@@ -157,17 +210,8 @@ void CategorySettingsScreenState::setFocusedRow(int row, int step)
     if (row == m_focusedRow)
         return;
     m_focusedRow = row;
-    Q_EMIT changed();
+    Q_EMIT focusedRowChanged();
     Q_EMIT scrollToRow(row, scrollMs / std::max(1, step));
-}
-
-QVariantList CategorySettingsScreenState::tabsForView() const
-{
-    QVariantList list;
-    for (const CategoryTypeTab &tab : m_tabs)
-        list.append(QVariantMap{{QStringLiteral("text"), tab.text}, {QStringLiteral("icon"), tab.icon},
-                                {QStringLiteral("type"), tab.type}});
-    return list;
 }
 
 bool CategorySettingsScreenState::isHidden(const Category &category) const
@@ -178,32 +222,14 @@ bool CategorySettingsScreenState::isHidden(const Category &category) const
     return std::find(hc.begin(), hc.end(), category.category_id) != hc.end();
 }
 
-QVariantList CategorySettingsScreenState::rowsForView() const
-{
-    QVariantList rows;
-    auto option = [](const QString &title, bool divider) {
-        return QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("category"), false},
-                           {QStringLiteral("checked"), false}, {QStringLiteral("divider"), divider}};
-    };
-    rows << option(QStringLiteral("Categories sorting"), false) << option(QStringLiteral("Streams sorting"), true)
-         << option(QStringLiteral("Show all categories"), false) << option(QStringLiteral("Hide all categories"), false);
-    for (const CategoryPtr &category : m_typeCategories) {
-        rows << QVariantMap{{QStringLiteral("title"), category ? category->category_name : QString()},
-                            {QStringLiteral("category"), true},
-                            {QStringLiteral("checked"), category && !isHidden(*category)},
-                            {QStringLiteral("divider"), false}};
-    }
-    return rows;
-}
-
 std::optional<ContentType> CategorySettingsScreenState::chosenType() const
 {
     if (!m_typePreferences)
         return std::nullopt;
     if (const auto type = contentTypeFromWord(m_typePreferences->type))
         return type;
-    if (m_tabCursor >= 0 && m_tabCursor < int(m_tabs.size()))
-        return typeOfTab(m_tabs[std::size_t(m_tabCursor)].type);
+    if (m_tabCursor >= 0 && m_tabCursor < m_tabs.count())
+        return typeOfTab(m_tabs.rows()[std::size_t(m_tabCursor)].value);
     return std::nullopt;
 }
 
@@ -214,12 +240,11 @@ void CategorySettingsScreenState::chooseTab(int index)
 
 QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
 {
-    if (!m_playlist || tabIndex < 0 || tabIndex >= int(m_tabs.size()))
+    if (!m_playlist || tabIndex < 0 || tabIndex >= m_tabs.count())
         co_return;
     QPointer<CategorySettingsScreenState> self(this);
-    const ContentType type = typeOfTab(m_tabs[std::size_t(tabIndex)].type);
-    m_tabCursor = tabIndex;
-    Q_EMIT changed();
+    const ContentType type = typeOfTab(m_tabs.rows()[std::size_t(tabIndex)].value);
+    setTabCursor(tabIndex);
     const int generation = ++m_loadGeneration;
     PlaylistPtr playlist = m_playlist;
     CategoryList loaded;
@@ -235,21 +260,27 @@ QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
     if (!self || generation != m_loadGeneration)
         co_return;
     const CategoryPtr firstBefore = m_typeCategories.empty() ? nullptr : m_typeCategories.front();
-    m_typeCategories = std::move(loaded);
-    m_typePreferences = &playlist->preferences.forType(type);
+    const bool wasShown = listShown();
+    const int focusedBefore = m_focusedRow;
+    m_rows.reload([&] {
+        m_typeCategories = std::move(loaded);
+        m_typePreferences = &playlist->preferences.forType(type);
+    });
     if (!m_typeCategories.empty()) {
         if (!m_listKeys.isSet(KeySlot::Select))
             fillListKeys();
-        m_focusArea = 1;
         if (firstBefore && m_typeCategories.front() != firstBefore) {
             m_focusedRow = 0;
             Q_EMIT scrollToRow(0, scrollMs);
         }
         // A shorter list than before must not leave the focus past its end.
         m_focusedRow = std::min(m_focusedRow, rowCount() - 1);
+        if (m_focusedRow != focusedBefore)
+            Q_EMIT focusedRowChanged();
+        setFocusArea(1);
     }
-    Q_EMIT rowsChanged();
-    Q_EMIT changed();
+    if (listShown() != wasShown)
+        Q_EMIT listShownChanged();
 }
 
 void CategorySettingsScreenState::openSortMenu(bool streams)
@@ -281,7 +312,7 @@ void CategorySettingsScreenState::activateRow(int row)
         return;
     if (row != m_focusedRow) {
         m_focusedRow = row;
-        Q_EMIT changed();
+        Q_EMIT focusedRowChanged();
     }
     switch (row) {
     case 0: openSortMenu(false); break;
@@ -300,7 +331,7 @@ QCoro::Task<void> CategorySettingsScreenState::showAllCategories()
         co_return;
     PlaylistPtr playlist = m_playlist;   // keeps the preferences alive while saving
     preferences->hc.clear();
-    Q_EMIT rowsChanged();
+    m_rows.refreshTicks();
     try {
         if (preferences->onChanged) {
             auto saving = preferences->onChanged();
@@ -327,7 +358,7 @@ QCoro::Task<void> CategorySettingsScreenState::hideAllCategories()
         if (std::find(hc.begin(), hc.end(), category->category_id) == hc.end())
             hc.push_back(category->category_id);
     }
-    Q_EMIT rowsChanged();
+    m_rows.refreshTicks();
     try {
         if (preferences->onChanged) {
             auto saving = preferences->onChanged();
@@ -354,13 +385,13 @@ QCoro::Task<void> CategorySettingsScreenState::switchCategory(int index)
     try {
         auto task = m_services.setCategoryHidden(*preferences, category, hide);
         // The preferences change before the first wait: the row shows it at once.
-        Q_EMIT rowsChanged();
+        m_rows.refreshTicks();
         co_await std::move(task);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "switching the category failed:" << e.what();
     }
     if (self)
-        Q_EMIT self->rowsChanged();
+        self->m_rows.refreshTicks();
 }
 
 QCoro::Task<bool> CategorySettingsScreenState::keyUp(int step)
@@ -389,17 +420,14 @@ QCoro::Task<bool> CategorySettingsScreenState::keySelect()
 
 void CategorySettingsScreenState::keyRight()
 {
-    if (m_focusArea == 0 && !m_typeCategories.empty()) {
-        m_focusArea = 1;
-        Q_EMIT changed();
-    }
+    if (m_focusArea == 0 && !m_typeCategories.empty())
+        setFocusArea(1);
 }
 
 void CategorySettingsScreenState::keyLeft()
 {
     if (m_focusArea == 1) {
-        m_focusArea = 0;
-        Q_EMIT changed();
+        setFocusArea(0);
     } else {
         closePage();
     }
@@ -408,8 +436,7 @@ void CategorySettingsScreenState::keyLeft()
 bool CategorySettingsScreenState::keyBack()
 {
     if (m_focusArea == 1) {
-        m_focusArea = 0;
-        Q_EMIT changed();
+        setFocusArea(0);
         return false;
     }
     return true;

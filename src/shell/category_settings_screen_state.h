@@ -6,11 +6,12 @@
 #include "catalog/playlist_preferences.h"
 #include "shell/screen_state.h"
 #include "views/key_handler_set.h"
+#include "views/label_rows_model.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QAbstractListModel>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -31,11 +32,38 @@ struct CategorySettingsServices {
         setCategoryHidden{};
 };
 
-// One content-type tab.
-struct CategoryTypeTab {
-    QString text;
-    uint icon = 0;
-    int type = 1;   // 1 live TV, 2 movies, 3 series
+class CategorySettingsScreenState;
+
+// The list of the category settings screen: the four option rows, then the chosen type's
+// categories with their shown ticks. Roles: `title`, `category` (a category row), `checked`
+// (the category is shown), `divider` (a line below the row).
+class CategorySettingsRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the category settings screen")
+public:
+    enum Role { TitleRole = Qt::UserRole + 1, CategoryRole, CheckedRole, DividerRole };
+
+    explicit CategorySettingsRowsModel(const CategorySettingsScreenState &screen, QObject *parent = nullptr)
+        : QAbstractListModel(parent), m_screen(screen)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // `change` replaces the screen's categories.
+    template <typename Change> void reload(Change &&change)
+    {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+    // Which categories are hidden changed.
+    void refreshTicks();
+
+private:
+    const CategorySettingsScreenState &m_screen;
 };
 
 // "/settings/categories": the content-type tabs of one playlist and the category list of the
@@ -44,13 +72,14 @@ class CategorySettingsScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY changed)
-    Q_PROPERTY(int focusArea READ focusArea NOTIFY changed)
-    Q_PROPERTY(QVariantList tabs READ tabsForView NOTIFY changed)
-    Q_PROPERTY(int tabCursor READ tabCursor NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rowsForView NOTIFY rowsChanged)
-    Q_PROPERTY(int focusedRow READ focusedRow NOTIFY changed)
-    Q_PROPERTY(bool listShown READ listShown NOTIFY rowsChanged)
+    Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY playlistChanged)
+    Q_PROPERTY(int focusArea READ focusArea NOTIFY focusAreaChanged)
+    // The content-type tabs; each row's value is its type: 1 live TV, 2 movies, 3 series.
+    Q_PROPERTY(tarnovelle::LabelRowsModel *tabs READ tabs CONSTANT)
+    Q_PROPERTY(int tabCursor READ tabCursor NOTIFY tabCursorChanged)
+    Q_PROPERTY(tarnovelle::CategorySettingsRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(int focusedRow READ focusedRow NOTIFY focusedRowChanged)
+    Q_PROPERTY(bool listShown READ listShown NOTIFY listShownChanged)
 
 public:
     static constexpr int scrollMs = 350;
@@ -65,17 +94,20 @@ public:
     bool hasPlaylist() const { return bool(m_playlist); }
     PlaylistPtr playlist() const { return m_playlist; }
     int focusArea() const { return m_focusArea; }
-    const std::vector<CategoryTypeTab> &tabs() const { return m_tabs; }
-    QVariantList tabsForView() const;
+    LabelRowsModel *tabs() { return &m_tabs; }
+    const LabelRowsModel &tabs() const { return m_tabs; }
     int tabCursor() const { return m_tabCursor; }
     const CategoryList &typeCategories() const { return m_typeCategories; }
     ContentPreferences *typePreferences() const { return m_typePreferences; }
-    QVariantList rowsForView() const;
+    CategorySettingsRowsModel *rows() { return &m_rows; }
+    const CategorySettingsRowsModel &rows() const { return m_rows; }
     int rowCount() const { return int(m_typeCategories.size()) + optionRows; }
     int focusedRow() const { return m_focusedRow; }
     bool listShown() const { return !m_typeCategories.empty(); }
     KeyHandlerSet &tabKeys() { return m_tabKeys; }
     KeyHandlerSet &listKeys() { return m_listKeys; }
+    // Whether the category is hidden in the chosen type's preferences (by its record without them).
+    bool isHidden(const Category &category) const;
 
     // Choosing a tab (select on the tabs, or a tap).
     Q_INVOKABLE void chooseTab(int index);
@@ -95,8 +127,11 @@ public:
     bool keyBack();
 
 Q_SIGNALS:
-    void changed();
-    void rowsChanged();
+    void playlistChanged();
+    void focusAreaChanged();
+    void tabCursorChanged();
+    void focusedRowChanged();
+    void listShownChanged();
     void scrollToRow(int row, int durationMs);
 
 protected:
@@ -107,9 +142,10 @@ private:
     void fillTabKeys();
     void fillListKeys();
     void setFocusedRow(int row, int step);
+    void setFocusArea(int area);
+    void setTabCursor(int cursor);
     void openSortMenu(bool streams);
     void closePage();
-    bool isHidden(const Category &category) const;
     std::optional<ContentType> chosenType() const;
 
     CategorySettingsServices m_services;
@@ -119,7 +155,8 @@ private:
     KeyHandlerSet m_tabKeys;
     KeyHandlerSet m_listKeys;
     CategoryList m_typeCategories;
-    std::vector<CategoryTypeTab> m_tabs;
+    LabelRowsModel m_tabs;
+    CategorySettingsRowsModel m_rows{*this};
     int m_tabCursor = 0;
     int m_focusedRow = 0;
     int m_loadGeneration = 0;

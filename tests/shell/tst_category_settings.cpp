@@ -7,6 +7,8 @@
 #include "shell/route_arguments.h"
 #include "views/option_menu_controller.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -62,6 +64,10 @@ struct Fixture {
         nav.push("/settings/categories", {{"playlist", routeValue(p)}});
         state = std::make_unique<CategorySettingsScreenState>(harness.context(), services);
         state->start();
+        // Every test's moves also check that both lists keep the item model contract.
+        constexpr auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+        rowsTester = std::make_unique<QAbstractItemModelTester>(state->rows(), mode);
+        tabsTester = std::make_unique<QAbstractItemModelTester>(state->tabs(), mode);
         state->firstFrameDrawn();
     }
     ~Fixture() { updateCategoryHidden = savedHidden; }
@@ -69,9 +75,13 @@ struct Fixture {
     QStringList checks()
     {
         QStringList list;
-        for (const QVariant &row : state->rowsForView())
-            if (row.toMap().value("category").toBool())
-                list << (row.toMap().value("checked").toBool() ? "x " : "- ") + row.toMap().value("title").toString();
+        const CategorySettingsRowsModel &rows = *state->rows();
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const QModelIndex at = rows.index(r);
+            if (at.data(CategorySettingsRowsModel::CategoryRole).toBool())
+                list << (at.data(CategorySettingsRowsModel::CheckedRole).toBool() ? "x " : "- ")
+                        + at.data(CategorySettingsRowsModel::TitleRole).toString();
+        }
         return list;
     }
 
@@ -86,15 +96,9 @@ struct Fixture {
     Navigator &nav = harness.navigator;
     KeyHandlerSet &keys = harness.keys;
     std::unique_ptr<CategorySettingsScreenState> state;
+    std::unique_ptr<QAbstractItemModelTester> rowsTester;
+    std::unique_ptr<QAbstractItemModelTester> tabsTester;
 };
-
-QStringList tabTexts(const CategorySettingsScreenState &s)
-{
-    QStringList list;
-    for (const CategoryTypeTab &t : s.tabs())
-        list << t.text;
-    return list;
-}
 
 } // namespace
 
@@ -106,14 +110,24 @@ private Q_SLOTS:
     void tabsAndTheirKeys()
     {
         Fixture f(5, 0, 2);
-        QCOMPARE(tabTexts(*f.state), (QStringList{"Live TV", "TV Show"}));
+        QCOMPARE(f.state->tabs()->labels(), (QStringList{"Live TV", "TV Show"}));
+        QCOMPARE(f.state->tabs()->rows()[1].value, 3);
+        QVERIFY(f.state->tabs()->rows()[1].icon.isValid());
+        QSignalSpy cursorMoves(f.state.get(), &CategorySettingsScreenState::tabCursorChanged);
+        QSignalSpy areaMoves(f.state.get(), &CategorySettingsScreenState::focusAreaChanged);
+        QSignalSpy listShown(f.state.get(), &CategorySettingsScreenState::listShownChanged);
         f.press(KeySlot::Up);
         QCOMPARE(f.state->tabCursor(), 0);
         f.press(KeySlot::Down);
         f.press(KeySlot::Down);
         QCOMPARE(f.state->tabCursor(), 1);
+        QCOMPARE(cursorMoves.size(), 1);
         QCOMPARE(f.state->focusArea(), 0);
+        QVERIFY(!f.state->listShown());
         f.press(KeySlot::Select);
+        QCOMPARE(areaMoves.size(), 1);
+        QCOMPARE(listShown.size(), 1);
+        QVERIFY(f.state->listShown());
         QCOMPARE(f.words, QStringList{"series"});
         QCOMPARE(f.state->focusArea(), 1);
         QCOMPARE(f.state->rowCount(), 7);
