@@ -1,7 +1,7 @@
 import QtQuick
 import Tarnovelle.Views
 
-// A framed row of sort options; entries are objects with "text" and an optional "icon".
+// A framed row of sort options, a list model with the roles "label" and "icon" (or null).
 // The owner's focus grid has the chooser in column `ownColumn`, its chips in rows 1, 2, ...
 Item {
     id: root
@@ -12,17 +12,18 @@ Item {
     property string currentSort: ""
     property bool descending: false
     property var selectAction: null
-    property var items: []
+    property LabelRowsModel options: null
+    readonly property bool shown: options !== null && options.count > 0
 
-    visible: items.length > 0
-    implicitWidth: items.length > 0 ? chips.implicitWidth + 2 * 2.7 : 0
-    implicitHeight: items.length > 0 ? 67.5 + 2 * 9.45 : 0
+    visible: shown
+    implicitWidth: shown ? chips.implicitWidth + 2 * 2.7 : 0
+    implicitHeight: shown ? 67.5 + 2 * 9.45 : 0
 
     Rectangle {
         anchors.fill: parent
         anchors.topMargin: 9.45
         anchors.bottomMargin: 9.45
-        visible: root.items.length > 0
+        visible: root.shown
         radius: 6.75
         color: "transparent"
         border.width: 2.7
@@ -34,19 +35,19 @@ Item {
             x: 2.7
             anchors.verticalCenter: parent.verticalCenter
             Repeater {
-                model: root.items
+                model: root.options
                 SortChooserChip {
-                    required property var modelData
+                    required property var model
                     required property int index
                     height: 67.5 - 2 * 2.7
                     focusColumn: root.focusColumn
                     focusRow: root.focusRow
                     ownColumn: root.ownColumn
                     row: index + 1
-                    selected: modelData.text === root.currentSort
+                    selected: model.label === root.currentSort
                     descending: selected ? root.descending : false
-                    label: modelData.text
-                    icon: modelData.icon !== undefined ? modelData.icon : null
+                    label: model.label
+                    icon: model.icon
                     selectAction: root.selectAction
                 }
             }

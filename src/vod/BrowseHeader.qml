@@ -58,11 +58,6 @@ Item {
         currentSort: root.state.sortName
         descending: root.state.descending
         selectAction: name => root.state.tapSortOption(name)
-        items: [
-            { text: "Added time", icon: Icons.material(0xE03A) },
-            { text: "Rating", icon: Icons.material(0xE5FC) },
-            { text: "Title", icon: Icons.material(0xE649) },
-            { text: "Default", icon: Icons.material(0xF5ED) }
-        ]
+        options: root.state.sortOptions
     }
 }

@@ -6,7 +6,8 @@ import Tarnovelle.Views
 Row {
     id: root
 
-    property var entries: []
+    // Roles "label" (the chooser's text) and "value".
+    property LabelRowsModel entries: null
     property int currentIndex: 0
     property bool focused: false
     property var chooseAction: null
@@ -27,6 +28,7 @@ Row {
         width: (root.width - root.spacing) * 2 / 7
         height: 54
         model: root.entries
+        textRole: "label"
         currentIndex: root.currentIndex
         focusPolicy: Qt.NoFocus
         onActivated: index => root.chooseAction && root.chooseAction(index)
@@ -56,11 +58,11 @@ Row {
             colour: root.focused ? Theme.backgroundColour : "white"
         }
         delegate: ItemDelegate {
-            required property string modelData
+            required property string label
             required property int index
             width: chooser.width
             highlighted: chooser.highlightedIndex === index
-            contentItem: AppText { text: modelData; size: 13; colour: "white" }
+            contentItem: AppText { text: label; size: 13; colour: "white" }
             background: Rectangle { color: highlighted ? Theme.tileColour : Theme.surfaceColour }
         }
         popup.background: Rectangle { color: Theme.surfaceColour; radius: 6.75 }

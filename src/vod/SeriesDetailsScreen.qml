@@ -86,7 +86,7 @@ Item {
                     id: seasons
                     visible: root.state.hasEpisodes
                     width: parent.width
-                    entries: root.state.seasonEntries
+                    entries: root.state.seasons
                     currentIndex: root.state.seasonIndex
                     focused: root.state.focusRow === 2
                     chooseAction: index => root.state.tapSeason(index)

@@ -73,9 +73,30 @@ BrowseColumns &browseColumns()
     return columns;
 }
 
+namespace {
+
+struct SortOption {
+    const char *name;
+    uint icon;   // Material Icons code point
+};
+constexpr SortOption sortOptionTable[] = {{"Added time", 0xE03A}, {"Rating", 0xE5FC}, {"Title", 0xE649}, {"Default", 0xF5ED}};
+
+std::vector<LabelRow> sortOptionRows()
+{
+    std::vector<LabelRow> rows;
+    for (const SortOption &option : sortOptionTable)
+        rows.push_back({QString::fromLatin1(option.name), iconGlyph(IconFont::Material, option.icon)});
+    return rows;
+}
+
+} // namespace
+
 QStringList CatalogBrowseScreenState::sortOptionNames()
 {
-    return {QStringLiteral("Added time"), QStringLiteral("Rating"), QStringLiteral("Title"), QStringLiteral("Default")};
+    QStringList names;
+    for (const SortOption &option : sortOptionTable)
+        names << QString::fromLatin1(option.name);
+    return names;
 }
 
 CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context, BrowseServices services,
@@ -100,6 +121,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
           [this] { togglePlaylistPicker(); })
 {
     m_services.fillDefaults();
+    m_sortOptions.setRows(sortOptionRows());
     QPointer<CatalogBrowseScreenState> self(this);
     m_search = new CatalogSearchPanelState(
         &playlists().list(), m_searchKeys, m_series,

@@ -9,6 +9,7 @@
 #include "shell/screen_state.h"
 #include "shell/side_menu_state.h"
 #include "views/key_handler_set.h"
+#include "views/label_rows_model.h"
 #include "vod/browse_models.h"
 #include "vod/catalog_search_panel_state.h"
 
@@ -78,6 +79,8 @@ class CatalogBrowseScreenState : public ScreenState {
     Q_PROPERTY(bool contentFocused READ contentFocused NOTIFY contentFocusedChanged)
     Q_PROPERTY(QString sortName READ sortName NOTIFY sortChanged)
     Q_PROPERTY(bool descending READ descending NOTIFY sortChanged)
+    // The header's sort options with their icons, in the order of sortOptionNames().
+    Q_PROPERTY(tarnovelle::LabelRowsModel *sortOptions READ sortOptions CONSTANT)
     Q_PROPERTY(QString categoryName READ categoryName NOTIFY contentChanged)
     Q_PROPERTY(bool hasCategory READ hasCategory NOTIFY contentChanged)
     Q_PROPERTY(bool allView READ allView NOTIFY contentChanged)
@@ -154,6 +157,7 @@ public:
     int focusRow() const { return m_focusRow; }
     bool contentFocused() const { return m_focusRow >= 0 && m_focusColumn >= 0; }
     QString sortName() const { return m_sortName; }
+    LabelRowsModel *sortOptions() { return &m_sortOptions; }
     bool descending() const { return m_descending; }
     QString categoryName() const { return m_selectedCategory ? m_selectedCategory->category_name : QString(); }
     bool hasCategory() const { return bool(m_selectedCategory); }
@@ -252,6 +256,7 @@ private:
     int m_focusRow = 0;
     QString m_sortName = QStringLiteral("Default");
     bool m_descending = false;
+    LabelRowsModel m_sortOptions;
     CatalogItemPtr m_selectedItem;
     CategoryPtr m_selectedCategory;
     PlaylistPtr m_playlist;

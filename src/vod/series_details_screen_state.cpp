@@ -157,7 +157,7 @@ QCoro::Task<void> SeriesDetailsScreenState::loadSeriesDetails()
         SeriesInfoPtr info = co_await m_services.fetchSeriesInfo(m_series, account);
         if (!self)
             co_return;
-        m_info = info ? info : emptySeriesInfo();
+        setInfo(info ? info : emptySeriesInfo());
         m_selectedSeason = m_info->seasons.empty() ? 1 : m_info->seasons.front();
         if (m_info->episodes.empty()) {
             MessageOptions message;
@@ -184,7 +184,7 @@ QCoro::Task<void> SeriesDetailsScreenState::loadSeriesDetails()
         co_return;
     m_metadataDone = true;
     if (!m_info)
-        m_info = emptySeriesInfo();
+        setInfo(emptySeriesInfo());
     updateEpisodeList();
     Q_EMIT changed();
 }
@@ -449,12 +449,13 @@ const std::vector<qint64> &SeriesDetailsScreenState::seasons() const
     return m_info ? m_info->seasons : none;
 }
 
-QStringList SeriesDetailsScreenState::seasonEntries() const
+void SeriesDetailsScreenState::setInfo(SeriesInfoPtr info)
 {
-    QStringList entries;
+    m_info = std::move(info);
+    std::vector<LabelRow> rows;
     for (qint64 season : seasons())
-        entries.append(seasonEntryText(*m_info, season));
-    return entries;
+        rows.push_back({seasonEntryText(*m_info, season), {}, int(season)});
+    m_seasons.setRows(std::move(rows));
 }
 
 int SeriesDetailsScreenState::seasonIndex() const

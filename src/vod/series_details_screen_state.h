@@ -8,6 +8,7 @@
 #include "vod/episode_list_state.h"
 #include "vod/movie_details_screen_state.h"
 #include "vod/series_metadata.h"
+#include "views/label_rows_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -67,7 +68,8 @@ class SeriesDetailsScreenState : public ScreenState {
     Q_PROPERTY(double watchedFraction READ watchedFraction NOTIFY changed)
     Q_PROPERTY(QString episodeLabel READ episodeLabel NOTIFY changed)
     Q_PROPERTY(int favouriteColumn READ favouriteColumn NOTIFY changed)
-    Q_PROPERTY(QStringList seasonEntries READ seasonEntries NOTIFY changed)
+    // The seasons with their episode counts ("Season 2 (8 episodes)"); each row's value is its season.
+    Q_PROPERTY(tarnovelle::LabelRowsModel *seasons READ seasonsModel CONSTANT)
     Q_PROPERTY(int seasonIndex READ seasonIndex NOTIFY changed)
     Q_PROPERTY(tarnovelle::EpisodeListState *episodeList READ episodeList CONSTANT)
 
@@ -117,7 +119,8 @@ public:
     double watchedFraction() const;
     QString episodeLabel() const;
     int favouriteColumn() const { return hasTrailer() ? 3 : 2; }
-    QStringList seasonEntries() const;
+    LabelRowsModel *seasonsModel() { return &m_seasons; }
+    QStringList seasonEntries() const { return m_seasons.labels(); }
     int seasonIndex() const;
     EpisodeListState *episodeList() { return &m_episodeList; }
 
@@ -153,6 +156,7 @@ private:
     void openTrailer();
     void openSeasonMenu();
     void updateEpisodeList();
+    void setInfo(SeriesInfoPtr info);
     const std::vector<qint64> &seasons() const;
 
     SeriesDetailsServices m_services;
@@ -163,6 +167,7 @@ private:
     std::optional<TmdbSeriesDetails> m_details;
     SeriesPtr m_series;
     SeriesInfoPtr m_info;
+    LabelRowsModel m_seasons;
     EpisodePtr m_selectedEpisode;
     KeyHandlerSet m_episodeListKeys;
     EpisodeListState m_episodeList;

@@ -3,11 +3,13 @@
 #include "support/fixture_server.h"
 #include "support/screenshot.h"
 
+#include "views/label_rows_model.h"
 #include "views/network_images.h"
 #include "views/theme_state.h"
 
 #include <QBuffer>
 #include <QPainter>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -79,8 +81,16 @@ private Q_SLOTS:
 
     void buttons()
     {
+        using tarnovelle::IconFont;
+        using tarnovelle::iconGlyph;
+        tarnovelle::LabelRowsModel sortOptions;
+        sortOptions.setRows({{"Added time", iconGlyph(IconFont::Material, 0xE03A)},
+                             {"Rating", iconGlyph(IconFont::Material, 0xE5FC)},
+                             {"Title", iconGlyph(IconFont::Material, 0xE649)},
+                             {"Default", iconGlyph(IconFont::Material, 0xF5ED)}});
         QuickScene scene;
         tarnovelle::installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("sortOptions", &sortOptions);
         QVERIFY2(scene.load(galleryUrl("Buttons")), qPrintable(scene.error()));
         const QImage shot = scene.grabWhen(QStringLiteral("views-buttons"), [&](const QImage &shot) {
             return countPixels(shot, accent, itemRect(child(scene, "textButtonActive"), shot)) > 5000

@@ -36,12 +36,7 @@ Item {
         x: 30; y: 540
         ownColumn: -1; focusColumn: -1; focusRow: 2
         currentSort: "Title"; descending: true
-        items: [
-            { text: "Added time", icon: Icons.material(0xE03A) },
-            { text: "Rating", icon: Icons.material(0xE5FC) },
-            { text: "Title", icon: Icons.material(0xE649) },
-            { text: "Default", icon: Icons.material(0xF5ED) }
-        ]
+        options: sortOptions
     }
-    SortChooser { objectName: "emptyChooser"; x: 30; y: 680; items: [] }
+    SortChooser { objectName: "emptyChooser"; x: 30; y: 680 }
 }
