@@ -1,6 +1,7 @@
 #include "views/text_input_field_state.h"
 
 #include "views/text_entry_hooks.h"
+#include "views/logging.h"
 
 #include <QList>
 
@@ -98,6 +99,7 @@ void TextInputFieldState::tap()
 
 void TextInputFieldState::beginTextEntry()
 {
+    qCDebug(lcViews) << "text entry open";
     textEntryHandlers().setTyping(true);
 }
 

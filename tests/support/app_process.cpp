@@ -146,8 +146,11 @@ bool AppProcess::signIn()
 {
     if (!waitForPage(QStringLiteral("/login")) || !focusWindow())
         return false;
-    // Typed as a fast typist does: the username field is open for typing when the screen
-    // opens, Enter moves on to the password field and then ("on complete") to the button.
+    // Typed as a fast typist does once the username field has taken the keyboard (it does so
+    // after the screen's first frame): Enter moves on to the password field, which takes the
+    // keyboard in the same key press, and then ("on complete") to the button.
+    if (!waitForLog("text entry open"))
+        return false;
     if (!type(m_panel.username()) || !key("Return") || !type(m_panel.password()) || !key("Return"))
         return false;
     if (!waitForLog("on complete") || !key("Return"))   // select: sign in
