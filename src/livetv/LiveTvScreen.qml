@@ -4,7 +4,7 @@ import Tarnovelle.Shell
 import Tarnovelle.LiveTv
 
 // "/channel": the channel list of the chosen category at the left, the preview at the right,
-// the programme details over both. Empty until a playlist and category are loaded; fades in.
+// the programme details and the category and playlist pickers over both. Empty until a playlist and category are loaded; fades in.
 Item {
     id: root
 
@@ -69,6 +69,16 @@ Item {
         ProgrammeDetailsPanel {
             anchors.fill: parent
             details: root.state.details
+        }
+
+        CategoryPicker {
+            objectName: "liveCategoryPicker"
+            picker: root.state.categoryPicker
+        }
+
+        PlaylistPicker {
+            objectName: "livePlaylistPicker"
+            picker: root.state.playlistPicker
         }
     }
 

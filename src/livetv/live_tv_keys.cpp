@@ -63,9 +63,15 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
     QPointer<LiveTvScreenState> self(this);
     auto pickerShown = [self] { return self->m_categoryPickerShown || self->m_playlistPickerShown; };
 
-    auto vertical = [self, pickerShown](KeySlot slot, int step) -> QCoro::Task<bool> {
-        if (!self || pickerShown())
+    auto vertical = [self](KeySlot slot, int step) -> QCoro::Task<bool> {
+        if (!self)
             co_return true;
+        // An open picker takes up, down and select for its own rows, so a keyboard alone
+        // chooses a category or a playlist.
+        if (PickerPanelState *picker = self->openPicker()) {
+            picker->moveKeyRow(slot == KeySlot::Up ? -1 : 1);
+            co_return true;
+        }
         if (self->m_searchShown)
             co_return co_await self->m_searchKeys.invoke(slot, step);
         if (self->m_fullScreen)
@@ -115,7 +121,7 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
         co_return true;
     };
 
-    keys.onSelect = [self, pickerShown](int step) -> QCoro::Task<bool> {
+    keys.onSelect = [self](int step) -> QCoro::Task<bool> {
         if (!self)
             co_return true;
         if (self->m_detailsProgramme) {
@@ -125,8 +131,10 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
             self->setDetailsButton(0);
             co_return false;
         }
-        if (pickerShown())
+        if (PickerPanelState *picker = self->openPicker()) {
+            picker->chooseKeyRow();
             co_return true;
+        }
         if (self->m_fullScreen)
             co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Select, step);
         if (self->m_searchShown)

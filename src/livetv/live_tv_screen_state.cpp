@@ -6,13 +6,16 @@
 #include "catalog/epg_timeline.h"
 #include "catalog/last_opened.h"
 #include "catalog/loaded_playlists.h"
+#include "catalog/playlist_preference_ops.h"
 #include "livetv/logging.h"
 #include "player/wake_lock.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
+#include "views/option_menu_controller.h"
 
 #include <QCoroTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarnovelle {
@@ -45,6 +48,10 @@ LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
     }
     if (!services.setWakeLock)
         services.setWakeLock = [](bool on) { screenWakeLock().setEnabled(on); };
+    if (!services.setItemFavourite)
+        services.setItemFavourite = &setItemFavourite;
+    if (!services.setCategoryHidden)
+        services.setCategoryHidden = &setCategoryHidden;
     return services;
 }
 
@@ -55,7 +62,16 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
       m_sideMenu(context.playlists ? context.playlists->list() : std::vector<PlaylistPtr>(),
                  {.onCategories = [this] { toggleCategoryPicker(); }, .onPlaylists = [this] { togglePlaylistPicker(); },
                   .onSearch = [this] { toggleLiveSearch(); }},
-                 liveRoute, nullptr, context.navigator)
+                 liveRoute, nullptr, context.navigator),
+      m_categoryPicker(
+          false, {},
+          // The picker closes itself after the choice; the category is selected at once.
+          [this](CategoryPtr category) { selectLiveCategory(std::move(category), m_playlist); },
+          [this] { toggleCategoryPicker(); }),
+      m_playlistPicker(
+          nullptr, false, context.playlists ? &context.playlists->list() : nullptr,
+          [this](const QString &listId, CategoryPtr category) { loadLiveTvPlaylist(std::move(category), listId); },
+          [this] { togglePlaylistPicker(); })
 {
     m_services.setWakeLock(false);
     m_epgTimer.setSingleShot(true);
@@ -68,6 +84,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
             self->switchFullScreenChannel(index);
     };
     m_channelList.onSelect = [this](ChannelPtr channel) { tapLiveChannel(std::move(channel)); };
+    m_channelList.onMenu = [this](ChannelPtr channel) { showChannelMenu(std::move(channel)); };
     m_details.onPlay = [this] {
         if (m_detailsProgramme)
             playSelectedChannel(m_detailsProgramme);
@@ -80,7 +97,10 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     installSideMenuKeys();
     connect(this, &LiveTvScreenState::focusChanged, this,
             [this] { m_sideMenu.setCursor(m_focusColumn < 0 ? std::max(0, m_sideMenu.cursor()) : -1); });
-    connect(this, &LiveTvScreenState::categoryChanged, this, [this] { m_sideMenu.update(playlists().list(), m_playlist); });
+    connect(this, &LiveTvScreenState::categoryChanged, this, [this] {
+        m_sideMenu.update(playlists().list(), m_playlist);
+        updatePickers();
+    });
     for (auto changed : {&LiveTvScreenState::previewChanged, &LiveTvScreenState::playbackChanged,
                          &LiveTvScreenState::focusChanged, &LiveTvScreenState::fullScreenChanged})
         connect(this, changed, this, &LiveTvScreenState::updatePreview);
@@ -167,8 +187,10 @@ QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, st
         co_return;
 
     if (candidate == m_playlist) {
-        if (categoriesLoaded && m_channelPreferences)
+        if (categoriesLoaded && m_channelPreferences) {
+            m_allCategories = m_categories;
             m_categories = sortVisibleCategories(m_categories, m_channelPreferences->sc);
+        }
         CategoryPtr chosen = category ? category : categoryId ? categoryWithId(m_categories, *categoryId) : nullptr;
         if (chosen) {
             m_selectedCategory = chosen;
@@ -180,6 +202,7 @@ QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, st
     } else {
         m_playlist = candidate;
         m_channelPreferences = &m_playlist->preferences.forType(ContentType::channels);
+        m_allCategories = m_categories;
         m_categories = sortVisibleCategories(m_categories, m_channelPreferences->sc);
         CategoryPtr chosen = category;
         if (!chosen && categoryId)
@@ -518,13 +541,106 @@ void LiveTvScreenState::toggleLiveSearch()
 void LiveTvScreenState::toggleCategoryPicker()
 {
     m_categoryPickerShown = !m_categoryPickerShown;
+    updatePickers();
     Q_EMIT overlaysChanged();
 }
 
 void LiveTvScreenState::togglePlaylistPicker()
 {
     m_playlistPickerShown = !m_playlistPickerShown;
+    updatePickers();
     Q_EMIT overlaysChanged();
+}
+
+void LiveTvScreenState::updatePickers()
+{
+    m_categoryPicker.update(m_categoryPickerShown, m_categories);
+    m_playlistPicker.update(m_playlist, m_playlistPickerShown);
+}
+
+PickerPanelState *LiveTvScreenState::openPicker()
+{
+    if (m_categoryPickerShown)
+        return &m_categoryPicker;
+    if (m_playlistPickerShown)
+        return &m_playlistPicker;
+    return nullptr;
+}
+
+CategoryPtr LiveTvScreenState::favoritesCategory() const
+{
+    return categoryWithId(m_allCategories, kFavoritesCategoryId);
+}
+
+void LiveTvScreenState::showChannelMenu(ChannelPtr channel)
+{
+    if (!channel || m_focusColumn != 0)
+        return;
+    QPointer<LiveTvScreenState> self(this);
+    QList<MenuAction> entries;
+    const bool selected = m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id
+                          && m_selectedChannel->num == channel->num;
+    if (!selected) {
+        entries.append({QStringLiteral("Play"), [self, channel] {
+                            if (self)
+                                self->tapLiveChannel(channel);
+                        }});
+    }
+    entries.append({(channel->favorite ? QStringLiteral("Remove from") : QStringLiteral("Add to"))
+                        + QStringLiteral(" favorites"),
+                    [self, channel] {
+                        if (self)
+                            self->toggleChannelFavorite(channel);
+                    }});
+    entries.append({QStringLiteral("Hide category"), [self] {
+                        if (self)
+                            self->toggleHiddenCategory();
+                    }});
+    openOptionMenu(entries, channel->name, -1);
+}
+
+QCoro::Task<void> LiveTvScreenState::toggleChannelFavorite(ChannelPtr channel)
+{
+    if (!channel || !m_channelPreferences)
+        co_return;
+    QPointer<LiveTvScreenState> self(this);
+    try {
+        QCoro::Task<void> marking =
+            m_services.setItemFavourite(*m_channelPreferences, favoritesCategory(), !channel->favorite, channel);
+        co_await std::move(marking);
+    } catch (const std::exception &e) {
+        qCWarning(lcLiveTv) << "changing the favourite failed:" << e.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // A shown Favorites category lists the change at once.
+    QCoro::Task<void> selecting = selectLiveCategory(m_selectedCategory, m_playlist);
+    co_await std::move(selecting);
+}
+
+QCoro::Task<void> LiveTvScreenState::toggleHiddenCategory()
+{
+    const CategoryPtr category = m_selectedCategory;
+    if (!category || !m_channelPreferences)
+        co_return;
+    QPointer<LiveTvScreenState> self(this);
+    const auto at = std::find(m_categories.begin(), m_categories.end(), category);
+    const std::optional<size_t> position =
+        at == m_categories.end() ? std::nullopt : std::optional<size_t>(size_t(at - m_categories.begin()));
+    try {
+        QCoro::Task<void> hiding = m_services.setCategoryHidden(*m_channelPreferences, category, !category->hidden);
+        co_await std::move(hiding);
+    } catch (const std::exception &e) {
+        qCWarning(lcLiveTv) << "hiding the category failed:" << e.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    std::erase_if(m_categories, [](const CategoryPtr &c) { return !c || c->hidden; });
+    if (position && *position < m_categories.size())
+        m_selectedCategory = m_categories[*position];
+    Q_EMIT categoryChanged();
 }
 
 void LiveTvScreenState::updatePreview()

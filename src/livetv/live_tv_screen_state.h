@@ -8,6 +8,7 @@
 #include "catalog/store_queries.h"
 #include "livetv/channel_list_panel_state.h"
 #include "livetv/channel_preview_panel_state.h"
+#include "shell/picker_state.h"
 #include "shell/side_menu_state.h"
 #include "livetv/epg_batch_run.h"
 #include "livetv/programme_details_state.h"
@@ -47,6 +48,9 @@ struct LiveTvServices {
         fetchEpg;
     // Screen wake lock on or off.
     std::function<void(bool)> setWakeLock;
+    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr favourites, bool flag, CatalogItemPtr item)>
+        setItemFavourite;
+    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr category, bool hidden)> setCategoryHidden;
 };
 // Fills the empty operations with the catalogue's own.
 LiveTvServices withDefaultLiveTvServices(LiveTvServices services);
@@ -73,6 +77,8 @@ class LiveTvScreenState : public ScreenState {
     Q_PROPERTY(tarnovelle::ProgrammeDetailsState *details READ details CONSTANT)
     Q_PROPERTY(tarnovelle::ChannelPreviewPanelState *preview READ preview CONSTANT)
     Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
+    Q_PROPERTY(tarnovelle::CategoryPickerState *categoryPicker READ categoryPicker CONSTANT)
+    Q_PROPERTY(tarnovelle::PlaylistPickerState *playlistPicker READ playlistPicker CONSTANT)
 
 public:
     static constexpr int firstEpgBatch = 10;
@@ -112,6 +118,12 @@ public:
     void setLiveFocusColumn(std::optional<int> column);
     void setLiveFullScreen(bool on);
     void switchFullScreenChannel(int index);
+    // The channel list's menu request: Play, the favourite entry and "Hide category".
+    void showChannelMenu(ChannelPtr channel);
+    // Marks or unmarks the channel as a favourite, then reads the selected category again.
+    QCoro::Task<void> toggleChannelFavorite(ChannelPtr channel);
+    // Hides the selected category; the category after it in the list takes its place.
+    QCoro::Task<void> toggleHiddenCategory();
     Q_INVOKABLE void toggleLiveSearch();
     Q_INVOKABLE void toggleCategoryPicker();
     Q_INVOKABLE void togglePlaylistPicker();
@@ -128,6 +140,9 @@ public:
     PlaylistPtr playlist() const { return m_playlist; }
     ContentPreferences *channelPreferences() const { return m_channelPreferences; }
     const CategoryList &categories() const { return m_categories; }
+    // The Favorites category of the playlist's whole category list: there also while the
+    // viewer has hidden it, so a favourite set then still counts.
+    CategoryPtr favoritesCategory() const;
     const std::vector<ChannelPtr> &channels() const { return m_channels; }
     CategoryPtr selectedCategory() const { return m_selectedCategory; }
     QString categoryName() const { return m_selectedCategory ? m_selectedCategory->category_name : QString(); }
@@ -150,6 +165,8 @@ public:
     ProgrammeDetailsState *details() { return &m_details; }
     ChannelPreviewPanelState *preview() { return &m_preview; }
     SideMenuState *sideMenu() { return &m_sideMenu; }
+    CategoryPickerState *categoryPicker() { return &m_categoryPicker; }
+    PlaylistPickerState *playlistPicker() { return &m_playlistPicker; }
 
 Q_SIGNALS:
     void loadedChanged();
@@ -190,6 +207,8 @@ private:
     PlaylistPtr m_playlist;
     ContentPreferences *m_channelPreferences = nullptr;
     CategoryList m_categories;
+    // The playlist's whole category list, hidden and pseudo-categories included.
+    CategoryList m_allCategories;
     std::vector<ChannelPtr> m_channels;
     std::optional<QString> m_streamAddress;
     std::optional<EpgProgramme> m_playingProgramme;
@@ -216,7 +235,11 @@ private:
     // After the key sets it fills.
     ChannelPreviewPanelState m_preview{m_previewKeys};
     SideMenuState m_sideMenu;
+    CategoryPickerState m_categoryPicker;
+    PlaylistPickerState m_playlistPicker;
     void updatePreview();
+    void updatePickers();
+    PickerPanelState *openPicker();
     // The key table (live_tv_keys.cpp).
     bool detailsCanReplay() const;
     void setDetailsButton(int button);

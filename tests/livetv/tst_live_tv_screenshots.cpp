@@ -7,6 +7,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "views/network_images.h"
+#include "views/option_menu_controller.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -137,6 +138,96 @@ private Q_SLOTS:
         // The side menu comes over the dimmed columns with its first entry under the cursor.
         const QImage menu = scene.grab("live-tv-side-menu");
         QVERIFY(countNotBackground(menu, QColor(0, 0, 0), QRect(0, 0, menu.width(), 81), 40) > 500);
+        loadedPlaylists().clear();
+    }
+
+    // The channel context menu over the screen, then the category and the playlist pickers
+    // sliding in with a row under the keys' cursor.
+    void channelMenuAndPickers()
+    {
+        FakeClock clock(noon, berlin());
+        globalSettings() = Settings{};
+        std::vector<PlaylistPtr> playlists;
+        for (const QString &name : {QStringLiteral("Home"), QStringLiteral("Holiday flat")}) {
+            Account account = initAccount(name);
+            account.status = AccountStatus::OK;
+            account.playlistName = name;
+            PlaylistPtr playlist = initPlaylist(account);
+            playlist->channelCount = 3;
+            playlists.push_back(playlist);
+        }
+        CategoryList categories;
+        for (const auto &[id, name] : std::vector<std::pair<qint64, QString>>{
+                 {kFavoritesCategoryId, "Favorites"}, {kAllCategoryId, "All channels"}, {10, "News"}, {11, "Sport"}, {12, "Kids"}}) {
+            auto category = std::make_shared<Category>();
+            category->category_id = id;
+            category->category_name = name;
+            category->counter = id == kFavoritesCategoryId ? 1 : 3;
+            categories.push_back(category);
+        }
+        std::vector<ChannelPtr> channels;
+        const QStringList names = {"Alpha News", "Beta Sport", "Gamma Kids"};
+        for (int i = 0; i < names.size(); ++i) {
+            channels.push_back(std::make_shared<Channel>("Home", i + 1, names[i],
+                                                         QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
+                                                         std::nullopt, 10, std::nullopt, 100 + i, QString()));
+        }
+        channels[1]->favorite = true;
+        LiveTvServices services;
+        loadedPlaylists().replace(playlists);
+        services.setWakeLock = [](bool) {};
+        services.loadCategoriesOfType = [categories](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return categories;
+        };
+        services.queryPlaylistChannels = [channels](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
+            co_return channels;
+        };
+        services.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account, QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+            co_return std::shared_ptr<EpgTimeline>();
+        };
+        KeyHandlerSet keys;
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        LiveTvScreenState state(context, services);
+        state.start();
+        awaitTask(state.loadLiveTvPlaylist());
+
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", &state);
+        QVERIFY2(scene.loadData("import QtQuick\nimport Tarnovelle.Views\nimport Tarnovelle.LiveTv\n"
+                                "Item { LiveTvScreen { id: page; anchors.fill: parent; state: screenState }\n"
+                                "AppOverlayLayer { anchors.fill: parent; backdrop: page } }"),
+                 qPrintable(scene.error()));
+        QVERIFY(scene.waitUntil([&] { return state.shown(); }));
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));   // the favourite "Beta Sport"
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(OptionMenuController::instance().isOpen());
+        scene.settle(500);
+        const QImage menu = scene.grab("live-tv-channel-menu");
+        // The menu's entries are chips in the middle of the dimmed screen.
+        const QRect middle(menu.width() / 4, menu.height() / 4, menu.width() / 2, menu.height() / 2);
+        QVERIFY(countPixels(menu, Qt::white, middle, 20) > 500);
+        OptionMenuController::instance().close();
+
+        state.toggleCategoryPicker();
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(scene.waitUntil([&] { return state.categoryPicker()->openFraction() >= 1.0; }));
+        scene.settle(300);
+        const QImage picker = scene.grab("live-tv-category-picker");
+        // The picker's white layer covers the left part of the window.
+        QVERIFY(countPixels(picker, Qt::white, QRect(0, 0, picker.width() * 2 / 5, picker.height()), 10)
+                > picker.width() * picker.height() / 10);
+        state.toggleCategoryPicker();
+
+        state.togglePlaylistPicker();
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(scene.waitUntil([&] { return state.playlistPicker()->openFraction() >= 1.0; }));
+        scene.settle(300);
+        scene.grab("live-tv-playlist-picker");
+        state.togglePlaylistPicker();
         loadedPlaylists().clear();
     }
 
