@@ -204,29 +204,31 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));   // the favourite "Beta Sport"
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::LongSelect)));
         QVERIFY(OptionMenuController::instance().isOpen());
-        scene.settle(500);
-        const QImage menu = scene.grab("live-tv-channel-menu");
-        // The menu's entries are chips in the middle of the dimmed screen.
-        const QRect middle(menu.width() / 4, menu.height() / 4, menu.width() / 2, menu.height() / 2);
-        QVERIFY(countPixels(menu, Qt::white, middle, 20) > 500);
+        // The menu's entries are chips in the middle of the dimmed screen, the first one white
+        // once the menu has faded in.
+        auto menuShown = [](const QImage &shot) {
+            const QRect middle(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2);
+            return countPixels(shot, Qt::white, middle, 20) > 500;
+        };
+        QVERIFY(menuShown(scene.grabWhen("live-tv-channel-menu", menuShown)));
         OptionMenuController::instance().close();
 
+        // A picker's white layer covers the left part of the window once it has slid in.
+        auto pickerShown = [](const QImage &shot) {
+            return countPixels(shot, Qt::white, QRect(0, 0, shot.width() * 2 / 5, shot.height()), 10)
+                   > shot.width() * shot.height() / 10;
+        };
         state.toggleCategoryPicker();
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         QVERIFY(scene.waitUntil([&] { return state.categoryPicker()->openFraction() >= 1.0; }));
-        scene.settle(300);
-        const QImage picker = scene.grab("live-tv-category-picker");
-        // The picker's white layer covers the left part of the window.
-        QVERIFY(countPixels(picker, Qt::white, QRect(0, 0, picker.width() * 2 / 5, picker.height()), 10)
-                > picker.width() * picker.height() / 10);
+        QVERIFY(pickerShown(scene.grabWhen("live-tv-category-picker", pickerShown)));
         state.toggleCategoryPicker();
 
         state.togglePlaylistPicker();
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         QVERIFY(scene.waitUntil([&] { return state.playlistPicker()->openFraction() >= 1.0; }));
-        scene.settle(300);
-        scene.grab("live-tv-playlist-picker");
+        QVERIFY(pickerShown(scene.grabWhen("live-tv-playlist-picker", pickerShown)));
         state.togglePlaylistPicker();
         loadedPlaylists().clear();
     }
