@@ -111,6 +111,11 @@ void ChannelPreviewPanelState::update(Inputs inputs)
                                                       return sameProgramme(a, b)
                                                              && a.catchupAvailable == b.catchupAvailable;
                                                   });
+    const bool wasFullScreen = fullScreen();
+    const int oldFocusColumn = focusColumn();
+    const bool showedProgramme = showsProgramme();
+    const QString oldTitleLine = titleLine();
+    const QString oldDescription = description();
     m_inputs = std::move(inputs);
     m_host->setStreamAddress(m_inputs.streamAddress);
     if (!keepIndex)
@@ -125,7 +130,17 @@ void ChannelPreviewPanelState::update(Inputs inputs)
     if (m_windowFullScreen && !m_inputs.fullScreen)
         setWindowFullScreen(false);
     m_scrollDurationMs = 350;
-    Q_EMIT inputsChanged();
+    // Each shown value announces its own change: a new channel often leaves most of them as they were.
+    if (fullScreen() != wasFullScreen)
+        Q_EMIT fullScreenChanged();
+    if (focusColumn() != oldFocusColumn)
+        Q_EMIT focusColumnChanged();
+    if (showsProgramme() != showedProgramme)
+        Q_EMIT showsProgrammeChanged();
+    if (titleLine() != oldTitleLine)
+        Q_EMIT titleLineChanged();
+    if (description() != oldDescription)
+        Q_EMIT descriptionChanged();
     Q_EMIT currentIndexChanged();
 }
 

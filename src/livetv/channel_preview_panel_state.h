@@ -50,11 +50,11 @@ class ChannelPreviewPanelState : public QObject {
     QML_UNCREATABLE("made by the live TV screen")
     Q_PROPERTY(tarnovelle::PlayerHost *playerHost READ playerHost CONSTANT)
     Q_PROPERTY(tarnovelle::PreviewProgrammeModel *programmes READ programmes CONSTANT)
-    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY inputsChanged)
-    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY inputsChanged)
-    Q_PROPERTY(bool showsProgramme READ showsProgramme NOTIFY inputsChanged)
-    Q_PROPERTY(QString titleLine READ titleLine NOTIFY inputsChanged)
-    Q_PROPERTY(QString description READ description NOTIFY inputsChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusColumnChanged)
+    Q_PROPERTY(bool showsProgramme READ showsProgramme NOTIFY showsProgrammeChanged)
+    Q_PROPERTY(QString titleLine READ titleLine NOTIFY titleLineChanged)
+    Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(int scrollDurationMs READ scrollDurationMs NOTIFY currentIndexChanged)
     Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY windowFullScreenChanged)
@@ -112,7 +112,11 @@ public:
     TrackListModel *videoTracks() const { return m_tracks.video; }
 
 Q_SIGNALS:
-    void inputsChanged();
+    void fullScreenChanged();
+    void focusColumnChanged();
+    void showsProgrammeChanged();
+    void titleLineChanged();
+    void descriptionChanged();
     void currentIndexChanged();
     void windowFullScreenChanged();
     void volumeChanged();

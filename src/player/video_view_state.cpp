@@ -376,7 +376,7 @@ void VideoViewState::reportPlayerState(const Event &event)
     report.volume = event.volume.value_or(state.volume);
     if (report.buffering != m_bufferingShown) {
         m_bufferingShown = report.buffering;
-        rebuild();
+        Q_EMIT bufferingShownChanged();
     }
     report.percent = reportPercent(report.position, report.duration);
     // The receiver may dispose of this view; keep it alive while it runs.

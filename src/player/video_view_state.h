@@ -47,7 +47,7 @@ class VideoViewState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by PlayerHost")
     Q_PROPERTY(QObject *player READ playerObject NOTIFY playerChanged)
-    Q_PROPERTY(bool bufferingShown READ bufferingShown NOTIFY rebuilt)
+    Q_PROPERTY(bool bufferingShown READ bufferingShown NOTIFY bufferingShownChanged)
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
     Q_PROPERTY(QColor subtitleColour READ subtitleColour NOTIFY rebuilt)
     Q_PROPERTY(QColor subtitleBackground READ subtitleBackground NOTIFY rebuilt)
@@ -81,6 +81,7 @@ public:
 Q_SIGNALS:
     void playerChanged();
     void rebuilt();
+    void bufferingShownChanged();
     void subtitleTextChanged();
 
 private:

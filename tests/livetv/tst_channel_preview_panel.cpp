@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -224,6 +225,38 @@ private Q_SLOTS:
         report.volume = 35;
         m_panel->handlePreviewReport(report);
         QCOMPARE(m_panel->volume(), 35.0);
+    }
+
+    void eachShownValueAnnouncesOnlyItsOwnChange()
+    {
+        QSignalSpy fullScreen(m_panel.get(), &ChannelPreviewPanelState::fullScreenChanged);
+        QSignalSpy focus(m_panel.get(), &ChannelPreviewPanelState::focusColumnChanged);
+        QSignalSpy shows(m_panel.get(), &ChannelPreviewPanelState::showsProgrammeChanged);
+        QSignalSpy title(m_panel.get(), &ChannelPreviewPanelState::titleLineChanged);
+        QSignalSpy description(m_panel.get(), &ChannelPreviewPanelState::descriptionChanged);
+        m_panel->update(inputs(0, 2));
+        QCOMPARE(shows.size(), 1);
+        QCOMPARE(title.size(), 1);
+        QCOMPARE(description.size(), 1);
+        QCOMPARE(focus.size(), 0);
+        // The focus moves to the preview: only the column changes.
+        m_panel->update(inputs(1, 2));
+        QCOMPARE(focus.size(), 1);
+        QCOMPARE(title.size(), 1);
+        QCOMPARE(description.size(), 1);
+        // Another programme shown: its title and description, nothing else.
+        m_panel->update(inputs(1, 1));
+        QCOMPARE(title.size(), 2);
+        QCOMPARE(description.size(), 2);
+        QCOMPARE(m_panel->description(), QStringLiteral("Film of the day"));
+        QCOMPARE(shows.size(), 1);
+        QCOMPARE(focus.size(), 1);
+        QCOMPARE(fullScreen.size(), 0);
+        ChannelPreviewPanelState::Inputs full = inputs(1, 1);
+        full.fullScreen = true;
+        m_panel->update(full);
+        QCOMPARE(fullScreen.size(), 1);
+        QCOMPARE(title.size(), 2);
     }
 
     void trackAnnouncementsAreKept()

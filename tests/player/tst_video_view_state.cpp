@@ -7,6 +7,7 @@
 #include "catalog/settings.h"
 #include "player/wake_lock.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,15 +158,21 @@ private Q_SLOTS:
     {
         auto screen = playing();
         VideoViewState *view = screen->host->view();
+        QSignalSpy veil(view, &VideoViewState::bufferingShownChanged);
+        QSignalSpy rebuilt(view, &VideoViewState::rebuilt);
         QVERIFY(view->bufferingShown());
         m_player->fakeState.buffering = true;
         Q_EMIT m_player->positionChanged(0s);
         QVERIFY(view->bufferingShown());
+        QCOMPARE(veil.size(), 0);
         Q_EMIT m_player->bufferingChanged(false);
         QVERIFY(!view->bufferingShown());
         m_player->fakeState.buffering = false;
         Q_EMIT m_player->bufferingChanged(true);
         QVERIFY(view->bufferingShown());
+        // The veil alone changes: the subtitle look is not read again.
+        QCOMPARE(veil.size(), 2);
+        QCOMPARE(rebuilt.size(), 0);
     }
 
     void commandsBeforeAViewAreNoOps()
