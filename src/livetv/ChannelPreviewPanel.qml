@@ -10,7 +10,6 @@ Item {
     id: root
 
     required property ChannelPreviewPanelState panel
-    property Component overlay
 
     readonly property real panelWidth: panel.fullScreen ? width
                                        : panel.focusColumn < 0 ? 21.6 : Math.min(width, 0.45 * Window.width)
@@ -29,7 +28,11 @@ Item {
             width: parent.width
             height: root.panel.fullScreen ? root.height : Math.min(width * 9 / 16, parent.height)
             host: root.panel.playerHost
-            overlay: root.overlay
+            overlay: Component {
+                LiveChannelOverlay {
+                    overlay: root.panel.overlay
+                }
+            }
         }
 
         ProgrammeTitleLine {

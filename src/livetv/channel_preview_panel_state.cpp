@@ -61,11 +61,25 @@ void PreviewProgrammeModel::setSelected(int selected)
             Q_EMIT dataChanged(index(row), index(row), {SelectedRole});
 }
 
-ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, QObject *parent)
-    : QObject(parent), m_previewKeys(previewKeys), m_setWindowFullScreen([](bool full) { setFullScreen(full); })
+ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, FullScreenKeyHandlers &fullScreenKeys,
+                                                   LiveOverlayServices overlayServices, QObject *parent)
+    : QObject(parent),
+      m_previewKeys(previewKeys),
+      m_setWindowFullScreen([](bool full) { setFullScreen(full); }),
+      m_overlay(fullScreenKeys, std::move(overlayServices))
 {
     QPointer<ChannelPreviewPanelState> self(this);
     m_tracks = TrackModels::bind(*m_commands, this);
+    m_overlay.switchFullScreen = [this](bool wanted, bool window) { switchPreviewFullScreen(wanted, window); };
+    m_overlay.onPlayProgramme = [this](const EpgProgramme &programme) {
+        if (onPlayProgramme)
+            onPlayProgramme(programme);
+    };
+    // The overlay is rebuilt with every announcement of the player.
+    for (auto changed : {&ChannelPreviewPanelState::volumeChanged, &ChannelPreviewPanelState::windowFullScreenChanged})
+        connect(this, changed, this, &ChannelPreviewPanelState::updateOverlay);
+    for (TrackListModel *tracks : {m_tracks.audio, m_tracks.subtitle, m_tracks.video})
+        connect(tracks, &TrackListModel::optionsChanged, this, &ChannelPreviewPanelState::updateOverlay);
     m_host = new PlayerHost(m_commands, [self](const PlayerStateReport &report) {
         if (self)
             self->handlePreviewReport(report);
@@ -142,6 +156,35 @@ void ChannelPreviewPanelState::update(Inputs inputs)
     if (description() != oldDescription)
         Q_EMIT descriptionChanged();
     Q_EMIT currentIndexChanged();
+    updateOverlay();
+}
+
+void ChannelPreviewPanelState::updateOverlay()
+{
+    LiveChannelOverlayState::Inputs inputs;
+    inputs.fullScreen = m_inputs.fullScreen;
+    inputs.channels = m_inputs.channels;
+    inputs.channel = m_inputs.channel;
+    inputs.categoryTimeline = m_inputs.categoryTimeline;
+    // The selected channel's place by stream id: 0 without a channel, -1 when it is not listed.
+    inputs.channelPosition = m_inputs.channel ? -1 : 0;
+    if (m_inputs.channel) {
+        for (size_t i = 0; i < m_inputs.channels.size(); ++i) {
+            if (m_inputs.channels[i] && m_inputs.channels[i]->stream_id == m_inputs.channel->stream_id) {
+                inputs.channelPosition = int(i);
+                break;
+            }
+        }
+    }
+    inputs.playingProgramme = m_inputs.playingProgramme;
+    inputs.volume = m_volume;
+    inputs.windowFullScreen = m_windowFullScreen;
+    inputs.playlist = m_inputs.playlist;
+    inputs.audioTracks = m_tracks.audio->options();
+    inputs.subtitleTracks = m_tracks.subtitle->options();
+    inputs.videoTracks = m_tracks.video->options();
+    inputs.commands = m_commands;
+    m_overlay.update(std::move(inputs));
 }
 
 int ChannelPreviewPanelState::shownProgrammeIndex() const

@@ -2,6 +2,9 @@
 
 #include "catalog/catalog_item.h"
 #include "catalog/epg_programme.h"
+#include "catalog/playlist.h"
+#include "livetv/full_screen_keys.h"
+#include "livetv/live_channel_overlay_state.h"
 #include "player/player_commands.h"
 #include "player/player_host.h"
 #include "player/track_list_model.h"
@@ -50,6 +53,7 @@ class ChannelPreviewPanelState : public QObject {
     QML_UNCREATABLE("made by the live TV screen")
     Q_PROPERTY(tarnovelle::PlayerHost *playerHost READ playerHost CONSTANT)
     Q_PROPERTY(tarnovelle::PreviewProgrammeModel *programmes READ programmes CONSTANT)
+    Q_PROPERTY(tarnovelle::LiveChannelOverlayState *overlay READ overlay CONSTANT)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
     Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusColumnChanged)
     Q_PROPERTY(bool showsProgramme READ showsProgramme NOTIFY showsProgrammeChanged)
@@ -73,11 +77,17 @@ public:
         std::optional<QString> streamAddress;
         int focusColumn = 0;
         bool fullScreen = false;
+        // For the overlay: the category's channels and programmes, and the playlist shown.
+        std::vector<ChannelPtr> channels;
+        std::shared_ptr<const EpgTimeline> categoryTimeline;
+        PlaylistPtr playlist;
     };
     // The window operation; tests replace it.
     using WindowFullScreen = std::function<void(bool full)>;
 
-    explicit ChannelPreviewPanelState(KeyHandlerSet &previewKeys, QObject *parent = nullptr);
+    // The preview keys are the programme list's; the full-screen keys go to the live overlay.
+    ChannelPreviewPanelState(KeyHandlerSet &previewKeys, FullScreenKeyHandlers &fullScreenKeys,
+                             LiveOverlayServices overlayServices = {}, QObject *parent = nullptr);
     ~ChannelPreviewPanelState() override;
 
     void update(Inputs inputs);
@@ -93,10 +103,13 @@ public:
 
     std::function<void(const EpgProgramme &)> onProgrammeChosen;
     std::function<void(bool)> onFullScreen;
+    // Play a past programme of the channel (the overlay's details).
+    std::function<void(const EpgProgramme &)> onPlayProgramme;
     void setWindowFullScreenOperation(WindowFullScreen operation) { m_setWindowFullScreen = std::move(operation); }
 
     PlayerHost *playerHost() const { return m_host; }
     PreviewProgrammeModel *programmes() { return &m_programmes; }
+    LiveChannelOverlayState *overlay() { return &m_overlay; }
     const std::shared_ptr<PlayerCommands> &commands() const { return m_commands; }
     bool fullScreen() const { return m_inputs.fullScreen; }
     int focusColumn() const { return m_inputs.focusColumn; }
@@ -126,6 +139,7 @@ private:
     void moveCurrent(int delta, int step);
     void setCurrentIndex(int index, int step);
     void setWindowFullScreen(bool on);
+    void updateOverlay();
 
     KeyHandlerSet &m_previewKeys;
     std::shared_ptr<PlayerCommands> m_commands = std::make_shared<PlayerCommands>();
@@ -138,6 +152,7 @@ private:
     double m_volume = 1.0;
     TrackModels m_tracks;
     WindowFullScreen m_setWindowFullScreen;
+    LiveChannelOverlayState m_overlay;
 };
 
 } // namespace tarnovelle

@@ -183,11 +183,10 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
         }
         if (self->m_openedWithChannel)
             co_return true;
+        // The live overlay closes what it shows, or leaves full screen when nothing shows.
         co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Back);
-        if (self && !self->m_fullScreenKeys.controlsShown) {
+        if (self && !self->m_fullScreenKeys.controlsShown)
             self->setLiveFocusColumn(0);
-            self->setLiveFullScreen(false);
-        }
         co_return false;
     };
 

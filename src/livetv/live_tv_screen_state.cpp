@@ -93,6 +93,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     m_channelList.start(m_channelListKeys, {});
     m_preview.onProgrammeChosen = [this](const EpgProgramme &programme) { showProgrammeDetails(programme); };
     m_preview.onFullScreen = [this](bool on) { setLiveFullScreen(on); };
+    m_preview.onPlayProgramme = [this](const EpgProgramme &programme) { playSelectedChannel(programme); };
     m_preview.installKeys();
     installSideMenuKeys();
     connect(this, &LiveTvScreenState::focusChanged, this,
@@ -102,7 +103,8 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
         updatePickers();
     });
     for (auto changed : {&LiveTvScreenState::previewChanged, &LiveTvScreenState::playbackChanged,
-                         &LiveTvScreenState::focusChanged, &LiveTvScreenState::fullScreenChanged})
+                         &LiveTvScreenState::focusChanged, &LiveTvScreenState::fullScreenChanged,
+                         &LiveTvScreenState::channelsChanged, &LiveTvScreenState::categoryTimelineChanged})
         connect(this, changed, this, &LiveTvScreenState::updatePreview);
     // The loaded playlists changed: the selected category is read again.
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, &LiveTvScreenState::reloadLiveTv);
@@ -653,6 +655,9 @@ void LiveTvScreenState::updatePreview()
     inputs.streamAddress = m_streamAddress;
     inputs.focusColumn = m_focusColumn;
     inputs.fullScreen = m_fullScreen;
+    inputs.channels = m_channels;
+    inputs.categoryTimeline = m_categoryTimeline;
+    inputs.playlist = m_playlist;
     m_preview.update(std::move(inputs));
 }
 

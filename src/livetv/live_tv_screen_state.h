@@ -11,6 +11,7 @@
 #include "shell/picker_state.h"
 #include "shell/side_menu_state.h"
 #include "livetv/epg_batch_run.h"
+#include "livetv/full_screen_keys.h"
 #include "livetv/programme_details_state.h"
 #include "shell/screen_state.h"
 #include "views/key_handler_set.h"
@@ -28,15 +29,6 @@
 #include <vector>
 
 namespace tarnovelle {
-
-// The key set the live TV screen hands to its preview for full-screen playback: the eight key
-// slots, whether the live overlay shows its controls, and the switch to a channel by its index
-// in the channel list, which the screen fills.
-struct FullScreenKeyHandlers {
-    KeyHandlerSet keys;
-    bool controlsShown = false;
-    std::function<void(int index)> channelIndex;
-};
 
 // The catalogue operations the live TV screen runs; they default to the catalogue's own.
 struct LiveTvServices {
@@ -233,7 +225,7 @@ private:
     ChannelListPanelState m_channelList;
     ProgrammeDetailsState m_details;
     // After the key sets it fills.
-    ChannelPreviewPanelState m_preview{m_previewKeys};
+    ChannelPreviewPanelState m_preview{m_previewKeys, m_fullScreenKeys};
     SideMenuState m_sideMenu;
     CategoryPickerState m_categoryPicker;
     PlaylistPickerState m_playlistPicker;

@@ -44,6 +44,7 @@ class ChannelPreviewPanelTest : public QObject {
     Q_OBJECT
 
     KeyHandlerSet m_keys;
+    FullScreenKeyHandlers m_fullScreenKeys;
     std::unique_ptr<ChannelPreviewPanelState> m_panel;
     QList<bool> m_window;
     QList<bool> m_screenFullScreen;
@@ -77,7 +78,7 @@ private Q_SLOTS:
         m_window.clear();
         m_screenFullScreen.clear();
         m_chosen.clear();
-        m_panel = std::make_unique<ChannelPreviewPanelState>(m_keys);
+        m_panel = std::make_unique<ChannelPreviewPanelState>(m_keys, m_fullScreenKeys);
         m_panel->setWindowFullScreenOperation([this](bool full) { m_window << full; });
         m_panel->onFullScreen = [this](bool on) { m_screenFullScreen << on; };
         m_panel->onProgrammeChosen = [this](const EpgProgramme &p) { m_chosen << p.title; };

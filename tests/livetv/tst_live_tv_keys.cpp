@@ -63,7 +63,7 @@ private Q_SLOTS:
         QTest::newRow("back in the side menu: the list") << -1 << false << false << false << KeySlot::Back << 0 << false << false << false << false;
         QTest::newRow("back on the list: the page may close") << 0 << false << false << false << KeySlot::Back << 0 << false << false << false << true;
         QTest::newRow("back in the preview: the list") << 1 << false << false << false << KeySlot::Back << 0 << false << false << false << false;
-        QTest::newRow("back in full screen: the columns") << 0 << true << false << false << KeySlot::Back << 0 << false << false << false << false;
+        QTest::newRow("back in full screen: the banner hides") << 0 << true << false << false << KeySlot::Back << 0 << true << false << false << false;
         QTest::newRow("back with details: closes them") << 1 << false << true << false << KeySlot::Back << 1 << false << false << false << false;
         QTest::newRow("back with the picker: hides it") << 0 << false << false << true << KeySlot::Back << 0 << false << false << false << false;
         QTest::newRow("picker shown: left does nothing") << 0 << false << false << true << KeySlot::Left << 0 << false << false << true << true;

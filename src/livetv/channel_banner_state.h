@@ -1,0 +1,122 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/epg_programme.h"
+
+#include <QEasingCurve>
+#include <QObject>
+#include <QVariantAnimation>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace tarnovelle {
+
+// What the live overlay shows over a full-screen channel: a back arrow and a panel that
+// slides in from the bottom with the channel, one programme of the day (with arrows to the
+// previous and next one), the volume and the full-screen buttons. It follows the overlay's
+// programme index through the overlay's announcements; its own arrows move only its own copy.
+class ChannelBannerState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the live channel overlay")
+    Q_PROPERTY(double slide READ slide NOTIFY slideChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(int programmeIndex READ programmeIndex NOTIFY changed)
+    Q_PROPERTY(bool programmeShown READ programmeShown NOTIFY changed)
+    Q_PROPERTY(bool programmeLineShown READ programmeLineShown NOTIFY changed)
+    Q_PROPERTY(bool previousArrowShown READ previousArrowShown NOTIFY changed)
+    Q_PROPERTY(bool nextArrowShown READ nextArrowShown NOTIFY changed)
+    Q_PROPERTY(QString channelName READ channelName NOTIFY changed)
+    Q_PROPERTY(QString channelLogo READ channelLogo NOTIFY changed)
+    Q_PROPERTY(QString programmeLine READ programmeLine NOTIFY changed)
+    Q_PROPERTY(bool catchupMark READ catchupMark NOTIFY changed)
+    Q_PROPERTY(QString description READ description NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY changed)
+    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY changed)
+    Q_PROPERTY(double volume READ volume NOTIFY changed)
+
+public:
+    static constexpr int slideMs = 400;
+
+    struct Inputs {
+        bool shown = false;
+        int programmeIndex = -1;
+        ChannelPtr channel;
+        EpgProgrammeList programmes;   // the channel's day
+        bool fullScreen = true;
+        double volume = 1.0;
+        bool windowFullScreen = false;
+    };
+
+    explicit ChannelBannerState(QObject *parent = nullptr);
+    ~ChannelBannerState() override;
+
+    // The banner comes to exist: it slides in and follows the announcements, unless the
+    // channel's day is empty.
+    void start(Inputs inputs);
+    // The overlay rebuilt it: it slides out when shown went off, and in again (taking the
+    // overlay's index) when it came on.
+    void update(Inputs inputs);
+    // The banner goes away: the slide stops and the announcements are no longer followed.
+    void end();
+    bool started() const { return m_started; }
+    bool following() const { return m_subscribed; }
+    // One announcement of the overlay's programme index.
+    void followAnnouncement(int index);
+
+    std::function<void(bool wanted, bool window)> switchFullScreen;
+    std::function<void()> openMenu;
+    std::function<void(double volume)> setVolume;
+
+    // The arrows beside the programme: -1 the previous one, +1 the next one.
+    Q_INVOKABLE void stepProgramme(int delta);
+    Q_INVOKABLE void tapBackArrow();
+    Q_INVOKABLE void tapWindowButton();
+    Q_INVOKABLE void tapFullScreenButton();
+    Q_INVOKABLE void tapOptions();
+    Q_INVOKABLE void chooseVolume(double volume);
+
+    // 0: one panel height below its place, 1: in place; eased.
+    double slide() const;
+    // The unshaped run of the slide, 0..1, and whether it is running.
+    double slideRun() const { return m_run; }
+    bool sliding() const { return m_animation.state() == QAbstractAnimation::Running; }
+    bool shown() const { return m_inputs.shown; }
+    int programmeIndex() const { return m_index; }
+    bool programmeShown() const { return m_programmeShown; }
+    bool hasProgramme() const { return m_index >= 0 && m_index < int(m_inputs.programmes.size()); }
+    bool programmeLineShown() const { return m_programmeShown && hasProgramme(); }
+    bool previousArrowShown() const { return m_programmeShown && hasProgramme(); }
+    bool nextArrowShown() const { return m_programmeShown && m_index < int(m_inputs.programmes.size()); }
+    QString channelName() const;
+    QString channelLogo() const;
+    QString programmeLine() const;
+    bool catchupMark() const;
+    QString description() const;
+    double progress() const;
+    bool fullScreen() const { return m_inputs.fullScreen; }
+    bool windowFullScreen() const { return m_inputs.windowFullScreen; }
+    double volume() const { return m_inputs.volume; }
+
+Q_SIGNALS:
+    void slideChanged();
+    void changed();
+
+private:
+    void runSlide(double target);
+    void setRun(double run);
+    const EpgProgramme *programme() const;
+
+    Inputs m_inputs;
+    bool m_started = false;
+    bool m_subscribed = false;
+    int m_index = 0;
+    bool m_programmeShown = false;
+    double m_run = 0;
+    QVariantAnimation m_animation;
+    QEasingCurve m_curve{QEasingCurve::BezierSpline};
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,504 @@
+#include "livetv/live_channel_overlay_state.h"
+
+#include "catalog/epg_timeline.h"
+#include "catalog/playlist_preference_ops.h"
+#include "catalog/store_queries.h"
+#include "livetv/logging.h"
+#include "player/player_menus.h"
+#include "views/option_menu_controller.h"
+
+#include <QPointer>
+
+namespace tarnovelle {
+
+namespace {
+
+LiveOverlayServices withDefaults(LiveOverlayServices services)
+{
+    if (!services.loadCategoriesOfType)
+        services.loadCategoriesOfType = &loadCategoriesOfType;
+    if (!services.setItemFavourite) {
+        services.setItemFavourite = [](ContentPreferences &preferences, CategoryPtr favourites, bool flag,
+                                       CatalogItemPtr item) {
+            return setItemFavourite(preferences, std::move(favourites), flag, std::move(item));
+        };
+    }
+    return services;
+}
+
+bool sameDay(const EpgProgrammeList &a, const EpgProgrammeList &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const EpgProgramme &x, const EpgProgramme &y) {
+        return x == y && x.stop == y.stop && x.title == y.title && x.dummy == y.dummy;
+    });
+}
+
+int indexOf(const EpgProgrammeList &programmes, const EpgProgramme &programme)
+{
+    for (size_t i = 0; i < programmes.size(); ++i)
+        if (programmes[i] == programme)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+LiveChannelOverlayState::LiveChannelOverlayState(FullScreenKeyHandlers &keys, LiveOverlayServices services,
+                                                 QObject *parent)
+    : QObject(parent), m_keys(keys), m_services(withDefaults(std::move(services)))
+{
+    for (QTimer *timer : {&m_hideTimer, &m_channelTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    m_hideTimer.setInterval(hideDelayMs);
+    m_channelTimer.setInterval(channelSwitchDelayMs);
+    connect(&m_hideTimer, &QTimer::timeout, this, &LiveChannelOverlayState::hideOverlayControls);
+    connect(&m_channelTimer, &QTimer::timeout, this, [this] {
+        const int position = m_pendingPosition;
+        qCInfo(lcLiveTv) << "live overlay: switching to channel index" << position;
+        if (m_keys.channelIndex)
+            m_keys.channelIndex(position);
+    });
+    m_details.onPlay = [this] {
+        if (const EpgProgramme *programme = programmeAtIndex(); programme && onPlayProgramme)
+            onPlayProgramme(*programme);
+    };
+    m_details.onClose = [this] { setDetailsOpen(false); };
+    m_banner.switchFullScreen = [this](bool wanted, bool window) {
+        if (switchFullScreen)
+            switchFullScreen(wanted, window);
+    };
+    m_banner.openMenu = [this] { openMenu(); };
+    m_banner.setVolume = [this](double volume) { chooseVolume(volume); };
+    installKeys();
+}
+
+LiveChannelOverlayState::~LiveChannelOverlayState()
+{
+    m_hideTimer.stop();
+    m_channelTimer.stop();
+    m_banner.end();
+}
+
+void LiveChannelOverlayState::installKeys()
+{
+    QPointer<LiveChannelOverlayState> self(this);
+    m_keys.keys.onUp = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->moveChannel(-1);
+        co_return true;
+    };
+    m_keys.keys.onDown = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->moveChannel(1);
+        co_return true;
+    };
+    m_keys.keys.onLeft = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->stepProgramme(-1);
+        co_return true;
+    };
+    m_keys.keys.onRight = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->stepProgramme(1);
+        co_return true;
+    };
+    m_keys.keys.onSelect = [self](int) -> QCoro::Task<bool> {
+        if (self)
+            self->select();
+        co_return true;
+    };
+    m_keys.keys.onLongSelect = [self]() -> QCoro::Task<bool> {
+        if (self) {
+            self->hideOverlayControls();
+            self->showLiveOptionMenu(self->shownChannel());
+        }
+        co_return true;
+    };
+    m_keys.keys.onBack = [self]() -> QCoro::Task<bool> {
+        if (self)
+            self->back();
+        co_return false;
+    };
+}
+
+void LiveChannelOverlayState::update(Inputs inputs)
+{
+    const Inputs old = std::exchange(m_inputs, std::move(inputs));
+    // A run of up and down presses keeps its own place until the stream follows it.
+    // The category's programmes grow in place as EPG batches arrive: their number tells.
+    const size_t sourceSize = m_inputs.categoryTimeline ? m_inputs.categoryTimeline->programmes.size() : 0;
+    bool rebuild = old.categoryTimeline != m_inputs.categoryTimeline || sourceSize != m_sourceSize
+                   || old.channels != m_inputs.channels;
+    m_sourceSize = sourceSize;
+    if (!m_channelTimer.isActive() && m_inputs.channelPosition != m_position) {
+        m_position = m_inputs.channelPosition;
+        Q_EMIT channelPositionChanged();
+        rebuild = true;
+    }
+    if (rebuild && positionValid()) {
+        const EpgProgrammeList before = m_timeline.programmes;
+        buildTimeline();
+        // New programmes (another channel, or its EPG arrived): the index goes to the one on now.
+        if (!sameDay(before, m_timeline.programmes)) {
+            if (m_inputs.playingProgramme)
+                announce(std::max(0, indexOf(m_timeline.programmes, *m_inputs.playingProgramme)));
+            else
+                selectCurrentProgramme();
+        }
+    }
+    if (m_inputs.fullScreen && !old.fullScreen && positionValid()) {
+        buildTimeline();
+        showOverlayControls();
+        selectCurrentProgramme();
+        m_keys.controlsShown = true;
+    }
+    if (!m_inputs.fullScreen && old.fullScreen)
+        setDetailsOpen(false);
+    if (m_inputs.playingProgramme && !(old.playingProgramme && *old.playingProgramme == *m_inputs.playingProgramme))
+        announce(std::max(0, indexOf(m_timeline.programmes, *m_inputs.playingProgramme)));
+    refreshDetails();
+    updateBanner();
+    Q_EMIT inputsChanged();
+}
+
+ChannelPtr LiveChannelOverlayState::shownChannel() const
+{
+    return positionValid() ? m_inputs.channels[size_t(m_position)] : nullptr;
+}
+
+const EpgProgramme *LiveChannelOverlayState::programmeAtIndex() const
+{
+    if (m_programmeIndex < 0 || m_programmeIndex >= int(m_timeline.programmes.size()))
+        return nullptr;
+    return &m_timeline.programmes[size_t(m_programmeIndex)];
+}
+
+void LiveChannelOverlayState::buildTimeline()
+{
+    const ChannelPtr channel = shownChannel();
+    if (!channel)
+        return;
+    ChannelTimelineOptions options;
+    options.account = m_inputs.playlist ? &m_inputs.playlist->account : nullptr;
+    static const EpgTimeline empty;
+    m_timeline = buildChannelTimeline(m_inputs.categoryTimeline ? *m_inputs.categoryTimeline : empty, true,
+                                      channel->epg_channel_id, channel->shift, options);
+}
+
+void LiveChannelOverlayState::announce(int index)
+{
+    m_programmeIndex = index;
+    m_banner.followAnnouncement(index);
+    refreshDetails();
+    Q_EMIT programmeIndexAnnounced(index);
+}
+
+void LiveChannelOverlayState::selectCurrentProgramme()
+{
+    if (m_inputs.playingProgramme)
+        return;
+    announce(findCurrentProgramme(m_timeline).first);
+}
+
+void LiveChannelOverlayState::showOverlayControls()
+{
+    if (m_detailsOpen)
+        return;
+    if (!m_controlsShown) {
+        setControlsShown(true);
+        selectCurrentProgramme();
+        updateBanner();
+    }
+    restartHideTimer();
+}
+
+void LiveChannelOverlayState::restartHideTimer()
+{
+    // One timer, started again: the controls hide 4 s after the last reason to show them.
+    m_hideTimer.start();
+    m_keys.controlsShown = true;
+}
+
+void LiveChannelOverlayState::hideOverlayControls()
+{
+    m_hideTimer.stop();
+    setControlsShown(false);
+    m_keys.controlsShown = false;
+    updateBanner();
+}
+
+void LiveChannelOverlayState::setControlsShown(bool shown)
+{
+    if (shown == m_controlsShown)
+        return;
+    m_controlsShown = shown;
+    qCInfo(lcLiveTv) << (shown ? "live overlay: controls shown" : "live overlay: controls hidden");
+    Q_EMIT controlsShownChanged();
+}
+
+void LiveChannelOverlayState::setDetailsOpen(bool open)
+{
+    if (open == m_detailsOpen)
+        return;
+    m_detailsOpen = open;
+    if (open)
+        qCInfo(lcLiveTv) << "live overlay: details of programme" << m_programmeIndex;
+    refreshDetails();
+    Q_EMIT detailsChanged();
+}
+
+void LiveChannelOverlayState::setPlayFocused(bool focused)
+{
+    if (focused == m_playFocused)
+        return;
+    m_playFocused = focused;
+    refreshDetails();
+    Q_EMIT detailsChanged();
+}
+
+void LiveChannelOverlayState::refreshDetails()
+{
+    const EpgProgramme *programme = m_detailsOpen && detailsPanelShown() ? programmeAtIndex() : nullptr;
+    m_details.show(shownChannel() ? shownChannel() : m_inputs.channel,
+                   programme ? std::optional<EpgProgramme>(*programme) : std::nullopt, m_playFocused ? 0 : 1);
+}
+
+void LiveChannelOverlayState::updateBanner()
+{
+    ChannelBannerState::Inputs inputs;
+    inputs.shown = m_controlsShown;
+    inputs.programmeIndex = m_programmeIndex;
+    inputs.channel = shownChannel();
+    inputs.programmes = m_timeline.programmes;
+    inputs.fullScreen = m_inputs.fullScreen;
+    inputs.volume = m_inputs.volume;
+    inputs.windowFullScreen = m_inputs.windowFullScreen;
+    if (!bannerShown()) {
+        if (m_banner.started())
+            m_banner.end();
+        return;
+    }
+    // A banner that came while the channel's day was empty starts over once it has programmes.
+    if (!m_banner.started() || (!m_banner.following() && !inputs.programmes.empty()))
+        m_banner.start(std::move(inputs));
+    else
+        m_banner.update(std::move(inputs));
+}
+
+void LiveChannelOverlayState::scheduleChannelSwitch(int position)
+{
+    m_pendingPosition = position;
+    m_channelTimer.start();
+}
+
+void LiveChannelOverlayState::moveChannel(int delta)
+{
+    if (m_detailsOpen)
+        return;
+    const int count = int(m_inputs.channels.size());
+    const bool canMove = delta < 0 ? m_position >= 0 : m_position < count - 1;
+    if (canMove) {
+        const int next = std::clamp(m_position + delta, 0, std::max(0, count - 1));
+        if (next != m_position) {
+            scheduleChannelSwitch(next);
+            m_position = next;
+            Q_EMIT channelPositionChanged();
+            buildTimeline();
+            selectCurrentProgramme();
+            refreshDetails();
+            updateBanner();
+        }
+    }
+    showOverlayControls();
+}
+
+void LiveChannelOverlayState::stepProgramme(int delta)
+{
+    if (m_detailsOpen) {
+        setPlayFocused(delta < 0);
+        return;
+    }
+    const int count = int(m_timeline.programmes.size());
+    const int next = m_programmeIndex + delta;
+    if (m_controlsShown && count > 0 && next >= 0 && next < count) {
+        announce(next);
+        restartHideTimer();
+    }
+    if (!m_controlsShown)
+        showOverlayControls();
+    else
+        restartHideTimer();
+}
+
+void LiveChannelOverlayState::select()
+{
+    if (m_detailsOpen) {
+        if (m_playFocused) {
+            if (const EpgProgramme *programme = programmeAtIndex(); programme && onPlayProgramme)
+                onPlayProgramme(*programme);
+        }
+        setDetailsOpen(false);
+        m_keys.controlsShown = false;
+        return;
+    }
+    const EpgProgramme *programme = programmeAtIndex();
+    const ChannelPtr channel = shownChannel() ? shownChannel() : m_inputs.channel;
+    // The day's first programme never opens the details this way.
+    if (m_controlsShown && m_programmeIndex > 0 && programme && channel
+        && isCatchupAvailable(*programme, channel->tv_archive_duration)) {
+        m_hideTimer.stop();
+        setDetailsOpen(true);
+        hideOverlayControls();
+        return;
+    }
+    if (!m_controlsShown)
+        showOverlayControls();
+    else
+        hideOverlayControls();
+}
+
+void LiveChannelOverlayState::back()
+{
+    if (!m_detailsOpen && !m_controlsShown) {
+        if (switchFullScreen)
+            switchFullScreen(false, false);
+        return;
+    }
+    setDetailsOpen(false);
+    m_keys.controlsShown = false;
+    hideOverlayControls();
+}
+
+void LiveChannelOverlayState::showLiveOptionMenu(ChannelPtr channel)
+{
+    if (!channel || !m_inputs.playlist)
+        return;
+    qCInfo(lcLiveTv) << "live overlay: option menu for channel" << channel->stream_id;
+    QPointer<LiveChannelOverlayState> self(this);
+    QList<MenuAction> entries;
+    entries.append(MenuAction{channel->favorite ? QStringLiteral("Remove from") + QStringLiteral(" favorites")
+                                                : QStringLiteral("Add to") + QStringLiteral(" favorites"),
+                              [self, channel] {
+                                  if (self)
+                                      self->toggleLiveFavourite(channel);
+                              }});
+    const std::shared_ptr<PlayerCommands> commands = m_inputs.commands;
+    auto trackEntry = [&](const QString &kind, const TrackOptions &options, PlayerCommands::TrackCommand PlayerCommands::*slot) {
+        entries.append(MenuAction{QStringLiteral("Select ") + kind + QStringLiteral(" track"), [commands, kind, options, slot] {
+                                      showTrackMenu(commands ? (*commands).*slot : PlayerCommands::TrackCommand(), kind,
+                                                    options);
+                                  }});
+    };
+    if (m_inputs.videoTracks.size() > 1)
+        trackEntry(QStringLiteral("video"), m_inputs.videoTracks, &PlayerCommands::setVideoTrack);
+    if (m_inputs.audioTracks.size() > 1)
+        trackEntry(QStringLiteral("audio"), m_inputs.audioTracks, &PlayerCommands::setAudioTrack);
+    if (m_inputs.subtitleTracks.size() > 1)
+        trackEntry(QStringLiteral("subtitle"), m_inputs.subtitleTracks, &PlayerCommands::selectSubtitleTrack);
+    entries.append(MenuAction{QStringLiteral("Resize video"), [commands] {
+                                  showResizeMenu([commands](VideoAspectRatio mode) {
+                                      if (commands)
+                                          commands->setAspectRatio(mode);
+                                  });
+                              }});
+    if (m_inputs.fullScreen) {
+        entries.append(MenuAction{QStringLiteral("Exit fullscreen"), [self] {
+                                      if (!self)
+                                          return;
+                                      self->back();
+                                      if (self && self->switchFullScreen)
+                                          self->switchFullScreen(!self->m_inputs.fullScreen, !self->m_inputs.fullScreen);
+                                  }});
+    }
+    openOptionMenu(std::move(entries), channel->name);
+}
+
+QCoro::Task<void> LiveChannelOverlayState::toggleLiveFavourite(ChannelPtr channel)
+{
+    const PlaylistPtr playlist = m_inputs.playlist;
+    if (!channel || !playlist)
+        co_return;
+    QPointer<LiveChannelOverlayState> self(this);
+    // The Favorites category from the playlist's whole list: the shown list lacks it once hidden.
+    CategoryList categories;
+    try {
+        QCoro::Task<CategoryList> loading = m_services.loadCategoriesOfType(playlist, false, QStringLiteral("channels"));
+        categories = co_await std::move(loading);
+    } catch (const std::exception &error) {
+        qCWarning(lcLiveTv) << "live overlay: channel categories not loaded:" << error.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    CategoryPtr favourites;
+    for (const CategoryPtr &category : categories) {
+        if (category && category->category_id == kFavoritesCategoryId) {
+            favourites = category;
+            break;
+        }
+    }
+    if (!favourites) {
+        qCWarning(lcLiveTv) << "live overlay: the playlist has no Favorites category, favourite unchanged";
+        co_return;
+    }
+    const bool flag = !channel->favorite;
+    try {
+        QCoro::Task<void> setting = m_services.setItemFavourite(playlist->preferences.forType(ContentType::channels),
+                                                                favourites, flag, channel);
+        co_await std::move(setting);
+    } catch (const std::exception &error) {
+        qCWarning(lcLiveTv) << "live overlay: favourite not stored:" << error.what();
+        co_return;
+    }
+    qCInfo(lcLiveTv) << "live overlay: channel" << channel->stream_id << (flag ? "added to" : "removed from")
+                     << "favorites";
+}
+
+void LiveChannelOverlayState::pointerEntered()
+{
+    if (!m_controlsShown)
+        showOverlayControls();
+}
+
+void LiveChannelOverlayState::pointerMoved(double x, double y)
+{
+    // A redrawn scene repeats the pointer's place without a move.
+    const QPointF place(x, y);
+    if (m_pointer && *m_pointer == place)
+        return;
+    m_pointer = place;
+    showOverlayControls();
+}
+
+void LiveChannelOverlayState::pointerLeft()
+{
+    m_pointer.reset();
+    hideOverlayControls();
+}
+
+void LiveChannelOverlayState::doubleClicked()
+{
+    if (switchFullScreen)
+        switchFullScreen(!m_inputs.fullScreen, !m_inputs.fullScreen);
+}
+
+void LiveChannelOverlayState::openMenu()
+{
+    showLiveOptionMenu(shownChannel());
+}
+
+void LiveChannelOverlayState::chooseVolume(double volume)
+{
+    if (m_inputs.commands)
+        m_inputs.commands->setVolume(volume);
+}
+
+void LiveChannelOverlayState::tapFullScreen(bool window)
+{
+    if (switchFullScreen)
+        switchFullScreen(!m_inputs.fullScreen, window);
+}
+
+} // namespace tarnovelle

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/category.h"
+#include "catalog/epg_programme.h"
+#include "catalog/playlist.h"
+#include "catalog/playlist_preferences.h"
+#include "livetv/channel_banner_state.h"
+#include "livetv/full_screen_keys.h"
+#include "livetv/programme_details_state.h"
+#include "player/player_commands.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointF>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+// The catalogue operations the overlay's favourite entry runs; they default to the catalogue's own.
+struct LiveOverlayServices {
+    std::function<QCoro::Task<CategoryList>(PlaylistPtr playlist, bool visibleOnly, QString tableWord)>
+        loadCategoriesOfType;
+    std::function<QCoro::Task<void>(ContentPreferences &preferences, CategoryPtr favourites, bool flag,
+                                    CatalogItemPtr item)>
+        setItemFavourite;
+};
+
+// The layer over the live TV preview's player. In the preview it shows a strip of player
+// buttons while the pointer is over the video; in full screen it shows the channel banner, opens
+// the programme details for a programme that can be replayed, and takes the full-screen keys:
+// up and down walk through the channels (the stream follows 600 ms after the last press), left
+// and right through the day's programmes, select shows the banner, opens the details or plays,
+// long select opens the live option menu, back closes what is open or leaves full screen. The
+// controls hide 4 s after the last key, pointer move or programme step.
+class LiveChannelOverlayState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the channel preview")
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY inputsChanged)
+    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY inputsChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY inputsChanged)
+    Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY inputsChanged)
+    Q_PROPERTY(bool stripShown READ stripShown NOTIFY inputsChanged)
+    Q_PROPERTY(bool detailsPanelShown READ detailsPanelShown NOTIFY inputsChanged)
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY controlsShownChanged)
+    Q_PROPERTY(bool detailsOpen READ detailsOpen NOTIFY detailsChanged)
+    Q_PROPERTY(bool playFocused READ playFocused NOTIFY detailsChanged)
+    Q_PROPERTY(int programmeIndex READ programmeIndex NOTIFY programmeIndexAnnounced)
+    Q_PROPERTY(int channelPosition READ channelPosition NOTIFY channelPositionChanged)
+    Q_PROPERTY(tarnovelle::ChannelBannerState *banner READ banner CONSTANT)
+    Q_PROPERTY(tarnovelle::ProgrammeDetailsState *details READ details CONSTANT)
+
+public:
+    static constexpr int hideDelayMs = 4000;
+    static constexpr int channelSwitchDelayMs = 600;
+
+    // What the preview hands the overlay each time something it shows changes.
+    struct Inputs {
+        bool fullScreen = false;
+        std::vector<ChannelPtr> channels;
+        ChannelPtr channel;
+        std::shared_ptr<const EpgTimeline> categoryTimeline;
+        // The selected channel's index in the channels, -1 when it is not among them.
+        int channelPosition = -1;
+        std::optional<EpgProgramme> playingProgramme;
+        double volume = 1.0;
+        bool windowFullScreen = false;
+        PlaylistPtr playlist;
+        TrackOptions audioTracks;
+        TrackOptions subtitleTracks;
+        TrackOptions videoTracks;
+        // Read when a command is given, so the slots the video view filled are the ones used.
+        std::shared_ptr<PlayerCommands> commands;
+    };
+
+    explicit LiveChannelOverlayState(FullScreenKeyHandlers &keys, LiveOverlayServices services = {},
+                                     QObject *parent = nullptr);
+    ~LiveChannelOverlayState() override;
+
+    void update(Inputs inputs);
+
+    // Play a programme of the channel (from the archive); switch full screen (wanted, window).
+    std::function<void(const EpgProgramme &programme)> onPlayProgramme;
+    std::function<void(bool wanted, bool window)> switchFullScreen;
+
+    void selectCurrentProgramme();
+    void showOverlayControls();
+    void restartHideTimer();
+    void hideOverlayControls();
+    void scheduleChannelSwitch(int position);
+    // The live player's options for a channel: favourite, tracks, picture mode, leaving full screen.
+    void showLiveOptionMenu(ChannelPtr channel);
+    QCoro::Task<void> toggleLiveFavourite(ChannelPtr channel);
+
+    // The pointer over the overlay, and its buttons.
+    Q_INVOKABLE void pointerEntered();
+    Q_INVOKABLE void pointerMoved(double x, double y);
+    Q_INVOKABLE void pointerLeft();
+    Q_INVOKABLE void doubleClicked();
+    Q_INVOKABLE void openMenu();
+    Q_INVOKABLE void chooseVolume(double volume);
+    Q_INVOKABLE void tapFullScreen(bool window);
+
+    bool fullScreen() const { return m_inputs.fullScreen; }
+    bool windowFullScreen() const { return m_inputs.windowFullScreen; }
+    double volume() const { return m_inputs.volume; }
+    bool bannerShown() const { return m_inputs.fullScreen && m_inputs.channel && positionValid(); }
+    bool stripShown() const { return !m_inputs.fullScreen && m_inputs.channel && positionValid(); }
+    bool detailsPanelShown() const { return m_inputs.fullScreen && m_inputs.channel; }
+    bool controlsShown() const { return m_controlsShown; }
+    bool detailsOpen() const { return m_detailsOpen; }
+    bool playFocused() const { return m_playFocused; }
+    int programmeIndex() const { return m_programmeIndex; }
+    int channelPosition() const { return m_position; }
+    const EpgTimeline &channelTimeline() const { return m_timeline; }
+    ChannelBannerState *banner() { return &m_banner; }
+    ProgrammeDetailsState *details() { return &m_details; }
+    bool hideTimerActive() const { return m_hideTimer.isActive(); }
+    int hideTimerRemainingMs() const { return m_hideTimer.remainingTime(); }
+    bool channelTimerActive() const { return m_channelTimer.isActive(); }
+    int channelTimerRemainingMs() const { return m_channelTimer.remainingTime(); }
+
+Q_SIGNALS:
+    void inputsChanged();
+    void controlsShownChanged();
+    void detailsChanged();
+    void channelPositionChanged();
+    // Every change of the programme index that the banner follows.
+    void programmeIndexAnnounced(int index);
+
+private:
+    void installKeys();
+    bool positionValid() const { return m_position >= 0 && m_position < int(m_inputs.channels.size()); }
+    ChannelPtr shownChannel() const;
+    const EpgProgramme *programmeAtIndex() const;
+    void buildTimeline();
+    void announce(int index);
+    void setControlsShown(bool shown);
+    void setDetailsOpen(bool open);
+    void setPlayFocused(bool focused);
+    void refreshDetails();
+    void updateBanner();
+    void moveChannel(int delta);
+    void stepProgramme(int delta);
+    void select();
+    void back();
+
+    FullScreenKeyHandlers &m_keys;
+    LiveOverlayServices m_services;
+    Inputs m_inputs;
+    bool m_controlsShown = false;
+    bool m_detailsOpen = false;
+    bool m_playFocused = false;
+    int m_programmeIndex = -1;
+    int m_position = -1;
+    int m_pendingPosition = -1;
+    EpgTimeline m_timeline;
+    size_t m_sourceSize = 0;
+    std::optional<QPointF> m_pointer;
+    QTimer m_hideTimer;
+    QTimer m_channelTimer;
+    ChannelBannerState m_banner;
+    ProgrammeDetailsState m_details;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,438 @@
+#include "support/test_registry.h"
+
+#include "catalog/epg_timeline.h"
+#include "catalog/settings.h"
+#include "livetv/live_channel_overlay_state.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/temp_store.h"
+#include "views/option_menu_controller.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+QTimeZone berlin() { return QTimeZone("Europe/Berlin"); }
+const QDate today(2026, 12, 16);
+const QDateTime noon(today, QTime(12, 0), berlin());
+
+EpgProgramme programme(const QString &id, int fromHour, int toHour, const QString &title)
+{
+    EpgProgramme p;
+    p.id = id;
+    p.title = title;
+    p.start = QDateTime(today, QTime(fromHour, 0), berlin());
+    p.stop = toHour == 24 ? QDateTime(today.addDays(1), QTime(0, 0), berlin()) : QDateTime(today, QTime(toHour, 0), berlin());
+    return p;
+}
+
+// Six channels; the fourth has no archive, the others two days.
+std::vector<ChannelPtr> makeChannels()
+{
+    std::vector<ChannelPtr> channels;
+    for (int i = 0; i < 6; ++i) {
+        auto channel = std::make_shared<Channel>("L", i + 1, QStringLiteral("Channel %1").arg(i + 1),
+                                                 QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
+                                                 std::nullopt, 10, std::nullopt, i + 1, QStringLiteral("e%1").arg(i + 1),
+                                                 0, i == 3 ? 0 : 2);
+        channels.push_back(channel);
+    }
+    return channels;
+}
+
+// Every channel's day in four programmes; at noon "Midday" (index 2) runs.
+std::shared_ptr<EpgTimeline> makeTimeline()
+{
+    auto timeline = std::make_shared<EpgTimeline>(initEpgTimeline({}));
+    for (int i = 1; i <= 6; ++i) {
+        const QString id = QStringLiteral("e%1").arg(i);
+        for (EpgProgramme p : {programme(id, 0, 9, QStringLiteral("Night %1").arg(i)),
+                               programme(id, 9, 11, QStringLiteral("Morning %1").arg(i)),
+                               programme(id, 11, 13, QStringLiteral("Midday %1").arg(i)),
+                               programme(id, 13, 24, QStringLiteral("Evening %1").arg(i))}) {
+            p.description = p.title + QStringLiteral(" in detail");
+            timeline->programmes.push_back(p);
+        }
+    }
+    return timeline;
+}
+
+bool press(FullScreenKeyHandlers &keys, KeySlot slot) { return QCoro::waitFor(keys.keys.invoke(slot)); }
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeySlot)
+
+class LiveChannelOverlayTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeClock> m_clock;
+    FullScreenKeyHandlers m_keys;
+    std::unique_ptr<LiveChannelOverlayState> m_overlay;
+    std::vector<ChannelPtr> m_channels;
+    std::shared_ptr<EpgTimeline> m_timeline;
+    PlaylistPtr m_playlist;
+    QList<int> m_switches;          // channel indexes the screen was asked to play
+    QList<QPair<bool, bool>> m_fullScreenCalls;
+    QStringList m_played;
+    CategoryList m_wholeCategories;
+    QList<bool> m_categoryReads;    // the shown-only flag of every category read
+
+    LiveChannelOverlayState::Inputs inputs(int position, bool fullScreen)
+    {
+        LiveChannelOverlayState::Inputs in;
+        in.fullScreen = fullScreen;
+        in.channels = m_channels;
+        in.channel = position >= 0 && position < int(m_channels.size()) ? m_channels[size_t(position)] : nullptr;
+        in.categoryTimeline = m_timeline;
+        in.channelPosition = position;
+        in.playlist = m_playlist;
+        in.commands = std::make_shared<PlayerCommands>();
+        return in;
+    }
+    // The preview shows the channel at `position`, then goes full screen (the banner shows).
+    void openFullScreen(int position)
+    {
+        m_overlay->update(inputs(position, false));
+        m_overlay->update(inputs(position, true));
+    }
+    // The overlay's programme index moved to `index` with the controls shown.
+    void walkTo(int index)
+    {
+        while (m_overlay->programmeIndex() < index)
+            QVERIFY(press(m_keys, KeySlot::Right));
+        while (m_overlay->programmeIndex() > index)
+            QVERIFY(press(m_keys, KeySlot::Left));
+        QCOMPARE(m_overlay->programmeIndex(), index);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_clock = std::make_unique<FakeClock>(noon, berlin());
+        globalSettings() = Settings{};
+        m_keys = FullScreenKeyHandlers{};
+        m_switches.clear();
+        m_fullScreenCalls.clear();
+        m_played.clear();
+        m_categoryReads.clear();
+        m_keys.channelIndex = [this](int index) { m_switches << index; };
+        m_channels = makeChannels();
+        m_timeline = makeTimeline();
+        Account account = initAccount(QStringLiteral("L"));
+        account.status = AccountStatus::OK;
+        m_playlist = initPlaylist(account);
+        auto favourites = std::make_shared<Category>();
+        favourites->category_id = kFavoritesCategoryId;
+        favourites->category_name = QStringLiteral("Favorites");
+        auto all = std::make_shared<Category>();
+        all->category_id = kAllCategoryId;
+        all->category_name = QStringLiteral("All");
+        m_wholeCategories = {favourites, all};
+
+        LiveOverlayServices services;
+        services.loadCategoriesOfType = [this](PlaylistPtr, bool visibleOnly, QString) -> QCoro::Task<CategoryList> {
+            m_categoryReads << visibleOnly;
+            CategoryList list;
+            for (const CategoryPtr &c : m_wholeCategories)
+                if (!visibleOnly || !c->hidden)
+                    list.push_back(c);
+            co_return list;
+        };
+        m_overlay = std::make_unique<LiveChannelOverlayState>(m_keys, services);
+        m_overlay->switchFullScreen = [this](bool wanted, bool window) { m_fullScreenCalls << qMakePair(wanted, window); };
+        m_overlay->onPlayProgramme = [this](const EpgProgramme &p) { m_played << p.title; };
+    }
+    void cleanup()
+    {
+        OptionMenuController::instance().close();
+        m_overlay.reset();
+        m_clock.reset();
+    }
+
+    void enteringFullScreenShowsTheBannerOnTheProgrammeOnNow()
+    {
+        m_overlay->update(inputs(1, false));
+        QVERIFY(m_overlay->stripShown());
+        QVERIFY(!m_overlay->bannerShown());
+        QCOMPARE(m_overlay->channelTimeline().programmes.size(), size_t(4));
+        QCOMPARE(m_overlay->programmeIndex(), 2);
+        QVERIFY(!m_overlay->controlsShown());
+        m_overlay->update(inputs(1, true));
+        QVERIFY(m_overlay->bannerShown());
+        QVERIFY(m_overlay->controlsShown());
+        QVERIFY(m_keys.controlsShown);
+        QVERIFY(m_overlay->hideTimerActive());
+        ChannelBannerState &banner = *m_overlay->banner();
+        QVERIFY(banner.started());
+        QCOMPARE(banner.channelName(), QStringLiteral("Channel 2"));
+        QCOMPARE(banner.programmeIndex(), 2);
+        QVERIFY(banner.programmeLineShown());
+        QCOMPARE(banner.programmeLine(), QStringLiteral("11:00 - 13:00  Midday 2"));
+        QCOMPARE(banner.description(), QStringLiteral("Midday 2 in detail"));
+        QCOMPARE(banner.progress(), 0.5);
+        QTRY_COMPARE(banner.slide(), 1.0);
+    }
+
+    // Where the overlay stands (channel, programme, controls, details and their focused
+    // button) and the key -> where it stands after, what was played, whether full screen was
+    // left, whether a channel switch waits, and the handler's answer.
+    void keyTable_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("controls");
+        QTest::addColumn<bool>("details");
+        QTest::addColumn<bool>("playFocused");
+        QTest::addColumn<KeySlot>("key");
+        QTest::addColumn<int>("expectedPosition");
+        QTest::addColumn<int>("expectedIndex");
+        QTest::addColumn<bool>("expectedControls");
+        QTest::addColumn<bool>("expectedDetails");
+        QTest::addColumn<QString>("expectedPlayed");
+        QTest::addColumn<bool>("leftFullScreen");
+        QTest::addColumn<bool>("switchWaits");
+        QTest::addColumn<bool>("answer");
+        const QString none;
+        QTest::newRow("up: the channel before") << 2 << 2 << true << false << false << KeySlot::Up << 1 << 2 << true << false << none << false << true << true;
+        QTest::newRow("down: the channel after") << 2 << 2 << false << false << false << KeySlot::Down << 3 << 2 << true << false << none << false << true << true;
+        QTest::newRow("up on the first channel: only the controls") << 0 << 2 << false << false << false << KeySlot::Up << 0 << 2 << true << false << none << false << false << true;
+        QTest::newRow("down on the last channel: only the controls") << 5 << 2 << false << false << false << KeySlot::Down << 5 << 2 << true << false << none << false << false << true;
+        QTest::newRow("left, controls hidden: shows them") << 0 << 2 << false << false << false << KeySlot::Left << 0 << 2 << true << false << none << false << false << true;
+        QTest::newRow("left: the programme before") << 0 << 2 << true << false << false << KeySlot::Left << 0 << 1 << true << false << none << false << false << true;
+        QTest::newRow("right: the programme after") << 0 << 2 << true << false << false << KeySlot::Right << 0 << 3 << true << false << none << false << false << true;
+        QTest::newRow("left on the first programme stays") << 0 << 0 << true << false << false << KeySlot::Left << 0 << 0 << true << false << none << false << false << true;
+        QTest::newRow("right on the last programme stays") << 0 << 3 << true << false << false << KeySlot::Right << 0 << 3 << true << false << none << false << false << true;
+        QTest::newRow("select on a past programme: the details") << 0 << 1 << true << false << false << KeySlot::Select << 0 << 1 << false << true << none << false << false << true;
+        QTest::newRow("select on the day's first programme: hides the banner") << 0 << 0 << true << false << false << KeySlot::Select << 0 << 0 << false << false << none << false << false << true;
+        QTest::newRow("select on now without archive: hides the banner") << 3 << 2 << true << false << false << KeySlot::Select << 3 << 2 << false << false << none << false << false << true;
+        QTest::newRow("select on the past without archive: hides the banner") << 3 << 1 << true << false << false << KeySlot::Select << 3 << 1 << false << false << none << false << false << true;
+        QTest::newRow("select, controls hidden: shows them") << 0 << 2 << false << false << false << KeySlot::Select << 0 << 2 << true << false << none << false << false << true;
+        QTest::newRow("details: up does nothing") << 0 << 1 << false << true << false << KeySlot::Up << 0 << 1 << false << true << none << false << false << true;
+        QTest::newRow("details: left then select replays") << 0 << 1 << false << true << true << KeySlot::Select << 0 << 1 << false << false << QStringLiteral("Morning 1") << false << false << true;
+        QTest::newRow("details: right then select only closes") << 0 << 1 << false << true << false << KeySlot::Select << 0 << 1 << false << false << none << false << false << true;
+        QTest::newRow("back, controls hidden: leaves full screen") << 0 << 2 << false << false << false << KeySlot::Back << 0 << 2 << false << false << none << true << false << false;
+        QTest::newRow("back, controls shown: hides them") << 0 << 2 << true << false << false << KeySlot::Back << 0 << 2 << false << false << none << false << false << false;
+        QTest::newRow("back with the details: closes them") << 0 << 1 << false << true << false << KeySlot::Back << 0 << 1 << false << false << none << false << false << false;
+        QTest::newRow("long select: the option menu") << 0 << 2 << true << false << false << KeySlot::LongSelect << 0 << 2 << false << false << none << false << false << true;
+    }
+    void keyTable()
+    {
+        QFETCH(int, position);
+        QFETCH(int, index);
+        QFETCH(bool, controls);
+        QFETCH(bool, details);
+        QFETCH(bool, playFocused);
+        QFETCH(KeySlot, key);
+        QFETCH(int, expectedPosition);
+        QFETCH(int, expectedIndex);
+        QFETCH(bool, expectedControls);
+        QFETCH(bool, expectedDetails);
+        QFETCH(QString, expectedPlayed);
+        QFETCH(bool, leftFullScreen);
+        QFETCH(bool, switchWaits);
+        QFETCH(bool, answer);
+
+        openFullScreen(position);
+        walkTo(index);
+        if (details) {
+            QVERIFY(press(m_keys, KeySlot::Select));
+            QVERIFY(m_overlay->detailsOpen());
+            QVERIFY(press(m_keys, playFocused ? KeySlot::Left : KeySlot::Right));
+            QCOMPARE(m_overlay->playFocused(), playFocused);
+            // The highlighted button follows at once.
+            QCOMPARE(m_overlay->details()->focusedButton(), playFocused ? 0 : 1);
+        } else if (!controls) {
+            QVERIFY(!press(m_keys, KeySlot::Back));
+            QVERIFY(m_fullScreenCalls.isEmpty());
+        }
+        QCOMPARE(m_overlay->controlsShown(), controls);
+
+        QCOMPARE(press(m_keys, key), answer);
+        QCOMPARE(m_overlay->channelPosition(), expectedPosition);
+        QCOMPARE(m_overlay->programmeIndex(), expectedIndex);
+        QCOMPARE(m_overlay->controlsShown(), expectedControls);
+        QCOMPARE(m_keys.controlsShown, expectedControls);
+        QCOMPARE(m_overlay->hideTimerActive(), expectedControls);
+        QCOMPARE(m_overlay->detailsOpen(), expectedDetails);
+        QCOMPARE(m_overlay->details()->visible(), expectedDetails);
+        QCOMPARE(m_played, expectedPlayed.isEmpty() ? QStringList() : QStringList{expectedPlayed});
+        QCOMPARE(m_fullScreenCalls.contains(qMakePair(false, false)), leftFullScreen);
+        QCOMPARE(m_overlay->channelTimerActive(), switchWaits);
+        QCOMPARE(OptionMenuController::instance().isOpen(), key == KeySlot::LongSelect);
+        if (key == KeySlot::LongSelect)
+            QCOMPARE(OptionMenuController::instance().title(), m_channels[size_t(position)]->name);
+        // The banner shows the channel the overlay stands on.
+        QCOMPARE(m_overlay->banner()->channelName(), m_channels[size_t(expectedPosition)]->name);
+    }
+
+    void fivePressesPlayOnlyTheFifthChannel()
+    {
+        openFullScreen(0);
+        QElapsedTimer sinceLast;
+        QStringList names;
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(press(m_keys, KeySlot::Down));
+            sinceLast.start();
+            names << m_overlay->banner()->channelName();
+            // The banner moves through the channels' days at once.
+            QCOMPARE(m_overlay->channelTimeline().programmes.at(2).title, QStringLiteral("Midday %1").arg(i + 2));
+        }
+        QCOMPARE(names, (QStringList{"Channel 2", "Channel 3", "Channel 4", "Channel 5", "Channel 6"}));
+        QVERIFY(m_switches.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_switches, QList<int>{5}, 5000);
+        QVERIFY(sinceLast.elapsed() >= 590);
+        // The screen plays the channel: the preview gives its place again, which changes nothing.
+        m_overlay->update(inputs(5, true));
+        QCOMPARE(m_overlay->channelPosition(), 5);
+        QTest::qWait(800);
+        QCOMPARE(m_switches, QList<int>{5});
+    }
+
+    void everyKeyRestartsTheHideTimer()
+    {
+        openFullScreen(0);
+        QElapsedTimer sinceLast;
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(1000);
+            QVERIFY(m_overlay->controlsShown());
+            // Left on the first programme moves nothing but still restarts the timer.
+            QVERIFY(press(m_keys, i == 0 ? KeySlot::Right : KeySlot::Left));
+            sinceLast.start();
+            QVERIFY(m_overlay->hideTimerRemainingMs() > 3500);
+        }
+        m_overlay->pointerMoved(10, 10);
+        sinceLast.start();
+        QVERIFY(m_overlay->hideTimerRemainingMs() > 3900);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_overlay->controlsShown(), 8000);
+        QVERIFY(sinceLast.elapsed() >= 3900);
+        QVERIFY(!m_keys.controlsShown);
+        QVERIFY(!m_overlay->banner()->shown());
+        // The pointer standing still over a redrawn scene does not bring them back.
+        m_overlay->pointerMoved(10, 10);
+        QVERIFY(!m_overlay->controlsShown());
+        m_overlay->pointerMoved(11, 10);
+        QVERIFY(m_overlay->controlsShown());
+        m_overlay->pointerLeft();
+        QVERIFY(!m_overlay->controlsShown());
+    }
+
+    void noProgrammeNowLeavesTheIndexOutside()
+    {
+        // 11:00 to 13:00 is missing for the first channel: the day's gap gets a placeholder, so
+        // take a moment in a short gap between two programmes instead.
+        m_timeline = std::make_shared<EpgTimeline>(initEpgTimeline(
+            {programme(QStringLiteral("e1"), 0, 12, QStringLiteral("Before")),
+             [] { EpgProgramme p = programme(QStringLiteral("e1"), 12, 24, QStringLiteral("After"));
+                  p.start = p.start.addSecs(5 * 60);
+                  return p; }()}));
+        m_clock->setNow(noon.addSecs(2 * 60));
+        openFullScreen(0);
+        QCOMPARE(m_overlay->programmeIndex(), -1);
+        QVERIFY(!m_overlay->banner()->programmeLineShown());
+        QVERIFY(press(m_keys, KeySlot::Left));
+        QCOMPARE(m_overlay->programmeIndex(), -1);
+        QVERIFY(press(m_keys, KeySlot::Right));
+        QCOMPARE(m_overlay->programmeIndex(), 0);
+        // The banner follows the index but draws a programme only once it is shown again.
+        QCOMPARE(m_overlay->banner()->programmeIndex(), 0);
+        QVERIFY(!m_overlay->banner()->programmeLineShown());
+        QVERIFY(!m_overlay->banner()->nextArrowShown());
+    }
+
+    void aChannelOutsideTheListDrawsNothing()
+    {
+        LiveChannelOverlayState::Inputs in = inputs(0, true);
+        in.channelPosition = -1;
+        m_overlay->update(inputs(0, false));
+        in.channel = std::make_shared<Channel>(*m_channels[0]);
+        in.channel->stream_id = 99;
+        m_overlay->update(std::move(in));
+        QVERIFY(!m_overlay->bannerShown());
+        QVERIFY(!m_overlay->stripShown());
+        QVERIFY(press(m_keys, KeySlot::LongSelect));
+        QVERIFY(!OptionMenuController::instance().isOpen());
+    }
+
+    void optionMenuEntries()
+    {
+        LiveChannelOverlayState::Inputs in = inputs(0, false);
+        in.audioTracks = {TrackOption{QStringLiteral("1"), QStringLiteral("English"), QStringLiteral("eng")}};
+        in.subtitleTracks = {TrackOption{QStringLiteral("no"), {}, {}}, TrackOption{QStringLiteral("1"), {}, QStringLiteral("deu")}};
+        in.videoTracks = {TrackOption{QStringLiteral("1"), {}, {}}};
+        m_overlay->update(in);
+        OptionMenuController &menu = OptionMenuController::instance();
+        m_overlay->openMenu();
+        QCOMPARE(menu.title(), QStringLiteral("Channel 1"));
+        QCOMPARE(menu.labels(), (QStringList{"Add to favorites", "Select subtitle track", "Resize video", "Back"}));
+        menu.tapEntry(1);
+        QCOMPARE(menu.title(), QStringLiteral("Select subtitle track"));
+        QCOMPARE(menu.labels(), (QStringList{"Track disabled", "Track 1 - Language: deu", "Back"}));
+        menu.close();
+
+        // In full screen it can leave full screen, closing the details first.
+        in.fullScreen = true;
+        m_overlay->update(in);
+        walkTo(1);
+        QVERIFY(press(m_keys, KeySlot::Select));
+        QVERIFY(m_overlay->detailsOpen());
+        QVERIFY(press(m_keys, KeySlot::LongSelect));
+        QCOMPARE(menu.labels().mid(2), (QStringList{"Resize video", "Exit fullscreen", "Back"}));
+        menu.tapEntry(3);
+        QVERIFY(!m_overlay->detailsOpen());
+        QVERIFY(!m_overlay->controlsShown());
+        QVERIFY(!m_fullScreenCalls.isEmpty());
+        QCOMPARE(m_fullScreenCalls.last(), qMakePair(false, false));
+    }
+
+    // The Favorites category hidden by the viewer is still the one the favourite goes to.
+    void favouriteWithFavoritesHidden()
+    {
+        TempStore store;
+        m_wholeCategories.front()->hidden = true;
+        m_playlist->preferences.forType(ContentType::channels).hc = {kFavoritesCategoryId};
+        m_overlay->update(inputs(0, false));
+        OptionMenuController &menu = OptionMenuController::instance();
+        const ChannelPtr channel = m_channels[0];
+
+        m_overlay->openMenu();
+        QCOMPARE(menu.labels().front(), QStringLiteral("Add to favorites"));
+        menu.tapEntry(0);
+        QTRY_VERIFY(channel->favorite);
+        QCOMPARE(m_categoryReads, QList<bool>{false});
+        const ContentPreferences &preferences = m_playlist->preferences.forType(ContentType::channels);
+        QCOMPARE(preferences.fs, std::vector<qint64>{1});
+        QCOMPARE(m_wholeCategories.front()->counter, 1);
+
+        m_overlay->openMenu();
+        QCOMPARE(menu.labels().front(), QStringLiteral("Remove from favorites"));
+        menu.tapEntry(0);
+        QTRY_VERIFY(!channel->favorite);
+        QVERIFY(preferences.fs.empty());
+        QCOMPARE(m_wholeCategories.front()->counter, 0);
+
+        // A playlist without any Favorites category: the entry changes nothing.
+        m_wholeCategories.erase(m_wholeCategories.begin());
+        awaitTask(m_overlay->toggleLiveFavourite(channel));
+        QVERIFY(!channel->favorite);
+        QVERIFY(preferences.fs.empty());
+    }
+
+    void playingAProgrammeMovesTheIndexToIt()
+    {
+        openFullScreen(0);
+        LiveChannelOverlayState::Inputs in = inputs(0, true);
+        in.playingProgramme = programme(QStringLiteral("e1"), 9, 11, QStringLiteral("Morning 1"));
+        m_overlay->update(std::move(in));
+        QCOMPARE(m_overlay->programmeIndex(), 1);
+        QCOMPARE(m_overlay->banner()->programmeIndex(), 1);
+    }
+};
+
+TARNOVELLE_TEST(LiveChannelOverlayTest)
+#include "tst_live_channel_overlay.moc"

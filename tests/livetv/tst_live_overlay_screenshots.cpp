@@ -1,0 +1,160 @@
+#include "support/screenshot.h"
+#include "support/test_registry.h"
+
+#include "catalog/epg_timeline.h"
+#include "livetv/live_tv_screen_state.h"
+#include "shell/navigator.h"
+#include "support/await_task.h"
+#include "support/fixture_server.h"
+#include "support/media_clip.h"
+#include "player/mpv_player.h"
+#include "views/network_images.h"
+#include "views/option_menu_controller.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+const QColor background(0x0c, 0x0e, 0x0e);
+
+EpgProgramme programme(const QString &id, int fromMinutes, int minutes, const QString &title, const QString &description)
+{
+    EpgProgramme p;
+    p.id = id;
+    p.title = title;
+    p.description = description;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+    p.start = hour.addSecs(fromMinutes * 60);
+    p.stop = p.start.addSecs(minutes * 60);
+    return p;
+}
+
+} // namespace
+
+// The live overlay over a playing channel: the control strip in the preview, the channel
+// banner in full screen and the live option menu, rendered into <build>/screenshots.
+class LiveOverlayScreenshotsTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_cache;
+
+private Q_SLOTS:
+    void bannerAndOptionMenu()
+    {
+        const MediaClip clip = mediaClip(ClipKind::Matroska);
+        if (!clip.isValid())
+            QSKIP("no test clip (ffmpeg missing)");
+        globalSettings() = Settings{};
+        FixtureServer server;
+        server.serveFile(QStringLiteral("/live/u/p/2.mkv"), clip.mainPath(), "video/x-matroska");
+        const QString address = server.baseUrl() + QStringLiteral("/live/u/p/2.mkv");
+        const MediaPlayerFactory previousFactory = mediaPlayerFactory();
+        mediaPlayerFactory() = [] {
+            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
+        };
+        Account account = initAccount(QStringLiteral("L"));
+        account.status = AccountStatus::OK;
+        PlaylistPtr playlist = initPlaylist(account);
+
+        auto news = std::make_shared<Category>();
+        news->category_id = 10;
+        news->category_name = QStringLiteral("Sport");
+        news->counter = 3;
+        std::vector<ChannelPtr> channels;
+        const QStringList names = {"Alpha News", "Beta Sport", "Gamma Kids"};
+        for (int i = 0; i < names.size(); ++i)
+            channels.push_back(std::make_shared<Channel>("L", i + 1, names[i], address, std::nullopt, 10,
+                                                         std::nullopt, 100 + i, QStringLiteral("e%1").arg(i + 1), 0, 2));
+        const EpgProgrammeList programmes{
+            programme("e2", -120, 120, "Morning Match", "The early game."),
+            programme("e2", 0, 120, "Cup Final", "Both sides meet for the cup in front of a full stadium, "
+                                                 "with the build-up, the match and the ceremony."),
+            programme("e2", 120, 60, "Highlights", "The goals of the day.")};
+
+        LiveTvServices services;
+        loadedPlaylists().replace({playlist});
+        services.setWakeLock = [](bool) {};
+        services.loadCategoriesOfType = [news](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return CategoryList{news};
+        };
+        services.queryPlaylistChannels = [channels](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
+            co_return channels;
+        };
+        services.fetchEpg = [programmes](std::shared_ptr<EpgTimeline> timeline, Account,
+                                         QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+            for (const EpgProgramme &p : programmes)
+                timeline->programmes.push_back(p);
+            co_return timeline;
+        };
+        KeyHandlerSet keys;
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        LiveTvScreenState state(context, services);
+        state.start();
+        awaitTask(state.loadLiveTvPlaylist());
+        state.tapLiveChannel(channels[1]);
+
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", &state);
+        QVERIFY2(scene.loadData("import QtQuick\nimport Tarnovelle.Views\nimport Tarnovelle.LiveTv\n"
+                                "Item { LiveTvScreen { id: page; anchors.fill: parent; state: screenState }\n"
+                                "AppOverlayLayer { anchors.fill: parent; backdrop: page } }"),
+                 qPrintable(scene.error()));
+        QVERIFY(scene.waitUntil([&] { return state.shown(); }));
+        LiveChannelOverlayState &overlay = *state.preview()->overlay();
+        // The player announces the clip's tracks: the menu lists them.
+        QVERIFY(scene.waitUntil([&] { return state.preview()->audioTracks()->count() > 1; }, 30000));
+
+        // The pointer over the preview brings the strip.
+        overlay.pointerEntered();
+        scene.settle(400);   // the screen's and the strip's fade-in
+        const QRect previewArea(scene.window().width() / 2, 0, scene.window().width() / 2, 340);
+        const QImage strip = scene.grabWhen("live-tv-preview-strip", [&](const QImage &shot) {
+            return countNotBackground(shot, Qt::black, previewArea, 30) > 20000;
+        });
+        QVERIFY(overlay.stripShown());
+        QVERIFY(overlay.controlsShown());
+        overlay.pointerLeft();
+
+        state.setLiveFullScreen(true);
+        QVERIFY(overlay.bannerShown());
+        QVERIFY(overlay.controlsShown());
+        QCOMPARE(overlay.banner()->programmeLine().endsWith(QStringLiteral("  Cup Final")), true);
+        const QRect panelArea(0, scene.window().height() - 200, scene.window().width(), 200);
+        const QImage banner = scene.grabWhen("live-tv-full-screen-banner", [&](const QImage &shot) {
+            // The banner in place (its nearly opaque panel at the bottom), the video above it.
+            return overlay.banner()->slide() >= 1.0 && countPixels(shot, background, panelArea, 24) > 30000
+                   && countNotBackground(shot, Qt::black, QRect(0, 0, shot.width(), 300), 30) > 50000;
+        });
+        QVERIFY(overlay.banner()->slide() >= 1.0);
+        // Channel name, programme line and description are drawn in white on the panel.
+        QVERIFY(countPixels(banner, Qt::white, panelArea, 40) > 1500);
+
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::LongSelect)));
+        OptionMenuController &menu = OptionMenuController::instance();
+        QVERIFY(menu.isOpen());
+        QCOMPARE(menu.title(), QStringLiteral("Beta Sport"));
+        QCOMPARE(menu.labels(), (QStringList{"Add to favorites", "Select audio track", "Select subtitle track",
+                                             "Resize video", "Exit fullscreen", "Back"}));
+        const QImage menuShot = scene.grabWhen("live-tv-overlay-option-menu", [&](const QImage &shot) {
+            return overlay.banner()->slide() <= 0.0 && countPixels(shot, Qt::white, QRect(), 40) > 3000;
+        });
+        QVERIFY(countPixels(menuShot, Qt::white, QRect(), 40) > 3000);
+        menu.close();
+        loadedPlaylists().clear();
+        mediaPlayerFactory() = previousFactory;
+    }
+};
+
+TARNOVELLE_TEST(LiveOverlayScreenshotsTest)
+#include "tst_live_overlay_screenshots.moc"
