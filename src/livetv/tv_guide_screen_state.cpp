@@ -473,33 +473,10 @@ void TvGuideScreenState::installKeys(KeyHandlerSet &keys)
 void TvGuideScreenState::installSideMenuKeys()
 {
     QPointer<TvGuideScreenState> self(this);
-    m_sideMenuKeys.onLeft = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.moveCursor(-1);
-        co_return true;
-    };
-    m_sideMenuKeys.onRight = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.moveCursor(1);
-        co_return true;
-    };
-    m_sideMenuKeys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.runCursorItem();
-        co_return true;
-    };
-    m_sideMenuKeys.onDown = [self](int) -> QCoro::Task<bool> {
+    fillSideMenuKeys(m_sideMenuKeys, m_sideMenu, [self] {
         if (self)
             self->setSideMenuFocused(false);
-        co_return true;
-    };
-    m_sideMenuKeys.onUp = noopKeyHandler;
-    m_sideMenuKeys.onLongSelect = noopKeyHandler;
-    m_sideMenuKeys.onBack = [self]() -> QCoro::Task<bool> {
-        if (self)
-            self->setSideMenuFocused(false);
-        co_return false;
-    };
+    });
 }
 
 PickerPanelState *TvGuideScreenState::openPicker()
