@@ -7,6 +7,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -26,6 +27,52 @@ EpgProgramme programmeFrom(const char *id, int fromMinutes, int minutes, const c
     p.stop = p.start.addSecs(minutes * 60);
     return p;
 }
+
+// A loaded live TV screen of one category with two channels whose archive holds `archiveDays`.
+struct KeysScreen {
+    KeyHandlerSet keys;
+    std::vector<ChannelPtr> channels;
+    std::unique_ptr<LiveTvScreenState> state;
+
+    explicit KeysScreen(qint64 archiveDays)
+    {
+        Account account = initAccount(QStringLiteral("L"));
+        account.status = AccountStatus::OK;
+        account.username = QStringLiteral("u");
+        account.password = QStringLiteral("p");
+        loadedPlaylists().replace({initPlaylist(account)});
+        auto news = std::make_shared<Category>();
+        news->category_id = 10;
+        news->category_name = QStringLiteral("News");
+        news->counter = 2;
+        for (int i = 0; i < 2; ++i)
+            channels.push_back(std::make_shared<Channel>("L", i + 1, QStringLiteral("Channel %1").arg(i + 1),
+                                                         QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
+                                                         std::nullopt, 10, std::nullopt, 100 + i,
+                                                         QStringLiteral("e%1").arg(i + 1), 0, archiveDays));
+        LiveTvServices services;
+        services.setWakeLock = [](bool) {};
+        services.loadCategoriesOfType = [news](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return CategoryList{news};
+        };
+        const std::vector<ChannelPtr> rows = channels;
+        services.queryPlaylistChannels = [rows](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
+            co_return rows;
+        };
+        services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account,
+                               QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+            timeline->programmes.push_back(programmeFrom("e1", -30, 60, "News"));
+            co_return timeline;
+        };
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        state = std::make_unique<LiveTvScreenState>(context, services);
+        state->start();
+        awaitTask(state->loadLiveTvPlaylist());
+    }
+    bool press(KeySlot slot) { return QCoro::waitFor(keys.invoke(slot)); }
+};
 
 } // namespace
 
@@ -135,6 +182,62 @@ private Q_SLOTS:
             QCOMPARE(state.categoryPickerShown(), expectedPicker);
             QCOMPARE(state.sideMenu()->cursor() >= 0, expectedFocus < 0);
         }
+    }
+
+    // The details panel's two buttons: left reaches "Play"/"Replay" only for a programme that
+    // runs now or lies in the archive; select on it replays a past programme only on a channel
+    // with an archive, and always closes the panel.
+    void detailsButtons_data()
+    {
+        QTest::addColumn<int>("archiveDays");
+        QTest::addColumn<int>("startMinutes");   // from now
+        QTest::addColumn<int>("buttonAfterLeft");
+        QTest::addColumn<bool>("replays");
+        QTest::newRow("past programme, 3-day archive: Replay plays it") << 3 << -24 * 60 << 0 << true;
+        QTest::newRow("running programme, no archive: Play only closes") << 0 << -30 << 0 << false;
+        QTest::newRow("past programme, no archive: Close stays") << 0 << -24 * 60 << 1 << false;
+        QTest::newRow("past programme beyond the archive: Close stays") << 3 << -4 * 24 * 60 << 1 << false;
+    }
+    void detailsButtons()
+    {
+        QFETCH(int, archiveDays);
+        QFETCH(int, startMinutes);
+        QFETCH(int, buttonAfterLeft);
+        QFETCH(bool, replays);
+        FakeClock clock(noon, QTimeZone("Europe/Berlin"));
+        KeysScreen screen(archiveDays);
+        screen.state->tapLiveChannel(screen.channels[0]);
+        const QString live = *screen.state->streamAddress();
+        const EpgProgramme programme = programmeFrom("e1", startMinutes, 60, "Show");
+        screen.state->showProgrammeDetails(programme);
+        QCOMPARE(screen.state->detailsButton(), 1);   // "Close" first
+        QVERIFY(screen.press(KeySlot::Left));
+        QCOMPARE(screen.state->detailsButton(), buttonAfterLeft);
+        if (buttonAfterLeft == 0) {
+            QVERIFY(screen.press(KeySlot::Right));
+            QCOMPARE(screen.state->detailsButton(), 1);
+            QVERIFY(screen.press(KeySlot::Left));
+        }
+        QVERIFY(!screen.press(KeySlot::Select));
+        QVERIFY(!screen.state->detailsProgramme());
+        QCOMPARE(screen.state->playingProgramme().has_value(), replays);
+        QCOMPARE(screen.state->streamAddress()->contains(QStringLiteral("/timeshift/")), replays);
+        if (!replays)
+            QCOMPARE(*screen.state->streamAddress(), live);
+    }
+
+    // A tap on the playing channel goes full screen without opening its address again.
+    void tapOnThePlayingChannel()
+    {
+        FakeClock clock(noon, QTimeZone("Europe/Berlin"));
+        KeysScreen screen(0);
+        screen.state->tapLiveChannel(screen.channels[1]);
+        screen.state->setLiveFocusColumn(1);
+        QSignalSpy playback(screen.state.get(), &LiveTvScreenState::playbackChanged);
+        screen.state->tapLiveChannel(screen.channels[1]);
+        QVERIFY(screen.state->fullScreen());
+        QCOMPARE(screen.state->focusColumn(), 0);
+        QCOMPARE(playback.count(), 0);
     }
 
     // Up and down in the side menu move between its entries.

@@ -350,6 +350,11 @@ private Q_SLOTS:
             QTRY_VERIFY(screen->fullScreen());
         else
             QVERIFY(!screen->fullScreen());
+        // Opened with a channel, back in full screen lets the route close at once.
+        if (openedWithChannel) {
+            QVERIFY(m_harness->press(KeySlot::Back));
+            QVERIFY(screen->fullScreen());
+        }
         // A playlist was shown: the screen never leaves for the settings.
         QCOMPARE(m_harness->navigator.depth(), 0);
     }
