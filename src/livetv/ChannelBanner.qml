@@ -20,7 +20,7 @@ Item {
         highlighted: false
         opacity: root.banner.shown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
-        tapAction: () => root.banner.tapBackArrow()
+        onTapped: root.banner.tapBackArrow()
     }
 
     Rectangle {
@@ -59,7 +59,7 @@ Item {
                     height: 54
                     opacity: root.banner.previousArrowShown ? 1 : 0
                     enabled: root.banner.previousArrowShown
-                    tapAction: () => root.banner.stepProgramme(-1)
+                    onTapped: root.banner.stepProgramme(-1)
                     AppIcon {
                         anchors.centerIn: parent
                         glyph: Icons.solid(0xF104)
@@ -84,7 +84,7 @@ Item {
                     height: 54
                     opacity: root.banner.nextArrowShown ? 1 : 0
                     enabled: root.banner.nextArrowShown
-                    tapAction: () => root.banner.stepProgramme(1)
+                    onTapped: root.banner.stepProgramme(1)
                     AppIcon {
                         anchors.centerIn: parent
                         glyph: Icons.solid(0xF105)

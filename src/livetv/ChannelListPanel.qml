@@ -42,8 +42,9 @@ Item {
             width: ListView.view.width
             listFocused: root.panel.listFocused
             showNumber: root.panel.showNumbers
-            tapAction: () => root.panel.tapRow(index)
-            menuAction: () => root.panel.menuRow(index)
+            onTapped: root.panel.tapRow(index)
+            hasMenu: true
+            onMenuTapped: root.panel.menuRow(index)
         }
 
         // Every row has the same height, so a row's place is its index times that height.

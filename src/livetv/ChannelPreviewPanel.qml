@@ -72,7 +72,7 @@ Item {
                 title: model.title
                 catchup: model.catchup
                 selected: model.selected
-                tapAction: function() { root.panel.chooseProgramme(index) }
+                onTapped: root.panel.chooseProgramme(index)
             }
             // Scroll so the current programme sits at the top, in the time the key's repeat allows.
             NumberAnimation {

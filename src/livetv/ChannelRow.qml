@@ -20,10 +20,12 @@ TabChip {
     property bool playing: false
     property bool listFocused: false
     property bool showNumber: true
-    property var menuAction: null
+    property bool hasMenu: false
     readonly property color ink: playing ? Theme.backgroundColour : "white"
 
     selected: current && listFocused
+    signal menuTapped()
+
     growth: 0.07
     implicitHeight: 64 * 1.35 + 2 * insetY
 
@@ -102,8 +104,8 @@ TabChip {
                         }
                         FocusableBox {
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: root.menuAction !== null
-                            tapAction: root.menuAction
+                            visible: root.hasMenu
+                            onTapped: root.menuTapped()
                             AppIcon {
                                 glyph: Icons.solid(0xF013)
                                 size: 18.9

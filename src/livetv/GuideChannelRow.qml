@@ -22,11 +22,9 @@ Item {
 
     FocusableBox {
         id: channelCell
-        property bool hovered: false
         width: 150 * root.u
         height: 67 * root.u
-        tapAction: () => rowState.openLive()
-        hoverAction: (on) => channelCell.hovered = on
+        onTapped: rowState.openLive()
         Rectangle {
             anchors.fill: parent
             radius: 7 * root.u

@@ -54,11 +54,9 @@ Item {
     // The day button, drawn over the start of the ruler.
     FocusableBox {
         id: dayButton
-        property bool hovered: false
         width: 150 * root.u
         height: 17 * root.u
-        tapAction: () => root.grid.showDayOptions()
-        hoverAction: (on) => dayButton.hovered = on
+        onTapped: root.grid.showDayOptions()
         Rectangle {
             anchors.fill: parent
             radius: 10 * root.u

@@ -15,7 +15,6 @@ Rectangle {
 
     FocusableBox {
         anchors.fill: parent
-        tapAction: () => {}
     }
 
     Column {
@@ -116,13 +115,13 @@ Rectangle {
                 label: root.details.playLabel
                 icon: Icons.material(0xE4CB)
                 highlighted: root.details.focusedButton === 0
-                tapAction: () => root.details.tapPlay()
+                onTapped: root.details.tapPlay()
             }
             FocusTextButton {
                 designWidth: 150 / 1.35
                 label: "Close"
                 highlighted: root.details.focusedButton === 1
-                tapAction: () => root.details.tapClose()
+                onTapped: root.details.tapClose()
             }
         }
     }

@@ -64,7 +64,7 @@ Item {
             width: list.width
             height: root.rowHeight
             selected: row.focused
-            tapAction: () => root.state.tapRow(row.index)
+            onTapped: root.state.tapRow(row.index)
 
             Rectangle {
                 anchors.fill: parent

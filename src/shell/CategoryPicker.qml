@@ -13,6 +13,6 @@ PickerPanel {
         counter: model.counter
         favourites: model.favourites
         selected: index === root.picker.keyRow
-        tapAction: () => root.picker.chooseRow(index)
+        onTapped: root.picker.chooseRow(index)
     }
 }

@@ -30,7 +30,7 @@ Item {
                         readonly property color ink: cursor ? Theme.backgroundColour : index === 0 ? "white" : Theme.dimWhite
                         width: parent.width
                         height: 54
-                        tapAction: () => root.state.chooseTab(index)
+                        onTapped: root.state.chooseTab(index)
                         Rectangle {
                             anchors.fill: parent
                             radius: 13.5
@@ -69,7 +69,7 @@ Item {
                     readonly property bool lit: root.state.focusArea === 1 && index === root.state.focusedRow
                     width: list.width
                     height: 54 + (divider ? 8 : 0)
-                    tapAction: () => root.state.activateRow(index)
+                    onTapped: root.state.activateRow(index)
                     Rectangle {
                         x: 13.5
                         width: parent.width - 27
@@ -89,7 +89,7 @@ Item {
                             ticked: checked
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            tapAction: () => root.state.activateRow(index)
+                            onTapped: root.state.activateRow(index)
                         }
                     }
                     Rectangle {

@@ -53,9 +53,9 @@ Item {
                     active: screen.state.selectedRow === 0 && screen.state.textEntryActive
                     inputAction: Qt.EnterKeyNext
                     initialText: screen.state.initialUsername
-                    tapAction: tapped => screen.state.selectRow(0)
-                    changeAction: text => screen.state.credentialsChanged(text, undefined)
-                    submitAction: () => screen.state.fieldSubmitted(0)
+                    onTapped: screen.state.selectRow(0)
+                    onEdited: text => screen.state.credentialsChanged(text, undefined)
+                    onSubmitted: screen.state.fieldSubmitted(0)
                 }
                 TextInputField {
                     width: parent.width
@@ -66,15 +66,15 @@ Item {
                     active: screen.state.selectedRow === 1 && screen.state.textEntryActive
                     inputAction: Qt.EnterKeyDone
                     initialText: screen.state.initialPassword
-                    tapAction: tapped => screen.state.selectRow(1)
-                    changeAction: text => screen.state.credentialsChanged(undefined, text)
-                    submitAction: () => screen.state.fieldSubmitted(1)
+                    onTapped: screen.state.selectRow(1)
+                    onEdited: text => screen.state.credentialsChanged(undefined, text)
+                    onSubmitted: screen.state.fieldSubmitted(1)
                 }
                 FocusTextButton {
                     width: parent.width
                     label: screen.state.buttonLabel
                     highlighted: screen.state.selectedRow === 2
-                    tapAction: () => screen.state.buttonTapped()
+                    onTapped: screen.state.buttonTapped()
                 }
             }
         }
@@ -88,7 +88,7 @@ Item {
         height: 108
         icon: Icons.material(0xE092)
         highlighted: screen.state.selectedRow === -1
-        tapAction: () => screen.state.closePage()
+        onTapped: screen.state.closePage()
     }
 
     Component.onCompleted: Qt.callLater(screen.state.firstFrameDrawn)

@@ -70,7 +70,7 @@ FocusPanel {
                         width: 40
                         height: 30
                         anchors.verticalCenter: parent.verticalCenter
-                        tapAction: () => root.picker.closeTapped()
+                        onTapped: root.picker.closeTapped()
                         AppIcon {
                             anchors.centerIn: parent
                             glyph: Icons.material(0xE5CD)

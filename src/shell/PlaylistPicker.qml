@@ -12,7 +12,7 @@ PickerPanel {
         width: ListView.view ? ListView.view.width : 0
         height: 54
         scale: 1.05
-        tapAction: () => root.picker.chooseRow(index)
+        onTapped: root.picker.chooseRow(index)
         Rectangle {
             anchors.fill: parent
             anchors.margins: 4

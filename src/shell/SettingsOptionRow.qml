@@ -9,11 +9,9 @@ FocusableBox {
     property var glyph: null
     property bool highlighted: false
     property bool opened: false
-    property bool hovered: false
     readonly property bool lit: hovered || highlighted
     readonly property color ink: lit ? Theme.backgroundColour : opened ? "white" : Theme.dimWhite
 
-    hoverAction: h => root.hovered = h
     implicitHeight: 54
 
     Rectangle {

@@ -46,7 +46,7 @@ Item {
             glyph: model.icon !== undefined ? Icons.material(model.icon) : null
             highlighted: index === root.panel.highlightedRow
             opened: index === root.panel.openedRow
-            tapAction: () => root.screen.tapRow(root.column, index)
+            onTapped: root.screen.tapRow(root.column, index)
         }
         Connections {
             target: root.panel

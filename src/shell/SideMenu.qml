@@ -42,7 +42,7 @@ Item {
                 selected: model.selected
                 keyed: root.menu.cursor === index
                 pill: true
-                tapAction: () => root.menu.onSideMenuEntry(model.entryIndex)
+                onTapped: root.menu.onSideMenuEntry(model.entryIndex)
             }
         }
 
@@ -52,7 +52,7 @@ Item {
             glyph: Icons.solid(0xF7A4)
             iconOnly: true
             keyed: root.menu.cursor === root.menu.entryCount
-            tapAction: () => root.menu.tapCategories()
+            onTapped: root.menu.tapCategories()
         }
         SideMenuItem {
             label: "Settings"
@@ -60,7 +60,7 @@ Item {
             iconOnly: true
             selected: root.menu.settingsSelected
             keyed: root.menu.cursor === root.menu.entryCount + (root.menu.showCategories ? 1 : 0)
-            tapAction: () => root.menu.tapSettings()
+            onTapped: root.menu.tapSettings()
         }
         SideMenuItem {
             visible: root.menu.showPlaylists
@@ -68,7 +68,7 @@ Item {
             glyph: Icons.material(0xF161)
             iconOnly: true
             keyed: root.menu.cursor === root.menu.entryCount + (root.menu.showCategories ? 2 : 1)
-            tapAction: () => root.menu.tapPlaylists()
+            onTapped: root.menu.tapPlaylists()
         }
     }
 }

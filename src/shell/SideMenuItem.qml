@@ -11,11 +11,9 @@ FocusableBox {
     property bool keyed: false      // the screen's key cursor is on it
     property bool pill: false
     property bool iconOnly: false
-    property bool hovered: false
     readonly property bool lit: hovered || keyed
     readonly property color ink: lit || selected ? Theme.backgroundColour : Theme.dimWhite
 
-    hoverAction: h => root.hovered = h
     implicitWidth: content.implicitWidth + 27
     implicitHeight: 43.2
     scale: lit ? 1.2 : 1

@@ -47,7 +47,7 @@ FocusPanel {
                     label: ConfirmDialogController.confirmLabel
                     designWidth: 300
                     highlighted: ConfirmDialogController.selectedButton === 0
-                    tapAction: () => ConfirmDialogController.tapConfirm()
+                    onTapped: ConfirmDialogController.tapConfirm()
                 }
                 Item {
                     visible: ConfirmDialogController.hasConfirm
@@ -59,7 +59,7 @@ FocusPanel {
                     label: ConfirmDialogController.dismissLabel
                     designWidth: 300
                     highlighted: ConfirmDialogController.selectedButton === (ConfirmDialogController.hasConfirm ? 1 : 0)
-                    tapAction: () => ConfirmDialogController.tapDismiss()
+                    onTapped: ConfirmDialogController.tapDismiss()
                 }
             }
         }

@@ -10,10 +10,8 @@ FocusableBox {
     property var icon: null
     property string label: ""
     property bool compact: false
-    property bool hovered: false
     readonly property bool active: highlighted || hovered
 
-    hoverAction: hovering => root.hovered = hovering
 
     Column {
         id: column

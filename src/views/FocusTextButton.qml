@@ -10,10 +10,8 @@ FocusableBox {
     property bool highlighted: false
     property real designWidth: NaN
     property var icon: null
-    property bool hovered: false
     readonly property bool active: highlighted || hovered
 
-    hoverAction: hovering => root.hovered = hovering
     implicitWidth: isNaN(designWidth) ? content.implicitWidth + 2 * 2.7 : designWidth * 1.35
     implicitHeight: 60.75
 

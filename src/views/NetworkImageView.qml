@@ -11,7 +11,6 @@ Item {
     property string url: ""
     property Component errorImage: null
     property Component loadingView: null
-    property var errorAction: null
     property real fixedWidth: NaN
     property real fixedHeight: NaN
     property int alignment: Qt.AlignCenter
@@ -25,7 +24,10 @@ Item {
     implicitWidth: !isNaN(fixedWidth) ? fixedWidth : picture.status === Image.Ready ? picture.implicitWidth : 0
     implicitHeight: !isNaN(fixedHeight) ? fixedHeight : picture.status === Image.Ready ? picture.implicitHeight : 0
 
-    onFailedChanged: if (failed && errorAction) errorAction()
+    // The picture could not be shown (it failed after the view was made).
+    signal loadFailed()
+
+    onFailedChanged: if (failed) loadFailed()
 
     Image {
         id: picture

@@ -62,7 +62,7 @@ FocusPanel {
                         selected: isSelected
                         growth: 0.001
                         divider: false
-                        tapAction: () => OptionMenuController.tapEntry(chip.index)
+                        onTapped: OptionMenuController.tapEntry(chip.index)
 
                         Item {
                             anchors.fill: parent

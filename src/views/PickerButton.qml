@@ -7,11 +7,9 @@ FocusableBox {
 
     property string label: ""
     property bool highlighted: false
-    property bool hovered: false
     readonly property bool active: highlighted || hovered
     readonly property color foreground: active ? "black" : Qt.rgba(1, 1, 1, 179 / 255)
 
-    hoverAction: hovering => root.hovered = hovering
     implicitWidth: row.implicitWidth + 2 * 13.5 + 2 * 2.7
     implicitHeight: 67.5 + 2 * 9.45
 

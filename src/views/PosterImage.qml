@@ -8,7 +8,7 @@ Item {
 
     property string url: ""
     property Component loadingView: null
-    property var errorAction: null
+    signal loadFailed()
 
     implicitWidth: image.implicitWidth
     implicitHeight: image.implicitHeight
@@ -18,7 +18,7 @@ Item {
         anchors.fill: parent
         url: root.url
         loadingView: root.loadingView
-        errorAction: root.errorAction
+        onLoadFailed: root.loadFailed()
         fixedHeight: AppTheme.posterUnit * 1.35
         fillMode: Image.PreserveAspectFit
         layer.enabled: true

@@ -11,9 +11,11 @@ Item {
     property int ownColumn: 0
     property string currentSort: ""
     property bool descending: false
-    property var selectAction: null
     property LabelRowsModel options: null
     readonly property bool shown: options !== null && options.count > 0
+
+    // A chip was tapped: its label.
+    signal optionChosen(string label)
 
     visible: shown
     implicitWidth: shown ? chips.implicitWidth + 2 * 2.7 : 0
@@ -48,7 +50,7 @@ Item {
                     descending: selected ? root.descending : false
                     label: model.label
                     icon: model.icon
-                    selectAction: root.selectAction
+                    onChosen: label => root.optionChosen(label)
                 }
             }
         }

@@ -13,21 +13,21 @@ FocusableBox {
     property bool descending: false
     property string label: ""
     property var icon: null
-    property var selectAction: null
-    property bool hovered: false
 
     readonly property bool keyboardFocused: focusColumn === ownColumn && focusRow === row
     readonly property color foreground: hovered || selected ? "black" : "white"
 
-    hoverAction: hovering => root.hovered = hovering
-    tapAction: () => selectDelay.restart()
+    // Tapped, a moment later (the chip shows the tap first): its label.
+    signal chosen(string label)
+
+    onTapped: selectDelay.restart()
     implicitWidth: content.implicitWidth + 2 * 12
     implicitHeight: 67.5
 
     Timer {
         id: selectDelay
         interval: 50
-        onTriggered: root.selectAction && root.selectAction(root.label)
+        onTriggered: root.chosen(root.label)
     }
 
     Rectangle {

@@ -3,17 +3,19 @@ import Tarnovelle.Views
 import Qt5Compat.GraphicalEffects
 
 // A framed tile around any content that grows a little and shows the accent frame while
-// active; only the owner's selection casts the accent shadow. Taps are reported at once.
+// active; only the owner's selection casts the accent shadow. Taps are reported at once
+// (`tapped`).
 Item {
     id: root
 
     property bool selected: false
     property real growth: 0
     property bool divider: false
-    property var tapAction: null
     property bool hovered: false
     readonly property bool active: selected || hovered
     default property alias content: frame.data
+
+    signal tapped()
 
     readonly property real insetY: divider ? 4.05 : 1.35
     implicitWidth: (frame.children.length > 0 ? frame.children[0].implicitWidth : 0) + 2 * 13.5
@@ -67,8 +69,7 @@ Item {
     }
 
     TapHandler {
-        enabled: root.tapAction !== null
-        onTapped: root.tapAction && root.tapAction()
+        onTapped: root.tapped()
     }
     HoverHandler {
         onHoveredChanged: root.hovered = hovered

@@ -3,16 +3,15 @@ import Tarnovelle.Views
 
 // The one text entry of the player, and the only view that takes the keyboard focus, while
 // the viewer types. It handles Return itself (submit); arrows it does not use reach the page's
-// key navigation. The owner hears the text 400 ms after the viewer paused typing.
+// key navigation. The owner hears the text 400 ms after the viewer paused typing (`edited`),
+// unless it sets `reportsChanges` to false; `submitted` on Return, `tapped` on a tap.
 Item {
     id: root
 
     property bool highlighted: false
     property string hint: ""
     property bool active: false
-    property var submitAction: null
-    property var changeAction: null
-    property var tapAction: null
+    property bool reportsChanges: true
     property string label: ""
     property int inputAction: Qt.EnterKeyDone
     property string initialText: ""
@@ -23,15 +22,19 @@ Item {
     readonly property alias text: fieldState.text
     readonly property alias hasFocus: input.activeFocus
 
+    signal edited(string text)
+    signal submitted()
+    signal tapped()
+
     implicitWidth: 400
     implicitHeight: column.implicitHeight
 
     TextInputFieldState {
         id: fieldState
-        reportsChanges: root.changeAction !== null
-        onChanged: text => root.changeAction && root.changeAction(text)
-        onSubmitted: root.submitAction && root.submitAction()
-        onTapped: tapped => root.tapAction && root.tapAction(tapped)
+        reportsChanges: root.reportsChanges
+        onChanged: text => root.edited(text)
+        onSubmitted: root.submitted()
+        onTapped: root.tapped()
     }
 
     Column {

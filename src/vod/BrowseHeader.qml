@@ -12,14 +12,12 @@ Item {
 
     FocusableBox {
         id: categoryButton
-        property bool hovered: false
         readonly property bool highlighted: hovered || (root.state.focusRow === -1 && root.state.focusColumn === 0)
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: buttonContent.implicitWidth + 27
         height: 54
-        tapAction: () => root.state.tapCategoryButton()
-        hoverAction: hovering => categoryButton.hovered = hovering
+        onTapped: root.state.tapCategoryButton()
 
         Rectangle {
             anchors.fill: parent
@@ -57,7 +55,7 @@ Item {
         ownColumn: -1
         currentSort: root.state.sortName
         descending: root.state.descending
-        selectAction: name => root.state.tapSortOption(name)
+        onOptionChosen: label => root.state.tapSortOption(label)
         options: root.state.sortOptions
     }
 }

@@ -35,7 +35,7 @@ FocusPanel {
                     width: 60.75
                     height: 60.75
                     icon: Icons.material(0xE5C4)
-                    tapAction: () => root.panel.tapBack()
+                    onTapped: root.panel.tapBack()
                 }
                 TextInputField {
                     width: parent.width - 60.75 - 13.5
@@ -43,9 +43,9 @@ FocusPanel {
                     icon: Icons.material(0xE8B6)
                     active: root.panel.queryFocused && root.panel.active
                     highlighted: root.panel.queryFocused
-                    changeAction: text => root.panel.queryTextChanged(text)
-                    submitAction: () => root.panel.submitQuery()
-                    tapAction: tapped => root.panel.activateQueryField()
+                    onEdited: text => root.panel.queryTextChanged(text)
+                    onSubmitted: root.panel.submitQuery()
+                    onTapped: root.panel.activateQueryField()
                 }
             }
 
@@ -68,7 +68,7 @@ FocusPanel {
                         height: 47
                         growth: 0.07
                         selected: root.panel.highlightPosition === index && root.panel.selectedPosition >= 0
-                        tapAction: () => root.panel.tapResult(index)
+                        onTapped: root.panel.tapResult(index)
                         AppText {
                             anchors.fill: parent
                             anchors.leftMargin: 13.5

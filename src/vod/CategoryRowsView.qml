@@ -45,7 +45,7 @@ ListView {
             y: 10
             width: title.implicitWidth
             height: 27
-            tapAction: () => root.state.tapRowCategory(row.index)
+            onTapped: root.state.tapRowCategory(row.index)
             AppText {
                 id: title
                 anchors.verticalCenter: parent.verticalCenter
@@ -83,7 +83,7 @@ ListView {
                     contentFocused: root.state.contentFocused
                     selectedKey: root.state.selectedItemKey
                     forceTitle: root.state.forceVodTitle
-                    tapAction: () => root.state.tapRowItem(row.index, parent.index)
+                    onTapped: root.state.tapRowItem(row.index, parent.index)
                 }
             }
             footer: Item {
@@ -96,7 +96,7 @@ ListView {
                     focusStream: root.state.cardFocus
                     categoryId: row.categoryId
                     contentFocused: root.state.contentFocused
-                    tapAction: () => root.state.tapRowCategory(row.index)
+                    onTapped: root.state.tapRowCategory(row.index)
                 }
             }
         }

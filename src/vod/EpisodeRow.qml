@@ -13,11 +13,9 @@ FocusableBox {
     required property string duration
     required property bool highlighted
     required property bool last
-    property bool hovered: false
     readonly property bool lit: highlighted || hovered
 
     height: 135
-    hoverAction: hovering => root.hovered = hovering
 
     Rectangle {
         anchors.fill: parent

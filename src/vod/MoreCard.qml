@@ -12,7 +12,6 @@ FocusableBox {
     property bool contentFocused: false
 
     property bool focused: false
-    property bool hovered: false
     readonly property bool highlighted: (contentFocused && focused) || hovered
 
     Connections {
@@ -20,7 +19,6 @@ FocusableBox {
         function onCardFocused(key, moreCard, categoryId) { if ((moreCard && categoryId === root.categoryId) !== root.focused) root.focused = moreCard && categoryId === root.categoryId }
     }
 
-    hoverAction: hovering => root.hovered = hovering
 
     Item {
         width: root.width

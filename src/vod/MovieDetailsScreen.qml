@@ -89,7 +89,7 @@ Item {
                     PlayButton {
                         focused: root.state.focusRow === 0 && root.state.focusColumn === 0
                         watchedFraction: root.state.watchedFraction
-                        tapAction: () => root.state.tapPlay()
+                        onTapped: root.state.tapPlay()
                     }
                     FocusIconButton {
                         visible: root.state.hasTrailer
@@ -97,14 +97,14 @@ Item {
                         highlighted: root.state.focusRow === 0 && root.state.focusColumn === root.state.trailerColumn
                         icon: Icons.brands(0xF167)
                         label: "Trailer"
-                        tapAction: () => root.state.tapTrailer()
+                        onTapped: root.state.tapTrailer()
                     }
                     FocusIconButton {
                         width: 162
                         highlighted: root.state.focusRow === 0 && root.state.focusColumn === root.state.favouriteColumn
                         icon: root.state.favourite ? Icons.solid(0xF004) : Icons.regular(0xF004)
                         label: "Favorite"
-                        tapAction: () => root.state.tapFavourite()
+                        onTapped: root.state.tapFavourite()
                     }
                 }
             }
@@ -115,7 +115,7 @@ Item {
             y: 13.5
             highlighted: root.state.focusRow === -1
             icon: Icons.material(0xE5C4)
-            tapAction: () => root.state.tapBack()
+            onTapped: root.state.tapBack()
         }
     }
 }

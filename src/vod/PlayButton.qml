@@ -9,14 +9,12 @@ FocusableBox {
     property bool focused: false
     property real watchedFraction: 0
     property string episodeLabel: ""
-    property bool hovered: false
     readonly property bool highlighted: focused || hovered
     readonly property color ink: highlighted ? "white" : Qt.rgba(1, 1, 1, 61 / 255)
     readonly property string label: episodeLabel.length > 0
         ? "Episode " + episodeLabel + "\n" + (watchedFraction > 0 ? "Continue To Play" : "Watch now")
         : (watchedFraction > 0 ? "Continue\nTo Play" : "Watch\nNow")
 
-    hoverAction: hovering => root.hovered = hovering
     implicitWidth: content.width + 27
     implicitHeight: content.height + 27
 

@@ -20,7 +20,6 @@ FocusableBox {
     property bool forceTitle: false
 
     property bool focused: false
-    property bool hovered: false
     property bool imageFailed: false
     readonly property bool highlighted: focused || hovered
     readonly property bool showTitle: imageFailed || forceTitle || icon.length === 0
@@ -33,7 +32,6 @@ FocusableBox {
         function onCardFocused(key, moreCard, categoryId) { if ((key === root.itemKey) !== root.focused) root.focused = key === root.itemKey }
     }
 
-    hoverAction: hovering => root.hovered = hovering
 
     Item {
         id: frame
@@ -69,7 +67,7 @@ FocusableBox {
                 anchors.margins: face.border.width
                 url: root.icon
                 loadingView: root.forceTitle || root.icon.length === 0 ? null : titleFallback
-                errorAction: () => Qt.callLater(() => root.imageFailed = true)
+                onLoadFailed: Qt.callLater(() => root.imageFailed = true)
             }
 
             Component {

@@ -54,7 +54,7 @@ GridView {
             contentFocused: root.state.contentFocused
             selectedKey: root.state.selectedItemKey
             forceTitle: root.state.forceVodTitle
-            tapAction: () => root.state.tapGridItem(parent.index)
+            onTapped: root.state.tapGridItem(parent.index)
         }
     }
 }

@@ -10,7 +10,9 @@ Row {
     property LabelRowsModel entries: null
     property int currentIndex: 0
     property bool focused: false
-    property var chooseAction: null
+
+    // The viewer picked a season from the drop-down: its row in `entries`.
+    signal seasonChosen(int index)
 
     height: 54
     spacing: 13.5
@@ -31,7 +33,7 @@ Row {
         textRole: "label"
         currentIndex: root.currentIndex
         focusPolicy: Qt.NoFocus
-        onActivated: index => root.chooseAction && root.chooseAction(index)
+        onActivated: index => root.seasonChosen(index)
 
         background: Rectangle {
             radius: 10.8

@@ -63,7 +63,7 @@ Item {
                         focused: root.state.focusRow === 0 && root.state.focusColumn === 0
                         watchedFraction: root.state.watchedFraction
                         episodeLabel: root.state.episodeLabel
-                        tapAction: () => root.state.tapPlay()
+                        onTapped: root.state.tapPlay()
                     }
                     FocusIconButton {
                         visible: root.state.hasTrailer
@@ -71,14 +71,14 @@ Item {
                         highlighted: root.state.focusRow === 0 && root.state.focusColumn === 2
                         icon: Icons.brands(0xF167)
                         label: "Trailer"
-                        tapAction: () => root.state.tapTrailer()
+                        onTapped: root.state.tapTrailer()
                     }
                     FocusIconButton {
                         width: 162
                         highlighted: root.state.focusRow === 0 && root.state.focusColumn === root.state.favouriteColumn
                         icon: root.state.favourite ? Icons.solid(0xF004) : Icons.regular(0xF004)
                         label: "Favorite"
-                        tapAction: () => root.state.tapFavourite()
+                        onTapped: root.state.tapFavourite()
                     }
                 }
 
@@ -89,7 +89,7 @@ Item {
                     entries: root.state.seasons
                     currentIndex: root.state.seasonIndex
                     focused: root.state.focusRow === 2
-                    chooseAction: index => root.state.tapSeason(index)
+                    onSeasonChosen: index => root.state.tapSeason(index)
                 }
 
                 Column {
@@ -102,7 +102,7 @@ Item {
                         delegate: EpisodeRow {
                             required property int index
                             width: episodes.width
-                            tapAction: () => root.state.episodeList.tapEpisode(index)
+                            onTapped: root.state.episodeList.tapEpisode(index)
                         }
                     }
                 }
@@ -129,6 +129,6 @@ Item {
         y: 13.5
         highlighted: root.state.focusRow === -1
         icon: Icons.material(0xE5C4)
-        tapAction: () => root.state.tapBack()
+        onTapped: root.state.tapBack()
     }
 }

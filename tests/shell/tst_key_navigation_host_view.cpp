@@ -78,7 +78,7 @@ private Q_SLOTS:
                           "  property alias field: field\n"
                           "  property int submits: 0\n"
                           "  KeyNavigationHost { id: host; anchors.fill: parent\n"
-                          "    TextInputField { id: field; width: 500; submitAction: () => { submits++; active = false } } } }",
+                          "    TextInputField { id: field; width: 500; onSubmitted: { submits++; active = false } } } }",
                           QUrl());
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));

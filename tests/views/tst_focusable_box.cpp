@@ -14,8 +14,8 @@ using namespace testsupport;
 
 namespace {
 
-// Three boxes side by side: with tap, double tap and hover; with tap and hover only; with a
-// hover callback but no tap. A shown InactivePanelOverlay covers a fourth, tappable box.
+// Three boxes side by side: with tap, double tap and hover; with tap and hover only; one that
+// is not tappable. A shown InactivePanelOverlay covers a fourth, tappable box.
 const char *const boxesQml =
     "import QtQuick\nimport Tarnovelle.Views\n"
     "Item {\n"
@@ -23,15 +23,15 @@ const char *const boxesQml =
     "  property int plainTaps: 0\n property int plainDoubles: 0\n property var plainHovers: []\n"
     "  property var silentHovers: []\n property int coveredTaps: 0\n"
     "  FocusableBox { x: 0; y: 0; width: 100; height: 100\n"
-    "    tapAction: () => taps++; doubleTapAction: () => doubleTaps++\n"
-    "    hoverAction: h => hovers = hovers.concat([h])\n"
+    "    onTapped: taps++; onDoubleTapped: doubleTaps++\n"
+    "    onHoveredChanged: hovers = hovers.concat([hovered])\n"
     "    Rectangle { anchors.fill: parent; color: 'red' } }\n"
     "  FocusableBox { x: 200; y: 0; width: 100; height: 100\n"
-    "    tapAction: () => plainTaps++; hoverAction: h => plainHovers = plainHovers.concat([h]) }\n"
+    "    onTapped: plainTaps++; onHoveredChanged: plainHovers = plainHovers.concat([hovered]) }\n"
     "  FocusableBox { x: 400; y: 0; width: 100; height: 100\n"
-    "    hoverAction: h => silentHovers = silentHovers.concat([h]) }\n"
+    "    tappable: false; onHoveredChanged: silentHovers = silentHovers.concat([hovered]) }\n"
     "  Item { x: 600; y: 0; width: 300; height: 300\n"
-    "    FocusableBox { anchors.fill: parent; tapAction: () => coveredTaps++ }\n"
+    "    FocusableBox { anchors.fill: parent; onTapped: coveredTaps++ }\n"
     "    InactivePanelOverlay { shown: true } }\n"
     "}\n";
 
@@ -68,13 +68,13 @@ private Q_SLOTS:
         QTest::qWait(interval * 2);
         QCOMPARE(root("doubleTaps"), 1);
         QCOMPARE(root("taps"), 0);
-        // Without a double-tap action a double tap reports nothing at all.
+        // A double tap is never also reported as a single tap.
         QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(250, 50));
         QTest::qWait(interval * 2);
         QCOMPARE(root("plainTaps"), 0);
     }
 
-    void hoverIsReportedOnlyWithATapAction()
+    void hoverIsReportedOnlyOnATappableBox()
     {
         QQuickWindow *window = &m_scene->window();
         QTest::mouseMove(window, QPoint(700, 500));

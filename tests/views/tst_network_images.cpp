@@ -49,7 +49,7 @@ QByteArray viewsQml(const QString &url, const QString &extra = QString())
                           "Item {\n"
                           "  property int errors: 0\n"
                           "  NetworkImageView { objectName: 'view'; url: '%1'; fixedHeight: 162; fixedWidth: 200\n"
-                          "    errorAction: () => errors++\n"
+                          "    onLoadFailed: errors++\n"
                           "    errorImage: Component { Rectangle { objectName: 'errorView'; color: 'grey' } } }\n"
                           "  %2\n"
                           "}\n")

@@ -130,9 +130,9 @@ private Q_SLOTS:
                                 "  property int taps: 0\n"
                                 "  TextInputField { objectName: 'field'; width: 500; hint: 'Password'; masked: true\n"
                                 "    highlighted: true; initialText: 'abc'\n"
-                                "    changeAction: text => changes = changes.concat([text])\n"
-                                "    submitAction: () => submits++\n"
-                                "    tapAction: tapped => taps++ }\n"
+                                "    onEdited: text => changes = changes.concat([text])\n"
+                                "    onSubmitted: submits++\n"
+                                "    onTapped: taps++ }\n"
                                 "}\n"),
                  qPrintable(scene.error()));
         QQuickItem *field = scene.root()->findChild<QQuickItem *>(QStringLiteral("field"));

@@ -18,7 +18,7 @@ Item {
             objectName: "broken"
             url: "file:///etc/hostname"
             fixedWidth: 160; fixedHeight: 162
-            errorAction: () => root.errors++
+            onLoadFailed: root.errors++
             errorImage: Component { Rectangle { color: "#45484a"; AppText { anchors.centerIn: parent; text: "no logo"; size: 14 } } }
         }
         NetworkImageView {
