@@ -410,6 +410,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         updatePlaying();
         break;
     case MPV_EVENT_FILE_LOADED:
+        m_handle->mediaLoaded();
         m_loaded = true;
         updatePlaying();
         break;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <atomic>
 #include <coroutine>
 #include <memory>
 
@@ -23,9 +24,14 @@ public:
     MpvHandle(const MpvHandle &) = delete;
     MpvHandle &operator=(const MpvHandle &) = delete;
     mpv_handle *get() const { return m_handle; }
+    // Counts the media libmpv has loaded; the renderer reads it to tell the first frame of
+    // each new media from more frames of the one before.
+    void mediaLoaded() { m_mediaSerial.fetch_add(1, std::memory_order_release); }
+    quint64 mediaSerial() const { return m_mediaSerial.load(std::memory_order_acquire); }
 
 private:
     mpv_handle *m_handle;
+    std::atomic<quint64> m_mediaSerial{0};
 };
 
 // Where the player sends its pictures and sound. The view renders through libmpv's render

@@ -51,14 +51,25 @@ public:
             return;
         }
         const bool newFrame = (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME) != 0;
+        bool newPicture = false;
+        if (newFrame) {
+            mpv_render_frame_info info{};
+            mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+            mpv_render_context_get_info(m_context, query);
+            newPicture = (info.flags & MPV_RENDER_FRAME_INFO_PRESENT)
+                         && !(info.flags & (MPV_RENDER_FRAME_INFO_REDRAW | MPV_RENDER_FRAME_INFO_REPEAT));
+        }
         mpv_opengl_fbo fbo{int(target->handle()), target->width(), target->height(), 0};
         int flip = 0;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                      {MPV_RENDER_PARAM_FLIP_Y, &flip},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         mpv_render_context_render(m_context, params);
-        if (newFrame && !m_reportedFrame) {
-            m_reportedFrame = true;
+        // The first picture of each media the player has loaded is announced once. A picture
+        // drawn before the interface thread has seen its media load waits for the next one.
+        const qint64 media = qint64(m_handle->mediaSerial());
+        if (newPicture && media > 0 && media != m_reportedMedia) {
+            m_reportedMedia = media;
             QMetaObject::invokeMethod(m_item.data(), "markFrameShown", Qt::QueuedConnection);
         }
     }
@@ -78,10 +89,11 @@ private:
     void createContext()
     {
         mpv_opengl_init_params gl{glProcAddress, nullptr};
-        int advanced = 1;
+        // No advanced control: with it libmpv's decoder allocates its pictures through this
+        // thread (direct rendering), and each allocation waits for the next frame of the scene,
+        // which holds the first picture back by several frames.
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-                                     {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (const int result = mpv_render_context_create(&m_context, m_handle->get(), params); result < 0) {
             qCWarning(lcPlayer) << "libmpv render context failed:" << mpv_error_string(result);
@@ -99,7 +111,7 @@ private:
                     QCoreApplication::instance(), [item] { if (item) item->update(); }, Qt::QueuedConnection);
             },
             m_updateTarget);
-        m_reportedFrame = false;
+        m_reportedMedia = -1;
         QMetaObject::invokeMethod(m_item.data(), "renderContextCreated", Qt::QueuedConnection);
     }
 
@@ -118,7 +130,7 @@ private:
     mpv_render_context *m_context = nullptr;
     QPointer<QQuickFramebufferObject> m_item;
     QPointer<QQuickFramebufferObject> *m_updateTarget = nullptr;
-    bool m_reportedFrame = false;
+    qint64 m_reportedMedia = -1;  // media serial of the last picture announced
 };
 
 } // namespace
@@ -169,8 +181,8 @@ void VideoSurface::markFrameShown()
     if (!m_frameShown) {
         m_frameShown = true;
         Q_EMIT frameShownChanged();
-        Q_EMIT frameRendered();
     }
+    Q_EMIT frameRendered();
 }
 
 } // namespace tarnovelle

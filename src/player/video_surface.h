@@ -37,6 +37,7 @@ public:
 Q_SIGNALS:
     void playerChanged();
     void frameShownChanged();
+    // The first picture of a media the player loaded has been drawn (once per media).
     void frameRendered();
 
 private:

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace benchsupport {
+
+// The median of the values that are not negative (a negative value is a run without result);
+// -1 when none is left.
+double median(QList<double> values);
+// "median M ms, min A ms, max B ms (N runs)" of the values that are not negative.
+QString figures(QList<double> values);
+// Prints the machine's core count and load average, which the figures depend on.
+void printMachineLoad();
+
+} // namespace benchsupport
