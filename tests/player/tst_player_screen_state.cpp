@@ -239,8 +239,10 @@ private Q_SLOTS:
         QElapsedTimer sinceLast;
         press(KeySlot::Right);
         press(KeySlot::Right);
-        press(KeySlot::Right);
+        // Started before the last press, so a busy machine pausing this test between the press
+        // and the start cannot make the seek look early.
         sinceLast.start();
+        press(KeySlot::Right);
         QCOMPARE(state.pendingPosition(), TimeSpan(190s));
         // A report during the pending seek moves nothing.
         send(report(101s, 3600s));
