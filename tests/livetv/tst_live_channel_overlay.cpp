@@ -2,7 +2,10 @@
 
 #include "catalog/epg_timeline.h"
 #include "catalog/settings.h"
+#include "catalog/loaded_playlists.h"
 #include "livetv/live_channel_overlay_state.h"
+#include "livetv/live_tv_screen_state.h"
+#include "shell/navigator.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/temp_store.h"
@@ -431,6 +434,171 @@ private Q_SLOTS:
         m_overlay->update(std::move(in));
         QCOMPARE(m_overlay->programmeIndex(), 1);
         QCOMPARE(m_overlay->banner()->programmeIndex(), 1);
+    }
+
+    ChannelBannerState::Inputs bannerInputs(int position, int index, bool shown)
+    {
+        ChannelBannerState::Inputs in;
+        in.shown = shown;
+        in.programmeIndex = index;
+        in.channel = m_channels[size_t(position)];
+        in.programmes = buildChannelTimeline(*m_timeline, true, in.channel->epg_channel_id, 0).programmes;
+        return in;
+    }
+
+    // The slide is one animation: turning back midway runs back from where the panel is.
+    void bannerSlideTurnsBackFromWhereItIs()
+    {
+        ChannelBannerState banner;
+        QList<double> runs;
+        connect(&banner, &ChannelBannerState::slideChanged, this, [&] { runs << banner.slideRun(); });
+        banner.start(bannerInputs(0, 2, true));
+        QVERIFY(banner.sliding());
+        QTRY_VERIFY(banner.slideRun() > 0.3);
+        banner.update(bannerInputs(0, 2, false));
+        const double turnedAt = banner.slideRun();
+        QVERIFY(turnedAt < 1.0);
+        QVERIFY(banner.sliding());
+        runs.clear();
+        QTRY_COMPARE(banner.slideRun(), 0.0);
+        QVERIFY(runs.size() > 1);
+        double last = turnedAt;
+        for (double run : runs) {
+            QVERIFY(run <= last);
+            last = run;
+        }
+        QCOMPARE(banner.slide(), 0.0);
+        // Shown again: in from the bottom, to its place; shown twice changes nothing more.
+        banner.update(bannerInputs(0, 1, true));
+        banner.update(bannerInputs(0, 1, true));
+        QCOMPARE(banner.programmeIndex(), 1);
+        QTRY_COMPARE(banner.slide(), 1.0);
+        QVERIFY(!banner.sliding());
+        banner.end();
+        QVERIFY(!banner.following());
+        banner.followAnnouncement(3);
+        QCOMPARE(banner.programmeIndex(), 1);
+    }
+
+    void bannerArrowsMoveOnlyTheirOwnIndex()
+    {
+        ChannelBannerState banner;
+        banner.start(bannerInputs(0, 0, true));
+        QVERIFY(banner.programmeLineShown());
+        QVERIFY(banner.previousArrowShown());
+        banner.stepProgramme(-1);
+        QCOMPARE(banner.programmeIndex(), -1);
+        QVERIFY(!banner.programmeLineShown());
+        QVERIFY(!banner.previousArrowShown());
+        QVERIFY(banner.nextArrowShown());
+        banner.stepProgramme(1);
+        QCOMPARE(banner.programmeLine(), QStringLiteral("00:00 - 09:00  Night 1"));
+        // Past the last programme: nothing, and no arrows, until the overlay announces an index.
+        banner.followAnnouncement(3);
+        banner.stepProgramme(1);
+        QVERIFY(!banner.programmeLineShown());
+        QVERIFY(!banner.previousArrowShown());
+        QVERIFY(!banner.nextArrowShown());
+        banner.followAnnouncement(2);
+        QCOMPARE(banner.programmeLine(), QStringLiteral("11:00 - 13:00  Midday 1"));
+    }
+
+    // On a channel with a two-day archive the programme on now and the earlier ones are marked.
+    void bannerClockMark_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("archive: earlier today") << 0 << 0 << true;
+        QTest::newRow("archive: on now") << 0 << 2 << true;
+        QTest::newRow("archive: later") << 0 << 3 << false;
+        QTest::newRow("no archive: on now") << 3 << 2 << false;
+        QTest::newRow("no archive: earlier") << 3 << 1 << false;
+    }
+    void bannerClockMark()
+    {
+        QFETCH(int, position);
+        QFETCH(int, index);
+        QFETCH(bool, marked);
+        ChannelBannerState banner;
+        banner.start(bannerInputs(position, index, true));
+        QVERIFY(banner.programmeLineShown());
+        QCOMPARE(banner.catchupMark(), marked);
+    }
+
+    // The live TV screen in full screen: its keys reach the overlay, a channel switch plays the
+    // channel, a replay plays the archive, and Escape twice comes back to the columns.
+    void theScreenInFullScreen()
+    {
+        loadedPlaylists().replace({m_playlist});
+        auto category = std::make_shared<Category>();
+        category->category_id = 10;
+        category->category_name = QStringLiteral("News");
+        category->counter = 6;
+        LiveTvServices services;
+        services.setWakeLock = [](bool) {};
+        services.loadCategoriesOfType = [category](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return CategoryList{category};
+        };
+        services.queryPlaylistChannels = [this](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
+            // A copy: QCoro moves from what it returns.
+            ChannelRows rows = m_channels;
+            co_return rows;
+        };
+        services.fetchEpg = [this](std::shared_ptr<EpgTimeline> timeline, Account,
+                                   QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+            if (timeline->programmes.empty())
+                timeline->programmes = m_timeline->programmes;
+            co_return timeline;
+        };
+        KeyHandlerSet keys;
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        {
+            LiveTvScreenState state(context, services);
+            state.preview()->setWindowFullScreenOperation([](bool) {});
+            state.start();
+            awaitTask(state.loadLiveTvPlaylist());
+            state.tapLiveChannel(m_channels[0]);
+            state.tapLiveChannel(m_channels[0]);
+            QVERIFY(state.fullScreen());
+            LiveChannelOverlayState &overlay = *state.preview()->overlay();
+            QTRY_VERIFY(overlay.bannerShown());
+            QVERIFY(overlay.controlsShown());
+            QCOMPARE(overlay.banner()->programmeLine(), QStringLiteral("11:00 - 13:00  Midday 1"));
+
+            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+            QCOMPARE(overlay.banner()->channelName(), QStringLiteral("Channel 2"));
+            QCOMPARE(state.selectedChannel(), m_channels[0]);
+            QTRY_COMPARE_WITH_TIMEOUT(state.selectedChannel(), m_channels[1], 5000);
+            QVERIFY(state.streamAddress()->endsWith(QStringLiteral("/2.ts")));
+            QCOMPARE(overlay.channelPosition(), 1);
+
+            // Replay the morning: left, Enter opens the details, left focuses Replay, Enter plays.
+            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Left)));
+            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+            QVERIFY(overlay.detailsOpen());
+            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Left)));
+            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+            QVERIFY(!overlay.detailsOpen());
+            QVERIFY(state.playingProgramme());
+            QCOMPARE(state.playingProgramme()->title, QStringLiteral("Morning 2"));
+            QVERIFY(state.streamAddress()->contains(QStringLiteral("/timeshift/")));
+            QCOMPARE(overlay.programmeIndex(), 1);
+
+            // Escape shows nothing more to hide: full screen ends; with the banner up it hides first.
+            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+            QVERIFY(overlay.controlsShown());
+            QVERIFY(!QCoro::waitFor(keys.invoke(KeySlot::Back)));
+            QVERIFY(state.fullScreen());
+            QVERIFY(!overlay.controlsShown());
+            QVERIFY(!QCoro::waitFor(keys.invoke(KeySlot::Back)));
+            QVERIFY(!state.fullScreen());
+            QCOMPARE(state.focusColumn(), 0);
+            QVERIFY(overlay.stripShown());
+        }
+        loadedPlaylists().clear();
     }
 };
 
