@@ -221,6 +221,9 @@ void PlayerScreenState::readPlayRouteArguments()
     m_host->setStreamAddress(m_playlist->account.status == AccountStatus::OK ? m_stream->url : QString());
     createSubtitlePanel();
     m_started = true;
+    Q_EMIT titleChanged();
+    Q_EMIT nextEpisodeLabelChanged();
+    Q_EMIT subtitlePanelChanged();
     Q_EMIT startedChanged();
 }
 

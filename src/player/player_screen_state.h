@@ -52,9 +52,9 @@ class PlayerScreenState : public ScreenState {
     QML_UNCREATABLE("made by the route table")
     Q_PROPERTY(tarnovelle::PlayerHost *playerHost READ playerHost CONSTANT)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
-    Q_PROPERTY(QString title READ title NOTIFY startedChanged)
-    Q_PROPERTY(QString nextEpisodeLabel READ nextEpisodeLabelText NOTIFY startedChanged)
-    Q_PROPERTY(tarnovelle::SubtitlePanelState *subtitlePanel READ subtitlePanel NOTIFY startedChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString nextEpisodeLabel READ nextEpisodeLabelText NOTIFY nextEpisodeLabelChanged)
+    Q_PROPERTY(tarnovelle::SubtitlePanelState *subtitlePanel READ subtitlePanel NOTIFY subtitlePanelChanged)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsVisibleChanged)
     Q_PROPERTY(bool subtitlePanelVisible READ subtitlePanelVisible NOTIFY subtitlePanelVisibleChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
@@ -151,6 +151,9 @@ protected:
 
 Q_SIGNALS:
     void startedChanged();
+    void titleChanged();
+    void nextEpisodeLabelChanged();
+    void subtitlePanelChanged();
     void controlsVisibleChanged();
     void subtitlePanelVisibleChanged();
     void fullScreenChanged();
