@@ -71,6 +71,10 @@ Item {
             details: root.state.details
         }
 
+        LiveSearchPanel {
+            panel: root.state.search
+        }
+
         CategoryPicker {
             objectName: "liveCategoryPicker"
             picker: root.state.categoryPicker

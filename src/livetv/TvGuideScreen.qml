@@ -3,7 +3,7 @@ import Tarnovelle.Views
 import Tarnovelle.Shell
 import Tarnovelle.LiveTv
 
-// "/tv-guide": the menu bar over the guide grid, with the two pickers over them.
+// "/tv-guide": the menu bar over the guide grid, with the live search and the two pickers over them.
 Item {
     id: root
 
@@ -28,6 +28,10 @@ Item {
             active: root.state.loaded && root.state.hasPlaylist
             sourceComponent: GuideGrid { grid: root.state.grid }
         }
+    }
+
+    LiveSearchPanel {
+        panel: root.state.search
     }
 
     CategoryPicker {

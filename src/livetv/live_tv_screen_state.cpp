@@ -71,7 +71,14 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
       m_playlistPicker(
           nullptr, false, context.playlists ? &context.playlists->list() : nullptr,
           [this](const QString &listId, CategoryPtr category) { loadLiveTvPlaylist(std::move(category), listId); },
-          [this] { togglePlaylistPicker(); })
+          [this] { togglePlaylistPicker(); }),
+      m_search(context.playlists, m_searchKeys,
+               [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
+                   openLiveSearchResult(std::move(channel), std::move(playlist), std::move(category));
+               },
+               [this] { toggleLiveSearch(); },
+               {.queryPlaylistChannels = m_services.queryPlaylistChannels,
+                .loadCategoriesOfType = m_services.loadCategoriesOfType})
 {
     m_services.setWakeLock(false);
     m_epgTimer.setSingleShot(true);
@@ -537,7 +544,29 @@ void LiveTvScreenState::switchFullScreenChannel(int index)
 void LiveTvScreenState::toggleLiveSearch()
 {
     m_searchShown = !m_searchShown;
+    m_search.setVisible(m_searchShown);
     Q_EMIT overlaysChanged();
+}
+
+QCoro::Task<void> LiveTvScreenState::openLiveSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category)
+{
+    if (m_searchShown)
+        toggleLiveSearch();
+    if (!channel || !playlist)
+        co_return;
+    QPointer<LiveTvScreenState> self(this);
+    co_await loadLiveTvPlaylist(std::move(category), playlist->account.list_id);
+    if (!self)
+        co_return;
+    selectPreviewChannel(channel);
+    // The listed record of the channel, so the list marks it as selected.
+    const auto listed = std::find_if(m_channels.begin(), m_channels.end(),
+                                     [&](const ChannelPtr &c) { return c && c->stream_id == channel->stream_id; });
+    m_selectedChannel = listed != m_channels.end() ? *listed : m_channels.empty() ? nullptr : m_channels.front();
+    Q_EMIT previewChanged();
+    m_focusColumn = 0;
+    Q_EMIT focusChanged();
+    updateChannelList();
 }
 
 void LiveTvScreenState::toggleCategoryPicker()

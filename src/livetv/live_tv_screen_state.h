@@ -12,6 +12,7 @@
 #include "shell/side_menu_state.h"
 #include "livetv/epg_batch_run.h"
 #include "livetv/full_screen_keys.h"
+#include "livetv/live_search_panel_state.h"
 #include "livetv/programme_details_state.h"
 #include "shell/screen_state.h"
 #include "views/key_handler_set.h"
@@ -71,6 +72,7 @@ class LiveTvScreenState : public ScreenState {
     Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
     Q_PROPERTY(tarnovelle::CategoryPickerState *categoryPicker READ categoryPicker CONSTANT)
     Q_PROPERTY(tarnovelle::PlaylistPickerState *playlistPicker READ playlistPicker CONSTANT)
+    Q_PROPERTY(tarnovelle::LiveSearchPanelState *search READ search CONSTANT)
 
 public:
     static constexpr int firstEpgBatch = 10;
@@ -117,6 +119,9 @@ public:
     // Hides the selected category; the category after it in the list takes its place.
     QCoro::Task<void> toggleHiddenCategory();
     Q_INVOKABLE void toggleLiveSearch();
+    // A live search result: the search closes, its playlist and category load, and the channel
+    // is selected there (what plays does not change).
+    QCoro::Task<void> openLiveSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category);
     Q_INVOKABLE void toggleCategoryPicker();
     Q_INVOKABLE void togglePlaylistPicker();
 
@@ -159,6 +164,7 @@ public:
     SideMenuState *sideMenu() { return &m_sideMenu; }
     CategoryPickerState *categoryPicker() { return &m_categoryPicker; }
     PlaylistPickerState *playlistPicker() { return &m_playlistPicker; }
+    LiveSearchPanelState *search() { return &m_search; }
 
 Q_SIGNALS:
     void loadedChanged();
@@ -229,6 +235,7 @@ private:
     SideMenuState m_sideMenu;
     CategoryPickerState m_categoryPicker;
     PlaylistPickerState m_playlistPicker;
+    LiveSearchPanelState m_search;
     void updatePreview();
     void updatePickers();
     PickerPanelState *openPicker();

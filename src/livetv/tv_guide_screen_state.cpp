@@ -90,6 +90,15 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
                 navigator->popAndPush(route, arguments);
         };
     m_grid = new GuideGridState(m_gridKeys, std::move(gridServices), this);
+    m_search = new LiveSearchPanelState(
+        context.playlists, m_searchKeys,
+        [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
+            openGuideSearchResult(std::move(channel), std::move(playlist), std::move(category));
+        },
+        [this] { toggleSearch(); },
+        {.queryPlaylistChannels = m_services.queryPlaylistChannels,
+         .loadCategoriesOfType = m_services.loadCategoriesOfType},
+        this);
 
     QPointer<TvGuideScreenState> self(this);
     // A desktop has no screen wake lock for this page to release.
@@ -407,11 +416,8 @@ void TvGuideScreenState::updateOverlays()
 
 void TvGuideScreenState::toggleSearch()
 {
-    // Until a search panel has filled its keys, opening the search would only leave the keys
-    // with nothing to reach.
-    if (!m_searchOpen && !m_searchKeys.isSet(KeySlot::Down))
-        return;
     m_searchOpen = !m_searchOpen;
+    m_search->setVisible(m_searchOpen);
     Q_EMIT overlaysChanged();
 }
 

@@ -6,6 +6,7 @@
 #include "catalog/settings.h"
 #include "catalog/store_queries.h"
 #include "livetv/guide_grid_state.h"
+#include "livetv/live_search_panel_state.h"
 #include "shell/picker_state.h"
 #include "shell/navigator.h"
 #include "shell/screen_state.h"
@@ -58,6 +59,7 @@ class TvGuideScreenState : public ScreenState {
     Q_PROPERTY(bool sideMenuFocused READ sideMenuFocused NOTIFY focusChanged)
     Q_PROPERTY(tarnovelle::GuideGridState *grid READ grid CONSTANT)
     Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
+    Q_PROPERTY(tarnovelle::LiveSearchPanelState *search READ search CONSTANT)
     Q_PROPERTY(tarnovelle::CategoryPickerState *categoryPicker READ categoryPicker CONSTANT)
     Q_PROPERTY(tarnovelle::PlaylistPickerState *playlistPicker READ playlistPicker CONSTANT)
 
@@ -92,6 +94,7 @@ public:
     bool sideMenuFocused() const { return m_sideMenuFocused; }
     GuideGridState *grid() { return m_grid; }
     SideMenuState *sideMenu() { return &m_sideMenu; }
+    LiveSearchPanelState *search() { return m_search; }
     CategoryPickerState *categoryPicker() { return &m_categoryPicker; }
     PlaylistPickerState *playlistPicker() { return &m_playlistPicker; }
 
@@ -140,6 +143,7 @@ private:
     KeyHandlerSet m_gridKeys;
     KeyHandlerSet m_sideMenuKeys;
     GuideGridState *m_grid = nullptr;
+    LiveSearchPanelState *m_search = nullptr;
     SideMenuState m_sideMenu;
     CategoryPickerState m_categoryPicker;
     PlaylistPickerState m_playlistPicker;

@@ -247,13 +247,33 @@ private Q_SLOTS:
         QVERIFY(!s.searchOpen());
     }
 
+    // The guide's search panel: shown by the search toggle, it takes the keys; a chosen result
+    // closes it and its category loads in the guide.
+    void searchPanelOpensAResult()
+    {
+        TvGuideScreenState &s = open({playlist("B")});
+        auto hit = std::make_shared<Channel>(*m_channelsByCategory[21][4]);
+        hit->list_id = QStringLiteral("B");
+        m_channelsByCategory[-99] = {hit};   // a query without a category: the search
+        s.toggleSearch();
+        QVERIFY(s.search()->visible());
+        QTRY_COMPARE(s.search()->highlighted(), -1);
+        s.search()->scheduleLiveSearch("channel");
+        QTRY_COMPARE(s.search()->results().size(), size_t(1));
+        QVERIFY(press(KeySlot::Down));
+        QCOMPARE(s.search()->highlighted(), 0);
+        QCOMPARE(s.grid()->focusedRow(), 0);
+        press(KeySlot::Select);
+        QVERIFY(!s.searchOpen());
+        QVERIFY(!s.search()->visible());
+        QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
+        QTRY_COMPARE(s.grid()->channelCount(), 10);
+    }
+
     void searchResultsThatMatchNothingAreHarmless()
     {
         TvGuideScreenState &s = open({playlist("B")});
-        // No search panel has filled its keys: the search does not open.
-        s.toggleSearch();
-        QVERIFY(!s.searchOpen());
-        // With a panel's keys, the keys go there while it is open and back closes it.
+        // While the search is open the keys go to its set, and back closes it.
         int searchDowns = 0;
         s.searchKeys().onDown = [&](int) -> QCoro::Task<bool> { ++searchDowns; co_return true; };
         s.toggleSearch();

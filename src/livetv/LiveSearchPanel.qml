@@ -1,0 +1,107 @@
+import QtQuick
+import Tarnovelle.Views
+import Tarnovelle.LiveTv
+
+// The search over every loaded playlist's channels: a back button and the field above the
+// hits, one channel row each (logo and name). The owner shows it and routes the keys to it.
+FocusPanel {
+    id: root
+
+    required property LiveSearchPanelState panel
+
+    objectName: "liveSearchPanel"
+    shown: panel.visible
+    anchors.fill: parent
+    edgeToEdge: true
+
+    content: Item {
+        width: root.width
+        height: root.height
+
+        // The screen beneath stays out of sight: only the field and the hits show.
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.backgroundColour
+            opacity: 0.96
+        }
+
+        Column {
+            anchors.fill: parent
+            anchors.margins: 27
+            spacing: 13.5
+
+            Row {
+                id: fieldRow
+                width: parent.width
+                spacing: 13.5
+                FocusIconButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 67.5
+                    height: 60.75
+                    compact: true
+                    icon: Icons.material(0xE092)
+                    tapAction: () => root.panel.tapBack()
+                }
+                TextInputField {
+                    width: parent.width - 67.5 - 13.5
+                    hint: "Search"
+                    icon: Icons.material(0xE567)
+                    active: root.panel.fieldFocused && root.panel.visible
+                    highlighted: root.panel.fieldFocused
+                    changeAction: text => root.panel.scheduleLiveSearch(text)
+                    submitAction: () => root.panel.submitField()
+                    tapAction: tapped => root.panel.activateField()
+                }
+            }
+
+            ListView {
+                id: results
+                // Clipped below the field, with room at the sides and the top for the
+                // highlighted row, which grows.
+                readonly property real growthRoom: 40
+                x: -growthRoom
+                width: (Window.window ? Window.window.width : parent.width) * 0.6 + 2 * growthRoom
+                height: parent.height - fieldRow.height - parent.spacing
+                leftMargin: growthRoom
+                rightMargin: growthRoom
+                topMargin: 8
+                visible: !root.panel.empty
+                clip: true
+                model: root.panel.results
+                boundsBehavior: Flickable.StopAtBounds
+                reuseItems: true
+
+                delegate: ChannelRow {
+                    required property int index
+                    required channelName
+                    required number
+                    required logo
+                    required favourite
+                    required child
+                    required current
+                    width: ListView.view.width - 2 * results.growthRoom
+                    listFocused: root.panel.listFocused
+                    showNumber: false
+                    tapAction: () => root.panel.tapResult(index)
+                }
+
+                readonly property real rowHeight: 64 * 1.35 + 2 * 1.35
+                function offsetFor(row) { return Math.max(-topMargin, Math.min(row * rowHeight - topMargin, contentHeight - height)) }
+
+                NumberAnimation {
+                    id: scroll
+                    target: results
+                    property: "contentY"
+                    easing.type: Easing.Bezier
+                    easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+                }
+
+                Connections {
+                    target: root.panel
+                    function onScrollRequested(index, durationMs) { scroll.stop(); scroll.to = results.offsetFor(index); scroll.duration = durationMs; scroll.start() }
+                    function onJumpRequested(index) { scroll.stop(); results.contentY = results.offsetFor(index) }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/category.h"
+#include "catalog/loaded_playlists.h"
+#include "catalog/playlist.h"
+#include "catalog/store_queries.h"
+#include "livetv/channel_list_model.h"
+#include "views/key_handler_set.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+// The catalogue operations of the live search; each defaults to the store's own.
+struct LiveSearchServices {
+    std::function<QCoro::Task<ChannelRows>(PlaylistPtr, PlaylistQuery)> queryPlaylistChannels;
+    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;
+
+    void fillDefaults();
+};
+
+// The search over the channels of every loaded playlist, laid over the live TV screen and the
+// guide: a field and the hits of all playlists merged by name. The owner shows and hides it
+// and routes the keys to the set it is given while it is shown; a chosen result goes back to
+// the owner with its playlist and category. Only the newest search's hits are ever shown.
+class LiveSearchPanelState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a live TV screen")
+    Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
+    Q_PROPERTY(int highlighted READ highlighted NOTIFY highlightedChanged)
+    Q_PROPERTY(bool fieldFocused READ fieldFocused NOTIFY highlightedChanged)
+    Q_PROPERTY(bool listFocused READ listFocused NOTIFY highlightedChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY resultsChanged)
+    Q_PROPERTY(tarnovelle::ChannelListModel *results READ resultsModel CONSTANT)
+
+public:
+    static constexpr int debounceMs = 300;
+    static constexpr int activationMs = 100;
+    static constexpr int firstRowJumpMs = 100;
+    static constexpr int refocusScrollMs = 100;
+    static constexpr int scrollMs = 350;
+
+    using OpenAction = std::function<void(ChannelPtr, PlaylistPtr, CategoryPtr)>;
+
+    LiveSearchPanelState(const LoadedPlaylists *playlists, KeyHandlerSet &keys, OpenAction onOpen,
+                         std::function<void()> onClose, LiveSearchServices services = {}, QObject *parent = nullptr);
+    ~LiveSearchPanelState() override;
+
+    // The owner showed or hid the search: either way the list starts empty.
+    void setVisible(bool visible);
+
+    // The field reported its text: the search runs after a further pause.
+    Q_INVOKABLE void scheduleLiveSearch(const QString &text);
+    QCoro::Task<void> runLiveSearch(std::optional<QString> text);
+    QCoro::Task<void> openSearchResult(ChannelPtr channel);
+    void refocusSearchField();
+
+    // Enter in the field, a tap on the field, on a result, on the back button.
+    Q_INVOKABLE void submitField();
+    Q_INVOKABLE void activateField();
+    Q_INVOKABLE void tapResult(int index);
+    Q_INVOKABLE void tapBack();
+
+    static int scrollDurationMs(int step) { return scrollMs / std::max(step, 1); }
+
+    bool visible() const { return m_visible; }
+    int highlighted() const { return m_highlighted; }
+    bool fieldFocused() const { return m_highlighted == -1; }
+    bool listFocused() const { return m_highlighted >= 0; }
+    bool empty() const { return m_results.empty(); }
+    const std::vector<ChannelPtr> &results() const { return m_results; }
+    ChannelListModel *resultsModel() { return &m_model; }
+    bool searchPending() const { return m_debounce.isActive(); }
+
+    QCoro::Task<bool> keyUp(int step);
+    QCoro::Task<bool> keyDown(int step);
+    QCoro::Task<bool> keySelect();
+
+Q_SIGNALS:
+    void visibleChanged();
+    void highlightedChanged();
+    void resultsChanged();
+    // The result list scrolls the row to its top.
+    void scrollRequested(int index, int durationMs);
+    // A new list arrived: the result list jumps to its first row.
+    void jumpRequested(int index);
+
+private:
+    void installKeys(KeyHandlerSet &keys);
+    void announce(std::vector<ChannelPtr> results);
+    void setHighlighted(int index);
+    void scrollToHighlightedResult(int index, int step);
+
+    const LoadedPlaylists *m_playlists;
+    OpenAction m_onOpen;
+    std::function<void()> m_onClose;
+    LiveSearchServices m_services;
+    bool m_visible = false;
+    int m_highlighted = -1;
+    // Every search and every hide counts up; a search whose number is no longer the newest
+    // drops its hits.
+    quint64 m_generation = 0;
+    std::vector<ChannelPtr> m_results;
+    ChannelListModel m_model;
+    QTimer m_debounce;
+    QString m_pendingText;
+};
+
+} // namespace tarnovelle

@@ -1,0 +1,370 @@
+#include "support/await_task.h"
+#include "support/temp_store.h"
+#include "support/test_registry.h"
+
+#include "catalog/catalog_store_writes.h"
+#include "catalog/settings.h"
+#include "livetv/live_search_panel_state.h"
+#include "livetv/live_tv_screen_state.h"
+#include "shell/navigator.h"
+
+#include <QCoroTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace tarnovelle;
+using testsupport::awaitTask;
+
+namespace {
+
+// Waits on the event loop until `released` is set.
+QCoro::Task<void> waitFor(std::shared_ptr<bool> released)
+{
+    while (!*released)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+}
+
+PlaylistPtr playlist(const QString &listId)
+{
+    Account account = initAccount(listId);
+    account.username = "user-" + listId;
+    account.password = "pass-" + listId;
+    account.status = AccountStatus::OK;
+    return initPlaylist(account);
+}
+
+ChannelPtr channel(const QString &listId, qint64 streamId, const QString &name, qint64 categoryId)
+{
+    return std::make_shared<Channel>(listId, streamId, name, QStringLiteral("http://127.0.0.1:1/live/%1.ts").arg(streamId),
+                                     std::nullopt, categoryId, 1000 + streamId, streamId, QStringLiteral("e%1").arg(streamId));
+}
+
+CategoryPtr category(const QString &listId, qint64 id, const QString &name, qint64 counter, bool hidden = false)
+{
+    auto c = std::make_shared<Category>();
+    c->list_id = listId;
+    c->category_id = id;
+    c->category_name = name;
+    c->counter = counter;
+    c->hidden = hidden;
+    return c;
+}
+
+// A playlist with one category of channels, written to the store.
+PlaylistPtr storedPlaylist(const QString &listId, qint64 categoryId, const QStringList &names)
+{
+    PlaylistPtr p = playlist(listId);
+    std::vector<CatalogItemPtr> items;
+    for (int i = 0; i < names.size(); ++i)
+        items.push_back(channel(listId, categoryId * 100 + i, names[i], categoryId));
+    awaitTask(saveAccount({.playlist = p}));
+    awaitTask(saveCategories({.categories = {category(listId, categoryId, "Category " + listId, names.size())},
+                              .playlist = p,
+                              .type = ContentType::channels}));
+    awaitTask(saveCatalogItems({.type = ContentType::channels, .items = items, .playlist = p}));
+    p->channelCount = names.size();
+    return p;
+}
+
+QStringList names(const std::vector<ChannelPtr> &channels)
+{
+    QStringList out;
+    for (const ChannelPtr &c : channels)
+        out << (c ? c->name : QStringLiteral("?"));
+    return out;
+}
+
+// A search panel over the loaded playlists; the store's answers can be held back per text,
+// so searches end in any order.
+struct SearchFixture {
+    explicit SearchFixture(LiveSearchServices services = {})
+    {
+        if (!services.queryPlaylistChannels)
+            services.queryPlaylistChannels = [this](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
+                const QString text = query.search.value_or(QString());
+                queried << p->account.list_id + ":" + text;
+                if (std::shared_ptr<bool> gate = gates.value(text))
+                    co_await waitFor(gate);
+                if (failing.contains(text))
+                    throw std::runtime_error("the store is gone");
+                auto querying = tarnovelle::queryPlaylistChannels(p, std::move(query));
+                co_return co_await std::move(querying);
+            };
+        panel = std::make_unique<LiveSearchPanelState>(
+            &loadedPlaylists(), keys,
+            [this](ChannelPtr c, PlaylistPtr p, CategoryPtr cat) {
+                opened << QStringLiteral("%1:%2:%3").arg(p->account.list_id, c->name).arg(cat->category_id);
+            },
+            [this] { ++closes; }, services);
+        panel->setVisible(true);
+        QTRY_COMPARE(panel->highlighted(), -1);
+    }
+    QStringList results() const { return names(panel->results()); }
+    void search(const QString &text)
+    {
+        panel->scheduleLiveSearch(text);
+        QTRY_VERIFY(!panel->searchPending());
+    }
+    bool press(KeySlot slot, int step = 1) { return awaitTask(keys.invoke(slot, step)); }
+
+    KeyHandlerSet keys;
+    QStringList queried;
+    QStringList opened;
+    int closes = 0;
+    QHash<QString, std::shared_ptr<bool>> gates;
+    QSet<QString> failing;
+    std::unique_ptr<LiveSearchPanelState> panel;
+};
+
+} // namespace
+
+class LiveSearchTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { globalSettings() = Settings{}; }
+    void cleanup() { loadedPlaylists().clear(); }
+
+    // The channels of every playlist in the store, merged and in natural order of their
+    // lower-cased names; % and _ are letters; clearing the field announces an empty list.
+    void searchesEveryPlaylist()
+    {
+        testsupport::TempStore store;
+        loadedPlaylists().replace({storedPlaylist("p1", 10, {"NEWS 24", "Channel 10", "Sports", "Kids_TV"}),
+                                   storedPlaylist("p2", 20, {"World News", "Channel 2", "100% Music", "KidsXTV"})});
+        SearchFixture f;
+        QSignalSpy jumps(f.panel.get(), &LiveSearchPanelState::jumpRequested);
+        f.panel->scheduleLiveSearch("ne");
+        f.panel->scheduleLiveSearch("News");   // within the pause: one search, for this text
+        QTRY_COMPARE(f.results(), (QStringList{"NEWS 24", "World News"}));
+        QCOMPARE(f.queried, (QStringList{"p1:news", "p2:news"}));
+        QVERIFY(jumps.wait(1000));
+        QCOMPARE(f.panel->resultsModel()->rowCount(), 2);
+
+        f.search("channel");
+        QTRY_COMPARE(f.results(), (QStringList{"Channel 2", "Channel 10"}));
+        f.search("0%");
+        QTRY_COMPARE(f.results(), QStringList{"100% Music"});
+        f.search("s_t");
+        QTRY_COMPARE(f.results(), QStringList{"Kids_TV"});
+
+        QSignalSpy announced(f.panel.get(), &LiveSearchPanelState::resultsChanged);
+        f.queried.clear();
+        f.search("");
+        QTRY_COMPARE(announced.count(), 1);
+        QVERIFY(f.results().isEmpty());
+        QVERIFY(f.panel->empty());
+        QVERIFY(f.queried.isEmpty());   // an empty text asks no store
+    }
+
+    // The newest search's list is shown whichever search ends last; a failed search leaves
+    // the list as it was; a hidden panel takes no late answer.
+    void newestSearchWins()
+    {
+        testsupport::TempStore store;
+        loadedPlaylists().replace({storedPlaylist("p1", 10, {"Alpha One", "Beta One"}),
+                                   storedPlaylist("p2", 20, {"Alpha Two", "Beta Two"})});
+        SearchFixture f;
+        for (const char *text : {"alpha", "beta"})
+            f.gates.insert(text, std::make_shared<bool>(false));
+
+        // The newer search ends first, the older one after it.
+        QCoro::Task<void> older = f.panel->runLiveSearch(QString("alpha"));
+        QCoro::Task<void> newer = f.panel->runLiveSearch(QString("beta"));
+        *f.gates["beta"] = true;
+        awaitTask(std::move(newer));
+        QCOMPARE(f.results(), (QStringList{"Beta One", "Beta Two"}));
+        *f.gates["alpha"] = true;
+        awaitTask(std::move(older));
+        QCOMPARE(f.results(), (QStringList{"Beta One", "Beta Two"}));
+        // The stale search asked no further playlist once it was overtaken.
+        QCOMPARE(f.queried, (QStringList{"p1:alpha", "p1:beta", "p2:beta"}));
+
+        // The older search ends first: its list never shows, the newer one's does.
+        *f.gates["alpha"] = false;
+        *f.gates["beta"] = false;
+        older = f.panel->runLiveSearch(QString("beta"));
+        newer = f.panel->runLiveSearch(QString("alpha"));
+        *f.gates["beta"] = true;
+        awaitTask(std::move(older));
+        QCOMPARE(f.results(), (QStringList{"Beta One", "Beta Two"}));
+        *f.gates["alpha"] = true;
+        awaitTask(std::move(newer));
+        QCOMPARE(f.results(), (QStringList{"Alpha One", "Alpha Two"}));
+
+        f.failing.insert("gone");
+        awaitTask(f.panel->runLiveSearch(QString("gone")));
+        QCOMPARE(f.results(), (QStringList{"Alpha One", "Alpha Two"}));
+
+        *f.gates["beta"] = false;
+        older = f.panel->runLiveSearch(QString("beta"));
+        f.panel->setVisible(false);
+        QVERIFY(f.results().isEmpty());
+        *f.gates["beta"] = true;
+        awaitTask(std::move(older));
+        QVERIFY(f.results().isEmpty());
+        // Shown again: an empty list and the field focused.
+        f.panel->setVisible(true);
+        QCOMPARE(f.panel->highlighted(), -2);
+        QTRY_COMPARE(f.panel->highlighted(), -1);
+        QVERIFY(f.panel->empty());
+    }
+
+    // The keys between the field and the results.
+    void keys()
+    {
+        testsupport::TempStore store;
+        loadedPlaylists().replace({storedPlaylist("p1", 10, {"Film 1", "Film 2", "Film 3"})});
+        SearchFixture f;
+        QVERIFY(f.press(KeySlot::Down));   // no results: the field keeps the focus
+        QCOMPARE(f.panel->highlighted(), -2);
+        QTRY_COMPARE(f.panel->highlighted(), -1);
+        QVERIFY(f.press(KeySlot::Select));   // select in the field: the same
+        QTRY_COMPARE(f.panel->highlighted(), -1);
+        f.search("film");
+        QTRY_COMPARE(f.results().size(), 3);
+
+        QSignalSpy scrolls(f.panel.get(), &LiveSearchPanelState::scrollRequested);
+        f.panel->submitField();            // Enter in the field: the first result
+        QCOMPARE(f.panel->highlighted(), 0);
+        QVERIFY(f.panel->listFocused());
+        QCOMPARE(f.panel->resultsModel()->currentRow(), 0);
+        QVERIFY(f.press(KeySlot::Down, 3));
+        QCOMPARE(f.panel->highlighted(), 1);
+        QCOMPARE(scrolls.last(), (QVariantList{1, 116}));   // 350 ms over the repeat step
+        f.press(KeySlot::Down);
+        f.press(KeySlot::Down);            // the last result: nothing
+        QCOMPARE(f.panel->highlighted(), 2);
+        QCOMPARE(f.panel->resultsModel()->currentRow(), 2);
+        f.press(KeySlot::Up);
+        f.press(KeySlot::Up);
+        QCOMPARE(f.panel->highlighted(), 0);
+        f.press(KeySlot::Up);              // back into the field
+        QTRY_COMPARE(f.panel->highlighted(), -1);
+        QVERIFY(f.press(KeySlot::Left));
+        QVERIFY(f.press(KeySlot::Right));
+        QVERIFY(!f.press(KeySlot::Back));   // the owner closes the search
+        QCOMPARE(f.panel->highlighted(), -1);
+        f.panel->tapBack();
+        QCOMPARE(f.closes, 1);
+    }
+
+    // A chosen result goes to the owner with its playlist and its category from the whole
+    // list (a hidden one too); a result whose playlist or category is gone opens nothing.
+    void openingAResult()
+    {
+        PlaylistPtr p1 = playlist("p1");
+        PlaylistPtr p2 = playlist("p2");
+        loadedPlaylists().replace({p1, p2});
+        const ChannelPtr hiddenOne = channel("p2", 7, "Hidden Seven", 21);
+        const ChannelPtr orphan = channel("p2", 8, "Orphan Eight", 99);
+        const ChannelPtr stray = channel("gone", 9, "Stray Nine", 21);
+        LiveSearchServices services;
+        QStringList categoryLoads;
+        services.queryPlaylistChannels = [&](PlaylistPtr p, PlaylistQuery) -> QCoro::Task<ChannelRows> {
+            if (p == p2)
+                co_return ChannelRows{hiddenOne, orphan, stray};
+            co_return ChannelRows{};
+        };
+        services.loadCategoriesOfType = [&](PlaylistPtr p, bool shownOnly, QString word) -> QCoro::Task<CategoryList> {
+            categoryLoads << QStringLiteral("%1:%2:%3").arg(p->account.list_id).arg(shownOnly).arg(word);
+            co_return CategoryList{category("p2", 20, "Shown", 3), category("p2", 21, "Hidden", 3, true)};
+        };
+        SearchFixture f(services);
+        f.search("e");
+        QTRY_COMPARE(f.results(), (QStringList{"Hidden Seven", "Orphan Eight", "Stray Nine"}));
+        f.panel->submitField();
+        QVERIFY(f.press(KeySlot::Select));
+        QCOMPARE(f.opened, QStringList{"p2:Hidden Seven:21"});
+        QCOMPARE(categoryLoads, QStringList{"p2:0:channels"});
+        QCOMPARE(f.panel->highlighted(), -1);
+        f.panel->tapResult(1);   // its category is gone
+        f.panel->tapResult(2);   // its playlist is no longer loaded
+        f.panel->tapResult(7);   // no such row
+        QTest::qWait(20);
+        QCOMPARE(f.opened.size(), 1);
+    }
+
+    // The live TV screen: Search in the side menu shows the panel, which takes the keys; a
+    // result of another playlist switches playlist and category, selects the channel and
+    // leaves playback alone; shown again, the search starts empty.
+    void liveTvOpensAResult()
+    {
+        PlaylistPtr a = playlist("A");
+        PlaylistPtr b = playlist("B");
+        loadedPlaylists().replace({a, b});
+        QHash<QString, CategoryList> categories{
+            {"A", {category("A", -1, "All", 2), category("A", 10, "Films", 2)}},
+            {"B", {category("B", -1, "All", 5), category("B", 20, "News", 3), category("B", 21, "Sport", 2)}}};
+        QHash<qint64, ChannelRows> byCategory{{10, {channel("A", 1, "Film One", 10), channel("A", 2, "Film Two", 10)}},
+                                              {20, {channel("B", 3, "News Three", 20), channel("B", 4, "News Four", 20)}},
+                                              {21, {channel("B", 5, "Sport Five", 21), channel("B", 6, "Sport News", 21)}}};
+        LiveTvServices services;
+        services.setWakeLock = [](bool) {};
+        services.loadCategoriesOfType = [&](PlaylistPtr p, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return categories.value(p->account.list_id);
+        };
+        services.queryPlaylistChannels = [&](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));   // the store answers later
+            if (!query.search)
+                co_return byCategory.value(query.categoryId.value_or(-99));
+            ChannelRows hits;
+            for (const ChannelRows &rows : byCategory)
+                for (const ChannelPtr &c : rows)
+                    if (c->list_id == p->account.list_id && c->name.toLower().contains(*query.search))
+                        hits.push_back(std::make_shared<Channel>(*c));   // a record of its own, as the store gives
+            co_return hits;
+        };
+        services.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account,
+                               QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> { co_return std::shared_ptr<EpgTimeline>(); };
+        KeyHandlerSet keys;
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        LiveTvScreenState state(context, services);
+        state.start();
+        awaitTask(state.loadLiveTvPlaylist());
+        QCOMPARE(state.playlist(), a);
+        state.tapLiveChannel(state.channels()[0]);
+        const QString playing = state.streamAddressText();
+        QVERIFY(!playing.isEmpty());
+
+        auto press = [&](KeySlot slot) { return awaitTask(keys.invoke(slot, 1)); };
+        press(KeySlot::Left);     // the side menu, its first entry: Search
+        QCOMPARE(state.focusColumn(), -1);
+        press(KeySlot::Select);
+        QVERIFY(state.searchShown());
+        QVERIFY(state.search()->visible());
+        QTRY_COMPARE(state.search()->highlighted(), -1);
+        state.search()->scheduleLiveSearch("news");
+        QTRY_COMPARE(names(state.search()->results()), (QStringList{"News Four", "News Three", "Sport News"}));
+        press(KeySlot::Down);
+        press(KeySlot::Down);
+        press(KeySlot::Down);
+        QCOMPARE(state.search()->highlighted(), 2);
+        QCOMPARE(state.focusColumn(), -1);   // the keys went to the search, not to the side menu
+        press(KeySlot::Select);
+        QVERIFY(!state.searchShown());
+        QVERIFY(!state.search()->visible());
+        QTRY_COMPARE(state.selectedCategory() ? state.selectedCategory()->category_id : 0, qint64(21));
+        QTRY_COMPARE(state.selectedChannel() ? state.selectedChannel()->name : QString(), QString("Sport News"));
+        QCOMPARE(state.playlist(), b);
+        QVERIFY(state.selectedChannel() == state.channels()[1]);   // the listed record
+        QCOMPARE(state.focusColumn(), 0);
+        QCOMPARE(state.streamAddressText(), playing);   // playback did not change
+
+        // Back closes the search; shown again it starts empty with the field focused.
+        state.toggleLiveSearch();
+        state.search()->scheduleLiveSearch("film");
+        QTRY_COMPARE(state.search()->results().size(), size_t(2));
+        QVERIFY(!press(KeySlot::Back));
+        QVERIFY(!state.searchShown());
+        state.toggleLiveSearch();
+        QVERIFY(state.search()->empty());
+        QTRY_COMPARE(state.search()->highlighted(), -1);
+    }
+};
+
+TARNOVELLE_TEST(LiveSearchTest)
+#include "tst_live_search.moc"

@@ -1,0 +1,134 @@
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/screenshot.h"
+#include "support/test_registry.h"
+
+#include "catalog/epg_timeline.h"
+#include "catalog/settings.h"
+#include "livetv/live_tv_screen_state.h"
+#include "shell/navigator.h"
+#include "views/network_images.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+const QColor background(0x0c, 0x0e, 0x0e);
+
+PlaylistPtr playlist(const QString &listId)
+{
+    Account account = initAccount(listId);
+    account.status = AccountStatus::OK;
+    return initPlaylist(account);
+}
+
+} // namespace
+
+// The live search over the live TV screen, typed into and with a result highlighted, rendered
+// into <build>/screenshots.
+class LiveSearchScreenshotsTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_cache;
+
+private Q_SLOTS:
+    void searchPanel()
+    {
+        FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(12, 10), QTimeZone::utc()));
+        globalSettings() = Settings{};
+        PlaylistPtr first = playlist("A");
+        PlaylistPtr second = playlist("B");
+        loadedPlaylists().replace({first, second});
+
+        auto news = std::make_shared<Category>();
+        news->category_id = 10;
+        news->category_name = QStringLiteral("News");
+        news->counter = 4;
+        std::vector<ChannelPtr> channels;
+        const QStringList names = {"NEWS 24", "World News", "News 10", "News 2", "Cartoons", "Business <b>News</b>"};
+        for (int i = 0; i < names.size(); ++i) {
+            channels.push_back(std::make_shared<Channel>(i % 2 ? "B" : "A", i + 1, names[i],
+                                                         QStringLiteral("http://127.0.0.1:1/live/%1.ts").arg(i + 1),
+                                                         std::nullopt, 10, std::nullopt, i + 1, QStringLiteral("e%1").arg(i + 1)));
+            channels.back()->favorite = i == 1;
+        }
+
+        LiveTvServices services;
+        services.setWakeLock = [](bool) {};
+        services.loadCategoriesOfType = [news](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
+            co_return CategoryList{news};
+        };
+        services.queryPlaylistChannels = [channels](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
+            ChannelRows rows;
+            for (const ChannelPtr &c : channels)
+                if (c->list_id == p->account.list_id && (!query.search || c->name.toLower().contains(*query.search)))
+                    rows.push_back(c);
+            co_return rows;
+        };
+        services.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account,
+                               QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> { co_return std::shared_ptr<EpgTimeline>(); };
+        KeyHandlerSet keys;
+        ScreenContext context;
+        context.keys = &keys;
+        context.playlists = &loadedPlaylists();
+        LiveTvScreenState state(context, services);
+        state.start();
+        awaitTask(state.loadLiveTvPlaylist());
+
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", &state);
+        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nLiveTvScreen { state: screenState }"), qPrintable(scene.error()));
+        QVERIFY(scene.waitUntil([&] { return state.shown(); }));
+        state.toggleLiveSearch();
+        QVERIFY(scene.waitUntil([&] {
+            auto *focused = scene.window().activeFocusItem();
+            return focused && focused->inherits("QQuickTextInput");
+        }));
+        for (const Qt::Key key : {Qt::Key_N, Qt::Key_E, Qt::Key_W, Qt::Key_S})
+            QTest::keyClick(&scene.window(), key);
+        QVERIFY(scene.waitUntil([&] { return state.search()->results().size() == 5; }));
+        // The pointer away from the rows, so only the keys' highlight shows.
+        QTest::mouseMove(&scene.window(), QPoint(scene.window().width() - 5, scene.window().height() - 5));
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QCOMPARE(state.search()->highlighted(), 1);
+        const QColor accent(0xd8, 0x31, 0x3d);
+        const QImage shot = scene.grabWhen("live-search", [&](const QImage &image) {
+            // Five rows of names drawn down the left 60 %, the enlarged second one framed.
+            return countPixels(image, accent, QRect(0, 100, image.width() * 6 / 10, 480), 10) > 1500
+                   && countPixels(image, accent, QRect(0, 100, image.width() * 6 / 10, 80), 10) < 100;
+        });
+        QVERIFY(countPixels(shot, accent, QRect(0, 100, shot.width() * 6 / 10, 480), 10) > 1500);
+        QVERIFY(countNotBackground(shot, QColor(0, 0, 0), QRect(0, 100, shot.width() * 6 / 10, 480), 40) > 8000);
+        // Nothing of the results reaches the right 40 % of the window.
+        QVERIFY(countNotBackground(shot, QColor(0, 0, 0), QRect(shot.width() * 7 / 10, 120, shot.width() * 3 / 10, 500), 40)
+                < 200);
+
+        // Cleared, the list is empty and the field stays.
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Up)));
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Up)));
+        QVERIFY(scene.waitUntil([&] {
+            auto *focused = scene.window().activeFocusItem();
+            return focused && focused->inherits("QQuickTextInput");
+        }));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(&scene.window(), Qt::Key_Backspace);
+        QVERIFY(scene.waitUntil([&] { return state.search()->empty(); }, 10000));
+        const QImage empty = scene.grabWhen("live-search-empty", [](const QImage &image) {
+            return countNotBackground(image, QColor(0, 0, 0), QRect(0, 120, image.width(), 500), 40) < 200;
+        });
+        QVERIFY(countNotBackground(empty, QColor(0, 0, 0), QRect(0, 0, empty.width(), 110), 40) > 1000);
+        loadedPlaylists().clear();
+    }
+};
+
+TARNOVELLE_TEST(LiveSearchScreenshotsTest)
+#include "tst_live_search_screenshots.moc"
