@@ -40,7 +40,7 @@ FocusPanel {
                     height: 60.75
                     compact: true
                     icon: Icons.material(0xE092)
-                    tapAction: () => root.panel.tapBack()
+                    onTapped: root.panel.tapBack()
                 }
                 TextInputField {
                     width: parent.width - 67.5 - 13.5
@@ -48,9 +48,9 @@ FocusPanel {
                     icon: Icons.material(0xE567)
                     active: root.panel.fieldFocused && root.panel.visible
                     highlighted: root.panel.fieldFocused
-                    changeAction: text => root.panel.scheduleLiveSearch(text)
-                    submitAction: () => root.panel.submitField()
-                    tapAction: tapped => root.panel.activateField()
+                    onEdited: text => root.panel.scheduleLiveSearch(text)
+                    onSubmitted: root.panel.submitField()
+                    onTapped: root.panel.activateField()
                 }
             }
 
@@ -82,7 +82,7 @@ FocusPanel {
                     width: ListView.view.width - 2 * results.growthRoom
                     listFocused: root.panel.listFocused
                     showNumber: false
-                    tapAction: () => root.panel.tapResult(index)
+                    onTapped: root.panel.tapResult(index)
                 }
 
                 readonly property real rowHeight: 64 * 1.35 + 2 * 1.35
