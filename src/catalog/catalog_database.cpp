@@ -369,7 +369,10 @@ QCoro::Task<std::shared_ptr<CatalogDatabase>> CatalogDatabase::open(QString path
         for (const char *suffix : {"-wal", "-shm", "-journal"})
             ::chmod((file + suffix).c_str(), 0600);
         sqlite3 *db = nullptr;
-        const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // Only this worker thread ever touches the connection, so SQLite need not lock it
+        // around every call (a column read of a large page paid a mutex pair each).
+        const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
         if (rc != SQLITE_OK) {
             const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
             sqlite3_close_v2(db);

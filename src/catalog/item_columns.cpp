@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tarnovelle {
@@ -308,6 +309,43 @@ T recordFromMap(const RecordMap &map)
 
 // ---- statements ---------------------------------------------------------------------------
 
+namespace {
+
+// A quick spread of a short text over the slots (its length and its first and last eight
+// bytes); two texts in one slot only cost a new string.
+std::size_t slotHash(const char *utf8, std::size_t size)
+{
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, utf8, std::min<std::size_t>(size, 8));
+    if (size > 8)
+        std::memcpy(&tail, utf8 + size - 8, 8);
+    std::uint64_t h = (head ^ (size * 0x9E3779B97F4A7C15ull)) * 0xff51afd7ed558ccdull;
+    h = (h ^ (h >> 29) ^ tail) * 0xc4ceb9fe1a85ec53ull;
+    return std::size_t(h >> 40);
+}
+
+} // namespace
+
+QString RecentTexts::text(const char *utf8, std::size_t size)
+{
+    // Longer texts (titles, plots, addresses) seldom repeat; a slot per hash keeps the
+    // look-up at one comparison and the memory fixed.
+    constexpr std::size_t longest = 48;
+    constexpr std::size_t slotCount = 128;
+    if (size > longest)
+        return QString::fromUtf8(utf8, qsizetype(size));
+    if (m_slots.empty())
+        m_slots.resize(slotCount);
+    Slot &slot = m_slots[slotHash(utf8, size) % slotCount];
+    if (!slot.set || slot.utf8.size() != size || std::memcmp(slot.utf8.data(), utf8, size) != 0) {
+        slot.utf8.assign(utf8, size);
+        slot.text = QString::fromUtf8(utf8, qsizetype(size));
+        slot.set = true;
+    }
+    return slot.text;
+}
+
 template <class T>
 StatementRecordReader<T>::StatementRecordReader(sqlite3_stmt *statement) : m_statement(statement)
 {
@@ -319,7 +357,7 @@ StatementRecordReader<T>::StatementRecordReader(sqlite3_stmt *statement) : m_sta
                 found = c;
         }
         if (found >= 0)
-            m_present.emplace_back(found, &field);
+            m_present.push_back(Present{found, &field, {}});
         else
             m_absent.push_back(&field);
     }
@@ -330,7 +368,8 @@ namespace {
 // One result column as a field value, with the map readers' rules: null counts as missing,
 // a value of another kind throws.
 template <class T>
-void readColumn(T &record, const RecordField<T> &field, sqlite3_stmt *statement, int column)
+void readColumn(T &record, const RecordField<T> &field, sqlite3_stmt *statement, int column,
+                RecentTexts *texts)
 {
     const int kind = column < 0 ? SQLITE_NULL : sqlite3_column_type(statement, column);
     const char *key = field.key;
@@ -338,7 +377,8 @@ void readColumn(T &record, const RecordField<T> &field, sqlite3_stmt *statement,
         if (kind != SQLITE_TEXT && kind != SQLITE_BLOB)
             recordmap::failKind(key, "text");
         const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QString::fromUtf8(data, sqlite3_column_bytes(statement, column));
+        const auto size = std::size_t(sqlite3_column_bytes(statement, column));
+        return texts ? texts->text(data, size) : QString::fromUtf8(data, qsizetype(size));
     };
     auto intValue = [&] {
         if (kind != SQLITE_INTEGER)
@@ -386,14 +426,12 @@ void readColumn(T &record, const RecordField<T> &field, sqlite3_stmt *statement,
 } // namespace
 
 template <class T>
-T StatementRecordReader<T>::read() const
+void StatementRecordReader<T>::readInto(T &record)
 {
-    T record;
-    for (const auto &[column, field] : m_present)
-        readColumn(record, *field, m_statement, column);
+    for (Present &present : m_present)
+        readColumn(record, *present.field, m_statement, present.column, &present.texts);
     for (const RecordField<T> *field : m_absent)
-        readColumn(record, *field, m_statement, -1);
-    return record;
+        readColumn<T>(record, *field, m_statement, -1, nullptr);
 }
 
 namespace {

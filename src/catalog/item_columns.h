@@ -72,6 +72,23 @@ RecordMap fieldsToStoreRow(const T &record, ContentType type);
 template <class T>
 T recordFromMap(const RecordMap &map);
 
+// The short texts one result column gave lately, each with its string: rows that repeat a
+// value (the playlist id, a container extension, a genre, a director, an empty text) share
+// one string instead of each allocating its own, which is most of what a large page costs
+// to build and to free.
+class RecentTexts {
+public:
+    QString text(const char *utf8, std::size_t size);
+
+private:
+    struct Slot {
+        std::string utf8;
+        QString text;
+        bool set = false;
+    };
+    std::vector<Slot> m_slots;
+};
+
 // Reads records of one kind straight from the rows of a prepared statement, matching result
 // columns to fields by name once; columns without a field are ignored, fields without a
 // column count as missing.
@@ -79,11 +96,17 @@ template <class T>
 class StatementRecordReader {
 public:
     explicit StatementRecordReader(sqlite3_stmt *statement);
-    T read() const;
+    // Fills every field of `record` from the statement's current row.
+    void readInto(T &record);
 
 private:
     sqlite3_stmt *m_statement;
-    std::vector<std::pair<int, const RecordField<T> *>> m_present;
+    struct Present {
+        int column;
+        const RecordField<T> *field;
+        RecentTexts texts;
+    };
+    std::vector<Present> m_present;
     std::vector<const RecordField<T> *> m_absent;
 };
 

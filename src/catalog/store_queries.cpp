@@ -102,21 +102,45 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
     if (table != ContentType::channels && query.categoryId == -1) {
         // Each category's first n items by position, then the search filter, in the chosen
         // order. This returns the rows of the window-function form (ROW_NUMBER partitioned
-        // by category) but walks the (list_id, category_id, position) index per category
-        // instead of numbering every row of the playlist; the index holds the rowid, so the
-        // walk never reads the table. Position breaks ties of the sort.
+        // by category) but reads only the (list_id, category_id, position) index to choose
+        // them: for each category the n-th entry in index order (position, then rowid) bounds
+        // a range of the index, which holds the rowid. Position breaks ties of the sort.
         const int n = std::max(0, query.limit.value_or(10));
-        // Only the rowids go through the sort; the rows are read in the sorted order after it
-        // (the subquery's LIMIT keeps its order: SQLite drops ORDER BY of a FROM subquery
-        // without one).
-        statement.sql = QStringLiteral("SELECT w.* FROM (\n"
-                                       "  SELECT v.rowid AS r FROM (SELECT DISTINCT category_id AS cid FROM %1 WHERE list_id = ?1) c\n"
-                                       "  JOIN %1 v ON v.rowid IN (\n"
-                                       "    SELECT rowid FROM %1 WHERE list_id = ?1 AND category_id IS c.cid\n"
-                                       "    ORDER BY position LIMIT %2)\n"
-                                       "  WHERE 1 %3 %4, position LIMIT -1) s\n"
-                                       "CROSS JOIN %1 w ON w.rowid = s.r")
-                            .arg(word, QString::number(n), condition, order);
+        // The category ids by skipping from one to the next in the index instead of reading
+        // every entry; the last step gives NULL, which stands for the items without one.
+        const QString categories
+            = QStringLiteral("WITH RECURSIVE d(cid) AS (SELECT MIN(category_id) FROM %1 WHERE list_id = ?1 UNION ALL"
+                             " SELECT (SELECT MIN(category_id) FROM %1 WHERE list_id = ?1 AND category_id > d.cid)"
+                             " FROM d WHERE d.cid IS NOT NULL)\n")
+                  .arg(word);
+        // The n-th entry of one category in index order; a shorter category takes all rows.
+        const QString nth = QStringLiteral("COALESCE((SELECT %2 FROM %1 WHERE list_id = ?1 AND category_id IS d.cid"
+                                           " ORDER BY position, rowid LIMIT 1 OFFSET %3), 9223372036854775807)")
+                                .arg(word);
+        // (LIMIT -1 keeps a FROM subquery as it stands: SQLite would otherwise fold it into
+        // the outer query, or drop its ORDER BY.)
+        const QString chosen
+            = QStringLiteral("SELECT x.rowid AS i FROM (SELECT cid, %2 AS p, %3 AS q FROM d LIMIT -1) c\n"
+                             "  JOIN %1 x ON x.list_id = ?1 AND x.category_id IS c.cid AND x.position <= c.p"
+                             " AND (x.position < c.p OR x.rowid <= c.q) AND %4")
+                  .arg(word, nth.arg(QStringLiteral("position"), QString::number(n - 1)),
+                       nth.arg(QStringLiteral("rowid"), QString::number(n - 1)),
+                       n > 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!query.search && sortColumnFromName(sort) == SortColumn::Position) {
+            // The sort key is in the index too: only rowids are sorted, and the rows are read
+            // once, in the sorted order.
+            statement.sql = categories
+                + QStringLiteral("SELECT w.* FROM (%2 ORDER BY x.position%3 LIMIT -1) s\n"
+                                 "CROSS JOIN %1 w ON w.rowid = s.i")
+                      .arg(word, chosen, query.descending.value_or(false) ? QStringLiteral(" DESC") : QString());
+        } else {
+            // The other keys and the search need the row: each chosen row is read once and
+            // sorted whole.
+            statement.sql = categories
+                + QStringLiteral("SELECT w.* FROM (%2 LIMIT -1) k CROSS JOIN %1 w ON w.rowid = k.i\n"
+                                 "WHERE 1 %3 %4, position")
+                      .arg(word, chosen, condition, order);
+        }
         statement.parameters << query.listId;
         if (query.search)
             statement.parameters << containsPattern(*query.search);
@@ -252,9 +276,12 @@ QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(BoundStatement statemen
     // Named locals only: GCC 12 mishandles temporaries that live across a co_await.
     std::function<void(sqlite3 *)> work = [statement = std::move(statement), records](sqlite3 *db) {
         const PreparedStatement prepared = prepareRead(db, statement);
-        const StatementRecordReader<T> reader(prepared.get());
-        while (nextRow(db, prepared.get()))
-            records->push_back(std::make_shared<T>(reader.read()));
+        StatementRecordReader<T> reader(prepared.get());
+        while (nextRow(db, prepared.get())) {
+            auto record = std::make_shared<T>();
+            reader.readInto(*record);
+            records->push_back(std::move(record));
+        }
     };
     const std::shared_ptr<CatalogDatabase> db = database();
     co_await db->withConnection(std::move(work));

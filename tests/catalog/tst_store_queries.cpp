@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tarnovelle;
 using namespace testsupport;
 
@@ -234,6 +236,47 @@ private Q_SLOTS:
             expected << row["stream_id"].get<qint64>();
         QVERIFY(!expected.isEmpty());
         QCOMPARE(runQuery(QStringLiteral("vods"), query), expected);
+    }
+
+    // Rows the window statement may pick either way (positions tied across a category's n-th
+    // place), a category shorter than n, n = 0. Each category
+    // gives exactly its first n by position (ties by the order they were stored), in position order.
+    void perCategoryFormEdgeRows_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QList<qint64>>("expected");
+        QTest::newRow("none") << 0 << QList<qint64>{};
+        QTest::newRow("one") << 1 << QList<qint64>{1, 20, 30};
+        QTest::newRow("two, a tie across the cut") << 2 << QList<qint64>{1, 20, 21, 30, 31};
+        QTest::newRow("three") << 3 << QList<qint64>{1, 20, 21, 22, 30, 31, 32};
+        QTest::newRow("more than any category") << 9 << QList<qint64>{1, 20, 21, 22, 23, 30, 31, 32};
+    }
+    void perCategoryFormEdgeRows()
+    {
+        QFETCH(int, limit);
+        QFETCH(QList<qint64>, expected);
+        for (int category : {40, 50})
+            m_store->execute("INSERT INTO vods_categories (list_id, category_id, position, category_name)"
+                             " VALUES ('M', ?, 2, 'More')",
+                             {category});
+        // Category 40: positions 5, 5, 5, 6 (ids 20-23); 50: 7, 8, 9 (ids 30-32).
+        const std::pair<int, int> ties[] = {{20, 5}, {21, 5}, {22, 5}, {23, 6}};
+        for (const auto &[id, position] : ties)
+            m_store->execute("INSERT INTO vods (list_id, stream_id, position, name, url, category_id) VALUES ('M', ?, ?, ?, '', 40)",
+                             {id, position, "Tie " + std::to_string(id)});
+        for (int id = 30; id <= 32; ++id)
+            m_store->execute("INSERT INTO vods (list_id, stream_id, position, name, url, category_id) VALUES ('M', ?, ?, ?, '', 50)",
+                             {id, id - 23, "More " + std::to_string(id)});
+        for (const OptText &sort : {OptText(), OptText("Title")}) {
+            const MovieRows rows
+                = awaitTask(queryVodRows({.listId = QStringLiteral("M"), .categoryId = -1, .sort = sort, .limit = limit}));
+            QList<qint64> ids = idsOf(rows);
+            std::sort(ids.begin(), ids.end());
+            QCOMPARE(ids, expected);
+            if (!sort)
+                QVERIFY(std::is_sorted(rows.begin(), rows.end(),
+                                       [](const MoviePtr &a, const MoviePtr &b) { return a->position < b->position; }));
+        }
     }
 
     void categoryRows_data()
