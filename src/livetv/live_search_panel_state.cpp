@@ -137,6 +137,7 @@ QCoro::Task<void> LiveSearchPanelState::runLiveSearch(std::optional<QString> tex
     }
     if (!self || generation != m_generation)
         co_return;
+    qCInfo(lcLiveTv) << "live search:" << found.size() << "channels found";
     announce(std::move(found));
 }
 

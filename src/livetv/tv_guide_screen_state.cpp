@@ -305,6 +305,8 @@ void TvGuideScreenState::openGuideSearchResult(ChannelPtr channel, PlaylistPtr p
 {
     if (m_searchOpen)
         toggleSearch();
+    // The search was opened from the menu bar: the chosen channel's row takes the focus.
+    setSideMenuFocused(false);
     // The channel is looked up in the list shown now, before the result's category arrives
     // (the search's channel is a record of its own: the grid focuses the listed one).
     if (channel) {

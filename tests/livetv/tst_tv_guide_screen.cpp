@@ -255,6 +255,8 @@ private Q_SLOTS:
         auto hit = std::make_shared<Channel>(*m_channelsByCategory[21][4]);
         hit->list_id = QStringLiteral("B");
         m_channelsByCategory[-99] = {hit};   // a query without a category: the search
+        QVERIFY(!press(KeySlot::Back));       // the menu bar, whose Search entry opens it
+        QVERIFY(s.sideMenuFocused());
         s.toggleSearch();
         QVERIFY(s.search()->visible());
         QTRY_COMPARE(s.search()->highlighted(), -1);
@@ -266,6 +268,7 @@ private Q_SLOTS:
         press(KeySlot::Select);
         QVERIFY(!s.searchOpen());
         QVERIFY(!s.search()->visible());
+        QVERIFY(!s.sideMenuFocused());
         QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
         QTRY_COMPARE(s.grid()->channelCount(), 10);
     }
