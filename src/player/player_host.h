@@ -18,10 +18,9 @@ namespace tarnovelle {
 // limited to 0..100. Its QML view, PlayerHostView, draws the video or a black 16:9 box.
 //
 // A screen embeds one like this:
-//     // state (C++): one table, its three notifications, then the host
+//     // state (C++): one table, its three track notifications (as list models), then the host
 //     m_commands = std::make_shared<PlayerCommands>();
-//     m_commands->onAudioTracks = [this](const TrackOptions &o) { m_audioOptions = o; };
-//     ...
+//     m_tracks = TrackModels::bind(*m_commands, this);   // player/track_list_model.h
 //     m_player = new PlayerHost(m_commands, [this](const PlayerStateReport &r) { onPlayerState(r); }, this);
 //     m_player->setStreamAddress(channel.url);      // std::nullopt stops and removes the player
 //     m_commands->playOrPause();                    // read the slot when calling it
