@@ -1,5 +1,4 @@
 import QtQuick
-import Tarnovelle.Views
 import Tarnovelle.LiveTv
 
 // The layer over the live preview's video: the control strip in the preview, the channel
@@ -21,15 +20,13 @@ Item {
     HoverHandler {
         id: hover
         onHoveredChanged: hovered ? root.overlay.pointerEntered() : root.overlay.pointerLeft()
-        onPointChanged: if (hovered) root.overlay.pointerMoved(point.position.x, point.position.y)
+        onPointChanged: if (hovered) root.overlay.pointerMoved(point.scenePosition.x, point.scenePosition.y)
     }
 
-    Loader {
+    ChannelBanner {
         anchors.fill: parent
-        active: root.overlay.bannerShown
-        sourceComponent: ChannelBanner {
-            banner: root.overlay.banner
-        }
+        visible: root.overlay.bannerShown
+        banner: root.overlay.banner
     }
 
     LiveControlStrip {
@@ -39,11 +36,9 @@ Item {
         overlay: root.overlay
     }
 
-    Loader {
+    // Shows only while the details are open in full screen.
+    ProgrammeDetailsPanel {
         anchors.fill: parent
-        active: root.overlay.detailsPanelShown
-        sourceComponent: ProgrammeDetailsPanel {
-            details: root.overlay.details
-        }
+        details: root.overlay.details
     }
 }

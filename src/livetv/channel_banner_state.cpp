@@ -26,37 +26,34 @@ ChannelBannerState::~ChannelBannerState()
 
 void ChannelBannerState::start(Inputs inputs)
 {
+    const View before = view();
     m_inputs = std::move(inputs);
     m_started = true;
-    if (m_inputs.programmes.empty()) {
-        Q_EMIT changed();
-        return;
+    if (!m_inputs.programmes.empty()) {
+        m_index = m_inputs.programmeIndex;
+        m_programmeShown = hasProgramme();
+        m_subscribed = true;
+        runSlide(1);
     }
-    m_index = m_inputs.programmeIndex;
-    m_programmeShown = hasProgramme();
-    m_subscribed = true;
-    Q_EMIT changed();
-    runSlide(1);
+    announce(before);
 }
 
 void ChannelBannerState::update(Inputs inputs)
 {
-    if (!m_started || !m_subscribed) {
-        // A banner whose day was empty when it came stays out of view.
-        m_inputs = std::move(inputs);
-        Q_EMIT changed();
-        return;
-    }
+    const View before = view();
     const bool wasShown = m_inputs.shown;
     m_inputs = std::move(inputs);
-    if (m_inputs.shown && !wasShown) {
-        m_index = m_inputs.programmeIndex;
-        m_programmeShown = hasProgramme();
-        runSlide(1);
-    } else if (!m_inputs.shown && wasShown) {
-        runSlide(0);
+    // A banner whose day was empty when it came stays out of view.
+    if (m_started && m_subscribed) {
+        if (m_inputs.shown && !wasShown) {
+            m_index = m_inputs.programmeIndex;
+            m_programmeShown = hasProgramme();
+            runSlide(1);
+        } else if (!m_inputs.shown && wasShown) {
+            runSlide(0);
+        }
     }
-    Q_EMIT changed();
+    announce(before);
 }
 
 void ChannelBannerState::end()
@@ -71,8 +68,65 @@ void ChannelBannerState::followAnnouncement(int index)
 {
     if (!m_subscribed || index == m_index)
         return;
+    const View before = view();
     m_index = index;
-    Q_EMIT changed();
+    announce(before);
+}
+
+ChannelBannerState::View ChannelBannerState::view() const
+{
+    View v;
+    v.shown = shown();
+    v.programmeIndex = programmeIndex();
+    v.programmeShown = programmeShown();
+    v.programmeLineShown = programmeLineShown();
+    v.previousArrowShown = previousArrowShown();
+    v.nextArrowShown = nextArrowShown();
+    v.channelName = channelName();
+    v.channelLogo = channelLogo();
+    v.programmeLine = programmeLine();
+    v.catchupMark = catchupMark();
+    v.description = description();
+    v.progress = progress();
+    v.fullScreen = fullScreen();
+    v.windowFullScreen = windowFullScreen();
+    v.volume = volume();
+    return v;
+}
+
+void ChannelBannerState::announce(const View &before)
+{
+    const View now = view();
+    if (now.shown != before.shown)
+        Q_EMIT shownChanged();
+    if (now.programmeIndex != before.programmeIndex)
+        Q_EMIT programmeIndexChanged();
+    if (now.programmeShown != before.programmeShown)
+        Q_EMIT programmeShownChanged();
+    if (now.programmeLineShown != before.programmeLineShown)
+        Q_EMIT programmeLineShownChanged();
+    if (now.previousArrowShown != before.previousArrowShown)
+        Q_EMIT previousArrowShownChanged();
+    if (now.nextArrowShown != before.nextArrowShown)
+        Q_EMIT nextArrowShownChanged();
+    if (now.channelName != before.channelName)
+        Q_EMIT channelNameChanged();
+    if (now.channelLogo != before.channelLogo)
+        Q_EMIT channelLogoChanged();
+    if (now.programmeLine != before.programmeLine)
+        Q_EMIT programmeLineChanged();
+    if (now.catchupMark != before.catchupMark)
+        Q_EMIT catchupMarkChanged();
+    if (now.description != before.description)
+        Q_EMIT descriptionChanged();
+    if (now.progress != before.progress)
+        Q_EMIT progressChanged();
+    if (now.fullScreen != before.fullScreen)
+        Q_EMIT fullScreenChanged();
+    if (now.windowFullScreen != before.windowFullScreen)
+        Q_EMIT windowFullScreenChanged();
+    if (now.volume != before.volume)
+        Q_EMIT volumeChanged();
 }
 
 void ChannelBannerState::runSlide(double target)
@@ -106,9 +160,10 @@ double ChannelBannerState::slide() const
 
 void ChannelBannerState::stepProgramme(int delta)
 {
+    const View before = view();
     m_index += delta > 0 ? 1 : -1;
     m_index = std::clamp(m_index, -1, int(m_inputs.programmes.size()));
-    Q_EMIT changed();
+    announce(before);
 }
 
 void ChannelBannerState::tapBackArrow()

@@ -21,21 +21,21 @@ class ChannelBannerState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the live channel overlay")
     Q_PROPERTY(double slide READ slide NOTIFY slideChanged)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(int programmeIndex READ programmeIndex NOTIFY changed)
-    Q_PROPERTY(bool programmeShown READ programmeShown NOTIFY changed)
-    Q_PROPERTY(bool programmeLineShown READ programmeLineShown NOTIFY changed)
-    Q_PROPERTY(bool previousArrowShown READ previousArrowShown NOTIFY changed)
-    Q_PROPERTY(bool nextArrowShown READ nextArrowShown NOTIFY changed)
-    Q_PROPERTY(QString channelName READ channelName NOTIFY changed)
-    Q_PROPERTY(QString channelLogo READ channelLogo NOTIFY changed)
-    Q_PROPERTY(QString programmeLine READ programmeLine NOTIFY changed)
-    Q_PROPERTY(bool catchupMark READ catchupMark NOTIFY changed)
-    Q_PROPERTY(QString description READ description NOTIFY changed)
-    Q_PROPERTY(double progress READ progress NOTIFY changed)
-    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY changed)
-    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY changed)
-    Q_PROPERTY(double volume READ volume NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(int programmeIndex READ programmeIndex NOTIFY programmeIndexChanged)
+    Q_PROPERTY(bool programmeShown READ programmeShown NOTIFY programmeShownChanged)
+    Q_PROPERTY(bool programmeLineShown READ programmeLineShown NOTIFY programmeLineShownChanged)
+    Q_PROPERTY(bool previousArrowShown READ previousArrowShown NOTIFY previousArrowShownChanged)
+    Q_PROPERTY(bool nextArrowShown READ nextArrowShown NOTIFY nextArrowShownChanged)
+    Q_PROPERTY(QString channelName READ channelName NOTIFY channelNameChanged)
+    Q_PROPERTY(QString channelLogo READ channelLogo NOTIFY channelLogoChanged)
+    Q_PROPERTY(QString programmeLine READ programmeLine NOTIFY programmeLineChanged)
+    Q_PROPERTY(bool catchupMark READ catchupMark NOTIFY catchupMarkChanged)
+    Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY windowFullScreenChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
 
 public:
     static constexpr int slideMs = 400;
@@ -102,9 +102,43 @@ public:
 
 Q_SIGNALS:
     void slideChanged();
-    void changed();
+    void shownChanged();
+    void programmeIndexChanged();
+    void programmeShownChanged();
+    void programmeLineShownChanged();
+    void previousArrowShownChanged();
+    void nextArrowShownChanged();
+    void channelNameChanged();
+    void channelLogoChanged();
+    void programmeLineChanged();
+    void catchupMarkChanged();
+    void descriptionChanged();
+    void progressChanged();
+    void fullScreenChanged();
+    void windowFullScreenChanged();
+    void volumeChanged();
 
 private:
+    // What the view shows, to announce each value that a change moved.
+    struct View {
+        bool shown{};
+        int programmeIndex{};
+        bool programmeShown{};
+        bool programmeLineShown{};
+        bool previousArrowShown{};
+        bool nextArrowShown{};
+        QString channelName{};
+        QString channelLogo{};
+        QString programmeLine{};
+        bool catchupMark{};
+        QString description{};
+        double progress{};
+        bool fullScreen{};
+        bool windowFullScreen{};
+        double volume{};
+    };
+    View view() const;
+    void announce(const View &before);
     void runSlide(double target);
     void setRun(double run);
     const EpgProgramme *programme() const;

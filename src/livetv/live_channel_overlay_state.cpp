@@ -125,6 +125,9 @@ void LiveChannelOverlayState::installKeys()
 
 void LiveChannelOverlayState::update(Inputs inputs)
 {
+    const bool wasFullScreen = fullScreen(), wasWindowFullScreen = windowFullScreen();
+    const double oldVolume = volume();
+    const bool hadBanner = bannerShown(), hadStrip = stripShown(), hadDetailsPanel = detailsPanelShown();
     const Inputs old = std::exchange(m_inputs, std::move(inputs));
     // A run of up and down presses keeps its own place until the stream follows it.
     // The category's programmes grow in place as EPG batches arrive: their number tells.
@@ -160,7 +163,18 @@ void LiveChannelOverlayState::update(Inputs inputs)
         announce(std::max(0, indexOf(m_timeline.programmes, *m_inputs.playingProgramme)));
     refreshDetails();
     updateBanner();
-    Q_EMIT inputsChanged();
+    if (fullScreen() != wasFullScreen)
+        Q_EMIT fullScreenChanged();
+    if (windowFullScreen() != wasWindowFullScreen)
+        Q_EMIT windowFullScreenChanged();
+    if (volume() != oldVolume)
+        Q_EMIT volumeChanged();
+    if (bannerShown() != hadBanner)
+        Q_EMIT bannerShownChanged();
+    if (stripShown() != hadStrip)
+        Q_EMIT stripShownChanged();
+    if (detailsPanelShown() != hadDetailsPanel)
+        Q_EMIT detailsPanelShownChanged();
 }
 
 ChannelPtr LiveChannelOverlayState::shownChannel() const
@@ -246,7 +260,7 @@ void LiveChannelOverlayState::setDetailsOpen(bool open)
     if (open)
         qCInfo(lcLiveTv) << "live overlay: details of programme" << m_programmeIndex;
     refreshDetails();
-    Q_EMIT detailsChanged();
+    Q_EMIT detailsOpenChanged();
 }
 
 void LiveChannelOverlayState::setPlayFocused(bool focused)
@@ -255,7 +269,7 @@ void LiveChannelOverlayState::setPlayFocused(bool focused)
         return;
     m_playFocused = focused;
     refreshDetails();
-    Q_EMIT detailsChanged();
+    Q_EMIT playFocusedChanged();
 }
 
 void LiveChannelOverlayState::refreshDetails()

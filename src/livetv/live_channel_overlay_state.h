@@ -43,15 +43,15 @@ class LiveChannelOverlayState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the channel preview")
-    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY inputsChanged)
-    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY inputsChanged)
-    Q_PROPERTY(double volume READ volume NOTIFY inputsChanged)
-    Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY inputsChanged)
-    Q_PROPERTY(bool stripShown READ stripShown NOTIFY inputsChanged)
-    Q_PROPERTY(bool detailsPanelShown READ detailsPanelShown NOTIFY inputsChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY windowFullScreenChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY bannerShownChanged)
+    Q_PROPERTY(bool stripShown READ stripShown NOTIFY stripShownChanged)
+    Q_PROPERTY(bool detailsPanelShown READ detailsPanelShown NOTIFY detailsPanelShownChanged)
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY controlsShownChanged)
-    Q_PROPERTY(bool detailsOpen READ detailsOpen NOTIFY detailsChanged)
-    Q_PROPERTY(bool playFocused READ playFocused NOTIFY detailsChanged)
+    Q_PROPERTY(bool detailsOpen READ detailsOpen NOTIFY detailsOpenChanged)
+    Q_PROPERTY(bool playFocused READ playFocused NOTIFY playFocusedChanged)
     Q_PROPERTY(int programmeIndex READ programmeIndex NOTIFY programmeIndexAnnounced)
     Q_PROPERTY(int channelPosition READ channelPosition NOTIFY channelPositionChanged)
     Q_PROPERTY(tarnovelle::ChannelBannerState *banner READ banner CONSTANT)
@@ -128,9 +128,15 @@ public:
     int channelTimerRemainingMs() const { return m_channelTimer.remainingTime(); }
 
 Q_SIGNALS:
-    void inputsChanged();
+    void fullScreenChanged();
+    void windowFullScreenChanged();
+    void volumeChanged();
+    void bannerShownChanged();
+    void stripShownChanged();
+    void detailsPanelShownChanged();
     void controlsShownChanged();
-    void detailsChanged();
+    void detailsOpenChanged();
+    void playFocusedChanged();
     void channelPositionChanged();
     // Every change of the programme index that the banner follows.
     void programmeIndexAnnounced(int index);
