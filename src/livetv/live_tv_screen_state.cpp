@@ -529,6 +529,7 @@ void LiveTvScreenState::setLiveFullScreen(bool on)
     if (on == m_fullScreen)
         return;
     m_fullScreen = on;
+    qCInfo(lcLiveTv) << (on ? "live TV: full screen on" : "live TV: full screen off");
     Q_EMIT fullScreenChanged();
     updateChannelList();
 }
