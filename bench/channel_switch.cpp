@@ -30,6 +30,8 @@ using namespace tarnovelle;
 using benchsupport::figures;
 using benchsupport::LoopbackClips;
 using benchsupport::median;
+using benchsupport::msSince;
+using benchsupport::steadyNs;
 
 namespace {
 
@@ -65,7 +67,7 @@ QList<double> switchInPreview(const LoopbackClips &clips, LoopbackClips::Form fo
     if (!QTest::qWaitForWindowExposed(&window))
         return times;
 
-    QElapsedTimer clock;
+    qint64 start = 0;
     double frameMs = -1;
     QMetaObject::Connection frames;
     const auto waitForFrame = [&]() -> double {
@@ -79,16 +81,16 @@ QList<double> switchInPreview(const LoopbackClips &clips, LoopbackClips::Form fo
     for (int i = 0; i <= switches; ++i) {
         const int channel = i % LoopbackClips::channelCount + 1;
         frameMs = -1;
-        clock.start();
+        start = steadyNs();
         panel.update(channelInputs(clips.address(form, channel), channel));
         if (i == 0) {
             QCoreApplication::processEvents();
             auto *surface = window.rootObject()->findChild<VideoSurface *>();
             if (!surface)
                 return times;
-            frames = QObject::connect(surface, &VideoSurface::frameRendered, [&] {
+            frames = QObject::connect(surface, &VideoSurface::frameRendered, [&](qint64 renderedAt) {
                 if (frameMs < 0)
-                    frameMs = clock.nsecsElapsed() / 1e6;
+                    frameMs = msSince(start, renderedAt);
             });
         }
         const double ms = waitForFrame();

@@ -32,6 +32,8 @@ using namespace tarnovelle;
 using benchsupport::figures;
 using benchsupport::LoopbackClips;
 using benchsupport::median;
+using benchsupport::msSince;
+using benchsupport::steadyNs;
 
 namespace {
 
@@ -39,7 +41,8 @@ constexpr int runs = 7;
 constexpr int timeoutMs = 20000;
 
 struct Sample {
-    double frameMs = -1;
+    double frameMs = -1;       // the first picture in the view's framebuffer (render thread)
+    double frameSeenMs = -1;   // its report on the interface thread, after the scene's frame
     double playingMs = -1;
 };
 
@@ -48,10 +51,10 @@ Sample openInWindow(const QString &address)
 {
     Sample sample;
     auto commands = std::make_shared<PlayerCommands>();
-    QElapsedTimer clock;
+    qint64 start = 0;
     PlayerHost host(commands, [&](const PlayerStateReport &r) {
         if (r.playing && sample.playingMs < 0)
-            sample.playingMs = clock.nsecsElapsed() / 1e6;
+            sample.playingMs = msSince(start, steadyNs());
     });
     QQuickView window;
     window.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -63,15 +66,17 @@ Sample openInWindow(const QString &address)
     if (!QTest::qWaitForWindowExposed(&window))
         return sample;
 
-    clock.start();
+    start = steadyNs();
     host.setStreamAddress(address);
     QCoreApplication::processEvents();
     auto *surface = window.rootObject()->findChild<VideoSurface *>();
     if (!surface)
         return sample;
-    QObject::connect(surface, &VideoSurface::frameRendered, [&] {
-        if (sample.frameMs < 0)
-            sample.frameMs = clock.nsecsElapsed() / 1e6;
+    QObject::connect(surface, &VideoSurface::frameRendered, [&](qint64 renderedAt) {
+        if (sample.frameMs >= 0)
+            return;
+        sample.frameMs = msSince(start, renderedAt);
+        sample.frameSeenMs = msSince(start, steadyNs());
     });
     QElapsedTimer limit;
     limit.start();
@@ -135,12 +140,13 @@ int main(int argc, char *argv[])
     for (const LoopbackClips::Form form : {LoopbackClips::Form::MpegTs, LoopbackClips::Form::Hls}) {
         const QString address = clips.address(form, 1);
         const char *name = LoopbackClips::name(form);
-        QList<double> frames, playing, plain, plainFrames;
+        QList<double> frames, framesSeen, playing, plain, plainFrames;
         benchsupport::PlainRenderClient plainClient;
         // Taken in turns, so that a change of the machine's load weighs on all three alike.
         for (int i = 0; i < runs; ++i) {
             const Sample sample = openInWindow(address);
             frames << sample.frameMs;
+            framesSeen << sample.frameSeenMs;
             playing << sample.playingMs;
             plain << openPlain(address);
             plainFrames << plainClient.open(address);
@@ -148,6 +154,7 @@ int main(int argc, char *argv[])
         }
         std::printf("%s over loopback\n", name);
         std::printf("  open -> first rendered frame:   %s\n", qPrintable(figures(frames)));
+        std::printf("  open -> first frame reported on the interface thread: %s\n", qPrintable(figures(framesSeen)));
         std::printf("  open -> first playing report:   %s\n", qPrintable(figures(playing)));
         std::printf("  plain libmpv, open -> playback: %s\n", qPrintable(figures(plain)));
         std::printf("  plain libmpv render-API client, open -> first rendered frame: %s\n",

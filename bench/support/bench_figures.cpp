@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,6 +44,11 @@ void printMachineLoad()
     getloadavg(load, 3);
     std::printf("%d cores, load average %.1f %.1f %.1f\n", QThread::idealThreadCount(), load[0], load[1], load[2]);
     std::fflush(stdout);
+}
+
+qint64 steadyNs()
+{
+    return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
 }
 
 } // namespace benchsupport

@@ -12,5 +12,8 @@ double median(QList<double> values);
 QString figures(QList<double> values);
 // Prints the machine's core count and load average, which the figures depend on.
 void printMachineLoad();
+// The steady clock in nanoseconds, the clock the video view stamps its frames with.
+qint64 steadyNs();
+inline double msSince(qint64 startNs, qint64 endNs) { return (endNs - startNs) / 1e6; }
 
 } // namespace benchsupport

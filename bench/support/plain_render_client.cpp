@@ -1,5 +1,7 @@
 #include "support/plain_render_client.h"
 
+#include "support/bench_figures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QOffscreenSurface>
@@ -18,16 +20,6 @@ namespace benchsupport {
 namespace {
 
 constexpr qint64 timeoutMs = 20000;
-
-QElapsedTimer &monotonic()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return clock;
-}
 
 std::atomic<bool> &wakeFlag(void *wake)
 {
@@ -75,7 +67,7 @@ double PlainRenderClient::open(const QString &address)
     close();
     if (!m_target || !m_context->makeCurrent(m_surface.get()))
         return -1;
-    const qint64 start = monotonic().nsecsElapsed();
+    const qint64 start = steadyNs();
     m_mpv = mpv_create();
     mpv_set_option_string(m_mpv, "vo", "libmpv");
     mpv_set_option_string(m_mpv, "ao", "null");
@@ -104,7 +96,7 @@ double PlainRenderClient::load(const QString &address)
 {
     if (!m_render || !m_context->makeCurrent(m_surface.get()))
         return -1;
-    return loadAndWait(address, monotonic().nsecsElapsed());
+    return loadAndWait(address, steadyNs());
 }
 
 double PlainRenderClient::loadAndWait(const QString &address, qint64 startNs)
@@ -143,7 +135,7 @@ double PlainRenderClient::loadAndWait(const QString &address, qint64 startNs)
         mpv_render_context_render(m_render, params);
         m_context->functions()->glFinish();
         if (loaded && newPicture)
-            return (monotonic().nsecsElapsed() - startNs) / 1e6;
+            return msSince(startNs, steadyNs());
     }
     return -1;
 }

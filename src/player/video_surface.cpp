@@ -7,10 +7,20 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QQuickWindow>
+#include <QRunnable>
 
 #include <mpv/render_gl.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace tarnovelle {
+
+// Lets a job on the render thread reach the item's renderer while it exists; the pointer is
+// set and cleared on the render thread.
+struct VideoSurface::RendererLink {
+    std::atomic<QQuickFramebufferObject::Renderer *> renderer{nullptr};
+};
 
 namespace {
 
@@ -24,7 +34,19 @@ void *glProcAddress(void *, const char *name)
 // share of the handle (and with it possibly the player) goes.
 class MpvRenderer : public QQuickFramebufferObject::Renderer {
 public:
-    ~MpvRenderer() override { release(); }
+    explicit MpvRenderer(std::shared_ptr<VideoSurface::RendererLink> link) : m_link(std::move(link))
+    {
+        m_link->renderer = this;
+    }
+    ~MpvRenderer() override
+    {
+        m_link->renderer = nullptr;
+        release();
+    }
+
+    // On the render thread: draws the item's framebuffer again with the next frame of the
+    // scene, without waiting for the interface thread to synchronise one.
+    void renderAgain() { update(); }
 
     void synchronize(QQuickFramebufferObject *item) override
     {
@@ -65,12 +87,15 @@ public:
                                      {MPV_RENDER_PARAM_FLIP_Y, &flip},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         mpv_render_context_render(m_context, params);
+        const qint64 renderedAt = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
         // The first picture of each media the player has loaded is announced once. A picture
         // drawn before the interface thread has seen its media load waits for the next one.
         const qint64 media = qint64(m_handle->mediaSerial());
         if (newPicture && media > 0 && media != m_reportedMedia) {
             m_reportedMedia = media;
-            QMetaObject::invokeMethod(m_item.data(), "markFrameShown", Qt::QueuedConnection);
+            QPointer<VideoSurface> item = m_item;
+            QMetaObject::invokeMethod(
+                m_item.data(), [item, renderedAt] { if (item) item->markFrameShown(renderedAt); }, Qt::QueuedConnection);
         }
     }
 
@@ -102,13 +127,13 @@ private:
             return;
         }
         // Called on libmpv's threads: only ask the item for a new frame on the interface thread.
-        m_updateTarget = new QPointer<QQuickFramebufferObject>(m_item);
+        m_updateTarget = new QPointer<VideoSurface>(m_item);
         mpv_render_context_set_update_callback(
             m_context,
             [](void *target) {
-                const QPointer<QQuickFramebufferObject> item = *static_cast<QPointer<QQuickFramebufferObject> *>(target);
+                const QPointer<VideoSurface> item = *static_cast<QPointer<VideoSurface> *>(target);
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [item] { if (item) item->update(); }, Qt::QueuedConnection);
+                    QCoreApplication::instance(), [item] { if (item) item->renderNextPicture(); }, Qt::QueuedConnection);
             },
             m_updateTarget);
         m_reportedMedia = -1;
@@ -128,14 +153,16 @@ private:
 
     std::shared_ptr<MpvHandle> m_handle;
     mpv_render_context *m_context = nullptr;
-    QPointer<QQuickFramebufferObject> m_item;
-    QPointer<QQuickFramebufferObject> *m_updateTarget = nullptr;
+    std::shared_ptr<VideoSurface::RendererLink> m_link;
+    QPointer<VideoSurface> m_item;
+    QPointer<VideoSurface> *m_updateTarget = nullptr;
     qint64 m_reportedMedia = -1;  // media serial of the last picture announced
 };
 
 } // namespace
 
-VideoSurface::VideoSurface(QQuickItem *parent) : QQuickFramebufferObject(parent)
+VideoSurface::VideoSurface(QQuickItem *parent)
+    : QQuickFramebufferObject(parent), m_rendererLink(std::make_shared<RendererLink>())
 {
     // libmpv renders with the origin at the bottom.
     setMirrorVertically(true);
@@ -145,7 +172,28 @@ VideoSurface::~VideoSurface() = default;
 
 QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const
 {
-    return new MpvRenderer;
+    return new MpvRenderer(m_rendererLink);
+}
+
+void VideoSurface::renderNextPicture()
+{
+    // With a renderer in place a job on the render thread redraws the framebuffer at once; the
+    // item's update() would wait for the window's next update request and synchronisation.
+    QQuickWindow *view = window();
+    if (!view || !m_rendererLink->renderer.load()) {
+        update();
+        return;
+    }
+    struct RenderAgain : QRunnable {
+        explicit RenderAgain(std::shared_ptr<RendererLink> link) : link(std::move(link)) {}
+        void run() override
+        {
+            if (auto *renderer = static_cast<MpvRenderer *>(link->renderer.load()))
+                renderer->renderAgain();
+        }
+        std::shared_ptr<RendererLink> link;
+    };
+    view->scheduleRenderJob(new RenderAgain(m_rendererLink), QQuickWindow::NoStage);
 }
 
 QObject *VideoSurface::player() const
@@ -176,13 +224,13 @@ void VideoSurface::renderContextCreated()
         m_player->setRendererReady();
 }
 
-void VideoSurface::markFrameShown()
+void VideoSurface::markFrameShown(qint64 renderedAtNs)
 {
     if (!m_frameShown) {
         m_frameShown = true;
         Q_EMIT frameShownChanged();
     }
-    Q_EMIT frameRendered();
+    Q_EMIT frameRendered(renderedAtNs);
 }
 
 } // namespace tarnovelle

@@ -31,16 +31,24 @@ public:
     std::shared_ptr<MpvHandle> handle() const { return m_handle; }
     // Whether a frame of the player has been drawn since it was set.
     bool frameShown() const { return m_frameShown; }
-    Q_INVOKABLE void markFrameShown();
+    // The renderer drew the first picture of a media at that time (steady clock, ns).
+    void markFrameShown(qint64 renderedAtNs);
+    // libmpv has a new picture: draw it with the next frame.
+    void renderNextPicture();
     Q_INVOKABLE void renderContextCreated();
 
 Q_SIGNALS:
     void playerChanged();
     void frameShownChanged();
-    // The first picture of a media the player loaded has been drawn (once per media).
-    void frameRendered();
+    // The first picture of a media the player loaded has been drawn into the item's framebuffer
+    // (once per media), at renderedAtNs on the steady clock; the signal comes after that frame.
+    void frameRendered(qint64 renderedAtNs);
+
+public:
+    struct RendererLink;
 
 private:
+    std::shared_ptr<RendererLink> m_rendererLink;
     QPointer<MpvPlayer> m_player;
     std::shared_ptr<MpvHandle> m_handle;
     bool m_frameShown = false;
