@@ -29,16 +29,31 @@ int ChannelListPanelState::positionOf(const ChannelPtr &channel, const std::vect
 
 void ChannelListPanelState::start(KeyHandlerSet &keys, Inputs inputs)
 {
-    m_showNumbers = globalSettings().showChannelsNumber;
+    if (m_showNumbers != globalSettings().showChannelsNumber) {
+        m_showNumbers = globalSettings().showChannelsNumber;
+        Q_EMIT showNumbersChanged();
+    }
     installKeys(keys);
-    m_inputs = std::move(inputs);
+    takeInputs(std::move(inputs));
     m_model.setChannels(m_inputs.channels);
     applyInputsToModel();
     m_currentIndex = positionOf(m_inputs.selectedChannel, m_inputs.channels);
     // The current row shows enlarged once the list has the focus.
     m_model.setCurrentRow(m_currentIndex);
-    Q_EMIT inputsChanged();
     Q_EMIT currentIndexChanged();
+}
+
+ChannelListPanelState::Inputs ChannelListPanelState::takeInputs(Inputs inputs)
+{
+    // Every row binds to the list's focus: announce it only when it really changes.
+    const bool wasFocused = listFocused();
+    const bool wasEmpty = empty();
+    Inputs old = std::exchange(m_inputs, std::move(inputs));
+    if (listFocused() != wasFocused)
+        Q_EMIT listFocusedChanged();
+    if (empty() != wasEmpty)
+        Q_EMIT emptyChanged();
+    return old;
 }
 
 void ChannelListPanelState::applyInputsToModel()
@@ -52,8 +67,7 @@ void ChannelListPanelState::applyInputsToModel()
 
 void ChannelListPanelState::update(Inputs inputs)
 {
-    const Inputs old = std::move(m_inputs);
-    m_inputs = std::move(inputs);
+    const Inputs old = takeInputs(std::move(inputs));
     const bool listChanged = old.channels.size() != m_inputs.channels.size()
                              || (!old.channels.empty() && !m_inputs.channels.empty()
                                  && old.channels.front()->category_id != m_inputs.channels.front()->category_id);
@@ -70,7 +84,6 @@ void ChannelListPanelState::update(Inputs inputs)
         setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
         Q_EMIT jumpRequested(m_currentIndex, scrollAlignment());
     }
-    Q_EMIT inputsChanged();
 }
 
 void ChannelListPanelState::setCurrentIndex(int index)

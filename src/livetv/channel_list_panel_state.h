@@ -26,9 +26,9 @@ class ChannelListPanelState : public QObject {
     QML_UNCREATABLE("made by the live TV screen")
     Q_PROPERTY(tarnovelle::ChannelListModel *model READ model CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
-    Q_PROPERTY(bool listFocused READ listFocused NOTIFY inputsChanged)
-    Q_PROPERTY(bool empty READ empty NOTIFY inputsChanged)
-    Q_PROPERTY(bool showNumbers READ showNumbers NOTIFY inputsChanged)
+    Q_PROPERTY(bool listFocused READ listFocused NOTIFY listFocusedChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
+    Q_PROPERTY(bool showNumbers READ showNumbers NOTIFY showNumbersChanged)
 
 public:
     static constexpr int scrollMs = 350;
@@ -77,7 +77,9 @@ public:
 
 Q_SIGNALS:
     void currentIndexChanged();
-    void inputsChanged();
+    void listFocusedChanged();
+    void emptyChanged();
+    void showNumbersChanged();
     // The view scrolls (animated, eased) or jumps to the row, putting its top at `alignment`
     // of the height.
     void scrollRequested(int row, int durationMs, qreal alignment);
@@ -89,6 +91,8 @@ private:
     void setCurrentIndex(int index);
     int positionOf(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels) const;
     void applyInputsToModel();
+    // Takes the new inputs, announces each shown value that they changed, returns the old ones.
+    Inputs takeInputs(Inputs inputs);
 
     ChannelListModel m_model;
     Inputs m_inputs;

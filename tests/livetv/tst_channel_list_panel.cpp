@@ -221,18 +221,29 @@ private Q_SLOTS:
         const std::vector<ChannelPtr> channels = makeChannels(4);
         auto state = panel(channels, channels[2]);
         ChannelListModel *model = state->model();
+        QSignalSpy focus(state.get(), &ChannelListPanelState::listFocusedChanged);
+        QSignalSpy empty(state.get(), &ChannelListPanelState::emptyChanged);
         ChannelListPanelState::Inputs inputs;
         inputs.channels = channels;
         inputs.selectedChannel = channels[2];
         state->update(inputs);
         QVERIFY(model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
+        QCOMPARE(focus.size(), 0);   // the same inputs announce nothing
         inputs.focusColumn = -1;
         state->update(inputs);
         QVERIFY(!model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
+        QCOMPARE(focus.size(), 1);
+        QVERIFY(!state->listFocused());
         inputs.focusColumn = 1;
         state->update(inputs);
         QVERIFY(model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
         QVERIFY(!model->data(model->index(1), ChannelListModel::PlayingRole).toBool());
+        QCOMPARE(focus.size(), 1);   // from one column outside the list to another
+        QCOMPARE(empty.size(), 0);
+        inputs.channels.clear();
+        state->update(inputs);
+        QCOMPARE(empty.size(), 1);
+        QVERIFY(state->empty());
     }
 
     void modelKeepsItsContract()
