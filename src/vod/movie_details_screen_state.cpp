@@ -1,31 +1,14 @@
 #include "vod/movie_details_screen_state.h"
 
-#include "catalog/playlist_preference_ops.h"
-#include "catalog/store_queries.h"
-#include "player/wake_lock.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "vod/logging.h"
 #include "vod/metadata_client.h"
-#include "vod/open_link.h"
 #include "vod/panel_movie_info.h"
 
 #include <QTimer>
 
 namespace tarnovelle {
-
-DetailsPageServices defaultDetailsPageServices()
-{
-    DetailsPageServices services;
-    services.setItemFavourite = [](ContentPreferences &preferences, CategoryPtr favourites, bool flag, CatalogItemPtr item) {
-        return setItemFavourite(preferences, std::move(favourites), flag, std::move(item));
-    };
-    services.loadCategoriesOfType = [](PlaylistPtr playlist, bool visibleOnly, QString word) {
-        return loadCategoriesOfType(std::move(playlist), visibleOnly, std::move(word));
-    };
-    services.openLink = [](const QString &link) { openLink(link); };
-    return services;
-}
 
 MovieDetailsServices defaultMovieDetailsServices()
 {
@@ -38,72 +21,10 @@ MovieDetailsServices defaultMovieDetailsServices()
     return services;
 }
 
-QCoro::Task<void> completePseudoCategories(const DetailsPageServices &services, PlaylistPtr playlist,
-                                           ContentType type, CategoryPtr &favourites, CategoryPtr &continueWatching)
-{
-    if ((favourites && continueWatching) || !services.loadCategoriesOfType || !playlist)
-        co_return;
-    const QString word = QString::fromLatin1(tableWord(type));
-    const CategoryList categories = co_await services.loadCategoriesOfType(playlist, false, word);
-    for (const CategoryPtr &category : categories) {
-        if (!favourites && category && category->category_id == kFavoritesCategoryId)
-            favourites = category;
-        if (!continueWatching && category && category->category_id == kContinueWatchingCategoryId)
-            continueWatching = category;
-    }
-}
-
-int nextButtonColumn(int column, bool hasTrailer)
-{
-    if (column == 0)
-        return 2;
-    if (column == 2 && hasTrailer)
-        return 3;
-    return column;
-}
-
-int previousButtonColumn(int column)
-{
-    if (column == 3)
-        return 2;
-    if (column == 2)
-        return 0;
-    return column;
-}
-
-double detailsRating(double catalogueRating, std::optional<double> voteAverage)
-{
-    if (catalogueRating == 0 && voteAverage)
-        return *voteAverage / 2;
-    return catalogueRating;
-}
-
-QString ratingText(double fivePointRating)
-{
-    return QString::number(fivePointRating * 2, 'f', 1) + QStringLiteral(" / 10");
-}
-
-QString genresLine(const QString &genres)
-{
-    return QString(genres).replace(QStringLiteral(", "), QStringLiteral(" • ")).toUpper();
-}
-
 MovieDetailsScreenState::MovieDetailsScreenState(const ScreenContext &context, MovieDetailsServices services,
                                                  QObject *parent)
-    : ScreenState(context, parent), m_services(std::move(services))
+    : DetailsScreenState(context, ContentType::vods, parent), m_services(std::move(services))
 {
-    // The base puts the keys back when the player above closes; the rest of the return here.
-    if (context.routeObserver && context.page) {
-        connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
-            if (uncovered && uncovered == page())
-                reactivateMovieDetails();
-        });
-    }
-}
-
-void MovieDetailsScreenState::started()
-{
-    screenWakeLock().setEnabled(false);
 }
 
 void MovieDetailsScreenState::installKeys(KeyHandlerSet &keys)
@@ -127,30 +48,16 @@ void MovieDetailsScreenState::installKeys(KeyHandlerSet &keys)
     keys.onRefocus = noopKeyHandler;
 }
 
-void MovieDetailsScreenState::firstFrameDrawn()
+QCoro::Task<void> MovieDetailsScreenState::loadDetails()
 {
-    if (m_loadStarted)
-        return;
-    m_loadStarted = true;
-    loadMovieDetails();
-}
-
-QCoro::Task<void> MovieDetailsScreenState::loadMovieDetails()
-{
-    if (!page())
+    const std::optional<QVariantMap> arguments = takeRouteArguments();
+    if (!arguments)
         co_return;
-    const QVariantMap arguments = page()->arguments();
-    if (arguments.isEmpty())
-        co_return;
-    const auto playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
-    const auto movie = routeArgument<MoviePtr>(arguments, QStringLiteral("stream"));
-    if (!playlist || !*playlist || !movie || !*movie) {
+    const auto movie = routeArgument<MoviePtr>(*arguments, QStringLiteral("stream"));
+    if (!movie || !*movie) {
         closePage();
         co_return;
     }
-    m_playlist = *playlist;
-    m_favourites = routeArgument<CategoryPtr>(arguments, QStringLiteral("favorite")).value_or(nullptr);
-    m_continueWatching = routeArgument<CategoryPtr>(arguments, QStringLiteral("continueToWatch")).value_or(nullptr);
     m_movie = *movie;
     Q_EMIT changed();
     QPointer<MovieDetailsScreenState> self(this);
@@ -160,15 +67,9 @@ QCoro::Task<void> MovieDetailsScreenState::loadMovieDetails()
     });
 
     try {
-        // The pseudo-categories of favourites and watch marks come from the whole category list,
-        // which still holds them when the viewer hid them.
-        CategoryPtr favourites = m_favourites;
-        CategoryPtr watching = m_continueWatching;
-        co_await completePseudoCategories(m_services, m_playlist, ContentType::vods, favourites, watching);
-        if (!self)
+        const bool stillShown = co_await completeCategories();
+        if (!stillShown)
             co_return;
-        m_favourites = favourites;
-        m_continueWatching = watching;
         const Account account = m_playlist->account;
         const PanelMovieInfo panel = co_await m_services.fetchMovieInfo(m_movie, account);
         if (!self)
@@ -194,42 +95,6 @@ void MovieDetailsScreenState::playMovie()
     arguments.insert(QStringLiteral("tmdbTitle"),
                      m_details && m_details->originalTitle ? QVariant(*m_details->originalTitle) : QVariant());
     navigator()->push(QStringLiteral("/movie/play"), arguments);
-}
-
-QCoro::Task<void> MovieDetailsScreenState::toggleMovieFavourite()
-{
-    if (!m_movie || !m_playlist || !m_services.setItemFavourite)
-        co_return;
-    QPointer<MovieDetailsScreenState> self(this);
-    try {
-        PlaylistPtr playlist = m_playlist;
-        co_await m_services.setItemFavourite(playlist->preferences.m, m_favourites, !m_movie->favorite, m_movie);
-    } catch (const std::exception &error) {
-        qCWarning(lcVod).noquote() << "favourite not changed:" << redact(QString::fromUtf8(error.what()));
-    }
-    if (!self)
-        co_return;
-    if (m_services.onChanged)
-        m_services.onChanged();
-    Q_EMIT changed();
-}
-
-void MovieDetailsScreenState::reactivateMovieDetails()
-{
-    // The keys are back already (the base); the player updated the movie's watched fraction; the preferences are read from the
-    // playlist at every use.
-    Q_EMIT changed();
-}
-
-bool MovieDetailsScreenState::onTop() const
-{
-    return navigator() && page() && navigator()->currentPage() == page();
-}
-
-void MovieDetailsScreenState::closePage()
-{
-    if (onTop())
-        navigator()->pop();
 }
 
 void MovieDetailsScreenState::setFocus(int column, int row)
@@ -280,7 +145,7 @@ QCoro::Task<bool> MovieDetailsScreenState::keySelect()
     else if (m_focusColumn == 2 && hasTrailer())
         openTrailer();
     else if (m_focusColumn == favouriteColumn())
-        co_await toggleMovieFavourite();
+        co_await toggleFavourite();
     co_return true;
 }
 
@@ -290,15 +155,6 @@ bool MovieDetailsScreenState::keyBack()
     // here) finds the page already gone.
     closePage();
     return true;
-}
-
-void MovieDetailsScreenState::openTrailer()
-{
-    if (!hasTrailer() || !m_services.openLink)
-        return;
-    // Checked again at the moment of opening: only a watch link on the configured site opens.
-    if (const auto link = trailerWatchLink(*m_details->trailer))
-        m_services.openLink(*link);
 }
 
 void MovieDetailsScreenState::tapPlay()
@@ -315,22 +171,12 @@ void MovieDetailsScreenState::tapTrailer()
 void MovieDetailsScreenState::tapFavourite()
 {
     setFocus(favouriteColumn(), 0);
-    toggleMovieFavourite();
-}
-
-void MovieDetailsScreenState::tapBack()
-{
-    closePage();
+    toggleFavourite();
 }
 
 QString MovieDetailsScreenState::title() const
 {
     return m_movie ? m_movie->name : QString();
-}
-
-QString MovieDetailsScreenState::genres() const
-{
-    return m_details && m_details->genres ? genresLine(*m_details->genres) : QString();
 }
 
 QString MovieDetailsScreenState::releaseDate() const
@@ -345,7 +191,7 @@ QString MovieDetailsScreenState::runtime() const
 
 QString MovieDetailsScreenState::overview() const
 {
-    return m_details ? m_details->overview.value_or(QString()) : QString();
+    return detailsTextOrEmpty(DetailsText::overview);
 }
 
 double MovieDetailsScreenState::rating() const
@@ -353,46 +199,6 @@ double MovieDetailsScreenState::rating() const
     if (!m_movie)
         return 0;
     return detailsRating(m_movie->rating, m_details ? m_details->voteAverage : std::nullopt);
-}
-
-QString MovieDetailsScreenState::ratingLabel() const
-{
-    return rating() > 0 ? ratingText(rating()) : QString();
-}
-
-QString MovieDetailsScreenState::cast() const
-{
-    return m_details ? m_details->cast.value_or(QString()) : QString();
-}
-
-QString MovieDetailsScreenState::actors() const
-{
-    return m_details ? m_details->actors.value_or(QString()) : QString();
-}
-
-QString MovieDetailsScreenState::directors() const
-{
-    return m_details ? m_details->directors.value_or(QString()) : QString();
-}
-
-QString MovieDetailsScreenState::backdrop() const
-{
-    return m_details ? m_details->backdrop.value_or(QString()) : QString();
-}
-
-bool MovieDetailsScreenState::hasTrailer() const
-{
-    return m_details && m_details->trailer && !m_details->trailer->isEmpty();
-}
-
-bool MovieDetailsScreenState::favourite() const
-{
-    return m_movie && m_movie->favorite;
-}
-
-double MovieDetailsScreenState::watchedFraction() const
-{
-    return m_movie ? m_movie->continueToWatch : 0;
 }
 
 } // namespace tarnovelle

@@ -2,15 +2,12 @@
 
 #include "catalog/playlist_preference_ops.h"
 #include "catalog/settings.h"
-#include "catalog/store_queries.h"
 #include "core/app_hooks.h"
-#include "player/wake_lock.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "views/option_menu_controller.h"
 #include "vod/logging.h"
 #include "vod/metadata_client.h"
-#include "vod/open_link.h"
 
 namespace tarnovelle {
 
@@ -62,25 +59,13 @@ QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &accou
 
 SeriesDetailsScreenState::SeriesDetailsScreenState(const ScreenContext &context, SeriesDetailsServices services,
                                                    QObject *parent)
-    : ScreenState(context, parent),
+    : DetailsScreenState(context, ContentType::series, parent),
       m_services(std::move(services)),
       m_episodeList(
           m_episodeListKeys, [this](int, EpisodePtr) { Q_EMIT changed(); },
           [this](EpisodePtr episode, bool external) { playEpisode(std::move(episode), external); }, this),
       m_externalPlayerVods(globalSettings().externalPlayerVods)
 {
-    // The base puts the keys back when the player above closes; the rest of the return here.
-    if (context.routeObserver && context.page) {
-        connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
-            if (uncovered && uncovered == page())
-                reactivateSeriesDetails();
-        });
-    }
-}
-
-void SeriesDetailsScreenState::started()
-{
-    screenWakeLock().setEnabled(false);
 }
 
 void SeriesDetailsScreenState::installKeys(KeyHandlerSet &keys)
@@ -112,30 +97,12 @@ void SeriesDetailsScreenState::installKeys(KeyHandlerSet &keys)
     keys.onRefocus = noopKeyHandler;
 }
 
-void SeriesDetailsScreenState::firstFrameDrawn()
+QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
 {
-    if (m_loadStarted)
-        return;
-    m_loadStarted = true;
-    loadSeriesDetails();
-}
-
-QCoro::Task<void> SeriesDetailsScreenState::loadSeriesDetails()
-{
-    if (!page())
+    const std::optional<QVariantMap> arguments = takeRouteArguments();
+    if (!arguments)
         co_return;
-    const QVariantMap arguments = page()->arguments();
-    if (arguments.isEmpty())
-        co_return;
-    const auto playlist = routeArgument<PlaylistPtr>(arguments, QStringLiteral("playlist"));
-    if (!playlist || !*playlist) {
-        closePage();
-        co_return;
-    }
-    m_playlist = *playlist;
-    m_favourites = routeArgument<CategoryPtr>(arguments, QStringLiteral("favorite")).value_or(nullptr);
-    m_continueWatching = routeArgument<CategoryPtr>(arguments, QStringLiteral("continueToWatch")).value_or(nullptr);
-    const auto series = routeArgument<SeriesPtr>(arguments, QStringLiteral("stream"));
+    const auto series = routeArgument<SeriesPtr>(*arguments, QStringLiteral("stream"));
     if (!series || !*series) {
         closePage();
         co_return;
@@ -144,14 +111,9 @@ QCoro::Task<void> SeriesDetailsScreenState::loadSeriesDetails()
 
     QPointer<SeriesDetailsScreenState> self(this);
     try {
-        // Favourites and watch marks need the pseudo-categories even when the viewer hid them.
-        CategoryPtr favourites = m_favourites;
-        CategoryPtr watching = m_continueWatching;
-        co_await completePseudoCategories(m_services, m_playlist, ContentType::series, favourites, watching);
-        if (!self)
+        const bool stillShown = co_await completeCategories();
+        if (!stillShown)
             co_return;
-        m_favourites = favourites;
-        m_continueWatching = watching;
 
         const Account account = m_playlist->account;
         SeriesInfoPtr info = co_await m_services.fetchSeriesInfo(m_series, account);
@@ -257,25 +219,7 @@ void SeriesDetailsScreenState::playLastWatched()
         playEpisode(episode, false);
 }
 
-QCoro::Task<void> SeriesDetailsScreenState::toggleSeriesFavourite()
-{
-    if (!m_series || !m_playlist || !m_services.setItemFavourite)
-        co_return;
-    QPointer<SeriesDetailsScreenState> self(this);
-    try {
-        PlaylistPtr playlist = m_playlist;
-        co_await m_services.setItemFavourite(playlist->preferences.s, m_favourites, !m_series->favorite, m_series);
-    } catch (const std::exception &error) {
-        qCWarning(lcVod).noquote() << "favourite not changed:" << redact(QString::fromUtf8(error.what()));
-    }
-    if (!self)
-        co_return;
-    if (m_services.onChanged)
-        m_services.onChanged();
-    Q_EMIT changed();
-}
-
-void SeriesDetailsScreenState::reactivateSeriesDetails()
+void SeriesDetailsScreenState::reactivate()
 {
     if (m_info && m_series) {
         for (const EpisodePtr &episode : m_info->episodes) {
@@ -374,7 +318,7 @@ QCoro::Task<bool> SeriesDetailsScreenState::keySelect()
         else if (m_focusColumn == 2 && hasTrailer())
             openTrailer();
         else if (m_focusColumn == favouriteColumn())
-            co_await toggleSeriesFavourite();
+            co_await toggleFavourite();
         break;
     default: break;
     }
@@ -401,20 +345,6 @@ void SeriesDetailsScreenState::openSeasonMenu()
     openOptionMenu(entries, QStringLiteral("Seasons"), std::max(0, seasonIndex()));
 }
 
-void SeriesDetailsScreenState::openTrailer()
-{
-    if (!hasTrailer() || !m_services.openLink)
-        return;
-    if (const auto link = trailerWatchLink(*m_details->trailer))
-        m_services.openLink(*link);
-}
-
-void SeriesDetailsScreenState::closePage()
-{
-    if (navigator() && page() && navigator()->currentPage() == page())
-        navigator()->pop();
-}
-
 void SeriesDetailsScreenState::tapPlay()
 {
     playLastWatched();
@@ -429,12 +359,7 @@ void SeriesDetailsScreenState::tapTrailer()
 void SeriesDetailsScreenState::tapFavourite()
 {
     setDetailsFocus(favouriteColumn(), buttonRow);
-    toggleSeriesFavourite();
-}
-
-void SeriesDetailsScreenState::tapBack()
-{
-    closePage();
+    toggleFavourite();
 }
 
 void SeriesDetailsScreenState::tapSeason(int index)
@@ -463,11 +388,6 @@ int SeriesDetailsScreenState::seasonIndex() const
     const auto &list = seasons();
     const auto it = std::find(list.begin(), list.end(), m_selectedSeason);
     return it == list.end() ? -1 : int(it - list.begin());
-}
-
-QString SeriesDetailsScreenState::genres() const
-{
-    return m_details && m_details->genres ? genresLine(*m_details->genres) : QString();
 }
 
 QString SeriesDetailsScreenState::title() const
@@ -504,51 +424,11 @@ double SeriesDetailsScreenState::rating() const
     return 0;
 }
 
-QString SeriesDetailsScreenState::ratingLabel() const
-{
-    return rating() > 0 ? ratingText(rating()) : QString();
-}
-
 QString SeriesDetailsScreenState::overview() const
 {
     if (m_selectedEpisode && m_selectedEpisode->plot)
         return *m_selectedEpisode->plot;
-    return m_details ? m_details->overview.value_or(QString()) : QString();
-}
-
-QString SeriesDetailsScreenState::cast() const
-{
-    return m_details ? m_details->cast.value_or(QString()) : QString();
-}
-
-QString SeriesDetailsScreenState::actors() const
-{
-    return m_details ? m_details->actors.value_or(QString()) : QString();
-}
-
-QString SeriesDetailsScreenState::directors() const
-{
-    return m_details ? m_details->directors.value_or(QString()) : QString();
-}
-
-QString SeriesDetailsScreenState::backdrop() const
-{
-    return m_details ? m_details->backdrop.value_or(QString()) : QString();
-}
-
-bool SeriesDetailsScreenState::hasTrailer() const
-{
-    return m_details && m_details->trailer && !m_details->trailer->isEmpty();
-}
-
-bool SeriesDetailsScreenState::favourite() const
-{
-    return m_series && m_series->favorite;
-}
-
-double SeriesDetailsScreenState::watchedFraction() const
-{
-    return m_series ? m_series->continueToWatch : 0;
+    return detailsTextOrEmpty(DetailsText::overview);
 }
 
 QString SeriesDetailsScreenState::episodeLabel() const

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "catalog/account.h"
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
 #include "catalog/record_map.h"
 #include "catalog/series_info.h"
+#include "vod/details_screen_state.h"
 #include "vod/episode_list_state.h"
-#include "vod/movie_details_screen_state.h"
 #include "vod/series_metadata.h"
 #include "views/label_rows_model.h"
 
@@ -44,7 +45,7 @@ QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &accou
 //
 // Rows of the page, top to bottom, as keys walk them with up and down: the back button (-1),
 // the buttons (0), the season chooser (2) and the episode list (1).
-class SeriesDetailsScreenState : public ScreenState {
+class SeriesDetailsScreenState : public DetailsScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -53,21 +54,10 @@ class SeriesDetailsScreenState : public ScreenState {
     Q_PROPERTY(int focusColumn READ focusColumn NOTIFY changed)
     Q_PROPERTY(int focusRow READ focusRow NOTIFY changed)
     Q_PROPERTY(bool creditsShown READ creditsShown NOTIFY changed)
-    Q_PROPERTY(QString genres READ genres NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString infoLine READ infoLine NOTIFY changed)
-    Q_PROPERTY(double rating READ rating NOTIFY changed)
-    Q_PROPERTY(QString ratingText READ ratingLabel NOTIFY changed)
     Q_PROPERTY(QString overview READ overview NOTIFY changed)
-    Q_PROPERTY(QString cast READ cast NOTIFY changed)
-    Q_PROPERTY(QString actors READ actors NOTIFY changed)
-    Q_PROPERTY(QString directors READ directors NOTIFY changed)
-    Q_PROPERTY(QString backdrop READ backdrop NOTIFY changed)
-    Q_PROPERTY(bool hasTrailer READ hasTrailer NOTIFY changed)
-    Q_PROPERTY(bool favourite READ favourite NOTIFY changed)
-    Q_PROPERTY(double watchedFraction READ watchedFraction NOTIFY changed)
     Q_PROPERTY(QString episodeLabel READ episodeLabel NOTIFY changed)
-    Q_PROPERTY(int favouriteColumn READ favouriteColumn NOTIFY changed)
     // The seasons with their episode counts ("Season 2 (8 episodes)"); each row's value is its season.
     Q_PROPERTY(tarnovelle::LabelRowsModel *seasons READ seasonsModel CONSTANT)
     Q_PROPERTY(int seasonIndex READ seasonIndex NOTIFY changed)
@@ -83,12 +73,8 @@ public:
     SeriesDetailsScreenState(const ScreenContext &context, SeriesDetailsServices services = defaultSeriesDetailsServices(),
                              QObject *parent = nullptr);
 
-    Q_INVOKABLE void firstFrameDrawn();
-    QCoro::Task<void> loadSeriesDetails();
-    void reactivateSeriesDetails();
     void setDetailsFocus(std::optional<int> column, std::optional<int> row);
     QCoro::Task<void> playEpisode(EpisodePtr episode, bool external);
-    QCoro::Task<void> toggleSeriesFavourite();
     void playLastWatched();
     void chooseSeason(qint64 season);
 
@@ -96,7 +82,6 @@ public:
     Q_INVOKABLE void tapPlay();
     Q_INVOKABLE void tapTrailer();
     Q_INVOKABLE void tapFavourite();
-    Q_INVOKABLE void tapBack();
     Q_INVOKABLE void tapSeason(int index);
 
     bool bodyShown() const { return m_series && m_metadataDone; }
@@ -104,21 +89,11 @@ public:
     int focusColumn() const { return m_focusColumn; }
     int focusRow() const { return m_focusRow; }
     bool creditsShown() const { return m_focusRow < 1; }
-    QString genres() const;
     QString title() const;
     QString infoLine() const;
-    double rating() const;
-    QString ratingLabel() const;
+    double rating() const override;
     QString overview() const;
-    QString cast() const;
-    QString actors() const;
-    QString directors() const;
-    QString backdrop() const;
-    bool hasTrailer() const;
-    bool favourite() const;
-    double watchedFraction() const;
     QString episodeLabel() const;
-    int favouriteColumn() const { return hasTrailer() ? 3 : 2; }
     LabelRowsModel *seasonsModel() { return &m_seasons; }
     QStringList seasonEntries() const { return m_seasons.labels(); }
     int seasonIndex() const;
@@ -131,8 +106,6 @@ public:
     qint64 selectedSeason() const { return m_selectedSeason; }
     bool externalPlayerVods() const { return m_externalPlayerVods; }
     KeyHandlerSet &episodeListKeys() { return m_episodeListKeys; }
-    CategoryPtr favouritesCategory() const { return m_favourites; }
-    CategoryPtr continueWatchingCategory() const { return m_continueWatching; }
 
     // The page's key handlers (public for the tests).
     QCoro::Task<bool> keyUp();
@@ -142,18 +115,18 @@ public:
     QCoro::Task<bool> keySelect();
     QCoro::Task<bool> keyLongSelect();
 
-Q_SIGNALS:
-    void changed();
-
 protected:
     // The page's keys (registerSeriesDetailsKeyHandlers), at start and whenever it is uncovered.
     void installKeys(KeyHandlerSet &keys) override;
-    void started() override;
+    const DetailsPageServices &pageServices() const override { return m_services; }
+    CatalogItemPtr shownItem() const override { return m_series; }
+    std::optional<QString> detailsText(DetailsText which) const override { return detailsTextOf(m_details, which); }
+    QCoro::Task<void> loadDetails() override;
+    // Shows the episode the player left off at.
+    void reactivate() override;
 
 private:
     bool takeFirstFocus();
-    void closePage();
-    void openTrailer();
     void openSeasonMenu();
     void updateEpisodeList();
     void setInfo(SeriesInfoPtr info);
@@ -162,7 +135,6 @@ private:
     SeriesDetailsServices m_services;
     int m_focusColumn = nothingFocused;
     int m_focusRow = nothingFocused;
-    bool m_loadStarted = false;
     bool m_metadataDone = false;
     std::optional<TmdbSeriesDetails> m_details;
     SeriesPtr m_series;
@@ -171,11 +143,8 @@ private:
     EpisodePtr m_selectedEpisode;
     KeyHandlerSet m_episodeListKeys;
     EpisodeListState m_episodeList;
-    PlaylistPtr m_playlist;
     bool m_externalPlayerVods = false;
     qint64 m_selectedSeason = 1;
-    CategoryPtr m_continueWatching;
-    CategoryPtr m_favourites;
 };
 
 } // namespace tarnovelle

@@ -2,7 +2,7 @@
 
 #include "catalog/settings.h"
 #include "support/hook_recorder.h"
-#include "vod/movie_page_fixture.h"
+#include "vod/details_page_fixture.h"
 #include "vod/series_details_screen_state.h"
 
 #include <map>
@@ -34,13 +34,10 @@ inline json panelSeriesAnswer(const std::map<std::string, int> &seasons, bool pl
 
 // A series page over the loopback panel and metadata service, with recorded favourites, watch
 // marks, links and messages.
-struct SeriesPage {
+struct SeriesPage : DetailsPage<SeriesDetailsScreenState, SeriesDetailsServices> {
     explicit SeriesPage(json answer = panelSeriesAnswer({{"1", 3}, {"2", 2}}), bool withCategories = true)
     {
-        wakeLockFactory() = [this] { return std::make_unique<RecordingWakeLock>(wakeCalls); };
-        resetScreenWakeLock();
         globalSettings() = Settings{};
-        panel.acceptSignIn();
         panel.panel().onAction(QStringLiteral("get_series_info"), jsonResponse(answer));
         metadata.addSeries(MetadataFixture::seriesDetails(1399, QStringLiteral("Sea House")),
                            {{1, MetadataFixture::season(1, 3)}, {2, MetadataFixture::season(2, 2)}});
@@ -56,17 +53,7 @@ struct SeriesPage {
             arguments.insert("continueToWatch", QVariant::fromValue(watching));
         }
         services = defaultSeriesDetailsServices();
-        services.setItemFavourite = [this](ContentPreferences &prefs, CategoryPtr category, bool flag,
-                                           CatalogItemPtr item) -> QCoro::Task<void> {
-            item->favorite = flag;
-            if (flag)
-                prefs.fs.push_back(item->stream_id);
-            else
-                prefs.fs.clear();
-            if (category)
-                category->counter = qint64(prefs.fs.size());
-            co_return;
-        };
+        recordServices();
         services.recordWatchProgress = [this](SeriesPreferences &, CategoryPtr category, std::optional<RecordMap> value,
                                               SeriesPtr item) -> QCoro::Task<void> {
             recorded << QString::fromStdString(value ? value->dump() : std::string("none"));
@@ -77,29 +64,14 @@ struct SeriesPage {
             }
             co_return;
         };
-        services.loadCategoriesOfType = [this](PlaylistPtr, bool visibleOnly, QString word) -> QCoro::Task<CategoryList> {
-            categoryLoads << QStringLiteral("%1 %2").arg(word).arg(visibleOnly);
-            co_return CategoryList{wholeFavourites, wholeWatching};
-        };
-        services.openLink = [this](const QString &link) { links << link; };
     }
     ~SeriesPage()
     {
         state.reset();
-        wakeLockFactory() = nullptr;
-        resetScreenWakeLock();
         globalSettings() = Settings{};
     }
 
-    void open()
-    {
-        nav.push(QStringLiteral("/series"));
-        nav.push(QStringLiteral("/series/info"), arguments);
-        services.onChanged = [this] { ++changes; };
-        state = std::make_unique<SeriesDetailsScreenState>(context(), services);
-        state->start();
-    }
-    ScreenContext context() { return ScreenContext{&nav, &observer, &keys, &loadedPlaylists(), nav.currentPage()}; }
+    void open() { DetailsPage::open(QStringLiteral("/series"), QStringLiteral("/series/info"), arguments); }
     bool load()
     {
         if (!state)
@@ -107,30 +79,12 @@ struct SeriesPage {
         state->firstFrameDrawn();
         return QTest::qWaitFor([this] { return state->bodyShown() || nav.depth() < 2; }, 20000);
     }
-    bool press(KeySlot slot) { return QCoro::waitFor(keys.invoke(slot, 1)); }
-    QString focus() const { return QStringLiteral("%1,%2").arg(state->focusRow()).arg(state->focusColumn()); }
 
-    QList<bool> wakeCalls;
     testsupport::HookRecorder hooks;
-    PanelFixture panel;
-    MetadataFixture metadata;
-    PlaylistPtr playlist;
     SeriesPtr series;
     QVariantMap arguments;
-    CategoryPtr favourites = pseudoCategory(kFavoritesCategoryId);
-    CategoryPtr watching = pseudoCategory(kContinueWatchingCategoryId);
-    CategoryPtr wholeFavourites = pseudoCategory(kFavoritesCategoryId);
-    CategoryPtr wholeWatching = pseudoCategory(kContinueWatchingCategoryId);
-    SeriesDetailsServices services;
     QStringList recorded;
     QList<qint64> recordedCategories;
-    QStringList categoryLoads;
-    QStringList links;
-    int changes = 0;
-    RouteObserver observer;
-    Navigator nav{&observer};
-    KeyHandlerSet keys;
-    std::unique_ptr<SeriesDetailsScreenState> state;
 };
 
 } // namespace vodtest

@@ -2,6 +2,7 @@
 #include "support/test_registry.h"
 
 #include "views/network_images.h"
+#include "vod/movie_page_fixture.h"
 #include "vod/series_page_fixture.h"
 
 #include <QCursor>

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "catalog/catalog_item.h"
+#include "catalog/category.h"
+#include "catalog/playlist.h"
+#include "shell/screen_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace tarnovelle {
+
+// The operations both details screens share; default to the program's own.
+struct DetailsPageServices {
+    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool, CatalogItemPtr)> setItemFavourite;
+    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool, QString)> loadCategoriesOfType;
+    std::function<void(const QString &)> openLink;
+    // The route table's change callback, run after the favourite flag changed.
+    std::function<void()> onChanged;
+};
+DetailsPageServices defaultDetailsPageServices();
+
+// The rating shown on the details screens: the catalogue's five-point value, else half the
+// metadata vote average; 0 means none.
+double detailsRating(double catalogueRating, std::optional<double> voteAverage);
+// The Favorites and Continue-to-watch categories the route arguments lack, from the playlist's
+// whole category list of that type (it keeps them also when the viewer hid them).
+QCoro::Task<void> completePseudoCategories(const DetailsPageServices &services, PlaylistPtr playlist,
+                                           ContentType type, CategoryPtr &favourites, CategoryPtr &continueWatching);
+
+// The buttons row of a details page: Play 0, Trailer 2 (when shown), Favorite 2 or 3.
+int nextButtonColumn(int column, bool hasTrailer);
+int previousButtonColumn(int column);
+
+// "7.5 / 10" for 3.75: twice the five-point value with one decimal.
+QString ratingText(double fivePointRating);
+// A genre list as the details screens show it: " • " between the names, in capitals.
+QString genresLine(const QString &genres);
+
+// The metadata texts that both details pages show in the same way.
+enum class DetailsText { genres, overview, cast, actors, directors, backdrop, trailer };
+
+// One of those texts of a movie's or a series' merged metadata (both records name them alike).
+template <class Details>
+std::optional<QString> detailsTextOf(const std::optional<Details> &details, DetailsText which)
+{
+    if (!details)
+        return std::nullopt;
+    switch (which) {
+    case DetailsText::genres: return details->genres;
+    case DetailsText::overview: return details->overview;
+    case DetailsText::cast: return details->cast;
+    case DetailsText::actors: return details->actors;
+    case DetailsText::directors: return details->directors;
+    case DetailsText::backdrop: return details->backdrop;
+    case DetailsText::trailer: return details->trailer;
+    }
+    return std::nullopt;
+}
+
+// What the movie and the series details pages do alike: the route's playlist and
+// pseudo-categories, the favourite flag, the trailer link, closing the page, the metadata texts
+// shown unchanged, and the return from the player above.
+class DetailsScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString genres READ genres NOTIFY changed)
+    Q_PROPERTY(double rating READ rating NOTIFY changed)
+    Q_PROPERTY(QString ratingText READ ratingLabel NOTIFY changed)
+    Q_PROPERTY(QString cast READ cast NOTIFY changed)
+    Q_PROPERTY(QString actors READ actors NOTIFY changed)
+    Q_PROPERTY(QString directors READ directors NOTIFY changed)
+    Q_PROPERTY(QString backdrop READ backdrop NOTIFY changed)
+    Q_PROPERTY(bool hasTrailer READ hasTrailer NOTIFY changed)
+    Q_PROPERTY(bool favourite READ favourite NOTIFY changed)
+    Q_PROPERTY(double watchedFraction READ watchedFraction NOTIFY changed)
+    Q_PROPERTY(int favouriteColumn READ favouriteColumn NOTIFY changed)
+
+public:
+    // The view calls this after its first frame: reads the route and runs the lookups.
+    Q_INVOKABLE void firstFrameDrawn();
+    Q_INVOKABLE void tapBack();
+
+    QString genres() const;
+    virtual double rating() const = 0;
+    QString ratingLabel() const;
+    QString cast() const;
+    QString actors() const;
+    QString directors() const;
+    QString backdrop() const;
+    bool hasTrailer() const;
+    bool favourite() const;
+    double watchedFraction() const;
+    int favouriteColumn() const { return hasTrailer() ? 3 : 2; }
+
+    PlaylistPtr playlist() const { return m_playlist; }
+    CategoryPtr favouritesCategory() const { return m_favourites; }
+    CategoryPtr continueWatchingCategory() const { return m_continueWatching; }
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    // type: movies (vods) or series, for the pseudo-categories and the preferences.
+    DetailsScreenState(const ScreenContext &context, ContentType type, QObject *parent = nullptr);
+
+    void started() override;
+
+    virtual const DetailsPageServices &pageServices() const = 0;
+    // The movie or series shown; null until the route is read.
+    virtual CatalogItemPtr shownItem() const = 0;
+    virtual std::optional<QString> detailsText(DetailsText which) const = 0;
+    // Runs once, from the first frame.
+    virtual QCoro::Task<void> loadDetails() = 0;
+    // The page is on top again (the player above closed); its keys are back already.
+    virtual void reactivate() = 0;
+
+    // The route's arguments with the playlist and the pseudo-categories taken from them; none
+    // (and the page closed) when the playlist is missing, none while the page has no arguments.
+    std::optional<QVariantMap> takeRouteArguments();
+    // Completes the pseudo-categories from the whole list; false when the state went meanwhile.
+    QCoro::Task<bool> completeCategories();
+    QCoro::Task<void> toggleFavourite();
+    void openTrailer();
+    bool onTop() const;
+    void closePage();
+    QString detailsTextOrEmpty(DetailsText which) const { return detailsText(which).value_or(QString()); }
+
+    PlaylistPtr m_playlist;
+    CategoryPtr m_favourites;
+    CategoryPtr m_continueWatching;
+
+private:
+    ContentType m_type;
+    bool m_loadStarted = false;
+};
+
+} // namespace tarnovelle
