@@ -137,6 +137,14 @@ void ChannelListModel::refreshChannels(const QSet<QString> &epgIds)
         notifyProgrammeRoles(first, last);
 }
 
+void ChannelListModel::refreshFavourite(qint64 streamId)
+{
+    for (size_t i = 0; i < m_channels.size(); ++i) {
+        if (m_channels[i] && m_channels[i]->stream_id == streamId)
+            Q_EMIT dataChanged(index(int(i)), index(int(i)), {FavouriteRole});
+    }
+}
+
 void ChannelListModel::notifyProgrammeRoles(int first, int last)
 {
     if (first > last)

@@ -57,6 +57,8 @@ public:
     void setSource(std::shared_ptr<const EpgTimeline> timeline, PlaylistPtr playlist);
     // Programmes of these channels arrived: their rows are made again.
     void refreshChannels(const QSet<QString> &epgIds);
+    // The channel's favourite mark changed: its rows draw it again.
+    void refreshFavourite(qint64 streamId);
     void setCurrentRow(int row);
     int currentRow() const { return m_currentRow; }
     // The stream id of the channel playing in the preview, or none while no row shows it.

@@ -53,6 +53,7 @@ public:
     void update(Inputs inputs);
     // Programmes of these channels arrived.
     void refreshChannels(const QSet<QString> &epgIds) { m_model.refreshChannels(epgIds); }
+    void refreshFavourite(qint64 streamId) { m_model.refreshFavourite(streamId); }
 
     std::function<void(ChannelPtr)> onSelect;
     std::function<void(ChannelPtr)> onMenu;

@@ -75,6 +75,10 @@ ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, F
         if (onPlayProgramme)
             onPlayProgramme(programme);
     };
+    m_overlay.onFavouriteChanged = [this](const ChannelPtr &channel) {
+        if (onFavouriteChanged)
+            onFavouriteChanged(channel);
+    };
     // The overlay is rebuilt with every announcement of the player.
     for (auto changed : {&ChannelPreviewPanelState::volumeChanged, &ChannelPreviewPanelState::windowFullScreenChanged})
         connect(this, changed, this, &ChannelPreviewPanelState::updateOverlay);

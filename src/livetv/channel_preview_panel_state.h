@@ -105,6 +105,8 @@ public:
     std::function<void(bool)> onFullScreen;
     // Play a past programme of the channel (the overlay's details).
     std::function<void(const EpgProgramme &)> onPlayProgramme;
+    // The overlay changed a channel's favourite mark.
+    std::function<void(const ChannelPtr &)> onFavouriteChanged;
     void setWindowFullScreenOperation(WindowFullScreen operation) { m_setWindowFullScreen = std::move(operation); }
 
     PlayerHost *playerHost() const { return m_host; }

@@ -468,6 +468,8 @@ QCoro::Task<void> LiveChannelOverlayState::toggleLiveFavourite(ChannelPtr channe
     }
     qCInfo(lcLiveTv) << "live overlay: channel" << channel->stream_id << (flag ? "added to" : "removed from")
                      << "favorites";
+    if (self && self->onFavouriteChanged)
+        self->onFavouriteChanged(channel);
 }
 
 void LiveChannelOverlayState::pointerEntered()

@@ -89,6 +89,8 @@ public:
     // Play a programme of the channel (from the archive); switch full screen (wanted, window).
     std::function<void(const EpgProgramme &programme)> onPlayProgramme;
     std::function<void(bool wanted, bool window)> switchFullScreen;
+    // A channel's favourite mark changed (the lists showing it draw it again).
+    std::function<void(const ChannelPtr &channel)> onFavouriteChanged;
 
     void selectCurrentProgramme();
     void showOverlayControls();

@@ -101,6 +101,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     m_preview.onProgrammeChosen = [this](const EpgProgramme &programme) { showProgrammeDetails(programme); };
     m_preview.onFullScreen = [this](bool on) { setLiveFullScreen(on); };
     m_preview.onPlayProgramme = [this](const EpgProgramme &programme) { playSelectedChannel(programme); };
+    m_preview.onFavouriteChanged = [this](const ChannelPtr &channel) { m_channelList.refreshFavourite(channel->stream_id); };
     m_preview.installKeys();
     installSideMenuKeys();
     connect(this, &LiveTvScreenState::focusChanged, this,

@@ -402,6 +402,8 @@ private Q_SLOTS:
         m_overlay->update(inputs(0, false));
         OptionMenuController &menu = OptionMenuController::instance();
         const ChannelPtr channel = m_channels[0];
+        QList<qint64> redrawn;
+        m_overlay->onFavouriteChanged = [&redrawn](const ChannelPtr &c) { redrawn << c->stream_id; };
 
         m_overlay->openMenu();
         QCOMPARE(menu.labels().front(), QStringLiteral("Add to favorites"));
@@ -411,6 +413,7 @@ private Q_SLOTS:
         const ContentPreferences &preferences = m_playlist->preferences.forType(ContentType::channels);
         QCOMPARE(preferences.fs, std::vector<qint64>{1});
         QCOMPARE(m_wholeCategories.front()->counter, 1);
+        QCOMPARE(redrawn, QList<qint64>{1});
 
         m_overlay->openMenu();
         QCOMPARE(menu.labels().front(), QStringLiteral("Remove from favorites"));

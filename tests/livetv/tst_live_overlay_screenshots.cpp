@@ -37,6 +37,17 @@ EpgProgramme programme(const QString &id, int fromMinutes, int minutes, const QS
     return p;
 }
 
+// A click in the middle of the named item.
+bool click(QuickScene &scene, const char *objectName)
+{
+    auto *item = scene.root()->findChild<QQuickItem *>(QString::fromLatin1(objectName));
+    if (!item || !item->isVisible())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&scene.window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
 } // namespace
 
 // The live overlay over a playing channel: the control strip in the preview, the channel
@@ -124,6 +135,17 @@ private Q_SLOTS:
         });
         QVERIFY(overlay.stripShown());
         QVERIFY(overlay.controlsShown());
+        // The strip's full-screen button fills the screen with the picture, inside the window.
+        QList<bool> window;
+        state.preview()->setWindowFullScreenOperation([&window](bool on) { window << on; });
+        QVERIFY(click(scene, "stripFullScreenButton"));
+        QTRY_VERIFY(state.fullScreen());
+        QVERIFY(!state.preview()->windowFullScreen());
+        // The banner's back arrow comes back.
+        QTRY_VERIFY(overlay.banner()->slide() >= 1.0);
+        QVERIFY(click(scene, "bannerBackButton"));
+        QTRY_VERIFY(!state.fullScreen());
+        QCOMPARE(window, (QList<bool>{false, false}));   // the window stays as it was
         overlay.pointerLeft();
 
         state.setLiveFullScreen(true);
