@@ -12,6 +12,8 @@ Rectangle {
     required property LiveChannelOverlayState overlay
 
     objectName: "liveControlStrip"
+    // The preview shrinks to a narrow strip while the menu bar has the focus.
+    clip: true
     implicitHeight: 54 + 2 * 6.75
     color: Qt.rgba(Theme.surfaceColour.r, Theme.surfaceColour.g, Theme.surfaceColour.b, 0.8)
     opacity: overlay.controlsShown ? 1 : 0

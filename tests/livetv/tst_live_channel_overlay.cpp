@@ -413,7 +413,8 @@ private Q_SLOTS:
         const ContentPreferences &preferences = m_playlist->preferences.forType(ContentType::channels);
         QCOMPARE(preferences.fs, std::vector<qint64>{1});
         QCOMPARE(m_wholeCategories.front()->counter, 1);
-        QCOMPARE(redrawn, QList<qint64>{1});
+        // The row is redrawn once the store holds the mark.
+        QTRY_COMPARE(redrawn, QList<qint64>{1});
 
         m_overlay->openMenu();
         QCOMPARE(menu.labels().front(), QStringLiteral("Remove from favorites"));
@@ -421,6 +422,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!channel->favorite);
         QVERIFY(preferences.fs.empty());
         QCOMPARE(m_wholeCategories.front()->counter, 0);
+        QTRY_COMPARE(redrawn, (QList<qint64>{1, 1}));
 
         // A playlist without any Favorites category: the entry changes nothing.
         m_wholeCategories.erase(m_wholeCategories.begin());
