@@ -58,4 +58,28 @@ CategoryList sortVisibleCategories(const CategoryList &categories, const QString
     return pseudo;
 }
 
+CategoryPtr categoryWithId(const CategoryList &categories, qint64 id)
+{
+    for (const CategoryPtr &category : categories)
+        if (category && category->category_id == id)
+            return category;
+    return nullptr;
+}
+
+std::optional<std::size_t> categoryPosition(const CategoryList &categories, const CategoryPtr &category)
+{
+    const auto at = std::find(categories.begin(), categories.end(), category);
+    if (at == categories.end())
+        return std::nullopt;
+    return std::size_t(at - categories.begin());
+}
+
+CategoryPtr dropHiddenCategories(CategoryList &shown, std::optional<std::size_t> position, CategoryPtr selected)
+{
+    std::erase_if(shown, [](const CategoryPtr &c) { return !c || c->hidden; });
+    if (position && *position < shown.size())
+        return shown[*position];
+    return selected;
+}
+
 } // namespace tarnovelle

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarnovelle {
@@ -46,5 +47,14 @@ inline bool keepCategoryInList(const Category &category)
 // The pseudo-categories that are not hidden, in their order, then the real ones that are not
 // hidden: in their order, or by name in plain code-unit order when the sort name is "Title".
 CategoryList sortVisibleCategories(const CategoryList &categories, const QString &sortName);
+
+// The category with that id in the list, or none.
+CategoryPtr categoryWithId(const CategoryList &categories, qint64 id);
+// Where the category stands in the list (the same record), or none.
+std::optional<std::size_t> categoryPosition(const CategoryList &categories, const CategoryPtr &category);
+// After the viewer hid a category of a shown list: drops the hidden categories and answers the
+// one to select, the category now at `position` (where the hidden one stood), else `selected`
+// (the last category of a list stays selected, though hidden).
+CategoryPtr dropHiddenCategories(CategoryList &shown, std::optional<std::size_t> position, CategoryPtr selected);
 
 } // namespace tarnovelle

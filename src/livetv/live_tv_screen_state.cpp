@@ -24,15 +24,6 @@ namespace {
 
 const QString liveRoute = QStringLiteral("/channel");
 
-CategoryPtr categoryWithId(const CategoryList &categories, qint64 id)
-{
-    for (const CategoryPtr &category : categories) {
-        if (category && category->category_id == id)
-            return category;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
@@ -658,9 +649,7 @@ QCoro::Task<void> LiveTvScreenState::toggleHiddenCategory()
     if (!category || !m_channelPreferences)
         co_return;
     QPointer<LiveTvScreenState> self(this);
-    const auto at = std::find(m_categories.begin(), m_categories.end(), category);
-    const std::optional<size_t> position =
-        at == m_categories.end() ? std::nullopt : std::optional<size_t>(size_t(at - m_categories.begin()));
+    const std::optional<std::size_t> position = categoryPosition(m_categories, category);
     try {
         QCoro::Task<void> hiding = m_services.setCategoryHidden(*m_channelPreferences, category, !category->hidden);
         co_await std::move(hiding);
@@ -670,9 +659,7 @@ QCoro::Task<void> LiveTvScreenState::toggleHiddenCategory()
     }
     if (!self)
         co_return;
-    std::erase_if(m_categories, [](const CategoryPtr &c) { return !c || c->hidden; });
-    if (position && *position < m_categories.size())
-        m_selectedCategory = m_categories[*position];
+    m_selectedCategory = dropHiddenCategories(m_categories, position, m_selectedCategory);
     Q_EMIT categoryChanged();
 }
 

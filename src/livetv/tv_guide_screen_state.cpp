@@ -27,13 +27,6 @@ bool hasShownNonEmpty(const CategoryList &categories)
     return std::any_of(categories.begin(), categories.end(), isShownNonEmpty);
 }
 
-CategoryPtr categoryWithId(const CategoryList &categories, qint64 id)
-{
-    const auto it = std::find_if(categories.begin(), categories.end(),
-                                 [id](const CategoryPtr &c) { return c && c->category_id == id; });
-    return it == categories.end() ? nullptr : *it;
-}
-
 } // namespace
 
 void TvGuideServices::fillDefaults()
@@ -362,9 +355,7 @@ QCoro::Task<void> TvGuideScreenState::hideGuideCategory()
         co_return;
     QPointer<TvGuideScreenState> self(this);
     // A category that is not listed (one handed in by the search) has no place to refill.
-    const auto at = std::find(m_categories.begin(), m_categories.end(), category);
-    const std::optional<size_t> position =
-        at == m_categories.end() ? std::nullopt : std::optional<size_t>(size_t(at - m_categories.begin()));
+    const std::optional<std::size_t> position = categoryPosition(m_categories, category);
     try {
         auto hiding = m_services.setCategoryHidden(*m_preferences, category, !category->hidden);
         co_await std::move(hiding);
@@ -374,13 +365,7 @@ QCoro::Task<void> TvGuideScreenState::hideGuideCategory()
     }
     if (!self)
         co_return;
-    CategoryList shown;
-    for (const CategoryPtr &c : m_categories)
-        if (!c->hidden)
-            shown.push_back(c);
-    m_categories = std::move(shown);
-    if (position && *position < m_categories.size())
-        m_selectedCategory = m_categories[*position];
+    m_selectedCategory = dropHiddenCategories(m_categories, position, m_selectedCategory);
     updateOverlays();
     Q_EMIT contentChanged();
 }

@@ -309,8 +309,7 @@ void CatalogBrowseScreenState::showItemMenu()
                             return;
                         [](QPointer<CatalogBrowseScreenState> self) -> QCoro::Task<void> {
                             CategoryPtr category = self->m_selectedCategory;
-                            const auto at = std::find(self->m_categories.begin(), self->m_categories.end(), category);
-                            const std::size_t position = std::size_t(at - self->m_categories.begin());
+                            const std::optional<std::size_t> position = categoryPosition(self->m_categories, category);
                             try {
                                 auto hiding = self->m_services.setCategoryHidden(*self->m_preferences, category,
                                                                                  !category->hidden);
@@ -321,14 +320,9 @@ void CatalogBrowseScreenState::showItemMenu()
                             }
                             if (!self)
                                 co_return;
-                            CategoryList shown;
-                            for (const CategoryPtr &c : self->m_categories)
-                                if (!c->hidden)
-                                    shown.push_back(c);
-                            self->m_categories = std::move(shown);
+                            self->m_selectedCategory =
+                                dropHiddenCategories(self->m_categories, position, self->m_selectedCategory);
                             self->m_rowCategories = rowCategoriesOf(self->m_categories);
-                            if (position < self->m_categories.size())
-                                self->m_selectedCategory = self->m_categories[position];
                             self->updateOverlays();
                             auto selecting = self->selectBrowseCategory(self->m_selectedCategory, true, true);
                             co_await std::move(selecting);

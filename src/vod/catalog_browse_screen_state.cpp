@@ -518,10 +518,7 @@ CategoryList CatalogBrowseScreenState::rowCategoriesOf(const CategoryList &categ
 
 CategoryPtr CatalogBrowseScreenState::pseudoCategory(qint64 id) const
 {
-    for (const CategoryPtr &c : m_allCategories)
-        if (c && c->category_id == id)
-            return c;
-    return nullptr;
+    return categoryWithId(m_allCategories, id);
 }
 
 void CatalogBrowseScreenState::setFocus(int column, int row)
