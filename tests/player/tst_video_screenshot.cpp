@@ -10,9 +10,12 @@
 #include "player/video_surface.h"
 
 #include <QDir>
+
+#include <chrono>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +78,7 @@ private Q_SLOTS:
         QVERIFY(clip.isValid());
         m_server = std::make_unique<testsupport::FixtureServer>();
         m_server->serveFile(QStringLiteral("/movie/a/b/1.mkv"), clip.mainPath(), "video/x-matroska");
+        m_server->serveFile(QStringLiteral("/movie/a/b/2.mkv"), clip.mainPath(), "video/x-matroska");
         m_previousFactory = mediaPlayerFactory();
         mediaPlayerFactory() = [] {
             return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
@@ -148,6 +152,28 @@ private Q_SLOTS:
         // A square frame in a wider surface: bars at the sides, none above.
         QVERIFY(isBlack(square.pixel(int(20 * scale), int(300 * scale))));
         QVERIFY(!isBlack(square.pixel(square.width() / 2, int(20 * scale))));
+    }
+
+    // Last: it leaves the view on another address.
+    void aNewAddressAnnouncesItsFirstPictureInTheSameSurface()
+    {
+        auto *surface = m_window->rootObject()->findChild<VideoSurface *>();
+        QVERIFY(surface);
+        QObject *player = surface->player();
+        QSignalSpy pictures(surface, &VideoSurface::frameRendered);
+        // Paused on the first address: no new picture, so nothing is announced.
+        QTest::qWait(300);
+        QCOMPARE(pictures.count(), 0);
+        const qint64 switched = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+        m_screen->host->setStreamAddress(m_server->baseUrl() + QStringLiteral("/movie/a/b/2.mkv"));
+        QVERIFY(pictures.wait(waitMs));
+        QVERIFY(pictures.first().first().toLongLong() >= switched);
+        QCOMPARE(surface->player(), player);
+        QVERIFY(surface->frameShown());
+        // Once per media: the frames that follow are not announced.
+        QTest::qWait(500);
+        QCOMPARE(pictures.count(), 1);
+        QVERIFY(!isBlack(m_window->grabWindow().pixel(m_window->width() / 2, m_window->height() / 2)));
     }
 };
 
