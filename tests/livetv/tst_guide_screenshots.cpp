@@ -48,6 +48,36 @@ private:
         return s;
     }
 
+    // The row of the guide showing this channel row, while the list holds it.
+    static QQuickItem *rowItem(QQuickItem *under, int row)
+    {
+        for (QQuickItem *item : under->childItems()) {
+            if (item->property("rowIndex").isValid() && item->property("rowIndex").toInt() == row)
+                return item;
+            if (QQuickItem *found = rowItem(item, row))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // The rows' list scrolls the focused row to its top in an animation of its own, which a busy
+    // machine draws out: a press before it has ended can land between two rows.
+    static bool focusedRowAtTop(QuickScene &scene, const GuideGridState &grid)
+    {
+        QQuickItem *row = rowItem(scene.root(), grid.focusedRow());
+        QQuickItem *list = row && row->parentItem() ? row->parentItem()->parentItem() : nullptr;
+        return list && qAbs(row->mapToItem(list, QPointF(0, 0)).y()) < 0.5;
+    }
+
+    // The row is drawn at full opacity: the grid fades in once its programmes are there.
+    static bool rowOpaque(QuickScene &scene, int row)
+    {
+        qreal opacity = 1.0;
+        for (QQuickItem *item = rowItem(scene.root(), row); item; item = item->parentItem())
+            opacity *= item->opacity();
+        return rowItem(scene.root(), row) && qFuzzyCompare(opacity, 1.0);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -74,41 +104,53 @@ private Q_SLOTS:
         QVERIFY(scene.waitUntil([&] { return grid.linkedGroup()->offset() > 0 && !grid.linkedGroup()->moving(); }));
         // Down once: the second row is focused, with its programme closest to the first row's.
         QVERIFY(awaitTask(keys.invoke(KeySlot::Down)));
-        scene.settle(800);
-        const QImage shot = scene.grab("guide-today");
+        QVERIFY(scene.waitUntil([&] { return focusedRowAtTop(scene, grid) && rowOpaque(scene, grid.focusedRow()); }, 20000));
         // The now marker's line is accent-red down the rows.
         const QColor accent(0xd8, 0x31, 0x3d);
         const int lineX = int(155 * 1.35 + qRound(grid.nowMarkerX() - grid.linkedGroup()->offset()));
         const QRect lineColumn(lineX - 1, 150, 3, 400);
+        const QImage shot = scene.grabWhen("guide-today", [&](const QImage &shot) {
+            return countPixels(shot, accent, lineColumn, 40) > 300
+                && countNotBackground(shot, background, QRect(300, 100, 900, 400)) > 20000;
+        });
         QVERIFY(countPixels(shot, accent, lineColumn, 40) > 300);
         QVERIFY(countNotBackground(shot, background, QRect(300, 100, 900, 400)) > 20000);
 
-        // Dragging a row to the left moves every view to later times.
+        // Dragging a row to the left moves every view to later times: from the middle of the
+        // focused row, at rest at the list's top.
         const qreal before = grid.linkedGroup()->offset();
-        QTest::mousePress(&scene.window(), Qt::LeftButton, {}, QPoint(800, 330));
+        const int dragY = qRound(rowItem(scene.root(), grid.focusedRow())->mapToScene(QPointF(0, 67 * 1.35 / 2)).y());
+        QTest::mousePress(&scene.window(), Qt::LeftButton, {}, QPoint(800, dragY));
         for (int x = 790; x >= 600; x -= 10)
-            QTest::mouseMove(&scene.window(), QPoint(x, 330), 5);
-        QTest::mouseRelease(&scene.window(), Qt::LeftButton, {}, QPoint(600, 330));
+            QTest::mouseMove(&scene.window(), QPoint(x, dragY), 5);
+        QTest::mouseRelease(&scene.window(), Qt::LeftButton, {}, QPoint(600, dragY));
         QVERIFY(scene.waitUntil([&] { return !grid.linkedGroup()->moving(); }));
         QVERIFY2(grid.linkedGroup()->offset() > before + 100, qPrintable(QString::number(grid.linkedGroup()->offset() - before)));
         QVERIFY(!grid.detailsOpen());   // a drag is no tap
         grid.linkedGroup()->jumpTo(before);
         QTest::mouseMove(&scene.window(), QPoint(5, 635));
-        scene.settle(300);
 
-        // The details of the focused programme over the grid.
+        // The details of the focused programme over the grid: its title and buttons white in
+        // the middle.
         grid.rowTapped(grid.focusedRow());
         QVERIFY(grid.details()->visible());
-        scene.settle(400);
-        const QImage details = scene.grab("guide-details");
+        const QRect detailsMiddle(400, 180, 480, 280);
+        const QImage details = scene.grabWhen("guide-details", [&](const QImage &shot) {
+            return countPixels(shot, Qt::white, detailsMiddle, 40) > 1000;
+        });
+        QVERIFY(countPixels(details, Qt::white, detailsMiddle, 40) > 1000);
         QVERIFY(countNotBackground(details, background, QRect(0, 0, 1280, 640)) > 2000);
         QVERIFY(awaitTask(keys.invoke(KeySlot::Back)));
         QVERIFY(!grid.details()->visible());
 
         grid.changeGuideDay(1);
-        QVERIFY(scene.waitUntil([&] { return grid.epgReady(); }, 8000));
-        scene.settle(800);
-        const QImage other = scene.grab("guide-other-day");
+        QVERIFY(scene.waitUntil([&] {
+            return grid.epgReady() && !grid.linkedGroup()->moving() && rowOpaque(scene, grid.focusedRow());
+        }, 20000));
+        const QImage other = scene.grabWhen("guide-other-day", [&](const QImage &shot) {
+            return countPixels(shot, accent, lineColumn, 40) < 50
+                && countNotBackground(shot, background, QRect(300, 100, 900, 400)) > 20000;
+        });
         // No now marker: only the focused programme's frame is accent-red.
         QVERIFY(!grid.today());
         QVERIFY(countPixels(other, accent, lineColumn, 40) < 50);
