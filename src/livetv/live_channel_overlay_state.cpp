@@ -421,9 +421,11 @@ void LiveChannelOverlayState::showLiveOptionMenu(ChannelPtr channel)
         entries.append(MenuAction{QStringLiteral("Exit fullscreen"), [self] {
                                       if (!self)
                                           return;
+                                      // Back may leave full screen already, which updates the inputs.
+                                      const bool full = self->m_inputs.fullScreen;
                                       self->back();
                                       if (self && self->switchFullScreen)
-                                          self->switchFullScreen(!self->m_inputs.fullScreen, !self->m_inputs.fullScreen);
+                                          self->switchFullScreen(!full, !full);
                                   }});
     }
     openOptionMenu(std::move(entries), channel->name);

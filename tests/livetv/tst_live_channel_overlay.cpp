@@ -602,6 +602,18 @@ private Q_SLOTS:
             QVERIFY(!state.fullScreen());
             QCOMPARE(state.focusColumn(), 0);
             QVERIFY(overlay.stripShown());
+
+            // "Exit fullscreen" of the live options leaves full screen and the window's too.
+            state.preview()->switchPreviewFullScreen(true, true);
+            QVERIFY(state.fullScreen());
+            QVERIFY(state.preview()->windowFullScreen());
+            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::LongSelect)));
+            OptionMenuController &menu = OptionMenuController::instance();
+            const int exit = int(menu.labels().indexOf(QStringLiteral("Exit fullscreen")));
+            QVERIFY(exit >= 0);
+            menu.tapEntry(exit);
+            QVERIFY(!state.fullScreen());
+            QVERIFY(!state.preview()->windowFullScreen());
         }
         loadedPlaylists().clear();
     }
