@@ -23,47 +23,19 @@ LiveSearchPanelState::LiveSearchPanelState(const LoadedPlaylists *playlists, Key
       m_playlists(playlists),
       m_onOpen(std::move(onOpen)),
       m_onClose(std::move(onClose)),
-      m_services(std::move(services))
+      m_services(std::move(services)),
+      m_search(debounceMs, [this](const QString &text) { runLiveSearch(text); })
 {
     m_services.fillDefaults();
-    m_debounce.setSingleShot(true);
-    m_debounce.setInterval(debounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, [this] { runLiveSearch(m_pendingText); });
     installKeys(keys);
 }
 
-LiveSearchPanelState::~LiveSearchPanelState()
-{
-    m_debounce.stop();
-    // A search still waiting for the store finds a newer number and announces nothing.
-    ++m_generation;
-}
+LiveSearchPanelState::~LiveSearchPanelState() = default;
 
 void LiveSearchPanelState::installKeys(KeyHandlerSet &keys)
 {
+    installSearchListKeys(keys, this);
     QPointer<LiveSearchPanelState> self(this);
-    keys.onUp = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto moving = self->keyUp(step);
-        co_return co_await std::move(moving);
-    };
-    keys.onDown = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto moving = self->keyDown(step);
-        co_return co_await std::move(moving);
-    };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto choosing = self->keySelect();
-        co_return co_await std::move(choosing);
-    };
-    keys.onLeft = noopKeyHandler;
-    keys.onRight = noopKeyHandler;
-    // Not handled: the owner closes the search.
-    keys.onBack = []() -> QCoro::Task<bool> { co_return false; };
     keys.onRefocus = [self]() -> QCoro::Task<bool> {
         if (self) {
             QTimer::singleShot(refocusScrollMs, self.data(), [self] {
@@ -84,8 +56,7 @@ void LiveSearchPanelState::setVisible(bool visible)
     }
     if (!visible || opening) {
         // A search still running for the text typed before belongs to a list no longer shown.
-        ++m_generation;
-        m_debounce.stop();
+        m_search.cancel();
         announce({});
     }
     if (opening)
@@ -94,14 +65,13 @@ void LiveSearchPanelState::setVisible(bool visible)
 
 void LiveSearchPanelState::scheduleLiveSearch(const QString &text)
 {
-    m_pendingText = text;
-    m_debounce.start();   // restarts a pending wait
+    m_search.schedule(text);
 }
 
 QCoro::Task<void> LiveSearchPanelState::runLiveSearch(std::optional<QString> text)
 {
     QPointer<LiveSearchPanelState> self(this);
-    const quint64 generation = ++m_generation;
+    const quint64 generation = m_search.begin();
     std::vector<ChannelPtr> found;
     if (text && !text->isEmpty() && m_visible) {
         const QString lowered = text->toLower();
@@ -121,7 +91,7 @@ QCoro::Task<void> LiveSearchPanelState::runLiveSearch(std::optional<QString> tex
                 qCWarning(lcLiveTv) << "live search: a playlist's channels could not be searched:" << e.what();
                 co_return;
             }
-            if (!self || generation != m_generation)
+            if (!self || !m_search.isNewest(generation))
                 co_return;
             found.insert(found.end(), channels.begin(), channels.end());
         }
@@ -135,7 +105,7 @@ QCoro::Task<void> LiveSearchPanelState::runLiveSearch(std::optional<QString> tex
         for (auto &entry : keyed)
             found.push_back(std::move(entry.second));
     }
-    if (!self || generation != m_generation)
+    if (!self || !m_search.isNewest(generation))
         co_return;
     qCInfo(lcLiveTv) << "live search:" << found.size() << "channels found";
     announce(std::move(found));
@@ -169,13 +139,7 @@ void LiveSearchPanelState::setHighlighted(int index)
 
 void LiveSearchPanelState::refocusSearchField()
 {
-    setHighlighted(-2);
-    // The field takes the focus when its flag turns on again, on the next turn of the loop.
-    QPointer<LiveSearchPanelState> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->setHighlighted(-1);
-    });
+    tarnovelle::refocusSearchField(this, [this](int index) { setHighlighted(index); });
 }
 
 void LiveSearchPanelState::scrollToHighlightedResult(int index, int step)
@@ -232,12 +196,7 @@ void LiveSearchPanelState::submitField()
 
 void LiveSearchPanelState::activateField()
 {
-    setHighlighted(0);
-    QPointer<LiveSearchPanelState> self(this);
-    QTimer::singleShot(activationMs, this, [self] {
-        if (self)
-            self->setHighlighted(-1);
-    });
+    activateSearchField(this, activationMs, [this](int index) { setHighlighted(index); });
 }
 
 void LiveSearchPanelState::tapResult(int index)

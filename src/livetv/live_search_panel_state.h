@@ -7,6 +7,7 @@
 #include "catalog/store_queries.h"
 #include "livetv/channel_list_model.h"
 #include "views/key_handler_set.h"
+#include "views/search_field.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -79,7 +80,7 @@ public:
     bool empty() const { return m_results.empty(); }
     const std::vector<ChannelPtr> &results() const { return m_results; }
     ChannelListModel *resultsModel() { return &m_model; }
-    bool searchPending() const { return m_debounce.isActive(); }
+    bool searchPending() const { return m_search.pending(); }
 
     QCoro::Task<bool> keyUp(int step);
     QCoro::Task<bool> keyDown(int step);
@@ -106,13 +107,10 @@ private:
     LiveSearchServices m_services;
     bool m_visible = false;
     int m_highlighted = -1;
-    // Every search and every hide counts up; a search whose number is no longer the newest
-    // drops its hits.
-    quint64 m_generation = 0;
     std::vector<ChannelPtr> m_results;
     ChannelListModel m_model;
-    QTimer m_debounce;
-    QString m_pendingText;
+    // Every search and every hide counts up there.
+    NewestSearch m_search;
 };
 
 } // namespace tarnovelle

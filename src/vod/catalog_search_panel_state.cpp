@@ -166,46 +166,18 @@ CatalogSearchPanelState::CatalogSearchPanelState(const std::vector<PlaylistPtr> 
       m_onResult(std::move(onResult)),
       m_onBack(std::move(onBack)),
       m_services(std::move(services)),
-      m_preview(playlists, series, m_services)
+      m_preview(playlists, series, m_services),
+      m_search(debounceMs, [this](const QString &query) { runCatalogSearch(query); })
 {
     m_services.fillDefaults();
-    m_debounce.setSingleShot(true);
-    m_debounce.setInterval(debounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, [this] { runCatalogSearch(m_pendingQuery); });
     installKeys(keys);
 }
 
-CatalogSearchPanelState::~CatalogSearchPanelState()
-{
-    m_debounce.stop();
-    // A search still waiting for the store finds the panel gone and publishes nothing.
-    ++m_generation;
-}
+CatalogSearchPanelState::~CatalogSearchPanelState() = default;
 
 void CatalogSearchPanelState::installKeys(KeyHandlerSet &keys)
 {
-    QPointer<CatalogSearchPanelState> self(this);
-    keys.onDown = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto moving = self->keyDown(step);
-        co_return co_await std::move(moving);
-    };
-    keys.onUp = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto moving = self->keyUp(step);
-        co_return co_await std::move(moving);
-    };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto choosing = self->keySelect();
-        co_return co_await std::move(choosing);
-    };
-    keys.onLeft = noopKeyHandler;
-    keys.onRight = noopKeyHandler;
-    keys.onBack = []() -> QCoro::Task<bool> { co_return false; };
+    installSearchListKeys(keys, this);
 }
 
 void CatalogSearchPanelState::setActive(bool active)
@@ -216,8 +188,7 @@ void CatalogSearchPanelState::setActive(bool active)
         Q_EMIT activeChanged();
     }
     if (!active || opening) {
-        ++m_generation;
-        m_debounce.stop();
+        m_search.cancel();
         m_results.clear();
         m_published.setItems({});
         m_highlighted.reset();
@@ -232,14 +203,13 @@ void CatalogSearchPanelState::setActive(bool active)
 
 void CatalogSearchPanelState::queryTextChanged(const QString &text)
 {
-    m_pendingQuery = text;
-    m_debounce.start();   // restarts a pending wait
+    m_search.schedule(text);
 }
 
 QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QString> query)
 {
     QPointer<CatalogSearchPanelState> self(this);
-    const int generation = ++m_generation;
+    const quint64 generation = m_search.begin();
     std::vector<CatalogItemPtr> found;
     if (query && !query->isEmpty() && m_active) {
         const QString lowered = query->toLower();
@@ -250,12 +220,12 @@ QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QStrin
             try {
                 auto searching = m_services.searchItems(playlist, m_series, lowered);
                 std::vector<CatalogItemPtr> items = co_await std::move(searching);
-                if (!self || generation != m_generation)
+                if (!self || !m_search.isNewest(generation))
                     co_return;
                 found.insert(found.end(), items.begin(), items.end());
             } catch (const std::exception &e) {
                 qCWarning(lcVod) << "searching a playlist failed:" << e.what();
-                if (!self || generation != m_generation)
+                if (!self || !m_search.isNewest(generation))
                     co_return;
             }
         }
@@ -263,7 +233,7 @@ QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QStrin
             return a->name.toLower() < b->name.toLower();
         });
     }
-    if (!self || generation != m_generation)
+    if (!self || !m_search.isNewest(generation))
         co_return;
     publish(std::move(found));
 }
@@ -297,9 +267,7 @@ void CatalogSearchPanelState::updatePreview()
 
 void CatalogSearchPanelState::resetSearchSelection()
 {
-    setSelected(-2);
-    // The field takes the focus back on the next turn of the event loop.
-    QTimer::singleShot(0, this, [this] { setSelected(-1); });
+    refocusSearchField(this, [this](int position) { setSelected(position); });
 }
 
 void CatalogSearchPanelState::highlight(int position, int step)
@@ -353,8 +321,7 @@ void CatalogSearchPanelState::submitQuery()
 
 void CatalogSearchPanelState::activateQueryField()
 {
-    setSelected(0);
-    QTimer::singleShot(activationMs, this, [this] { setSelected(-1); });
+    activateSearchField(this, activationMs, [this](int position) { setSelected(position); });
 }
 
 void CatalogSearchPanelState::tapResult(int position)

@@ -4,6 +4,7 @@
 #include "catalog/category.h"
 #include "catalog/playlist.h"
 #include "views/key_handler_set.h"
+#include "views/search_field.h"
 #include "vod/browse_models.h"
 #include "vod/metadata_records.h"
 
@@ -142,7 +143,7 @@ public:
     SearchPreviewState *preview() { return &m_preview; }
     const std::vector<CatalogItemPtr> &results() const { return m_results; }
     CatalogItemPtr highlightedItem() const { return m_highlighted; }
-    bool searchPending() const { return m_debounce.isActive(); }
+    bool searchPending() const { return m_search.pending(); }
 
     QCoro::Task<bool> keyDown(int step);
     QCoro::Task<bool> keyUp(int step);
@@ -172,13 +173,11 @@ private:
     bool m_active = false;
     int m_selected = -1;
     int m_highlight = -1;
-    int m_generation = 0;
     CatalogItemPtr m_highlighted;
     std::vector<CatalogItemPtr> m_results;
     CatalogItemsModel m_published;
-    QTimer m_debounce;
-    QString m_pendingQuery;
     SearchPreviewState m_preview;
+    NewestSearch m_search;
 };
 
 } // namespace tarnovelle
