@@ -173,6 +173,23 @@ private Q_SLOTS:
         });
         QVERIFY(countPixels(menuShot, Qt::white, QRect(), 40) > 3000);
         menu.close();
+        scene.settle(600);   // the menu's fade-out
+
+        // The banner again (the X server's pointer over the picture may have brought it already),
+        // one programme back, and Enter opens it to replay.
+        if (!overlay.controlsShown())
+            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+        QVERIFY(overlay.controlsShown());
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Left)));
+        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+        QVERIFY(overlay.detailsOpen());
+        QCOMPARE(overlay.details()->playLabel(), QStringLiteral("Replay"));
+        const QImage details = scene.grabWhen("live-tv-full-screen-details", [&](const QImage &shot) {
+            return overlay.banner()->slide() <= 0.0 && countPixels(shot, Qt::white, QRect(), 40) > 1500;
+        });
+        QVERIFY(countPixels(details, Qt::white, QRect(), 40) > 1500);
+        QVERIFY(!QCoro::waitFor(keys.invoke(KeySlot::Back)));
+        QVERIFY(!overlay.detailsOpen());
         loadedPlaylists().clear();
         mediaPlayerFactory() = previousFactory;
     }
