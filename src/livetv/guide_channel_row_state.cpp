@@ -152,29 +152,19 @@ void GuideChannelRowState::focusProgramme(int programme)
 
 QCoro::Task<bool> GuideChannelRowState::previousGuideProgramme()
 {
-    if (!m_grid)
-        co_return false;
-    const GuideStep step = previousGuideStep(rowProgrammes(), m_focusedProgramme, m_grid->dayStart(),
-                                             m_grid->anchorTime());
-    if (step.dayOffset != 0) {
-        m_grid->changeGuideDay(step.dayOffset);
-        co_return true;
-    }
-    focusProgramme(step.index);
-    if (step.scrollHour) {
-        QPointer<GuideGridState> grid(m_grid);
-        QCoro::Task<void> scroll = grid->scrollGuideToHour(*step.scrollHour);
-        co_await std::move(scroll);
-    }
-    co_return true;
+    return takeGuideStep(&previousGuideStep);
 }
 
 QCoro::Task<bool> GuideChannelRowState::nextGuideProgramme()
 {
+    return takeGuideStep(&nextGuideStep);
+}
+
+QCoro::Task<bool> GuideChannelRowState::takeGuideStep(StepRule rule)
+{
     if (!m_grid)
         co_return false;
-    const GuideStep step = nextGuideStep(rowProgrammes(), m_focusedProgramme, m_grid->dayStart(),
-                                         m_grid->anchorTime());
+    const GuideStep step = rule(rowProgrammes(), m_focusedProgramme, m_grid->dayStart(), m_grid->anchorTime());
     if (step.dayOffset != 0) {
         m_grid->changeGuideDay(step.dayOffset);
         co_return true;

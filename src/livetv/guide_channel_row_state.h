@@ -69,7 +69,11 @@ Q_SIGNALS:
     void focusChanged();
 
 private:
+    using StepRule = GuideStep (*)(const EpgProgrammeList &, int, const QDateTime &, const QDateTime &);
+
     void start();
+    // Moves the focus along the row by the rule; at the day's edge the grid changes the day.
+    QCoro::Task<bool> takeGuideStep(StepRule rule);
     void rebuildTimeline();
     void followOffset();
     void focusProgramme(int programme);

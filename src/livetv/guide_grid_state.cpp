@@ -279,26 +279,15 @@ void GuideGridState::scrollToFocusedRow(int step)
 
 QCoro::Task<bool> GuideGridState::moveGuideFocusDown(int step)
 {
-    if (m_detailsOpen)
-        co_return true;
-    if (channelCount() == 0)
-        co_return false;
-    if (step > 5)
-        step = 3;
-    const int row = guideRowAfterMove(m_focusedRow, channelCount(), step, true);
-    if (row != m_focusedRow) {
-        setFocusedRow(row);
-        scrollToFocusedRow(step);
-        QPointer<GuideGridState> self(this);
-        QTimer::singleShot(rowScrollMs / step + 20, this, [self] {
-            if (self)
-                self->announceGuideFocus(self->m_focusedRow);
-        });
-    }
-    co_return true;
+    return moveGuideFocus(step, true);
 }
 
 QCoro::Task<bool> GuideGridState::moveGuideFocusUp(int step)
+{
+    return moveGuideFocus(step, false);
+}
+
+QCoro::Task<bool> GuideGridState::moveGuideFocus(int step, bool down)
 {
     if (m_detailsOpen)
         co_return true;
@@ -306,7 +295,7 @@ QCoro::Task<bool> GuideGridState::moveGuideFocusUp(int step)
         co_return false;
     if (step > 5)
         step = 3;
-    const int row = guideRowAfterMove(m_focusedRow, channelCount(), step, false);
+    const int row = guideRowAfterMove(m_focusedRow, channelCount(), step, down);
     if (row != m_focusedRow) {
         setFocusedRow(row);
         scrollToFocusedRow(step);

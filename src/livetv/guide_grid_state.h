@@ -154,6 +154,7 @@ Q_SIGNALS:
 
 private:
     void installGridKeys();
+    QCoro::Task<bool> moveGuideFocus(int step, bool down);
     void announceGuideFocus(int row);
     void scrollToFocusedRow(int step);
     void setEpgReady(bool ready);

@@ -481,59 +481,48 @@ PickerPanelState *TvGuideScreenState::openPicker()
     return nullptr;
 }
 
-QCoro::Task<bool> TvGuideScreenState::keyUp(int step)
+const KeyHandlerSet &TvGuideScreenState::arrowKeys() const
+{
+    return m_searchOpen ? m_searchKeys : m_sideMenuFocused ? m_sideMenuKeys : m_gridKeys;
+}
+
+QCoro::Task<bool> TvGuideScreenState::verticalKey(KeySlot slot, int pickerRows, int step)
 {
     // An open picker takes up, down and select for its own rows.
     if (PickerPanelState *picker = openPicker()) {
-        picker->moveKeyRow(-1);
+        picker->moveKeyRow(pickerRows);
         co_return true;
     }
-    if (m_searchOpen) {
-        auto handling = m_searchKeys.invoke(KeySlot::Up, step);
-        co_return co_await std::move(handling);
-    }
-    if (m_sideMenuFocused) {
-        auto handling = m_sideMenuKeys.invoke(KeySlot::Up, step);
-        co_return co_await std::move(handling);
-    }
-    auto handling = m_gridKeys.invoke(KeySlot::Up, step);
+    auto handling = arrowKeys().invoke(slot, step);
     co_return co_await std::move(handling);
+}
+
+QCoro::Task<bool> TvGuideScreenState::horizontalKey(KeySlot slot, int step)
+{
+    if (m_categoryPickerOpen || m_playlistPickerOpen)
+        co_return true;
+    auto handling = arrowKeys().invoke(slot, step);
+    co_return co_await std::move(handling);
+}
+
+QCoro::Task<bool> TvGuideScreenState::keyUp(int step)
+{
+    return verticalKey(KeySlot::Up, -1, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyDown(int step)
 {
-    if (PickerPanelState *picker = openPicker()) {
-        picker->moveKeyRow(1);
-        co_return true;
-    }
-    if (m_searchOpen) {
-        auto handling = m_searchKeys.invoke(KeySlot::Down, step);
-        co_return co_await std::move(handling);
-    }
-    if (m_sideMenuFocused) {
-        auto handling = m_sideMenuKeys.invoke(KeySlot::Down, step);
-        co_return co_await std::move(handling);
-    }
-    auto handling = m_gridKeys.invoke(KeySlot::Down, step);
-    co_return co_await std::move(handling);
+    return verticalKey(KeySlot::Down, 1, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyLeft(int step)
 {
-    if (m_categoryPickerOpen || m_playlistPickerOpen)
-        co_return true;
-    const KeyHandlerSet &target = m_searchOpen ? m_searchKeys : m_sideMenuFocused ? m_sideMenuKeys : m_gridKeys;
-    auto handling = target.invoke(KeySlot::Left, step);
-    co_return co_await std::move(handling);
+    return horizontalKey(KeySlot::Left, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyRight(int step)
 {
-    if (m_categoryPickerOpen || m_playlistPickerOpen)
-        co_return true;
-    const KeyHandlerSet &target = m_searchOpen ? m_searchKeys : m_sideMenuFocused ? m_sideMenuKeys : m_gridKeys;
-    auto handling = target.invoke(KeySlot::Right, step);
-    co_return co_await std::move(handling);
+    return horizontalKey(KeySlot::Right, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keySelect(int step)

@@ -129,6 +129,12 @@ protected:
 private:
     void installSideMenuKeys();
     PickerPanelState *openPicker();
+    // The keys the arrows go to: the open search's, else the side menu's or the grid's.
+    const KeyHandlerSet &arrowKeys() const;
+    // Up or down: an open picker moves its rows by pickerRows, else the arrow keys get it.
+    QCoro::Task<bool> verticalKey(KeySlot slot, int pickerRows, int step);
+    // Left or right: nothing while a picker is open, else the arrow keys get it.
+    QCoro::Task<bool> horizontalKey(KeySlot slot, int step);
     void setSideMenuFocused(bool focused);
     void updateOverlays();
     void updateGrid();
