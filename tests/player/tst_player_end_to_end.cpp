@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int waitMs = 20000;
+// Generous: ctest runs eight at once on a busy machine, and libmpv plays in real time.
+constexpr int waitMs = 60000;
 
 bool hostHasFocus(QQuickWindow *window, Page *page)
 {
@@ -53,6 +54,13 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// The controls bar has faded in: the viewer clicks what they see.
+bool controlsShown(QQuickWindow *window)
+{
+    const QQuickItem *bar = findItem(window->contentItem(), QStringLiteral("controlsBar"));
+    return bar && bar->opacity() == 1.0;
 }
 
 } // namespace
@@ -144,7 +152,7 @@ private Q_SLOTS:
         auto *button = findItem(window->contentItem(), QStringLiteral("button6"));
         QVERIFY(button);
         state->showControls();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(controlsShown(window), waitMs);
         QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(47, 47)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(state->subtitlePanelVisible(), waitMs);
         QTRY_VERIFY(state->subtitlePanel()->rowCount() >= 59);
@@ -163,7 +171,7 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 3000, waitMs);
         state->showControls();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(controlsShown(window), waitMs);
         auto *close = findItem(window->contentItem(), QStringLiteral("closeButton"));
         QVERIFY(close);
         const double shown = state->shownPercent();

@@ -130,13 +130,15 @@ private Q_SLOTS:
         QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Select)));
         QTRY_VERIFY_WITH_TIMEOUT(state->playPauseProgress() == 0.0, waitMs);
         state->showControls();
-        QTest::qWait(400);
+        auto *bar = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("controlsBar"));
+        QVERIFY(bar);
+        // The controls fade in; a busy machine draws the fade late.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->opacity() == 1.0, waitMs);
         const QImage controls = window.grabWindow();
         QVERIFY(controls.save(screenshotPath(QStringLiteral("player-screen-controls.png"))));
         QVERIFY(litSamples(controls, QRect(controls.width() / 4, controls.height() / 4, controls.width() / 2,
                                            controls.height() / 4)) > 100);
-        auto *bar = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("controlsBar"));
-        QVERIFY(bar && bar->opacity() > 0.9);
+        QVERIFY(bar->opacity() > 0.9);
 
         // Left seeks back 30 s, kept at the start, once, 900 ms later.
         const qint64 before = state->positionMs();
@@ -154,14 +156,23 @@ private Q_SLOTS:
         for (int i = 0; i < english; ++i)
             QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Down)));
         QCOMPARE(panel->focusedRow(), english);
-        QTest::qWait(600);
-        const QImage panelShot = window.grabWindow();
+        // The focused row is white on the panel's dark surface, in the right third. The panel
+        // slides and fades in and its list scrolls to that row: a busy machine draws them late,
+        // so the picture is taken once the row's white box (far more than its letters) shows.
+        const auto whiteInRightThird = [](const QImage &shot) {
+            int white = 0;
+            for (int y = 0; y < shot.height(); y += 4)
+                for (int x = shot.width() * 2 / 3 + 20; x < shot.width() - 20; x += 8)
+                    white += shot.pixelColor(x, y).lightness() > 245 ? 1 : 0;
+            return white;
+        };
+        auto *panelView = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("subtitlePanel"));
+        QVERIFY(panelView);
+        QTRY_VERIFY_WITH_TIMEOUT(panelView->opacity() == 1.0 && panelView->x() + panelView->width() == window.width(), waitMs);
+        QImage panelShot;
+        QTRY_VERIFY_WITH_TIMEOUT(whiteInRightThird(panelShot = window.grabWindow()) > 300, waitMs);
         QVERIFY(panelShot.save(screenshotPath(QStringLiteral("player-subtitle-panel.png"))));
-        // The focused row is white on the panel's dark surface, in the right third.
-        int white = 0;
-        for (int y = 0; y < panelShot.height(); y += 4)
-            for (int x = panelShot.width() * 2 / 3 + 20; x < panelShot.width() - 20; x += 8)
-                white += panelShot.pixelColor(x, y).lightness() > 245 ? 1 : 0;
+        const int white = whiteInRightThird(panelShot);
         QVERIFY2(white > 50, qPrintable(QString::number(white)));
         QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Select)));
         QTRY_VERIFY_WITH_TIMEOUT(!state->subtitlePanelVisible(), waitMs);
