@@ -87,6 +87,29 @@ UpdateContinueWatchingArgs watchProgress(const QString &listId, ContentType type
     return args;
 }
 
+// The store's favourite and hidden flags of one type as the preferences hold them: every flag
+// cleared, then each listed one set.
+QCoro::Task<void> storeFlags(QString listId, ContentType type, std::vector<qint64> favourites,
+                             std::vector<qint64> hidden)
+{
+    {
+        auto args = favoriteFlag(listId, type, false);
+        co_await updateFavoriteFlag(std::move(args));
+    }
+    for (qint64 id : favourites) {
+        auto args = favoriteFlag(listId, type, true, id);
+        co_await updateFavoriteFlag(std::move(args));
+    }
+    {
+        auto args = hiddenFlag(listId, type, false);
+        co_await updateCategoryHidden(std::move(args));
+    }
+    for (qint64 id : hidden) {
+        auto args = hiddenFlag(listId, type, true, id);
+        co_await updateCategoryHidden(std::move(args));
+    }
+}
+
 } // namespace
 
 std::optional<double> progressNumber(const RecordMap &value)
@@ -178,23 +201,9 @@ QCoro::Task<void> storeContentPreferences(const ContentPreferences &preferences)
     }
 
     {
-        auto args = favoriteFlag(listId, *type, false);
-        co_await updateFavoriteFlag(std::move(args));
+        auto flagging = storeFlags(listId, *type, favourites, hidden);
+        co_await std::move(flagging);
     }
-    for (qint64 id : favourites)
-        {
-            auto args = favoriteFlag(listId, *type, true, id);
-            co_await updateFavoriteFlag(std::move(args));
-        }
-    {
-        auto args = hiddenFlag(listId, *type, false);
-        co_await updateCategoryHidden(std::move(args));
-    }
-    for (qint64 id : hidden)
-        {
-            auto args = hiddenFlag(listId, *type, true, id);
-            co_await updateCategoryHidden(std::move(args));
-        }
     {
         auto args = watchProgress(listId, *type, 0);
         co_await updateContinueWatching(std::move(args));
@@ -246,23 +255,9 @@ QCoro::Task<void> storeSeriesPreferences(SeriesPreferences &preferences)
     }
 
     {
-        auto args = favoriteFlag(listId, type, false);
-        co_await updateFavoriteFlag(std::move(args));
+        auto flagging = storeFlags(listId, type, favourites, hidden);
+        co_await std::move(flagging);
     }
-    for (qint64 id : favourites)
-        {
-            auto args = favoriteFlag(listId, type, true, id);
-            co_await updateFavoriteFlag(std::move(args));
-        }
-    {
-        auto args = hiddenFlag(listId, type, false);
-        co_await updateCategoryHidden(std::move(args));
-    }
-    for (qint64 id : hidden)
-        {
-            auto args = hiddenFlag(listId, type, true, id);
-            co_await updateCategoryHidden(std::move(args));
-        }
     {
         auto args = watchProgress(listId, type, 0, std::nullopt, 1, 1);
         co_await updateContinueWatching(std::move(args));
