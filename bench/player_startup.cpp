@@ -37,7 +37,7 @@ using benchsupport::steadyNs;
 
 namespace {
 
-constexpr int runs = 11;
+constexpr int runs = 21;
 constexpr int timeoutMs = 20000;
 
 struct Sample {
