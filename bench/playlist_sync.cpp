@@ -111,15 +111,19 @@ std::size_t timedQuery(const char *name, QCoro::Task<T> (*run)(PlaylistPtr), Pla
     return rows;
 }
 
-// The statement of a query alone, its rows stepped through and not read (best of five).
+// The statements of a query alone (an All page's walk through the position index, then the
+// row statement), its rows stepped through and not read (best of five).
 void timedStatement(const char *name, ContentType type, const ItemQuery &query)
 {
-    const BoundStatement statement = buildItemQuery(type, query);
+    const std::optional<PositionWalk> walk = positionWalk(type, query);
     double best = 1e9;
     for (int i = 0; i < 6; ++i) {
         QElapsedTimer timer;
         timer.start();
         awaitTask(catalogDatabase->withConnection([&](sqlite3 *db) {
+            BoundStatement statement = buildItemQuery(type, query);
+            if (walk)
+                statement.parameters[0] = rowidArray(chooseRowids(db, type, *walk));
             sqlite3_stmt *prepared = nullptr;
             const QByteArray sql = statement.sql.toUtf8();
             sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr);
@@ -234,6 +238,8 @@ int main(int argc, char *argv[])
     std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: All by title, descending", [](PlaylistPtr p) {
         return queryPlaylistMovies(p, {.categoryId = -1, .sort = QStringLiteral("Title"), .descending = true});
     }, playlist));
+    timedStatement("movies: All by title, descending", ContentType::vods,
+                   {.listId = listId, .categoryId = -1, .sort = QStringLiteral("Title"), .descending = true});
     std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: Favorites", [](PlaylistPtr p) {
         return queryPlaylistMovies(p, {.categoryId = -2});
     }, playlist));

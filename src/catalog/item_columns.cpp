@@ -371,19 +371,22 @@ template <class T>
 void readColumn(T &record, const RecordField<T> &field, sqlite3_stmt *statement, int column,
                 RecentTexts *texts)
 {
-    const int kind = column < 0 ? SQLITE_NULL : sqlite3_column_type(statement, column);
+    // The column's value is read on the connection's own thread, where the value functions
+    // are safe, and skip the statement calls' checks on every read.
+    sqlite3_value *value = column < 0 ? nullptr : sqlite3_column_value(statement, column);
+    const int kind = value ? sqlite3_value_type(value) : SQLITE_NULL;
     const char *key = field.key;
     auto textValue = [&] {
         if (kind != SQLITE_TEXT && kind != SQLITE_BLOB)
             recordmap::failKind(key, "text");
-        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        const auto size = std::size_t(sqlite3_column_bytes(statement, column));
+        const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        const auto size = std::size_t(sqlite3_value_bytes(value));
         return texts ? texts->text(data, size) : QString::fromUtf8(data, qsizetype(size));
     };
     auto intValue = [&] {
         if (kind != SQLITE_INTEGER)
             recordmap::failKind(key, "an integer");
-        return qint64(sqlite3_column_int64(statement, column));
+        return qint64(sqlite3_value_int64(value));
     };
     std::visit(Overloaded{
                    [&](QString T::*m) {
@@ -414,11 +417,11 @@ void readColumn(T &record, const RecordField<T> &field, sqlite3_stmt *statement,
                        if (kind == SQLITE_NULL)
                            record.*m = 0;
                        else if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT)
-                           record.*m = sqlite3_column_double(statement, column);
+                           record.*m = sqlite3_value_double(value);
                        else
                            recordmap::failKind(key, "a number");
                    },
-                   [&](bool T::*m) { record.*m = kind == SQLITE_INTEGER && sqlite3_column_int64(statement, column) == 1; },
+                   [&](bool T::*m) { record.*m = kind == SQLITE_INTEGER && sqlite3_value_int64(value) == 1; },
                },
                field.member);
 }

@@ -10,6 +10,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace tarnovelle {
@@ -91,6 +94,207 @@ std::optional<QString> effectiveSort(ContentType table, const std::optional<QStr
 
 } // namespace
 
+std::optional<PositionWalk> positionWalk(ContentType table, const ItemQuery &query)
+{
+    if (query.categoryId != -1)
+        return std::nullopt;
+    const std::optional<QString> sort = effectiveSort(table, query.sort);
+    const bool byPosition = sortColumnFromName(sort) == SortColumn::Position;
+    PositionWalk walk{.listId = query.listId, .descending = query.descending.value_or(false)};
+    if (table == ContentType::channels) {
+        // A channel All page has no per-category cut; a search, a limit or another order
+        // reads through one statement.
+        if (!byPosition || query.search || query.limit)
+            return std::nullopt;
+        return walk;
+    }
+    walk.perCategory = std::max(0, query.limit.value_or(10));
+    if (!byPosition || query.search) {
+        // Only the sort keys of the chosen rows go through the sort; the rows are read after it.
+        const QString condition = buildWhereClause(query.categoryId, table == ContentType::series, query.search);
+        BoundStatement reorder;
+        reorder.sql = QStringLiteral("SELECT w.rowid FROM json_each(?1) j CROSS JOIN %1 w ON w.rowid = j.value"
+                                     " WHERE 1 %2 %3, position")
+                          .arg(QLatin1String(tableWord(table)), condition, buildOrderByClause(query.descending, sort));
+        reorder.parameters << QString();
+        if (query.search)
+            reorder.parameters << containsPattern(*query.search);
+        walk.reorder = std::move(reorder);
+    }
+    return walk;
+}
+
+namespace {
+
+using PreparedStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
+
+[[noreturn]] void fail(sqlite3 *db, const char *what)
+{
+    throw DatabaseError(std::string(what) + ": " + sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+PreparedStatement prepareText(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *prepared = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr);
+    return PreparedStatement(rc == SQLITE_OK ? prepared : nullptr, &sqlite3_finalize);
+}
+
+PreparedStatement prepareOrFail(sqlite3 *db, const QString &sql)
+{
+    PreparedStatement prepared = prepareText(db, sql.toUtf8());
+    if (!prepared)
+        fail(db, "prepare");
+    return prepared;
+}
+
+// Prepares and binds one read. A first download drops a table's secondary indexes while it
+// writes; a read that names one of them then runs without it, with the same rows.
+PreparedStatement prepareRead(sqlite3 *db, const BoundStatement &statement)
+{
+    PreparedStatement prepared = prepareText(db, statement.sql.toUtf8());
+    if (!prepared && statement.sql.contains(QLatin1String(" INDEXED BY "))) {
+        static const QRegularExpression indexedBy(QStringLiteral(" INDEXED BY \\w+"));
+        prepared = prepareText(db, QString(statement.sql).remove(indexedBy).toUtf8());
+    }
+    if (!prepared)
+        fail(db, "prepare");
+    for (int i = 0; i < statement.parameters.size(); ++i) {
+        const QByteArray value = statement.parameters.at(i).toUtf8();
+        if (sqlite3_bind_text(prepared.get(), i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT)
+            != SQLITE_OK)
+            fail(db, "bind");
+    }
+    return prepared;
+}
+
+bool nextRow(sqlite3 *db, sqlite3_stmt *prepared)
+{
+    const int step = sqlite3_step(prepared);
+    if (step != SQLITE_DONE && step != SQLITE_ROW)
+        fail(db, "step");
+    return step == SQLITE_ROW;
+}
+
+void bindText(sqlite3 *db, sqlite3_stmt *statement, int index, const QByteArray &value)
+{
+    if (sqlite3_bind_text(statement, index, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail(db, "bind");
+}
+
+bool sameValue(sqlite3_value *a, sqlite3_value *b)
+{
+    const int type = sqlite3_value_type(a);
+    if (type != sqlite3_value_type(b))
+        return false;
+    switch (type) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT: return sqlite3_value_double(a) == sqlite3_value_double(b);
+    default: break;
+    }
+    const int size = sqlite3_value_bytes(a);
+    return size == sqlite3_value_bytes(b)
+        && std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), std::size_t(size)) == 0;
+}
+
+struct ChosenRow {
+    qint64 position;
+    qint64 rowid;
+};
+
+// Each category's first n entries of the (list_id, category_id, position) index, in index
+// order (category, position, rowid): the walk reads on through a category shorter than n and
+// seeks past the rest of a longer one.
+void walkCategories(sqlite3 *db, const QString &word, const QByteArray &listId, int n, std::vector<ChosenRow> &chosen)
+{
+    const QString columns = QStringLiteral("SELECT category_id, position, rowid FROM %1 WHERE list_id = ?1").arg(word);
+    const QString order = QStringLiteral(" ORDER BY category_id, position, rowid");
+    const PreparedStatement first = prepareOrFail(db, columns + order);
+    const PreparedStatement after = prepareOrFail(db, columns + QStringLiteral(" AND category_id > ?2") + order);
+    bindText(db, first.get(), 1, listId);
+    bindText(db, after.get(), 1, listId);
+    std::unique_ptr<sqlite3_value, void (*)(sqlite3_value *)> category(nullptr, &sqlite3_value_free);
+    int taken = 0;
+    sqlite3_stmt *reading = first.get();
+    while (nextRow(db, reading)) {
+        sqlite3_value *rowCategory = sqlite3_column_value(reading, 0);
+        if (!category || !sameValue(category.get(), rowCategory)) {
+            category.reset(sqlite3_value_dup(rowCategory));
+            if (!category)
+                throw DatabaseError("out of memory");
+            taken = 0;
+        }
+        chosen.push_back({sqlite3_column_int64(reading, 1), sqlite3_column_int64(reading, 2)});
+        if (++taken < n)
+            continue;
+        sqlite3_reset(after.get());
+        // Items without a category come first in the index; every category id (a number or
+        // a text) lies above minus infinity.
+        const int bound = sqlite3_value_type(category.get()) == SQLITE_NULL
+            ? sqlite3_bind_double(after.get(), 2, -std::numeric_limits<double>::infinity())
+            : sqlite3_bind_value(after.get(), 2, category.get());
+        if (bound != SQLITE_OK)
+            fail(db, "bind");
+        reading = after.get();
+        category.reset();
+    }
+}
+
+} // namespace
+
+std::vector<qint64> chooseRowids(sqlite3 *db, ContentType table, const PositionWalk &walk)
+{
+    const QString word = QLatin1String(tableWord(table));
+    const QByteArray listId = walk.listId.toUtf8();
+    std::vector<ChosenRow> chosen;
+    if (!walk.perCategory) {
+        const PreparedStatement all
+            = prepareOrFail(db, QStringLiteral("SELECT position, rowid FROM %1 WHERE list_id = ?1").arg(word));
+        bindText(db, all.get(), 1, listId);
+        while (nextRow(db, all.get()))
+            chosen.push_back({sqlite3_column_int64(all.get(), 0), sqlite3_column_int64(all.get(), 1)});
+    } else if (*walk.perCategory > 0) {
+        walkCategories(db, word, listId, *walk.perCategory, chosen);
+    }
+    std::vector<qint64> rowids;
+    rowids.reserve(chosen.size());
+    if (walk.reorder) {
+        for (const ChosenRow &row : chosen)
+            rowids.push_back(row.rowid);
+        BoundStatement reorder = *walk.reorder;
+        reorder.parameters[0] = rowidArray(rowids);
+        rowids.clear();
+        const PreparedStatement prepared = prepareRead(db, reorder);
+        while (nextRow(db, prepared.get()))
+            rowids.push_back(sqlite3_column_int64(prepared.get(), 0));
+        return rowids;
+    }
+    if (walk.descending)
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const ChosenRow &a, const ChosenRow &b) { return a.position > b.position; });
+    else
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const ChosenRow &a, const ChosenRow &b) { return a.position < b.position; });
+    for (const ChosenRow &row : chosen)
+        rowids.push_back(row.rowid);
+    return rowids;
+}
+
+QString rowidArray(const std::vector<qint64> &rowids)
+{
+    std::string array(rowids.size() * 21 + 2, '\0');
+    char *out = array.data();
+    *out++ = '[';
+    for (std::size_t i = 0; i < rowids.size(); ++i) {
+        if (i)
+            *out++ = ',';
+        out = std::to_chars(out, array.data() + array.size(), rowids[i]).ptr;
+    }
+    *out++ = ']';
+    return QString::fromLatin1(array.data(), qsizetype(out - array.data()));
+}
+
 BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
 {
     const QString word = QLatin1String(tableWord(table));
@@ -99,51 +303,13 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
     const QString order = buildOrderByClause(query.descending, sort);
 
     BoundStatement statement;
-    if (table != ContentType::channels && query.categoryId == -1) {
-        // Each category's first n items by position, then the search filter, in the chosen
-        // order. This returns the rows of the window-function form (ROW_NUMBER partitioned
-        // by category) but reads only the (list_id, category_id, position) index to choose
-        // them: for each category the n-th entry in index order (position, then rowid) bounds
-        // a range of the index, which holds the rowid. Position breaks ties of the sort.
-        const int n = std::max(0, query.limit.value_or(10));
-        // The category ids by skipping from one to the next in the index instead of reading
-        // every entry; the last step gives NULL, which stands for the items without one.
-        const QString categories
-            = QStringLiteral("WITH RECURSIVE d(cid) AS (SELECT MIN(category_id) FROM %1 WHERE list_id = ?1 UNION ALL"
-                             " SELECT (SELECT MIN(category_id) FROM %1 WHERE list_id = ?1 AND category_id > d.cid)"
-                             " FROM d WHERE d.cid IS NOT NULL)\n")
-                  .arg(word);
-        // The n-th entry of one category in index order; a shorter category takes all rows.
-        const QString nth = QStringLiteral("COALESCE((SELECT %2 FROM %1 WHERE list_id = ?1 AND category_id IS d.cid"
-                                           " ORDER BY position, rowid LIMIT 1 OFFSET %3), 9223372036854775807)")
-                                .arg(word);
-        // (LIMIT -1 keeps a FROM subquery as it stands: SQLite would otherwise fold it into
-        // the outer query, or drop its ORDER BY.)
-        const QString chosen
-            = QStringLiteral("SELECT x.rowid AS i FROM (SELECT cid, %2 AS p, %3 AS q FROM d LIMIT -1) c\n"
-                             "  JOIN %1 x ON x.list_id = ?1 AND x.category_id IS c.cid AND x.position <= c.p"
-                             " AND (x.position < c.p OR x.rowid <= c.q) AND %4")
-                  .arg(word, nth.arg(QStringLiteral("position"), QString::number(n - 1)),
-                       nth.arg(QStringLiteral("rowid"), QString::number(n - 1)),
-                       n > 0 ? QStringLiteral("1") : QStringLiteral("0"));
-        if (!query.search && sortColumnFromName(sort) == SortColumn::Position) {
-            // The sort key is in the index too: only rowids are sorted, and the rows are read
-            // once, in the sorted order.
-            statement.sql = categories
-                + QStringLiteral("SELECT w.* FROM (%2 ORDER BY x.position%3 LIMIT -1) s\n"
-                                 "CROSS JOIN %1 w ON w.rowid = s.i")
-                      .arg(word, chosen, query.descending.value_or(false) ? QStringLiteral(" DESC") : QString());
-        } else {
-            // The other keys and the search need the row: each chosen row is read once and
-            // sorted whole.
-            statement.sql = categories
-                + QStringLiteral("SELECT w.* FROM (%2 LIMIT -1) k CROSS JOIN %1 w ON w.rowid = k.i\n"
-                                 "WHERE 1 %3 %4, position")
-                      .arg(word, chosen, condition, order);
-        }
-        statement.parameters << query.listId;
-        if (query.search)
-            statement.parameters << containsPattern(*query.search);
+    if (positionWalk(table, query)) {
+        // The chosen rowids come as a JSON array in ?1 (chooseRowids), in the page's order;
+        // each row is read once, into its place among them.
+        statement.sql = QStringLiteral("SELECT j.key AS slot, w.* FROM json_each(?1) j CROSS JOIN %1 w"
+                                       " ON w.rowid = j.value")
+                            .arg(word);
+        statement.parameters << QString();
         return statement;
     }
 
@@ -159,7 +325,8 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
                                        " WHERE list_id = ? %3) %4 %5")
                             .arg(word, QLatin1String(nameIndex), condition, order, limit);
     } else if (query.categoryId == -1 && !query.limit) {
-        // The whole list: only the rowids go through the sort, the rows are read after it.
+        // The whole list in another order than the position: only the rowids go through the
+        // sort, the rows are read after it.
         statement.sql = QStringLiteral("SELECT w.* FROM (SELECT rowid AS r FROM %1 WHERE list_id = ? %2 %3 LIMIT -1) s"
                                        " CROSS JOIN %1 w ON w.rowid = s.r")
                             .arg(word, condition, order);
@@ -201,48 +368,6 @@ RecordMap columnValue(sqlite3_stmt *statement, int column)
     return std::string(text ? text : "", std::size_t(sqlite3_column_bytes(statement, column)));
 }
 
-[[noreturn]] void fail(sqlite3 *db, const char *what)
-{
-    throw DatabaseError(std::string(what) + ": " + sqlite3_errmsg(db), sqlite3_extended_errcode(db));
-}
-
-using PreparedStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
-
-PreparedStatement prepareText(sqlite3 *db, const QByteArray &sql)
-{
-    sqlite3_stmt *prepared = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr);
-    return PreparedStatement(rc == SQLITE_OK ? prepared : nullptr, &sqlite3_finalize);
-}
-
-// Prepares and binds one read. A first download drops a table's secondary indexes while it
-// writes; a read that names one of them then runs without it, with the same rows.
-PreparedStatement prepareRead(sqlite3 *db, const BoundStatement &statement)
-{
-    PreparedStatement prepared = prepareText(db, statement.sql.toUtf8());
-    if (!prepared && statement.sql.contains(QLatin1String(" INDEXED BY "))) {
-        static const QRegularExpression indexedBy(QStringLiteral(" INDEXED BY \\w+"));
-        prepared = prepareText(db, QString(statement.sql).remove(indexedBy).toUtf8());
-    }
-    if (!prepared)
-        fail(db, "prepare");
-    for (int i = 0; i < statement.parameters.size(); ++i) {
-        const QByteArray value = statement.parameters.at(i).toUtf8();
-        if (sqlite3_bind_text(prepared.get(), i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT)
-            != SQLITE_OK)
-            fail(db, "bind");
-    }
-    return prepared;
-}
-
-bool nextRow(sqlite3 *db, sqlite3_stmt *prepared)
-{
-    const int step = sqlite3_step(prepared);
-    if (step != SQLITE_DONE && step != SQLITE_ROW)
-        fail(db, "step");
-    return step == SQLITE_ROW;
-}
-
 // Runs one read on the worker and hands every row, as a column map, to `onRow` there.
 void readRows(sqlite3 *db, const BoundStatement &statement, const std::function<void(const RecordMap &)> &onRow)
 {
@@ -270,13 +395,34 @@ std::shared_ptr<CatalogDatabase> database()
 // Records are built on the worker straight from the statement's columns; the caller
 // receives the finished list.
 template <class T>
-QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(BoundStatement statement)
+QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(ContentType table, ItemQuery query)
 {
     auto records = std::make_shared<std::vector<std::shared_ptr<T>>>();
     // Named locals only: GCC 12 mishandles temporaries that live across a co_await.
-    std::function<void(sqlite3 *)> work = [statement = std::move(statement), records](sqlite3 *db) {
+    std::function<void(sqlite3 *)> work = [table, query = std::move(query), records](sqlite3 *db) {
+        BoundStatement statement = buildItemQuery(table, query);
+        const std::optional<PositionWalk> walk = positionWalk(table, query);
+        std::size_t chosen = 0;
+        if (walk) {
+            const std::vector<qint64> rowids = chooseRowids(db, table, *walk);
+            chosen = rowids.size();
+            statement.parameters[0] = rowidArray(rowids);
+        }
         const PreparedStatement prepared = prepareRead(db, statement);
         StatementRecordReader<T> reader(prepared.get());
+        if (walk) {
+            // Each row goes to its place in the chosen order, whatever order the rows come in.
+            records->resize(chosen);
+            while (nextRow(db, prepared.get())) {
+                const qint64 slot = sqlite3_column_int64(prepared.get(), 0);
+                auto record = std::make_shared<T>();
+                reader.readInto(*record);
+                if (slot >= 0 && std::size_t(slot) < chosen)
+                    (*records)[std::size_t(slot)] = std::move(record);
+            }
+            std::erase(*records, nullptr);
+            return;
+        }
         while (nextRow(db, prepared.get())) {
             auto record = std::make_shared<T>();
             reader.readInto(*record);
@@ -355,22 +501,19 @@ ItemQuery itemQuery(const Playlist &playlist, const PlaylistQuery &query, bool w
 
 QCoro::Task<ChannelRows> defaultQueryChannelRows(ItemQuery query)
 {
-    BoundStatement statement = buildItemQuery(ContentType::channels, query);
-    auto rows = co_await readRecords<Channel>(std::move(statement));
+    auto rows = co_await readRecords<Channel>(ContentType::channels, std::move(query));
     co_return rows;
 }
 
 QCoro::Task<MovieRows> defaultQueryVodRows(ItemQuery query)
 {
-    BoundStatement statement = buildItemQuery(ContentType::vods, query);
-    auto rows = co_await readRecords<Movie>(std::move(statement));
+    auto rows = co_await readRecords<Movie>(ContentType::vods, std::move(query));
     co_return rows;
 }
 
 QCoro::Task<SeriesRows> defaultQuerySeriesRows(ItemQuery query)
 {
-    BoundStatement statement = buildItemQuery(ContentType::series, query);
-    auto rows = co_await readRecords<Series>(std::move(statement));
+    auto rows = co_await readRecords<Series>(ContentType::series, std::move(query));
     co_return rows;
 }
 

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3;
+
 namespace tarnovelle {
 
 // The columns the screens can sort by. A sort name from anywhere (a screen, the preferences
@@ -48,7 +50,30 @@ struct BoundStatement {
     QStringList parameters;
 };
 
-// The statement one item query runs.
+// An All page's rows are chosen and ordered from the (list_id, category_id, position) index
+// alone before any row is read: for movies and series the first n of each category by
+// position (n = the limit, 10 without one), for channels every row of the list.
+struct PositionWalk {
+    QString listId;
+    // Unset: every row of the list.
+    std::optional<int> perCategory = std::nullopt;
+    // In position order (no `reorder`): descending when asked.
+    bool descending = false;
+    // Another order, or a search: filters and orders the chosen rowids (their JSON array in ?1).
+    std::optional<BoundStatement> reorder = std::nullopt;
+};
+
+// The walk an item query starts with, if it is one of the All pages.
+std::optional<PositionWalk> positionWalk(ContentType table, const ItemQuery &query);
+// Runs the walk on the worker's connection: the chosen rowids in the page's order. The first
+// n of a category are its first n in (position, rowid) order.
+std::vector<qint64> chooseRowids(sqlite3 *db, ContentType table, const PositionWalk &walk);
+// "[1,2,3]": the rowids as the JSON array an item statement after a walk takes in ?1.
+QString rowidArray(const std::vector<qint64> &rowids);
+
+// The statement one item query runs. After a walk it reads the chosen rows: its first
+// parameter is left empty for their rowids (rowidArray), and its first column `slot` is each
+// row's place among them.
 BoundStatement buildItemQuery(ContentType table, const ItemQuery &query);
 // The per-category All statement written with ROW_NUMBER; kept to check that the statement
 // buildItemQuery runs returns the same rows.
