@@ -2,6 +2,7 @@
 #include "support/test_registry.h"
 
 #include "catalog/epg_timeline.h"
+#include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "shell/navigator.h"
 #include "support/await_task.h"
@@ -71,14 +72,9 @@ private Q_SLOTS:
         mediaPlayerFactory() = [] {
             return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
         };
-        Account account = initAccount(QStringLiteral("L"));
-        account.status = AccountStatus::OK;
-        PlaylistPtr playlist = initPlaylist(account);
+        PlaylistPtr playlist = livetvtest::activePlaylist(QStringLiteral("L"));
 
-        auto news = std::make_shared<Category>();
-        news->category_id = 10;
-        news->category_name = QStringLiteral("Sport");
-        news->counter = 3;
+        const CategoryPtr news = livetvtest::channelCategory(10, QStringLiteral("Sport"), 3);
         std::vector<ChannelPtr> channels;
         const QStringList names = {"Alpha News", "Beta Sport", "Gamma Kids"};
         for (int i = 0; i < names.size(); ++i)
@@ -90,38 +86,14 @@ private Q_SLOTS:
                                                  "with the build-up, the match and the ceremony."),
             programme("e2", 120, 60, "Highlights", "The goals of the day.")};
 
-        LiveTvServices services;
         loadedPlaylists().replace({playlist});
-        services.setWakeLock = [](bool) {};
-        services.loadCategoriesOfType = [news](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return CategoryList{news};
-        };
-        services.queryPlaylistChannels = [channels](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
-            co_return channels;
-        };
-        services.fetchEpg = [programmes](std::shared_ptr<EpgTimeline> timeline, Account,
-                                         QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            for (const EpgProgramme &p : programmes)
-                timeline->programmes.push_back(p);
-            co_return timeline;
-        };
-        KeyHandlerSet keys;
-        ScreenContext context;
-        context.keys = &keys;
-        context.playlists = &loadedPlaylists();
-        LiveTvScreenState state(context, services);
-        state.start();
-        awaitTask(state.loadLiveTvPlaylist());
+        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels, programmes));
+        LiveTvScreenState &state = screen.state;
+        KeyHandlerSet &keys = screen.keys;
         state.tapLiveChannel(channels[1]);
 
         QuickScene scene;
-        installViewSupport(scene.engine(), m_cache.path());
-        scene.engine().rootContext()->setContextProperty("screenState", &state);
-        QVERIFY2(scene.loadData("import QtQuick\nimport Tarnovelle.Views\nimport Tarnovelle.LiveTv\n"
-                                "Item { LiveTvScreen { id: page; anchors.fill: parent; state: screenState }\n"
-                                "AppOverlayLayer { anchors.fill: parent; backdrop: page } }"),
-                 qPrintable(scene.error()));
-        QVERIFY(scene.waitUntil([&] { return state.shown(); }));
+        QVERIFY2(screen.show(scene, m_cache.path(), true), qPrintable(scene.error()));
         LiveChannelOverlayState &overlay = *state.preview()->overlay();
         // The player announces the clip's tracks: the menu lists them.
         QVERIFY(scene.waitUntil([&] { return state.preview()->audioTracks()->count() > 1; }, 30000));

@@ -5,6 +5,7 @@
 
 #include "catalog/epg_timeline.h"
 #include "catalog/settings.h"
+#include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "shell/navigator.h"
 #include "views/network_images.h"
@@ -22,13 +23,6 @@ namespace {
 
 const QColor background(0x0c, 0x0e, 0x0e);
 
-PlaylistPtr playlist(const QString &listId)
-{
-    Account account = initAccount(listId);
-    account.status = AccountStatus::OK;
-    return initPlaylist(account);
-}
-
 } // namespace
 
 // The live search over the live TV screen, typed into and with a result highlighted, rendered
@@ -43,14 +37,11 @@ private Q_SLOTS:
     {
         FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(12, 10), QTimeZone::utc()));
         globalSettings() = Settings{};
-        PlaylistPtr first = playlist("A");
-        PlaylistPtr second = playlist("B");
+        PlaylistPtr first = livetvtest::activePlaylist("A");
+        PlaylistPtr second = livetvtest::activePlaylist("B");
         loadedPlaylists().replace({first, second});
 
-        auto news = std::make_shared<Category>();
-        news->category_id = 10;
-        news->category_name = QStringLiteral("News");
-        news->counter = 4;
+        const CategoryPtr news = livetvtest::channelCategory(10, QStringLiteral("News"), 4);
         std::vector<ChannelPtr> channels;
         const QStringList names = {"NEWS 24", "World News", "News 10", "News 2", "Cartoons", "Business <b>News</b>"};
         for (int i = 0; i < names.size(); ++i) {
@@ -60,33 +51,12 @@ private Q_SLOTS:
             channels.back()->favorite = i == 1;
         }
 
-        LiveTvServices services;
-        services.setWakeLock = [](bool) {};
-        services.loadCategoriesOfType = [news](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return CategoryList{news};
-        };
-        services.queryPlaylistChannels = [channels](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
-            ChannelRows rows;
-            for (const ChannelPtr &c : channels)
-                if (c->list_id == p->account.list_id && (!query.search || c->name.toLower().contains(*query.search)))
-                    rows.push_back(c);
-            co_return rows;
-        };
-        services.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account,
-                               QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> { co_return std::shared_ptr<EpgTimeline>(); };
-        KeyHandlerSet keys;
-        ScreenContext context;
-        context.keys = &keys;
-        context.playlists = &loadedPlaylists();
-        LiveTvScreenState state(context, services);
-        state.start();
-        awaitTask(state.loadLiveTvPlaylist());
+        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels));
+        LiveTvScreenState &state = screen.state;
+        KeyHandlerSet &keys = screen.keys;
 
         QuickScene scene;
-        installViewSupport(scene.engine(), m_cache.path());
-        scene.engine().rootContext()->setContextProperty("screenState", &state);
-        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nLiveTvScreen { state: screenState }"), qPrintable(scene.error()));
-        QVERIFY(scene.waitUntil([&] { return state.shown(); }));
+        QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
         state.toggleLiveSearch();
         QVERIFY(scene.waitUntil([&] {
             auto *focused = scene.window().activeFocusItem();

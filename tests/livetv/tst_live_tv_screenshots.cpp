@@ -2,6 +2,7 @@
 #include "support/test_registry.h"
 
 #include "catalog/epg_timeline.h"
+#include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "shell/navigator.h"
 #include "support/await_task.h"
@@ -48,15 +49,10 @@ private Q_SLOTS:
     {
         FakeClock clock(noon, berlin());
         globalSettings() = Settings{};
-        Account account = initAccount(QStringLiteral("L"));
-        account.status = AccountStatus::OK;
-        PlaylistPtr playlist = initPlaylist(account);
+        PlaylistPtr playlist = livetvtest::activePlaylist(QStringLiteral("L"));
 
         CategoryList categories;
-        auto news = std::make_shared<Category>();
-        news->category_id = 10;
-        news->category_name = QStringLiteral("News & Sport");
-        news->counter = 9;
+        const CategoryPtr news = livetvtest::channelCategory(10, QStringLiteral("News & Sport"), 9);
         categories.push_back(news);
 
         std::vector<ChannelPtr> channels;
@@ -80,35 +76,14 @@ private Q_SLOTS:
         details.categories = QStringList{"News", "Current affairs"};
         details.rating = QStringLiteral("6");
 
-        LiveTvServices services;
         loadedPlaylists().replace({playlist});
-        services.setWakeLock = [](bool) {};
-        services.loadCategoriesOfType = [categories](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return categories;
-        };
-        services.queryPlaylistChannels = [channels](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
-            co_return channels;
-        };
-        services.fetchEpg = [programmes](std::shared_ptr<EpgTimeline> timeline, Account,
-                                         QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            for (const EpgProgramme &p : programmes)
-                timeline->programmes.push_back(p);
-            co_return timeline;
-        };
-        KeyHandlerSet keys;
-        ScreenContext context;
-        context.keys = &keys;
-        context.playlists = &loadedPlaylists();
-        LiveTvScreenState state(context, services);
-        state.start();
-        awaitTask(state.loadLiveTvPlaylist());
+        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels, programmes));
+        LiveTvScreenState &state = screen.state;
+        KeyHandlerSet &keys = screen.keys;
         state.tapLiveChannel(channels[1]);
 
         QuickScene scene;
-        installViewSupport(scene.engine(), m_cache.path());
-        scene.engine().rootContext()->setContextProperty("screenState", &state);
-        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nLiveTvScreen { state: screenState }"), qPrintable(scene.error()));
-        QVERIFY(scene.waitUntil([&] { return state.shown(); }));
+        QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         scene.settle(600);
@@ -159,11 +134,7 @@ private Q_SLOTS:
         CategoryList categories;
         for (const auto &[id, name] : std::vector<std::pair<qint64, QString>>{
                  {kFavoritesCategoryId, "Favorites"}, {kAllCategoryId, "All channels"}, {10, "News"}, {11, "Sport"}, {12, "Kids"}}) {
-            auto category = std::make_shared<Category>();
-            category->category_id = id;
-            category->category_name = name;
-            category->counter = id == kFavoritesCategoryId ? 1 : 3;
-            categories.push_back(category);
+            categories.push_back(livetvtest::channelCategory(id, name, id == kFavoritesCategoryId ? 1 : 3));
         }
         std::vector<ChannelPtr> channels;
         const QStringList names = {"Alpha News", "Beta Sport", "Gamma Kids"};
@@ -173,34 +144,13 @@ private Q_SLOTS:
                                                          std::nullopt, 10, std::nullopt, 100 + i, QString()));
         }
         channels[1]->favorite = true;
-        LiveTvServices services;
         loadedPlaylists().replace(playlists);
-        services.setWakeLock = [](bool) {};
-        services.loadCategoriesOfType = [categories](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return categories;
-        };
-        services.queryPlaylistChannels = [channels](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
-            co_return channels;
-        };
-        services.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account, QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            co_return std::shared_ptr<EpgTimeline>();
-        };
-        KeyHandlerSet keys;
-        ScreenContext context;
-        context.keys = &keys;
-        context.playlists = &loadedPlaylists();
-        LiveTvScreenState state(context, services);
-        state.start();
-        awaitTask(state.loadLiveTvPlaylist());
+        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels));
+        LiveTvScreenState &state = screen.state;
+        KeyHandlerSet &keys = screen.keys;
 
         QuickScene scene;
-        installViewSupport(scene.engine(), m_cache.path());
-        scene.engine().rootContext()->setContextProperty("screenState", &state);
-        QVERIFY2(scene.loadData("import QtQuick\nimport Tarnovelle.Views\nimport Tarnovelle.LiveTv\n"
-                                "Item { LiveTvScreen { id: page; anchors.fill: parent; state: screenState }\n"
-                                "AppOverlayLayer { anchors.fill: parent; backdrop: page } }"),
-                 qPrintable(scene.error()));
-        QVERIFY(scene.waitUntil([&] { return state.shown(); }));
+        QVERIFY2(screen.show(scene, m_cache.path(), true), qPrintable(scene.error()));
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));   // the favourite "Beta Sport"
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::LongSelect)));
         QVERIFY(OptionMenuController::instance().isOpen());
