@@ -72,12 +72,17 @@ private Q_SLOTS:
         QVERIFY2(!app.log().contains("start route:"), app.log().constData());
         QVERIFY2(app.waitForLog("playback playing"), app.log().constData());
         QVERIFY(app.focusWindow());
-        QTest::qWait(1500);
-        QVERIFY(app.screenshot(QStringLiteral("app_player")));
-        const QImage shot(screenshotDirectory() + QStringLiteral("/app_player.png"));
-        QVERIFY(!shot.isNull());
-        const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 3);
-        QVERIFY2(middle.lightness() > 20, qPrintable(middle.name()));
+        // The clip's picture reaches the screen a while after the player's report, later on a
+        // busy machine: photographed until the middle shows it.
+        QColor middle;
+        const auto pictureShown = [&app, &middle] {
+            if (!app.screenshot(QStringLiteral("app_player")))
+                return false;
+            const QImage shot(screenshotDirectory() + QStringLiteral("/app_player.png"));
+            middle = shot.isNull() ? QColor() : shot.pixelColor(shot.width() / 2, shot.height() / 3);
+            return middle.isValid() && middle.lightness() > 20;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(pictureShown(), qPrintable(middle.name()), 30000);
 
         // A step seek back to the start, sent once; three seconds on, Enter pauses there.
         QVERIFY(keyTo(app, QStringLiteral("Left")));

@@ -3,6 +3,7 @@
 #include "player_harness.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/screenshot.h"
 
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
@@ -61,10 +62,11 @@ class VideoScreenshotTest : public QObject {
     std::unique_ptr<playertest::ScreenSide> m_screen;
     std::unique_ptr<QQuickView> m_window;
 
-    QImage grab()
+    // libmpv draws the paused frame in its new form in its own time, late on a busy machine:
+    // the picture is taken once it shows what the test checks.
+    QImage grab(const std::function<bool(const QImage &)> &ready)
     {
-        QTest::qWait(400);  // let libmpv draw the paused frame in its new form
-        return m_window->grabWindow();
+        return testsupport::grabWindowWhen(*m_window, ready, waitMs);
     }
 
 private Q_SLOTS:
@@ -115,41 +117,55 @@ private Q_SLOTS:
 
     void videoWithSubtitles()
     {
-        const QImage image = grab();
+        // Picture in the middle, the veil gone; the subtitle's dark background band sits just
+        // above the bottom padding.
+        const auto bandOf = [](const QImage &image) {
+            const double scale = image.width() / 800.0;
+            return image.pixel(image.width() / 2 - int(150 * scale), image.height() - int(40 * scale));
+        };
+        const auto middleShown = [](const QImage &image) { return !isBlack(image.pixel(image.width() / 2, image.height() / 2)); };
+        const QImage image = grab([&](const QImage &image) { return middleShown(image) && qRed(bandOf(image)) < 140; });
         QVERIFY(image.save(screenshotPath(QStringLiteral("video_subtitles.png"))));
-        const double scale = image.width() / 800.0;
-        // Picture in the middle, the veil gone.
-        QVERIFY(!isBlack(image.pixel(image.width() / 2, image.height() / 2)));
+        QVERIFY(middleShown(image));
         QVERIFY(!m_screen->host->view()->bufferingShown());
-        // The subtitle's dark background band sits just above the bottom padding.
-        const QRgb band = image.pixel(image.width() / 2 - int(150 * scale), image.height() - int(40 * scale));
+        const QRgb band = bandOf(image);
         QVERIFY2(qRed(band) < 140, qPrintable(QString::number(band, 16)));
     }
 
     void containShowsBarsCoverNone()
     {
         // 800 x 600 surface, 16:9 frame: contain leaves 75 px bars above and below.
+        const double scale = m_window->grabWindow().width() / 800.0;
+        const auto contained = [&](const QImage &image) {
+            return rowIsBlack(image, int(20 * scale)) && !rowIsBlack(image, int(300 * scale));
+        };
+        const auto topCovered = [&](const QImage &image) { return !rowIsBlack(image, int(20 * scale)); };
         m_screen->commands->setAspectRatio(VideoAspectRatio::AUTO);
-        const QImage contain = grab();
+        const QImage contain = grab(contained);
         QVERIFY(contain.save(screenshotPath(QStringLiteral("picture_contain.png"))));
-        const double scale = contain.width() / 800.0;
         QVERIFY(rowIsBlack(contain, int(20 * scale)));
         QVERIFY(!rowIsBlack(contain, int(300 * scale)));
 
         m_screen->commands->setAspectRatio(VideoAspectRatio::COVER);
-        const QImage cover = grab();
+        const QImage cover = grab(topCovered);
         QVERIFY(cover.save(screenshotPath(QStringLiteral("picture_cover.png"))));
         QVERIFY(!rowIsBlack(cover, int(20 * scale)));
 
+        // Fit height first goes back to the contained picture, so that its own drawing shows.
+        m_screen->commands->setAspectRatio(VideoAspectRatio::AUTO);
+        QVERIFY(contained(grab(contained)));
         m_screen->commands->setAspectRatio(VideoAspectRatio::FIT_HEIGHT);
-        const QImage fitHeight = grab();
+        const QImage fitHeight = grab(topCovered);
         QVERIFY(fitHeight.save(screenshotPath(QStringLiteral("picture_fit_height.png"))));
         QVERIFY(!rowIsBlack(fitHeight, int(20 * scale)));
 
-        m_screen->commands->setAspectRatio(VideoAspectRatio::R_1_1);
-        const QImage square = grab();
-        QVERIFY(square.save(screenshotPath(QStringLiteral("picture_1_1.png"))));
         // A square frame in a wider surface: bars at the sides, none above.
+        const auto square11 = [&](const QImage &image) {
+            return isBlack(image.pixel(int(20 * scale), int(300 * scale))) && !isBlack(image.pixel(image.width() / 2, int(20 * scale)));
+        };
+        m_screen->commands->setAspectRatio(VideoAspectRatio::R_1_1);
+        const QImage square = grab(square11);
+        QVERIFY(square.save(screenshotPath(QStringLiteral("picture_1_1.png"))));
         QVERIFY(isBlack(square.pixel(int(20 * scale), int(300 * scale))));
         QVERIFY(!isBlack(square.pixel(square.width() / 2, int(20 * scale))));
     }

@@ -90,15 +90,21 @@ QImage QuickScene::grab(const QString &name)
 
 QImage QuickScene::grabWhen(const QString &name, const std::function<bool(const QImage &)> &ready, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QImage image = m_window->grabWindow().convertToFormat(QImage::Format_ARGB32);
-    while (!ready(image) && timer.elapsed() < timeoutMs) {
-        QTest::qWait(50);
-        image = m_window->grabWindow().convertToFormat(QImage::Format_ARGB32);
-    }
+    const QImage image = grabWindowWhen(*m_window, ready, timeoutMs);
     QDir().mkpath(screenshotDirectory());
     image.save(QDir(screenshotDirectory()).filePath(name + QStringLiteral(".png")));
+    return image;
+}
+
+QImage grabWindowWhen(QQuickWindow &window, const std::function<bool(const QImage &)> &ready, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
+    while (!ready(image) && timer.elapsed() < timeoutMs) {
+        QTest::qWait(50);
+        image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
+    }
     return image;
 }
 

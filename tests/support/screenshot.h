@@ -56,6 +56,10 @@ private:
     QString m_error;
 };
 
+// Renders the window again and again until the picture shows what `ready` checks, and returns
+// it; after the time is up, the last picture. For windows that are not a QuickScene.
+QImage grabWindowWhen(QQuickWindow &window, const std::function<bool(const QImage &)> &ready, int timeoutMs = 30000);
+
 // Where screenshots go: <build>/screenshots.
 QString screenshotDirectory();
 
