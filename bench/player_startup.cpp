@@ -140,8 +140,18 @@ int main(int argc, char *argv[])
     for (const LoopbackClips::Form form : {LoopbackClips::Form::MpegTs, LoopbackClips::Form::Hls}) {
         const QString address = clips.address(form, 1);
         const char *name = LoopbackClips::name(form);
-        QList<double> frames, framesSeen, playing, plain, plainFrames;
+        QList<double> frames, framesSeen, playing, plain, plainFrames, optionFrames;
         benchsupport::PlainRenderClient plainClient;
+        // The same client with the player's own options (outputs aside, and without the start
+        // paused, which the player lifts with its open): what the options cost, apart from the
+        // video view.
+        benchsupport::PlainRenderClient::Options options;
+        for (const auto &option : MpvPlayer::creationOptions({})) {
+            if (option.first != QLatin1String("vo") && option.first != QLatin1String("ao")
+                && option.first != QLatin1String("pause"))
+                options.append(option);
+        }
+        benchsupport::PlainRenderClient optionsClient(options);
         // Taken in turns, so that a change of the machine's load weighs on all three alike.
         for (int i = 0; i < runs; ++i) {
             const Sample sample = openInWindow(address);
@@ -151,6 +161,8 @@ int main(int argc, char *argv[])
             plain << openPlain(address);
             plainFrames << plainClient.open(address);
             plainClient.close();
+            optionFrames << optionsClient.open(address);
+            optionsClient.close();
         }
         std::printf("%s over loopback\n", name);
         std::printf("  open -> first rendered frame:   %s\n", qPrintable(figures(frames)));
@@ -159,8 +171,11 @@ int main(int argc, char *argv[])
         std::printf("  plain libmpv, open -> playback: %s\n", qPrintable(figures(plain)));
         std::printf("  plain libmpv render-API client, open -> first rendered frame: %s\n",
                     qPrintable(figures(plainFrames)));
-        std::printf("  first rendered frame, ours / plain render client: %.2f (medians; target 1.2)\n",
-                    median(frames) / median(plainFrames));
+        std::printf("  the same client with the player's options, open -> first rendered frame: %s\n",
+                    qPrintable(figures(optionFrames)));
+        std::printf("  first rendered frame, ours / plain render client: %.2f (medians; target 1.2); "
+                    "ours / the client with the player's options: %.2f\n",
+                    median(frames) / median(plainFrames), median(frames) / median(optionFrames));
     }
     return 0;
 }

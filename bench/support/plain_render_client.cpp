@@ -28,8 +28,8 @@ std::atomic<bool> &wakeFlag(void *wake)
 
 } // namespace
 
-PlainRenderClient::PlainRenderClient()
-    : m_surface(std::make_unique<QOffscreenSurface>()), m_context(std::make_unique<QOpenGLContext>()),
+PlainRenderClient::PlainRenderClient(Options options)
+    : m_options(std::move(options)), m_surface(std::make_unique<QOffscreenSurface>()), m_context(std::make_unique<QOpenGLContext>()),
       m_wake(new std::atomic<bool>(false))
 {
     m_surface->create();
@@ -74,6 +74,8 @@ double PlainRenderClient::open(const QString &address)
     mpv_set_option_string(m_mpv, "config", "no");
     mpv_set_option_string(m_mpv, "ytdl", "no");
     mpv_set_option_string(m_mpv, "load-scripts", "no");
+    for (const auto &[name, value] : m_options)
+        mpv_set_option_string(m_mpv, name.toUtf8().constData(), value.toUtf8().constData());
     mpv_initialize(m_mpv);
     mpv_opengl_init_params gl{[](void *, const char *name) -> void * {
                                   return reinterpret_cast<void *>(QOpenGLContext::currentContext()->getProcAddress(name));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -17,7 +18,9 @@ namespace benchsupport {
 // renders as soon as libmpv says a frame is there. Everything runs on the calling thread.
 class PlainRenderClient {
 public:
-    PlainRenderClient();
+    // Options set after the outputs, in order (name, value); none keeps libmpv's defaults.
+    using Options = QList<std::pair<QString, QString>>;
+    explicit PlainRenderClient(Options options = {});
     ~PlainRenderClient();
     PlainRenderClient(const PlainRenderClient &) = delete;
     PlainRenderClient &operator=(const PlainRenderClient &) = delete;
@@ -35,6 +38,7 @@ public:
 private:
     double loadAndWait(const QString &address, qint64 startNs);
 
+    Options m_options;
     std::unique_ptr<QOffscreenSurface> m_surface;
     std::unique_ptr<QOpenGLContext> m_context;
     std::unique_ptr<QOpenGLFramebufferObject> m_target;
