@@ -86,22 +86,28 @@ private Q_SLOTS:
         QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
-        scene.settle(600);
-        const QImage shot = scene.grab("live-tv-channel-list");
-        const QRect left(0, 0, shot.width() / 2, shot.height());
         // The playing channel's row is white, the running programmes have progress bars.
-        QVERIFY(countPixels(shot, Qt::white, left) > 20000);
-        QVERIFY(countPixels(shot, progressGrey, left, 10) > 100);
+        const QRect left(0, 0, 1280 / 2, 720);
         // The preview plays the channel and lists its day below, no programme highlighted while
         // the list has the focus (a highlighted row is a white bar).
-        const QRect programmeList(shot.width() / 2 + 10, 370, shot.width() / 2 - 10, 350);
+        const QRect programmeList(1280 / 2 + 10, 370, 1280 / 2 - 10, 350);
+        const auto listShown = [&](const QImage &shot) {
+            return countPixels(shot, Qt::white, left) > 20000 && countPixels(shot, progressGrey, left, 10) > 100
+                && countPixels(shot, Qt::white, programmeList) > 200 && countPixels(shot, Qt::white, programmeList) < 8000;
+        };
+        const QImage shot = scene.grabWhen("live-tv-channel-list", listShown);
+        QVERIFY(countPixels(shot, Qt::white, left) > 20000);
+        QVERIFY(countPixels(shot, progressGrey, left, 10) > 100);
         QVERIFY(countPixels(shot, Qt::white, programmeList) > 200);
         QVERIFY(countPixels(shot, Qt::white, programmeList) < 8000);
 
         state.showProgrammeDetails(details);
-        scene.settle(400);
-        const QImage panel = scene.grab("live-tv-programme-details");
         // "Play" is highlighted in the accent colour once focused; "Close" is focused at first.
+        const auto detailsShown = [](const QImage &panel) {
+            return countPixels(panel, QColor(0xd8, 0x31, 0x3d), QRect(), 10) > 1000
+                && countNotBackground(panel, QColor(0, 0, 0), QRect(0, 0, panel.width(), panel.height() / 2), 40) > 2000;
+        };
+        const QImage panel = scene.grabWhen("live-tv-programme-details", detailsShown);
         QVERIFY(countPixels(panel, QColor(0xd8, 0x31, 0x3d), QRect(), 10) > 1000);
         QVERIFY(countNotBackground(panel, QColor(0, 0, 0), QRect(0, 0, panel.width(), panel.height() / 2), 40) > 2000);
         state.details()->setFocusedButton(0);
@@ -109,9 +115,13 @@ private Q_SLOTS:
         scene.grab("live-tv-programme-details-play");
         state.showProgrammeDetails();
         state.setLiveFocusColumn(-1);
-        scene.settle(400);
-        // The side menu comes over the dimmed columns with its first entry under the cursor.
-        const QImage menu = scene.grab("live-tv-side-menu");
+        // The side menu comes over the dimmed columns with its first entry under the cursor (a
+        // white box, far more white than the first row's name there before).
+        const auto menuShown = [](const QImage &menu) {
+            return countNotBackground(menu, QColor(0, 0, 0), QRect(0, 0, menu.width(), 81), 40) > 500
+                && countPixels(menu, Qt::white, QRect(0, 0, menu.width() / 2, 81), 10) > 2000;
+        };
+        const QImage menu = scene.grabWhen("live-tv-side-menu", menuShown);
         QVERIFY(countNotBackground(menu, QColor(0, 0, 0), QRect(0, 0, menu.width(), 81), 40) > 500);
         loadedPlaylists().clear();
     }
