@@ -1,5 +1,6 @@
 #include "catalog/account.h"
 
+#include "catalog/record_map.h"
 #include "core/clock.h"
 
 namespace tarnovelle {
@@ -10,80 +11,6 @@ constexpr qint64 maxEpochMs = 8'640'000'000'000'000LL;
 const char *const supportedStatusValues = "0, 1, 2, 3";
 
 } // namespace
-
-namespace recordjson {
-
-namespace {
-
-const nlohmann::ordered_json *member(const nlohmann::ordered_json &map, const char *key)
-{
-    if (!map.is_object())
-        throw RecordFormatError("record is not a map");
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
-[[noreturn]] void wrongKind(const char *key, const char *expected)
-{
-    throw RecordFormatError(std::string("value of '") + key + "' is not " + expected);
-}
-
-} // namespace
-
-QString requiredText(const nlohmann::ordered_json &map, const char *key)
-{
-    const auto value = optionalText(map, key);
-    if (!value)
-        throw RecordFormatError(std::string("missing value for '") + key + "'");
-    return *value;
-}
-
-std::optional<QString> optionalText(const nlohmann::ordered_json &map, const char *key)
-{
-    const auto *value = member(map, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongKind(key, "a text");
-    return QString::fromStdString(value->get<std::string>());
-}
-
-qint64 requiredInt(const nlohmann::ordered_json &map, const char *key)
-{
-    const auto value = optionalInt(map, key);
-    if (!value)
-        throw RecordFormatError(std::string("missing value for '") + key + "'");
-    return *value;
-}
-
-std::optional<qint64> optionalInt(const nlohmann::ordered_json &map, const char *key)
-{
-    const auto *value = member(map, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number_integer())
-        wrongKind(key, "an integer");
-    return value->get<qint64>();
-}
-
-bool flag(const nlohmann::ordered_json &map, const char *key)
-{
-    const auto *value = member(map, key);
-    if (!value)
-        return false;
-    if (value->is_boolean())
-        return value->get<bool>();
-    return value->is_number_integer() && value->get<qint64>() == 1;
-}
-
-nlohmann::ordered_json text(const std::optional<QString> &value)
-{
-    return value ? nlohmann::ordered_json(value->toStdString()) : nlohmann::ordered_json(nullptr);
-}
-
-} // namespace recordjson
 
 Account initAccount(const QString &listId)
 {
@@ -118,44 +45,44 @@ AccountStatus decodeAccountStatus(const nlohmann::ordered_json &value)
 
 nlohmann::ordered_json accountToJson(const Account &account)
 {
-    using recordjson::text;
+    using recordmap::flagValue;
+    using recordmap::optionalTextValue;
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
     map["list_id"] = account.list_id.toStdString();
-    map["dns"] = text(account.dns);
+    map["dns"] = optionalTextValue(account.dns);
     map["username"] = account.username.toStdString();
     map["password"] = account.password.toStdString();
-    map["tarnovelle"] = account.isTarnovelle() ? 1 : 0;
+    map["tarnovelle"] = flagValue(account.isTarnovelle());
     map["expiry"] = optionalSecondsSinceEpoch(account.expiry);
     map["lastChecked"] = optionalSecondsSinceEpoch(account.lastChecked);
     map["timeShift"] = account.timeShift;
     map["maxConnections"] = account.maxConnections;
-    map["message"] = text(account.message);
-    map["playlistName"] = text(account.playlistName);
-    map["logo"] = text(account.logo);
-    map["dummyEpg"] = text(account.dummyEpg);
+    map["message"] = optionalTextValue(account.message);
+    map["playlistName"] = optionalTextValue(account.playlistName);
+    map["logo"] = optionalTextValue(account.logo);
+    map["dummyEpg"] = optionalTextValue(account.dummyEpg);
     map["status"] = static_cast<int>(account.status);
-    map["color"] = text(account.color);
-    map["allowCustomization"] = account.allowCustomization ? 1 : 0;
-    map["language"] = text(account.language);
+    map["color"] = optionalTextValue(account.color);
+    map["allowCustomization"] = flagValue(account.allowCustomization);
+    map["language"] = optionalTextValue(account.language);
     map["lastUpdate"] = secondsSinceEpoch(account.lastUpdate);
     return map;
 }
 
 Account accountFromJson(const nlohmann::ordered_json &map)
 {
-    using namespace recordjson;
-    if (!map.is_object())
-        throw RecordFormatError("account record is not a map");
+    using namespace recordmap;
+    requireObject(map, "account record");
     Account account;
-    account.list_id = requiredText(map, "list_id");
+    account.list_id = requireText(map, "list_id");
     account.dns = optionalText(map, "dns");
-    account.username = requiredText(map, "username");
-    account.password = requiredText(map, "password");
+    account.username = requireText(map, "username");
+    account.password = requireText(map, "password");
     account.tarnovelle = flag(map, "tarnovelle");
     account.expiry = dateTimeFromSeconds(optionalInt(map, "expiry"));
     account.lastChecked = dateTimeFromSeconds(optionalInt(map, "lastChecked"));
-    account.timeShift = int(requiredInt(map, "timeShift"));
-    account.maxConnections = int(requiredInt(map, "maxConnections"));
+    account.timeShift = int(requireInt(map, "timeShift"));
+    account.maxConnections = int(requireInt(map, "maxConnections"));
     account.message = optionalText(map, "message");
     account.playlistName = optionalText(map, "playlistName");
     account.logo = optionalText(map, "logo");
@@ -165,7 +92,7 @@ Account accountFromJson(const nlohmann::ordered_json &map)
     account.color = optionalText(map, "color");
     account.allowCustomization = flag(map, "allowCustomization");
     account.language = optionalText(map, "language");
-    account.lastUpdate = dateTimeFromSeconds(requiredInt(map, "lastUpdate"));
+    account.lastUpdate = dateTimeFromSeconds(requireInt(map, "lastUpdate"));
     return account;
 }
 

@@ -66,16 +66,4 @@ nlohmann::ordered_json optionalSecondsSinceEpoch(const std::optional<QDateTime> 
 std::optional<QDateTime> dateTimeFromSeconds(std::optional<qint64> seconds);
 QDateTime dateTimeFromSeconds(qint64 seconds);
 
-// Readers shared by the map forms of the stored records. Each throws RecordFormatError
-// naming the key when the value is of the wrong kind (or missing, for the required ones).
-namespace recordjson {
-QString requiredText(const nlohmann::ordered_json &map, const char *key);
-std::optional<QString> optionalText(const nlohmann::ordered_json &map, const char *key);
-qint64 requiredInt(const nlohmann::ordered_json &map, const char *key);
-std::optional<qint64> optionalInt(const nlohmann::ordered_json &map, const char *key);
-// A flag stored as 1 (or true); every other value, null and absence read as false.
-bool flag(const nlohmann::ordered_json &map, const char *key);
-nlohmann::ordered_json text(const std::optional<QString> &value);   // string or null
-} // namespace recordjson
-
 } // namespace tarnovelle

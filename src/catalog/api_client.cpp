@@ -222,12 +222,8 @@ void showServerMessage(ApiResponse &response)
         const json answer = parseJsonText(std::string_view(bytes.constData(), size_t(bytes.size())));
         if (!answer.is_object())
             return;
-        auto member = [&](const char *key) -> const json * {
-            const auto it = answer.find(key);
-            return it == answer.end() || it->is_null() ? nullptr : &*it;
-        };
-        const json *title = member("title");
-        const json *text = member("body");
+        const json *title = jsonMember(answer, "title");
+        const json *text = jsonMember(answer, "body");
         if (!title && !text)
             return;
         // A member that is not text means there is nothing to show; the flag stays false so

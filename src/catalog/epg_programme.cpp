@@ -51,10 +51,10 @@ std::optional<QStringList> listFromText(const RecordMap &row, const char *key)
 
 std::optional<QStringList> listMember(const RecordMap &object, const char *key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+    const RecordMap *value = jsonMember(object, key);
+    if (!value)
         return std::nullopt;
-    return textsOf(*it, key);
+    return textsOf(*value, key);
 }
 
 } // namespace

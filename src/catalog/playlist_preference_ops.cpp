@@ -2,6 +2,7 @@
 
 #include "catalog/api_client.h"
 #include "catalog/catalog_store_writes.h"
+#include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/preferences_store.h"
 #include "core/clock.h"
@@ -114,14 +115,10 @@ QCoro::Task<void> storeFlags(QString listId, ContentType type, std::vector<qint6
 
 std::optional<double> progressNumber(const RecordMap &value)
 {
-    if (value.is_number())
-        return value.get<double>();
-    if (value.is_string()) {
-        bool ok = false;
-        const double number = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
-        return ok ? number : 0.0;
-    }
-    return std::nullopt;
+    if (const std::optional<double> number = numberOrNumericText(value))
+        return number;
+    // A text that holds no number counts as no progress at all.
+    return value.is_string() ? std::optional(0.0) : std::nullopt;
 }
 
 std::optional<PlaylistPreferences> choosePreferencesCopy(std::optional<PlaylistPreferences> local,

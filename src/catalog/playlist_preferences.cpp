@@ -86,14 +86,12 @@ RecordMap idList(const std::vector<qint64> &ids)
 
 std::vector<qint64> readIdList(const RecordMap &json, const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        throw RecordReadError(std::string("required member \"") + key + "\" is missing");
-    if (!it->is_array())
+    const RecordMap &list = requireMember(json, key);
+    if (!list.is_array())
         throw RecordReadError(std::string("member \"") + key + "\" must be a list");
     std::vector<qint64> ids;
-    ids.reserve(it->size());
-    for (const RecordMap &value : *it) {
+    ids.reserve(list.size());
+    for (const RecordMap &value : list) {
         RecordMap holder = RecordMap::object();
         holder[key] = value;
         ids.push_back(requireInt(holder, key));
@@ -138,22 +136,12 @@ void readContent(ContentPreferences &p, const RecordMap &json)
     p.ss = requireText(json, "ss");
     p.hc = readIdList(json, "hc");
     p.fs = readIdList(json, "fs");
-    const auto cw = json.find("cw");
-    if (cw == json.end() || cw->is_null())
-        throw RecordReadError("required member \"cw\" is missing");
-    if (!cw->is_object())
+    const RecordMap &cw = requireMember(json, "cw");
+    if (!cw.is_object())
         throw RecordReadError("member \"cw\" must be an object");
-    for (const auto &[key, value] : cw->items())
+    for (const auto &[key, value] : cw.items())
         p.cw.set(parseStreamIdKey(key), value);
     p.sl = optionalText(json, "sl");
-}
-
-const RecordMap &requireMember(const RecordMap &json, const char *key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        throw RecordReadError(std::string("required member \"") + key + "\" is missing");
-    return *it;
 }
 
 } // namespace

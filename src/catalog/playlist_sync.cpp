@@ -3,6 +3,7 @@
 #include "catalog/api_client.h"
 #include "catalog/catalog_parser.h"
 #include "catalog/catalog_store_writes.h"
+#include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/playlist_preference_ops.h"
 #include "catalog/sign_in.h"
@@ -79,11 +80,10 @@ bool mergeLegacyProgress(std::vector<MoviePtr> &items, const std::unordered_map<
     const auto found = index.find(streamId);
     if (found == index.end() || !value.is_string())
         return false;
-    bool ok = false;
-    const double number = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<double> number = numberInText(value.get_ref<const std::string &>());
+    if (!number)
         return false;
-    items[found->second]->continueToWatch = number;
+    items[found->second]->continueToWatch = *number;
     return true;
 }
 

@@ -1,19 +1,12 @@
 #include "catalog/record_map.h"
 
+#include "catalog/json_text.h"
+
 #include <limits>
 
 namespace tarnovelle::recordmap {
 
 namespace {
-
-// Returns the value under the key, or nullptr when it is absent or null.
-const RecordMap *present(const RecordMap &map, const char *key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
 
 QString asText(const RecordMap &value, const char *key)
 {
@@ -53,17 +46,22 @@ void requireObject(const RecordMap &map, const char *what)
         throw RecordReadError(std::string(what) + " must be an object");
 }
 
-QString requireText(const RecordMap &map, const char *key)
+const RecordMap &requireMember(const RecordMap &map, const char *key)
 {
-    const RecordMap *value = present(map, key);
+    const RecordMap *value = jsonMember(map, key);
     if (!value)
         failMissing(key);
-    return asText(*value, key);
+    return *value;
+}
+
+QString requireText(const RecordMap &map, const char *key)
+{
+    return asText(requireMember(map, key), key);
 }
 
 std::optional<QString> optionalText(const RecordMap &map, const char *key)
 {
-    const RecordMap *value = present(map, key);
+    const RecordMap *value = jsonMember(map, key);
     if (!value)
         return std::nullopt;
     return asText(*value, key);
@@ -76,15 +74,12 @@ QString textOr(const RecordMap &map, const char *key, const QString &fallback)
 
 qint64 requireInt(const RecordMap &map, const char *key)
 {
-    const RecordMap *value = present(map, key);
-    if (!value)
-        failMissing(key);
-    return asInt(*value, key);
+    return asInt(requireMember(map, key), key);
 }
 
 std::optional<qint64> optionalInt(const RecordMap &map, const char *key)
 {
-    const RecordMap *value = present(map, key);
+    const RecordMap *value = jsonMember(map, key);
     if (!value)
         return std::nullopt;
     return asInt(*value, key);
@@ -97,7 +92,7 @@ qint64 intOr(const RecordMap &map, const char *key, qint64 fallback)
 
 double numberOr(const RecordMap &map, const char *key, double fallback)
 {
-    const RecordMap *value = present(map, key);
+    const RecordMap *value = jsonMember(map, key);
     if (!value)
         return fallback;
     if (!value->is_number())

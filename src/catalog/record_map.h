@@ -27,6 +27,8 @@ using RecordReadError = RecordFormatError;
 namespace recordmap {
 
 void requireObject(const RecordMap &map, const char *what);
+// The value under the key, of any kind.
+const RecordMap &requireMember(const RecordMap &map, const char *key);
 
 QString requireText(const RecordMap &map, const char *key);
 std::optional<QString> optionalText(const RecordMap &map, const char *key);

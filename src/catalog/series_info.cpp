@@ -18,28 +18,10 @@ namespace {
 
 // Panels differ in the kinds they send: ratings as numbers or texts, numbers as texts, empty
 // "info" lists. A value of another kind than expected reads as absent, never as a failure.
-const json *member(const json &object, const char *key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
 std::optional<double> numberOf(const json *value)
 {
-    if (!value)
-        return std::nullopt;
-    if (value->is_number()) {
-        const double number = value->get<double>();
-        return std::isfinite(number) ? std::optional(number) : std::nullopt;
-    }
-    if (value->is_string()) {
-        bool ok = false;
-        const double number = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
-        return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<double> number = value ? numberOrNumericText(*value) : std::nullopt;
+    return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
 std::optional<qint64> wholeNumberOf(const json *value)
@@ -121,24 +103,24 @@ QString panelEpisodeAddress(const Account &account, const QString &id, const QSt
 
 void parseEpisode(Episode &episode, const json &object, const Account &account)
 {
-    if (const std::optional<QString> direct = nonEmptyTextOf(member(object, "direct_source"))) {
+    if (const std::optional<QString> direct = nonEmptyTextOf(jsonMember(object, "direct_source"))) {
         episode.url = *direct;
     } else {
         // Extension and id glued together name nothing that plays; the panel's series path does.
-        episode.url = panelEpisodeAddress(account, idTextOf(member(object, "id")).value_or(QString()),
-                                          textOf(member(object, "container_extension")).value_or(QString()));
+        episode.url = panelEpisodeAddress(account, idTextOf(jsonMember(object, "id")).value_or(QString()),
+                                          textOf(jsonMember(object, "container_extension")).value_or(QString()));
     }
-    episode.episodeNumber = wholeNumberOf(member(object, "episode_num"));
-    episode.title = nonEmptyTextOf(member(object, "title"));
-    episode.season = wholeNumberOf(member(object, "season"));
+    episode.episodeNumber = wholeNumberOf(jsonMember(object, "episode_num"));
+    episode.title = nonEmptyTextOf(jsonMember(object, "title"));
+    episode.season = wholeNumberOf(jsonMember(object, "season"));
 
-    if (const json *info = member(object, "info"); info && info->is_object()) {
-        episode.airDate = nonEmptyTextOf(member(*info, "air_date"));
-        if (const std::optional<double> rating = numberOf(member(*info, "rating")))
+    if (const json *info = jsonMember(object, "info"); info && info->is_object()) {
+        episode.airDate = nonEmptyTextOf(jsonMember(*info, "air_date"));
+        if (const std::optional<double> rating = numberOf(jsonMember(*info, "rating")))
             episode.rating = *rating / 2;
-        episode.plot = nonEmptyTextOf(member(*info, "plot"));
-        episode.image = nonEmptyTextOf(member(*info, "movie_image"));
-        if (const std::optional<qint64> seconds = wholeNumberOf(member(*info, "duration_secs")))
+        episode.plot = nonEmptyTextOf(jsonMember(*info, "plot"));
+        episode.image = nonEmptyTextOf(jsonMember(*info, "movie_image"));
+        if (const std::optional<qint64> seconds = wholeNumberOf(jsonMember(*info, "duration_secs")))
             episode.durationMinutes = *seconds / 60;
     }
 
@@ -161,7 +143,7 @@ void parseSeriesInfo(SeriesInfo &info, const QByteArray &text, const Account &ac
         qCWarning(lcCatalog) << "series info: the answer is not a JSON object";
         return;
     }
-    const json *episodes = member(answer, "episodes");
+    const json *episodes = jsonMember(answer, "episodes");
     if (!episodes)
         return;
     if (!episodes->is_object()) {

@@ -19,18 +19,9 @@ constexpr int aspectRatioCount = 9;
     throw SettingsFormatError(std::string("settings value \"") + key + "\" has the wrong kind: " + value.dump());
 }
 
-// A member that is missing or null counts as absent.
-const json *member(const json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 bool readFlag(const json &object, const char *key, bool fallback)
 {
-    const json *value = member(object, key);
+    const json *value = jsonMember(object, key);
     if (!value)
         return fallback;
     if (!value->is_boolean())
@@ -40,7 +31,7 @@ bool readFlag(const json &object, const char *key, bool fallback)
 
 qint64 readInteger(const json &object, const char *key, qint64 fallback)
 {
-    const json *value = member(object, key);
+    const json *value = jsonMember(object, key);
     if (!value)
         return fallback;
     if (!value->is_number_integer())
@@ -50,7 +41,7 @@ qint64 readInteger(const json &object, const char *key, qint64 fallback)
 
 std::optional<QString> readText(const json &object, const char *key)
 {
-    const json *value = member(object, key);
+    const json *value = jsonMember(object, key);
     if (!value)
         return std::nullopt;
     if (!value->is_string())
@@ -70,7 +61,7 @@ json optionalLastOpened(const std::optional<LastOpened> &lastOpened)
 
 std::optional<LastOpened> readLastOpened(const json &object, const char *key)
 {
-    const json *value = member(object, key);
+    const json *value = jsonMember(object, key);
     if (!value)
         return std::nullopt;
     return lastOpenedFromJson(*value);
@@ -97,8 +88,8 @@ LastOpened lastOpenedFromJson(const json &object)
 {
     if (!object.is_object())
         wrongKind("LastOpened", object);
-    const json *listId = member(object, "list_id");
-    const json *category = member(object, "category");
+    const json *listId = jsonMember(object, "list_id");
+    const json *category = jsonMember(object, "category");
     if (!listId || !listId->is_string())
         throw SettingsFormatError("last opened entry without a text \"list_id\": " + object.dump());
     if (!category || !category->is_number_integer())
@@ -106,7 +97,7 @@ LastOpened lastOpenedFromJson(const json &object)
     LastOpened lastOpened;
     lastOpened.list_id = QString::fromStdString(listId->get<std::string>());
     lastOpened.category = category->get<qint64>();
-    if (const json *stream = member(object, "stream")) {
+    if (const json *stream = jsonMember(object, "stream")) {
         if (!stream->is_number_integer())
             wrongKind("stream", *stream);
         lastOpened.stream = stream->get<qint64>();
@@ -166,7 +157,7 @@ Settings settingsFromJson(const json &object)
     s.externalPlayerVods = readFlag(object, "externalPlayerVods", false);
     s.showChannelsNumber = readFlag(object, "showChannelsNumber", true);
 
-    if (const json *volume = member(object, "volume")) {
+    if (const json *volume = jsonMember(object, "volume")) {
         if (!volume->is_number())
             wrongKind("volume", *volume);
         s.volume = volume->get<double>();

@@ -18,16 +18,10 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const json *member(const json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
 // A text member; anything that is not text counts as absent.
 std::optional<QString> textOf(const json &object, const char *key)
 {
-    const json *value = member(object, key);
+    const json *value = jsonMember(object, key);
     if (!value || !value->is_string())
         return std::nullopt;
     return QString::fromStdString(value->get<std::string>());
@@ -35,7 +29,7 @@ std::optional<QString> textOf(const json &object, const char *key)
 
 QString requiredTextOf(const json &object, const char *key)
 {
-    const json *value = member(object, key);
+    const json *value = jsonMember(object, key);
     if (!value)
         throw RecordFormatError(std::string("sign-in answer lacks '") + key + "'");
     if (!value->is_string())
@@ -70,16 +64,7 @@ qint64 wholeNumberOf(const json &value, qint64 fallback)
 
 double numberOf(const json *value, double fallback)
 {
-    if (!value)
-        return fallback;
-    if (value->is_number())
-        return value->get<double>();
-    if (value->is_string()) {
-        bool ok = false;
-        const double number = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
-        return ok ? number : fallback;
-    }
-    return fallback;
+    return value ? numberOrNumericText(*value).value_or(fallback) : fallback;
 }
 
 // The service's clock in ISO 8601 form; without a zone it is local time.
@@ -118,14 +103,14 @@ void applyServerInfo(Account &account, const json &serverInfo)
 {
     const QString protocol = textOf(serverInfo, "protocol").value_or(QStringLiteral("http"));
     const std::optional<QString> url = textOf(serverInfo, "url");
-    const json *portValue = member(serverInfo, "port");
+    const json *portValue = jsonMember(serverInfo, "port");
     qint64 port = portValue ? wholeNumberOf(*portValue, 80) : 80;
     if (port < 1 || port > 65535)
         port = 80;
     account.dns = url ? std::optional(panelAddress(protocol, *url, int(port))) : std::nullopt;
 
     account.dummyEpg = textOf(serverInfo, "dummy_epg");
-    const json *tnAuth = member(serverInfo, "tn_auth");
+    const json *tnAuth = jsonMember(serverInfo, "tn_auth");
     account.allowCustomization = tnAuth && tnAuth->is_boolean() && tnAuth->get<bool>();
     account.language = textOf(serverInfo, "language");
     if (account.allowCustomization) {
@@ -153,16 +138,16 @@ void applyUserInfo(Account &account, const json &userInfo)
     else
         account.message.reset();
 
-    if (const json *expDate = member(userInfo, "exp_date"))
+    if (const json *expDate = jsonMember(userInfo, "exp_date"))
         account.expiry = dateTimeFromSeconds(wholeNumberOf(*expDate, 0));
 
-    const json *maxConnections = member(userInfo, "max_connections");
+    const json *maxConnections = jsonMember(userInfo, "max_connections");
     const qint64 connections = maxConnections ? wholeNumberOf(*maxConnections, 1) : 1;
     account.maxConnections = connections >= std::numeric_limits<int>::min() && connections <= std::numeric_limits<int>::max()
         ? int(connections)
         : 1;
     const QString status = textOf(userInfo, "status").value_or(QString());
-    const double auth = numberOf(member(userInfo, "auth"), 0);
+    const double auth = numberOf(jsonMember(userInfo, "auth"), 0);
     account.playlistName = textOf(userInfo, "playlist_name");
 
     const QDateTime now = Clock::instance().now();
@@ -214,15 +199,15 @@ Account &applyLoginResponse(Account &account, const json &answer)
 {
     if (!answer.is_object())
         throw RecordFormatError("sign-in answer is not an object");
-    const json *serverInfo = member(answer, "server_info");
-    const json *userInfo = member(answer, "user_info");
+    const json *serverInfo = jsonMember(answer, "server_info");
+    const json *userInfo = jsonMember(answer, "user_info");
     if ((serverInfo && !serverInfo->is_object()) || (userInfo && !userInfo->is_object()))
         throw RecordFormatError("sign-in answer parts are not objects");
     if (serverInfo)
         applyServerInfo(account, *serverInfo);
     if (userInfo)
         applyUserInfo(account, *userInfo);
-    const json *tarnovelle = member(answer, "tarnovelle");
+    const json *tarnovelle = jsonMember(answer, "tarnovelle");
     account.tarnovelle = tarnovelle && tarnovelle->is_boolean() && tarnovelle->get<bool>();
     return account;
 }

@@ -1,22 +1,12 @@
 #include "vod/answer_members.h"
 
+#include "catalog/json_text.h"
+
 namespace tarnovelle::answer {
-
-namespace {
-
-const Json *find(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-} // namespace
 
 std::optional<Json> decodeObject(const QString &text)
 {
-    Json decoded = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    Json decoded = parseJsonText(text.toStdString());
     if (!decoded.is_object())
         return std::nullopt;
     return decoded;
@@ -24,7 +14,7 @@ std::optional<Json> decodeObject(const QString &text)
 
 std::optional<QString> anyText(const Json &object, const char *key)
 {
-    const Json *value = find(object, key);
+    const Json *value = jsonMember(object, key);
     if (!value || !value->is_string())
         return std::nullopt;
     return QString::fromStdString(value->get<std::string>());
@@ -40,7 +30,7 @@ std::optional<QString> text(const Json &object, const char *key)
 
 std::optional<qint64> integer(const Json &object, const char *key)
 {
-    const Json *value = find(object, key);
+    const Json *value = jsonMember(object, key);
     if (!value || !value->is_number_integer())
         return std::nullopt;
     if (value->is_number_unsigned()) {
@@ -54,7 +44,7 @@ std::optional<qint64> integer(const Json &object, const char *key)
 
 std::optional<double> number(const Json &object, const char *key)
 {
-    const Json *value = find(object, key);
+    const Json *value = jsonMember(object, key);
     if (!value || !value->is_number())
         return std::nullopt;
     return value->get<double>();
@@ -62,13 +52,13 @@ std::optional<double> number(const Json &object, const char *key)
 
 const Json *object(const Json &parent, const char *key)
 {
-    const Json *value = find(parent, key);
+    const Json *value = jsonMember(parent, key);
     return value && value->is_object() ? value : nullptr;
 }
 
 const Json *array(const Json &parent, const char *key)
 {
-    const Json *value = find(parent, key);
+    const Json *value = jsonMember(parent, key);
     return value && value->is_array() ? value : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "vod/panel_movie_info.h"
 
 #include "catalog/api_client.h"
+#include "catalog/json_text.h"
 #include "vod/logging.h"
 #include "vod/answer_members.h"
 #include "vod/metadata_client.h"
@@ -13,20 +14,13 @@ using answer::Json;
 
 namespace {
 
-// The panel's rating text: an integer, else a real number, blanks around it allowed.
+// The panel's rating text: a number, blanks around it allowed.
 std::optional<double> ratingNumber(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    const QString trimmed = text->trimmed();
-    bool ok = false;
-    const qlonglong whole = trimmed.toLongLong(&ok);
-    if (ok)
-        return double(whole);
-    const double real = trimmed.toDouble(&ok);
-    if (ok && std::isfinite(real))
-        return real;
-    return std::nullopt;
+    const std::optional<double> number = numberInText(text->toStdString());
+    return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
 } // namespace

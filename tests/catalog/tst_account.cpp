@@ -73,6 +73,7 @@ private Q_SLOTS:
         QTest::newRow("0") << QByteArray("0") << false;
         QTest::newRow("null") << QByteArray("null") << false;
         QTest::newRow("2") << QByteArray("2") << false;
+        QTest::newRow("true") << QByteArray("true") << false;   // stored flags are integers
         QTest::newRow("missing") << QByteArray() << false;
     }
     void tarnovelleFlag()
