@@ -33,6 +33,7 @@ class AppTheme : public QObject {
 public:
     static constexpr QRgb defaultAccent = 0xFFD8313D;
     static constexpr double displayScale = 1.35;
+    static constexpr double defaultPosterUnit = 200.0;
 
     static AppTheme &instance();
     static AppTheme *create(QQmlEngine *, QJSEngine *);
@@ -68,7 +69,7 @@ private:
 
     QColor m_accent = QColor::fromRgba(defaultAccent);
     double m_textSizeFactor = 1.0;
-    double m_posterUnit = 200.0;
+    double m_posterUnit = defaultPosterUnit;
 };
 
 } // namespace tarnovelle

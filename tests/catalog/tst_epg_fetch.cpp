@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "catalog/epg_fetch.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
         m_account.password = QStringLiteral("pw");
         m_account.tarnovelle = false;
         m_account.status = AccountStatus::OK;
-        noEpgChannelIds().clear();
+        testsupport::resetGlobalState();
     }
     void cleanup()
     {

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "catalog/epg_timeline.h"
@@ -103,7 +104,7 @@ QStringList trailingFrom(int hour)
 class EpgTimelineTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { noEpgChannelIds().clear(); }
+    void init() { testsupport::resetGlobalState(); }
 
     void buildsChannelTimelines_data()
     {

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "support/await_task.h"
@@ -23,13 +24,13 @@ class PlaylistAdmissionTest : public QObject {
 private Q_SLOTS:
     void init()
     {
+        testsupport::resetGlobalState();
         m_fixture = std::make_unique<PanelFixture>();
         m_panel = std::make_unique<CatalogueFixture>(*m_fixture);
         m_panel->setCatalogue(generatedCatalogue(PanelCatalogGenerator({.channels = 4, .movies = 4, .series = 4,
                                                                          .categoriesPerType = 2})));
         m_fixture->acceptSignIn();
         m_store = std::make_unique<TempStore>();
-        loadedPlaylists().clear();
         m_messages.clear();
         m_overlay = false;
         showLoadingHook() = [this](bool visible, std::optional<QString>) { m_overlay = visible; };
@@ -40,9 +41,6 @@ private Q_SLOTS:
     void cleanup()
     {
         QTRY_VERIFY(!m_overlay);   // a synchronisation started without waiting has ended
-        showLoadingHook() = nullptr;
-        showMessageHook() = nullptr;
-        loadedPlaylists().clear();
         m_store.reset();
         m_panel.reset();
         m_fixture.reset();

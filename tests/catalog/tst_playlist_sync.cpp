@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "support/await_task.h"
@@ -98,6 +99,7 @@ class PlaylistSyncTest : public QObject {
 private Q_SLOTS:
     void init()
     {
+        testsupport::resetGlobalState();
         m_fixture = std::make_unique<PanelFixture>();
         m_panel = std::make_unique<CatalogueFixture>(*m_fixture);
         m_catalogue = generatedCatalogue(PanelCatalogGenerator({.channels = 20, .movies = 40, .series = 10,
@@ -105,7 +107,6 @@ private Q_SLOTS:
         m_panel->setCatalogue(m_catalogue);
         m_fixture->acceptSignIn(m_panel->signInAnswer(true));
         m_store = std::make_unique<TempStore>();
-        loadedPlaylists().clear();
         m_loading.clear();
         m_messages.clear();
         showLoadingHook() = [this](bool visible, std::optional<QString> text) {
@@ -117,9 +118,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        showLoadingHook() = nullptr;
-        showMessageHook() = nullptr;
-        loadedPlaylists().clear();
         m_store.reset();
         m_panel.reset();
         m_fixture.reset();

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "catalog/last_opened.h"
@@ -38,7 +39,7 @@ private Q_SLOTS:
     {
         QFile::remove(m_dir.filePath(QStringLiteral("prefs.ini")));
         PreferencesStore::useFile(m_dir.filePath(QStringLiteral("prefs.ini")));
-        globalSettings() = Settings{};
+        testsupport::resetGlobalState();
     }
 
     void formatsByTheClockSetting_data()

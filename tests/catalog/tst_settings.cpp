@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "catalog/preferences_store.h"
@@ -40,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QFile::remove(m_dir.filePath(QStringLiteral("prefs.ini")));
         PreferencesStore::useFile(m_dir.filePath(QStringLiteral("prefs.ini")));
-        globalSettings() = Settings{};
+        testsupport::resetGlobalState();
     }
 
     void newRecordEncodesAllKeysInOrder()

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "catalog/loaded_playlists.h"
@@ -75,9 +76,7 @@ private Q_SLOTS:
     void init()
     {
         PreferencesStore::useFile(m_dir.filePath(QStringLiteral("prefs-%1.conf").arg(QTest::currentTestFunction())));
-        globalSettings() = Settings{};
-        loadedPlaylists().clear();
-        textEntryHandlers() = {};
+        testsupport::resetGlobalState();
     }
 
     void pageHostAnswersAndTakesThePageBack()

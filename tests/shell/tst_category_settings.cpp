@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/screen_harness.h"
 #include "support/test_registry.h"
 
@@ -55,7 +56,6 @@ struct Fixture {
                 prefs.hc.erase(std::remove(prefs.hc.begin(), prefs.hc.end(), c->category_id), prefs.hc.end());
             co_await prefs.onChanged();
         };
-        savedHidden = updateCategoryHidden;
         updateCategoryHidden = [this](UpdateCategoryHiddenArgs a) -> QCoro::Task<void> {
             storeWrites << QString("%1 %2 %3").arg(a.listId, tableWord(a.type)).arg(a.flag) + (a.categoryId ? " one" : "");
             co_return;
@@ -70,7 +70,6 @@ struct Fixture {
         tabsTester = std::make_unique<QAbstractItemModelTester>(state->tabs(), mode);
         state->firstFrameDrawn();
     }
-    ~Fixture() { updateCategoryHidden = savedHidden; }
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.invoke(slot, step)); }
     QStringList checks()
     {
@@ -91,7 +90,6 @@ struct Fixture {
     QStringList words;
     QStringList storeWrites;
     CategorySettingsServices services;
-    std::function<QCoro::Task<void>(UpdateCategoryHiddenArgs)> savedHidden;
     testsupport::ScreenHarness harness;
     Navigator &nav = harness.navigator;
     KeyHandlerSet &keys = harness.keys;
@@ -105,7 +103,7 @@ struct Fixture {
 class CategorySettingsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { OptionMenuController::instance().close(); }
+    void init() { testsupport::resetGlobalState(); }
 
     void tabsAndTheirKeys()
     {

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "support/fake_clock.h"
@@ -73,13 +74,6 @@ MessageOptions messageBox(const char *message)
     return options;
 }
 
-void resetOverlays()
-{
-    OptionMenuController::instance().close();
-    ConfirmDialogController::instance().close();
-    LoadingOverlayController::instance().showLoading(false);
-}
-
 } // namespace
 
 class KeyNavigationTest : public QObject {
@@ -108,12 +102,7 @@ class KeyNavigationTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        KeyClassifier::instance().reset();
-        resetOverlays();
-    }
-    void cleanup() { resetOverlays(); }
+    void init() { testsupport::resetGlobalState(); }
 
     void navigationCodes_data()
     {

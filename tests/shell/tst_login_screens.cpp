@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/screen_harness.h"
 #include "support/test_registry.h"
 
@@ -28,7 +29,7 @@ void press(KeyHandlerSet &keys, KeySlot slot)
 class LoginScreensTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { loadedPlaylists().clear(); }
+    void init() { testsupport::resetGlobalState(); }
 
     void newPlaylistKeys()
     {

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/fake_clock.h"
 #include "support/hook_recorder.h"
 #include "support/test_registry.h"
@@ -35,8 +36,7 @@ private Q_SLOTS:
     void init()
     {
         PreferencesStore::useFile(m_dir.filePath(QStringLiteral("prefs-%1.conf").arg(QTest::currentTestFunction())));
-        globalSettings() = Settings{};
-        loadedPlaylists().clear();
+        testsupport::resetGlobalState();
     }
 
     void startupSequence()

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/await_task.h"
 #include "support/hook_recorder.h"
 #include "support/temp_store.h"
@@ -63,11 +64,7 @@ OptionMenuController &menu() { return OptionMenuController::instance(); }
 class SettingsScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        globalSettings() = Settings{};
-        menu().close();
-    }
+    void init() { testsupport::resetGlobalState(); }
 
     void columnRowsModel()
     {

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/temp_store.h"
 #include "support/test_registry.h"
 
@@ -37,7 +38,7 @@ using Counts = QList<QList<int>>;
 class SideMenuTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { globalSettings() = Settings{}; }
+    void init() { testsupport::resetGlobalState(); }
 
     void entriesByRouteAndPlaylists_data()
     {

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/screen_harness.h"
 #include "support/test_registry.h"
 
@@ -28,12 +29,7 @@ PlaylistPtr playlist(const QString &id, AccountStatus status = AccountStatus::OK
 class StartScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        globalSettings() = Settings{};
-        loadedPlaylists().clear();
-        AppTheme::instance().setAccentColour(QString());
-    }
+    void init() { testsupport::resetGlobalState(); }
 
     void startRoute_data()
     {

@@ -3,6 +3,15 @@
 
 #include "test_registry.h"
 
+#include "support/global_state.h"
+#if defined(TARNOVELLE_TEST_LINKS_VOD)
+#include "support/vod_state_reset.h"
+#elif defined(TARNOVELLE_TEST_LINKS_SHELL)
+#include "support/shell_state_reset.h"
+#elif defined(TARNOVELLE_TEST_LINKS_VIEWS)
+#include "support/views_state_reset.h"
+#endif
+
 #include "qml_plugin_imports.h"
 
 #include <QGuiApplication>
@@ -37,8 +46,11 @@ int main(int argc, char *argv[])
     for (auto it = testsupport::registeredTests().cbegin(); it != testsupport::registeredTests().cend(); ++it) {
         if (!only.isEmpty() && it.key() != only)
             continue;
+        // Each class starts from a fresh program's state and leaves none behind for the next.
+        testsupport::resetGlobalState();
         std::unique_ptr<QObject> test = it.value()();
         failures += QTest::qExec(test.get(), args);
+        testsupport::resetGlobalState();
     }
     return failures == 0 ? 0 : 1;
 }

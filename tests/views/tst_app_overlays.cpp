@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "core/app_hooks.h"
@@ -46,12 +47,7 @@ class AppOverlaysTest : public QObject {
     ConfirmDialogController &dialog = ConfirmDialogController::instance();
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        menu.close();
-        dialog.close();
-        LoadingOverlayController::instance().showLoading(false);
-    }
+    void init() { testsupport::resetGlobalState(); }
 
     void menuAppendsBackAndClampsSelection_data()
     {

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "support/screenshot.h"
@@ -92,12 +93,7 @@ private Q_SLOTS:
         accent = t->property("c").value<QColor>();
     }
 
-    void cleanup()
-    {
-        OptionMenuController::instance().close();
-        ConfirmDialogController::instance().close();
-        LoadingOverlayController::instance().showLoading(false);
-    }
+    void init() { testsupport::resetGlobalState(); }
 
     void cleanupTestCase() { scene.reset(); }
 

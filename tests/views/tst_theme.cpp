@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "views/theme_state.h"
@@ -14,11 +15,7 @@ using namespace tarnovelle;
 class ThemeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        AppTheme::instance().resetAccentColour();
-        AppTheme::instance().setTextSizeScale(100);
-    }
+    void init() { testsupport::resetGlobalState(); }
 
     void parsesHexColours_data()
     {

@@ -1,5 +1,6 @@
 #include "browse_fixture.h"
 
+#include "support/global_state.h"
 #include "support/fixture_server.h"
 #include "support/screenshot.h"
 #include "support/test_registry.h"
@@ -65,11 +66,8 @@ private Q_SLOTS:
     }
     void init()
     {
-        globalSettings() = Settings{};
+        testsupport::resetGlobalState();
         globalSettings().forceVodTitle = false;
-        browseColumns() = BrowseColumns{};
-        AppTheme::instance().setPosterUnit(200);
-        menu().close();
     }
 
     void browsePages()

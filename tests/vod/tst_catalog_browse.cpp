@@ -1,5 +1,6 @@
 #include "browse_fixture.h"
 
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "catalog/playlist_preference_ops.h"
@@ -86,19 +87,7 @@ struct GatedQueries {
 class CatalogBrowseTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        globalSettings() = Settings{};
-        browseColumns() = BrowseColumns{};
-        AppTheme::instance().setPosterUnit(200);
-        menu().close();
-    }
-    void cleanup()
-    {
-        menu().close();
-        browseColumns() = BrowseColumns{};
-        AppTheme::instance().setPosterUnit(200);
-    }
+    void init() { testsupport::resetGlobalState(); }
 
     // First start with two playlists, the first without movies: the second opens with its
     // first real category, and the record names it.

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "core/app_config.h"
@@ -20,11 +21,7 @@ using json = nlohmann::ordered_json;
 class MetadataClientTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        metadataGenreList().reset();
-        metadataFetchTimeouts() = FetchTimeouts{};
-    }
+    void init() { testsupport::resetGlobalState(); }
 
     void cleansTitles_data()
     {

@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "views/option_menu_controller.h"
@@ -27,7 +28,7 @@ EpisodePtr episode(std::optional<qint64> season, std::optional<qint64> number, s
 class SeriesDetailsScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { OptionMenuController::instance().close(); }
+    void init() { testsupport::resetGlobalState(); }
 
     void episodeTexts()
     {

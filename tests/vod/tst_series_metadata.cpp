@@ -1,3 +1,4 @@
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "support/await_task.h"
@@ -56,7 +57,7 @@ EpisodePtr panelEpisode(std::optional<qint64> season, std::optional<qint64> numb
 class SeriesMetadataTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { metadataGenreList().reset(); }
+    void init() { testsupport::resetGlobalState(); }
 
     void asksSixteenSeasonsPerRequest_data()
     {

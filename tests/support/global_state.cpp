@@ -1,0 +1,65 @@
+#include "support/global_state.h"
+
+#include "catalog/catalog_store.h"
+#include "catalog/catalog_store_writes.h"
+#include "catalog/epg_store.h"
+#include "catalog/epg_timeline.h"
+#include "catalog/loaded_playlists.h"
+#include "catalog/playlist.h"
+#include "catalog/settings.h"
+#include "catalog/store_queries.h"
+#include "core/app_hooks.h"
+
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+std::vector<std::function<void()>> &areaResets()
+{
+    static std::vector<std::function<void()>> resets;
+    return resets;
+}
+
+} // namespace
+
+int addGlobalStateReset(std::function<void()> reset)
+{
+    areaResets().push_back(std::move(reset));
+    return int(areaResets().size());
+}
+
+void resetGlobalState()
+{
+    using namespace tarnovelle;
+    showLoadingHook() = nullptr;
+    showMessageHook() = nullptr;
+    loadedPlaylists().clear();
+    unreadableAccountRows().clear();
+    globalSettings() = Settings{};
+    noEpgChannelIds().clear();
+
+    saveAccount = &defaultSaveAccount;
+    saveCatalogItems = &defaultSaveCatalogItems;
+    saveCategories = &defaultSaveCategories;
+    updateFavoriteFlag = &defaultUpdateFavoriteFlag;
+    updateCategoryHidden = &defaultUpdateCategoryHidden;
+    updateContinueWatching = &defaultUpdateContinueWatching;
+    deletePlaylistRows = &defaultDeletePlaylistRows;
+    queryChannelRows = &defaultQueryChannelRows;
+    queryVodRows = &defaultQueryVodRows;
+    querySeriesRows = &defaultQuerySeriesRows;
+    queryCategoryRows = &defaultQueryCategoryRows;
+    loadAllPlaylists = &defaultLoadAllPlaylists;
+    saveEpgProgrammes = &defaultSaveEpgProgrammes;
+    queryEpgProgrammes = &defaultQueryEpgProgrammes;
+    purgeOldEpg = &defaultPurgeOldEpg;
+    openCatalogStore = &defaultOpenCatalogStore;
+    tablesWereRebuilt = &defaultTablesWereRebuilt;
+
+    for (const std::function<void()> &reset : areaResets())
+        reset();
+}
+
+} // namespace testsupport
