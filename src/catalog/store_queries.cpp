@@ -109,6 +109,10 @@ std::optional<PositionWalk> positionWalk(ContentType table, const ItemQuery &que
         return walk;
     }
     walk.perCategory = std::max(0, query.limit.value_or(10));
+    if (sortColumnFromName(sort) == SortColumn::Name && !query.search) {
+        walk.byName = true;
+        return walk;
+    }
     if (!byPosition || query.search) {
         // Only the sort keys of the chosen rows go through the sort; the rows are read after it.
         const QString condition = buildWhereClause(query.categoryId, table == ContentType::series, query.search);
@@ -270,7 +274,7 @@ std::vector<qint64> chooseRowids(sqlite3 *db, ContentType table, const PositionW
             rowids.push_back(sqlite3_column_int64(prepared.get(), 0));
         return rowids;
     }
-    if (walk.descending)
+    if (walk.descending && !walk.byName)
         std::stable_sort(chosen.begin(), chosen.end(),
                          [](const ChosenRow &a, const ChosenRow &b) { return a.position > b.position; });
     else
@@ -394,6 +398,39 @@ std::shared_ptr<CatalogDatabase> database()
 
 // Records are built on the worker straight from the statement's columns; the caller
 // receives the finished list.
+// Code units of UTF-16 in the order of their code points (and so of UTF-8 bytes): the
+// surrogates move above the rest of the basic plane.
+char16_t codePointOrder(char16_t unit)
+{
+    if (unit < 0xD800)
+        return unit;
+    return unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
+}
+
+// Orders two names as SQLite's BINARY collation orders their UTF-8 texts.
+bool utf8Less(const QString &a, const QString &b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x != y)
+            return codePointOrder(x) < codePointOrder(y);
+    }
+    return a.size() < b.size();
+}
+
+// The page by name as `ORDER BY name [DESC], position` gives it.
+template <class T>
+void sortByName(std::vector<std::shared_ptr<T>> &records, bool descending)
+{
+    std::stable_sort(records.begin(), records.end(), [descending](const auto &a, const auto &b) {
+        if (a->name != b->name)
+            return descending ? utf8Less(b->name, a->name) : utf8Less(a->name, b->name);
+        return a->position < b->position;
+    });
+}
+
 template <class T>
 QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(ContentType table, ItemQuery query)
 {
@@ -421,6 +458,8 @@ QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(ContentType table, Item
                     (*records)[std::size_t(slot)] = std::move(record);
             }
             std::erase(*records, nullptr);
+            if (walk->byName)
+                sortByName(*records, walk->descending);
             return;
         }
         while (nextRow(db, prepared.get())) {

@@ -57,8 +57,11 @@ struct PositionWalk {
     QString listId;
     // Unset: every row of the list.
     std::optional<int> perCategory = std::nullopt;
-    // In position order (no `reorder`): descending when asked.
+    // In position order (no `reorder`), or in name order: descending when asked.
     bool descending = false;
+    // By name without a search: the rows are read in position order and sorted by name as
+    // SQLite compares texts (their UTF-8 bytes), then by position, once built.
+    bool byName = false;
     // Another order, or a search: filters and orders the chosen rowids (their JSON array in ?1).
     std::optional<BoundStatement> reorder = std::nullopt;
 };

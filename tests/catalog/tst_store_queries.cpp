@@ -279,6 +279,27 @@ private Q_SLOTS:
         }
     }
 
+    // The All page by title is sorted after the rows are read; it must follow the stored
+    // texts' order (UTF-8 bytes) as ORDER BY name does: characters beyond the basic plane
+    // after U+FFFD, capitals before small letters, equal names by position.
+    void allByTitleFollowsTheStoredTextOrder()
+    {
+        m_store->execute("INSERT INTO vods_categories (list_id, category_id, position, category_name) VALUES ('M', 40, 2, 'More')");
+        const char *names[] = {"Zebra", "Z\xEF\xBF\xBD", "Z\xF0\x9F\x98\x80", "zeta", "\xC3\x89mile", "Eve", "Twin", "Twin"};
+        for (int i = 0; i < 8; ++i)
+            m_store->execute("INSERT INTO vods (list_id, stream_id, position, name, url, category_id) VALUES ('M', ?, ?, ?, '', ?)",
+                             {40 + i, 20 - i, names[i], i % 2 ? 40 : 10});
+        for (bool descending : {false, true}) {
+            QList<qint64> expected;
+            for (const DbRow &row : m_store->query(std::string("SELECT stream_id FROM vods WHERE list_id = 'M' ORDER BY name ")
+                                                   + (descending ? "DESC" : "ASC") + ", position"))
+                expected << row["stream_id"].get<qint64>();
+            QCOMPARE(runQuery(QStringLiteral("vods"), {.listId = QStringLiteral("M"), .categoryId = -1,
+                                                       .sort = QStringLiteral("Title"), .descending = descending}),
+                     expected);
+        }
+    }
+
     void categoryRows_data()
     {
         QTest::addColumn<QString>("listId");
