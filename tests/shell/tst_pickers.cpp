@@ -2,8 +2,11 @@
 
 #include "shell/picker_state.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tarnovelle;
 
@@ -68,20 +71,40 @@ private Q_SLOTS:
         CategoryPickerState picker(true, categoriesNamed(names), {}, {});
         QSignalSpy redraws(&picker, &PickerPanelState::rowsChanged);
         PickerFilterFieldState *field = picker.filterField();
-        field->textEdited("s");
+        // A busy machine can hold the test longer than it waits between two edits, so the times
+        // are measured: the longest gap between edits, and when each redraw came after which edit.
+        QElapsedTimer sinceEdit;
+        qint64 longestGap = 0;
+        int edits = 0;
+        QList<QPair<int, qint64>> redrawsAfterEdit;   // edits so far, ms since the last of them
+        connect(&picker, &PickerPanelState::rowsChanged, this, [&] { redrawsAfterEdit.append({edits, sinceEdit.elapsed()}); });
+        const auto edit = [&](const char *text) {
+            if (sinceEdit.isValid())
+                longestGap = std::max(longestGap, sinceEdit.elapsed());
+            field->textEdited(QString::fromLatin1(text));
+            sinceEdit.start();
+            ++edits;
+        };
+        edit("s");
         QTest::qWait(150);
-        field->textEdited("sp");
+        edit("sp");
         QTest::qWait(150);
-        field->textEdited("spo");
-        QTest::qWait(300);
-        QCOMPARE(redraws.count(), 0);   // 300 ms after the last edit
-        QTRY_COMPARE(redraws.count(), 1);
+        edit("spo");
+        QTRY_VERIFY(!redrawsAfterEdit.isEmpty() && redrawsAfterEdit.constLast().first == 3);
+        // Each edit within the debounce time puts the redraw off: one, no sooner than the debounce
+        // time after the last edit (a coarse timer may end 5 % early).
+        const qint64 debounce = PickerFilterFieldState::debounceMs * 95 / 100;
+        for (const auto &[editsBefore, after] : std::as_const(redrawsAfterEdit))
+            QVERIFY2(after >= debounce, qPrintable(QStringLiteral("%1 ms after edit %2").arg(after).arg(editsBefore)));
+        if (longestGap < debounce)
+            QCOMPARE(redraws.count(), 1);
         QCOMPARE(labels(picker), (QStringList{"Sports HD", "sport extra"}));
+        const int redrawn = int(redraws.count());
         // A burst that ends on the current filter changes nothing.
         field->textEdited("spor");
         field->textEdited("spo");
         QTest::qWait(PickerFilterFieldState::debounceMs + 100);
-        QCOMPARE(redraws.count(), 1);
+        QCOMPARE(redraws.count(), redrawn);
     }
 
     void choosingAndClosing()
