@@ -1,6 +1,7 @@
 #include "livetv/channel_preview_panel_state.h"
 
 #include "catalog/programme_time.h"
+#include "livetv/logging.h"
 #include "player/full_screen.h"
 
 #include <QPointer>
@@ -251,6 +252,10 @@ void ChannelPreviewPanelState::handlePreviewReport(const PlayerStateReport &repo
     // A window taken out of full screen by other means returns to it at the next report.
     if (m_windowFullScreen && m_inputs.fullScreen && report.fullScreen != m_inputs.fullScreen)
         m_setWindowFullScreen(true);
+    if (report.playing != m_playing) {
+        m_playing = report.playing;
+        qCInfo(lcLiveTv) << "live TV preview:" << (m_playing ? "playing" : "not playing");
+    }
     if (report.volume != m_volume) {
         m_volume = report.volume;
         Q_EMIT volumeChanged();

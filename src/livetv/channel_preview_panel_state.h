@@ -152,6 +152,7 @@ private:
     int m_scrollDurationMs = 350;
     bool m_windowFullScreen = false;
     double m_volume = 1.0;
+    bool m_playing = false;
     TrackModels m_tracks;
     WindowFullScreen m_setWindowFullScreen;
     LiveChannelOverlayState m_overlay;

@@ -502,6 +502,7 @@ void LiveTvScreenState::tapLiveChannel(ChannelPtr channel)
 void LiveTvScreenState::showProgrammeDetails(std::optional<EpgProgramme> programme)
 {
     m_detailsProgramme = std::move(programme);
+    qCInfo(lcLiveTv) << "live TV: programme details" << (m_detailsProgramme ? "open" : "closed");
     m_detailsButton = 1;
     m_details.show(m_selectedChannel, m_detailsProgramme, m_detailsButton);
     Q_EMIT detailsChanged();
@@ -512,6 +513,7 @@ void LiveTvScreenState::setLiveFocusColumn(std::optional<int> column)
     if (!column || *column == m_focusColumn)
         return;
     m_focusColumn = *column;
+    qCInfo(lcLiveTv) << "live TV: focus on column" << m_focusColumn;
     Q_EMIT focusChanged();
     updateChannelList();
 }

@@ -1,8 +1,13 @@
 #include "support/app_process.h"
 #include "support/demo_panel.h"
+#include "support/fixture_server.h"
+#include "support/screenshot.h"
 #include "support/test_registry.h"
 
+#include <QImage>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace testsupport;
 
@@ -72,9 +77,24 @@ private Q_SLOTS:
         }
         QVERIFY2(replayed, app.log().right(3000).constData());
 
-        // The live TV screen opened with the channel and the programme; it shows itself.
-        QTest::qWait(2000);
-        QVERIFY(screenshot(QStringLiteral("app_tv_guide_replay")));
+        // The live TV screen opened with the channel and plays the programme from the panel's
+        // catch-up address: /timeshift/<user>/<password>/<minutes>/<start>/<stream id>.ts.
+        const auto catchUpAsked = [&panel] {
+            const QList<RecordedRequest> requests = panel.fixture().panel().requests();
+            return std::any_of(requests.begin(), requests.end(), [](const RecordedRequest &request) {
+                return request.path.startsWith(QStringLiteral("/timeshift/")) && request.path.endsWith(QStringLiteral(".ts"));
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(catchUpAsked(), 30000);
+        QVERIFY2(app.waitForLog("live TV preview: playing"), app.log().right(3000).constData());
+        // Full screen, the clip over the whole screen.
+        const auto replayShown = [&app] {
+            if (!app.screenshot(QStringLiteral("app_tv_guide_replay")))
+                return false;
+            const QImage shot(screenshotDirectory() + QStringLiteral("/app_tv_guide_replay.png"));
+            return countColourful(shot) > shot.width() * shot.height() * 6 / 10;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(replayShown(), 30000);
         QVERIFY2(!app.log().contains(panel.password().toUtf8()), "the password reached the console");
     }
 };

@@ -89,10 +89,15 @@ void AppProcess::stop()
 
 bool AppProcess::waitForLog(const QByteArray &text, int timeoutMs)
 {
+    return waitForLogAfter(0, text, timeoutMs);
+}
+
+bool AppProcess::waitForLogAfter(qsizetype from, const QByteArray &text, int timeoutMs)
+{
     QDeadlineTimer deadline(timeoutMs);
-    while (!m_log.contains(text)) {
+    while (m_log.indexOf(text, from) < 0) {
         if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return m_log.contains(text);
+            return m_log.indexOf(text, from) >= 0;
         QTest::qWait(50);
     }
     return true;

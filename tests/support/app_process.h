@@ -47,6 +47,9 @@ public:
 
     // Waits for the console to show the text; generous by default, the machine may be busy.
     bool waitForLog(const QByteArray &text, int timeoutMs = 60000);
+    // Same, for text that shows after the first `from` bytes of the console (a mark taken with
+    // log().size() before a key), so an earlier line of the same text does not count.
+    bool waitForLogAfter(qsizetype from, const QByteArray &text, int timeoutMs = 60000);
     bool waitForPage(const QString &route, int timeoutMs = 60000);
 
     // The program's window, searched for until it shows; empty when it never does.

@@ -12,14 +12,19 @@ namespace testsupport {
 
 namespace {
 
-// Rewrites every element's addresses so that nothing leaves this machine.
+// Rewrites every element's addresses so that nothing leaves this machine; "{id}" in the
+// stream address becomes the element's stream id.
 QByteArray pointAt(const std::string &answer, const char *streamKey, const QString &stream, const char *pictureKey,
                    const QString &picture)
 {
     json list = json::parse(answer);
     for (json &item : list) {
-        if (streamKey)
-            item[streamKey] = stream.toStdString();
+        if (streamKey) {
+            QString address = stream;
+            if (item.contains("stream_id"))
+                address.replace(QStringLiteral("{id}"), QString::fromStdString(item["stream_id"].dump()));
+            item[streamKey] = address.toStdString();
+        }
         item[pictureKey] = picture.toStdString();
         if (item.contains("backdrop_path"))
             item["backdrop_path"] = json::array();
@@ -42,7 +47,10 @@ DemoPanel::DemoPanel(PanelCatalogSize size) : m_size(size)
     const QString base = m_fixture.panel().baseUrl();
     const PanelCatalogGenerator generator(size, 7);
     PanelCatalogue catalogue = generatedCatalogue(generator);
-    catalogue.liveStreams = pointAt(generator.liveStreams(), "direct_source", base + QStringLiteral("/demo/live.ts"),
+    // Channels have the panel's own address form (account and stream id in the path), from which
+    // the player makes the catch-up address of a past programme.
+    const QString live = base + QStringLiteral("/live/%1/%2/{id}.ts").arg(m_fixture.username, m_fixture.password);
+    catalogue.liveStreams = pointAt(generator.liveStreams(), "direct_source", live,
                                     "stream_icon", base + QStringLiteral("/demo/logo.png"));
     catalogue.vodStreams = pointAt(generator.vodStreams(), "direct_source", base + QStringLiteral("/demo/movie.mkv"),
                                    "stream_icon", base + QStringLiteral("/demo/poster.png"));
@@ -91,8 +99,11 @@ void DemoPanel::serveMedia()
 {
     FixtureServer &panel = m_fixture.panel();
     const MediaClip live = mediaClip(ClipKind::MpegTs);
-    if (live.isValid())
-        panel.serveFile(QStringLiteral("/demo/live.ts"), live.mainPath(), "video/mp2t");
+    if (live.isValid()) {
+        // Every channel and every programme of its archive plays the same clip.
+        panel.serveFilesUnder(QStringLiteral("/live/"), live.mainPath(), "video/mp2t");
+        panel.serveFilesUnder(QStringLiteral("/timeshift/"), live.mainPath(), "video/mp2t");
+    }
     const MediaClip movie = mediaClip(ClipKind::Matroska);
     if (movie.isValid())
         panel.serveFile(QStringLiteral("/demo/movie.mkv"), movie.mainPath(), "video/x-matroska");

@@ -141,14 +141,24 @@ void FixtureServer::serveBytes(const QString &path, QByteArray data, QByteArray 
 
 void FixtureServer::serveFile(const QString &path, const QString &filePath, QByteArray contentType)
 {
-    Handler handler = [this, filePath, contentType = std::move(contentType)](const RecordedRequest &request) {
+    Handler handler = fileHandler(filePath, std::move(contentType));
+    on("GET", path, handler);
+    on("HEAD", path, handler);
+}
+
+void FixtureServer::serveFilesUnder(const QString &prefix, const QString &filePath, QByteArray contentType)
+{
+    m_prefixRoutes.append({prefix, fileHandler(filePath, std::move(contentType))});
+}
+
+Handler FixtureServer::fileHandler(const QString &filePath, QByteArray contentType)
+{
+    return [this, filePath, contentType = std::move(contentType)](const RecordedRequest &request) {
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))
             return textResponse("no such file", 404);
         return serveRange(request, file.readAll(), contentType);
     };
-    on("GET", path, handler);
-    on("HEAD", path, handler);
 }
 
 ScriptedResponse FixtureServer::serveRange(const RecordedRequest &request, const QByteArray &data,
@@ -286,6 +296,13 @@ void FixtureServer::dispatch(QTcpSocket *socket, RecordedRequest request)
         const auto action = m_actions.constFind(actionOf(request));
         if (action != m_actions.constEnd())
             response = (*action)(request);
+    } else if (request.method == "GET" || request.method == "HEAD") {
+        for (const auto &[prefix, handler] : std::as_const(m_prefixRoutes)) {
+            if (request.path.startsWith(prefix)) {
+                response = handler(request);
+                break;
+            }
+        }
     }
 
     if (response.stall)

@@ -74,6 +74,9 @@ public:
     void serveBytes(const QString &path, QByteArray data, QByteArray contentType);
     // Same, reading the file at request time.
     void serveFile(const QString &path, const QString &filePath, QByteArray contentType);
+    // Same for every path that starts with the prefix and has no route of its own (a panel's
+    // stream addresses, which carry the account and the stream in the path).
+    void serveFilesUnder(const QString &prefix, const QString &filePath, QByteArray contentType);
 
     QList<RecordedRequest> requests() const;
     void clearRequests();
@@ -93,12 +96,14 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void dispatch(QTcpSocket *socket, RecordedRequest request);
     void respond(QTcpSocket *socket, const RecordedRequest &request, const ScriptedResponse &response);
+    Handler fileHandler(const QString &filePath, QByteArray contentType);
     ScriptedResponse serveRange(const RecordedRequest &request, const QByteArray &data,
                                 const QByteArray &contentType) const;
 
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QPair<QByteArray, QString>, Handler> m_routes;
+    QList<QPair<QString, Handler>> m_prefixRoutes;   // GET and HEAD only
     QHash<QString, Handler> m_actions;
     QList<RecordedRequest> m_requests;
 };

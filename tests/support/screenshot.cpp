@@ -122,8 +122,12 @@ bool sameColour(QColor a, QColor b, int tolerance)
 namespace {
 
 template<typename Match>
-int countMatching(const QImage &image, QRect area, Match match)
+int countMatching(const QImage &picture, QRect area, Match match)
 {
+    // A saved screenshot of few colours loads as a palette picture; its lines are not 32-bit pixels.
+    const QImage image = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+                             ? picture
+                             : picture.convertToFormat(QImage::Format_ARGB32);
     area = area.isEmpty() ? image.rect() : area.intersected(image.rect());
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -144,6 +148,11 @@ int countPixels(const QImage &image, QColor colour, QRect area, int tolerance)
 int countNotBackground(const QImage &image, QColor background, QRect area, int tolerance)
 {
     return countMatching(image, area, [&](QColor c) { return !sameColour(c, background, tolerance); });
+}
+
+int countColourful(const QImage &image, QRect area)
+{
+    return countMatching(image, area, [](QColor c) { return c.hsvSaturation() > 150 && c.value() > 150; });
 }
 
 QRect itemRect(const QQuickItem *item, const QImage &image)

@@ -69,6 +69,9 @@ bool sameColour(QColor a, QColor b, int tolerance = 6);
 int countPixels(const QImage &image, QColor colour, QRect area = QRect(), int tolerance = 6);
 // How many pixels of `area` differ from `background`.
 int countNotBackground(const QImage &image, QColor background, QRect area = QRect(), int tolerance = 6);
+// How many pixels of `area` are strongly coloured (a test clip's colour bars), never the
+// screens' own greys, black or white.
+int countColourful(const QImage &image, QRect area = QRect());
 // The area, in image pixels, an item covers in its window.
 QRect itemRect(const QQuickItem *item, const QImage &image);
 
