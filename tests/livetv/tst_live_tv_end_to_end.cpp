@@ -13,16 +13,32 @@ using namespace testsupport;
 
 namespace {
 
-// The screenshot shows the clip over at least this share of the area.
-bool showsClip(AppProcess &app, const QString &name, double share, QRect area = QRect())
+// Takes a screenshot and tells, for each area (the whole picture when empty), which share of
+// it shows the clip's colours (−1 when there is no picture).
+QList<double> clipShares(AppProcess &app, const QString &name, const QList<QRect> &areas)
 {
+    QList<double> shares(areas.size(), -1.0);
     if (!app.screenshot(name))
-        return false;
+        return shares;
     const QImage shot(screenshotDirectory() + QLatin1Char('/') + name + QStringLiteral(".png"));
     if (shot.isNull())
-        return false;
-    const QRect rect = area.isNull() ? shot.rect() : area;
-    return countColourful(shot, rect) > share * rect.width() * rect.height();
+        return shares;
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        const QRect rect = areas[i].isNull() ? shot.rect() : areas[i];
+        shares[i] = double(countColourful(shot, rect)) / (double(rect.width()) * rect.height());
+    }
+    return shares;
+}
+
+// The program's own console lines (not the media library's), the last ones, for a failure message.
+QByteArray trail(const QByteArray &log)
+{
+    QByteArrayList lines;
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.startsWith("tarnovelle.") && !line.contains(" libmpv "))
+            lines << line;
+    }
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 25)).join('\n');
 }
 
 QStringList streamPathsSince(const FixtureServer &panel, qsizetype from)
@@ -54,9 +70,9 @@ private Q_SLOTS:
         AppProcess app(panel);
         const QByteArray &log = app.log();
         QVERIFY(app.start());
-        QVERIFY2(app.signIn(), log.constData());
-        QVERIFY2(app.waitForLog("live TV: category"), log.constData());
-        QVERIFY2(app.waitForLog("live TV: EPG of"), log.constData());
+        QVERIFY2(app.signIn(), trail(log).constData());
+        QVERIFY2(app.waitForLog("live TV: category"), trail(log).constData());
+        QVERIFY2(app.waitForLog("live TV: EPG of"), trail(log).constData());
         QVERIFY(app.focusWindow());
 
         // A key, then the console line that shows the screen took it.
@@ -79,32 +95,68 @@ private Q_SLOTS:
         // in the preview at the top of the right half.
         qsizetype mark = log.size();
         QVERIFY(app.key(QStringLiteral("Down")));
-        QVERIFY2(press("Return", "live TV: playing channel"), log.constData());
-        QVERIFY2(app.waitForLogAfter(mark, "live TV preview: playing"), log.constData());
+        QVERIFY2(press("Return", "live TV: playing channel"), trail(log).constData());
+        QVERIFY2(app.waitForLogAfter(mark, "live TV preview: playing"), trail(log).constData());
         QVERIFY(!streamPathsSince(server, 0).isEmpty());
         const QRect previewVideo(660, 20, 600, 280);
-        QTRY_VERIFY_WITH_TIMEOUT(showsClip(app, QStringLiteral("app_live_tv_preview"), 0.5, previewVideo), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_preview"), {previewVideo}).constFirst() > 0.5, 30000);
 
-        // Enter again: full screen, the clip over the whole screen; Escape comes back.
-        QVERIFY2(press("Return", "live TV: full screen on"), log.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(showsClip(app, QStringLiteral("app_live_tv_full_screen"), 0.6), 30000);
-        QVERIFY2(press("Escape", "live TV: full screen off"), log.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(showsClip(app, QStringLiteral("app_live_tv_back_from_full_screen"), 0.5, previewVideo),
+        // Enter again: full screen, the channel banner slides in over the clip's foot; Escape
+        // hides the banner (at once, well before it hides itself after 4 s), a second Escape
+        // comes back.
+        const QRect bannerArea(100, 560, 1080, 140);
+        const QRect aboveBanner(0, 0, 1280, 500);
+        mark = log.size();
+        QVERIFY2(press("Return", "live TV: full screen on"), trail(log).constData());
+        QVERIFY2(app.waitForLogAfter(mark, "channel banner: sliding in"), trail(log).constData());
+        mark = log.size();
+        QVERIFY2(press("Escape", "live overlay: controls hidden"), trail(log).constData());
+        QVERIFY2(log.indexOf("live TV: full screen off", mark) < 0, trail(log).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_full_screen"), {bannerArea, aboveBanner})
+                                     .constFirst() > 0.4,
                                  30000);
+        QVERIFY2(press("Escape", "live TV: full screen off"), trail(log).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_back_from_full_screen"), {previewVideo})
+                                     .constFirst() > 0.5,
+                                 30000);
+
+        // Full screen again: the banner's picture (dark over its area, the clip above it) while
+        // it shows; then holding Enter opens the live options over the dimmed picture, and their
+        // "Exit fullscreen" comes back.
+        mark = log.size();
+        QVERIFY2(press("Return", "live TV: full screen on"), trail(log).constData());
+        const auto bannerShown = [&app, bannerArea, aboveBanner] {
+            const QList<double> shares = clipShares(app, QStringLiteral("app_live_tv_full_screen_banner"), {bannerArea, aboveBanner});
+            return shares[0] >= 0 && shares[0] < 0.1 && shares[1] > 0.4;
+        };
+        bool bannerSeen = false;
+        QTRY_VERIFY_WITH_TIMEOUT((bannerSeen = bannerShown()) || log.indexOf("live overlay: controls hidden", mark) >= 0,
+                                 30000);
+        QVERIFY2(bannerSeen, "the banner hid itself (after 4 s) before a screenshot showed it");
+        mark = log.size();
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
+        const bool menuOpened = app.waitForLogAfter(mark, "live overlay: option menu for channel", 30000);
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}));
+        QVERIFY2(menuOpened, trail(log).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_option_menu"), {QRect()}).constFirst() < 0.1,
+                                 30000);
+        QVERIFY(pressTimes("Down", 2));   // past "Add to favorites" and "Resize video"
+        mark = log.size();
+        QVERIFY2(press("Return", "live TV: full screen off"), trail(log).constData());
 
         // The preview's programme list, the programme before the one on air, its details and
         // Replay: the preview plays the panel's catch-up address of that programme. (In the
         // first hour of the day the programme before is the day's last one, not yet shown.)
         if (QTime::currentTime().hour() > 0) {
-            QVERIFY2(press("Right", "live TV: focus on column 1"), log.constData());
+            QVERIFY2(press("Right", "live TV: focus on column 1"), trail(log).constData());
             QVERIFY(app.key(QStringLiteral("Up")));
-            QVERIFY2(press("Return", "live TV: programme details open"), log.constData());
+            QVERIFY2(press("Return", "live TV: programme details open"), trail(log).constData());
             QVERIFY(app.screenshot(QStringLiteral("app_live_tv_details")));
             QVERIFY(app.key(QStringLiteral("Left")));   // from "Close" to "Replay"
             const qsizetype requestsBefore = server.requests().size();
             mark = log.size();
-            QVERIFY2(press("Return", "from the archive"), log.constData());
-            QVERIFY2(app.waitForLogAfter(mark, "live TV: programme details closed"), log.constData());
+            QVERIFY2(press("Return", "from the archive"), trail(log).constData());
+            QVERIFY2(app.waitForLogAfter(mark, "live TV: programme details closed"), trail(log).constData());
             QTRY_VERIFY_WITH_TIMEOUT(!streamPathsSince(server, requestsBefore).isEmpty(), 30000);
             const QString catchUp = streamPathsSince(server, requestsBefore).constFirst();
             // /timeshift/<user>/<password>/<minutes>/<yyyy-MM-dd:HH:mm>/<stream id>.ts
@@ -112,31 +164,31 @@ private Q_SLOTS:
                                               .arg(QRegularExpression::escape(panel.username()),
                                                    QRegularExpression::escape(panel.password())));
             QVERIFY2(form.match(catchUp).hasMatch(), qPrintable(catchUp));
-            QTRY_VERIFY_WITH_TIMEOUT(showsClip(app, QStringLiteral("app_live_tv_replay"), 0.5, previewVideo), 30000);
-            QVERIFY2(press("Left", "live TV: focus on column 0"), log.constData());
+            QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_replay"), {previewVideo}).constFirst() > 0.5, 30000);
+            QVERIFY2(press("Left", "live TV: focus on column 0"), trail(log).constData());
         } else {
             qInfo("the replay step needs a programme before the one on air today: left out in the first hour");
         }
 
         // Left of the channel list: the side menu, its cursor on the first entry; down to the
         // last entry, the settings.
-        QVERIFY2(press("Left", "live TV: focus on column -1"), log.constData());
+        QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
         QVERIFY(pressTimes("Down", 8));
         QVERIFY(app.screenshot(QStringLiteral("app_live_tv_side_menu")));
         QVERIFY(app.key(QStringLiteral("Return")));
-        QVERIFY2(app.waitForPage(QStringLiteral("/settings"), 30000), log.constData());
+        QVERIFY2(app.waitForPage(QStringLiteral("/settings"), 30000), trail(log).constData());
         QVERIFY2(!log.contains(panel.password().toUtf8()), "the password reached the console");
 
         // Started again, the program opens live TV with the channel last played; the side
         // menu's third entry opens the movies.
         QVERIFY(app.start());
-        QVERIFY2(app.waitForPage(QStringLiteral("/channel")), log.constData());
-        QVERIFY2(app.waitForLog("live TV: category"), log.constData());
+        QVERIFY2(app.waitForPage(QStringLiteral("/channel")), trail(log).constData());
+        QVERIFY2(app.waitForLog("live TV: category"), trail(log).constData());
         QVERIFY(app.focusWindow());
-        QVERIFY2(press("Left", "live TV: focus on column -1"), log.constData());
+        QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
         QVERIFY(pressTimes("Down", 2));
         QVERIFY(app.key(QStringLiteral("Return")));
-        QVERIFY2(app.waitForPage(QStringLiteral("/movie"), 30000), log.constData());
+        QVERIFY2(app.waitForPage(QStringLiteral("/movie"), 30000), trail(log).constData());
         QVERIFY2(!log.contains(panel.password().toUtf8()), "the password reached the console");
     }
 };
