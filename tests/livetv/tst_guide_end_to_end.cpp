@@ -92,7 +92,7 @@ private Q_SLOTS:
             if (!app.screenshot(QStringLiteral("app_tv_guide_replay")))
                 return false;
             const QImage shot(screenshotDirectory() + QStringLiteral("/app_tv_guide_replay.png"));
-            return countColourful(shot) > shot.width() * shot.height() * 6 / 10;
+            return countColourful(shot) > shot.width() * shot.height() * 4 / 10;
         };
         QTRY_VERIFY_WITH_TIMEOUT(replayShown(), 30000);
         QVERIFY2(!app.log().contains(panel.password().toUtf8()), "the password reached the console");

@@ -134,9 +134,9 @@ private Q_SLOTS:
                                  30000);
         QVERIFY2(bannerSeen, "the banner hid itself (after 4 s) before a screenshot showed it");
         mark = log.size();
-        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
+        QVERIFY(app.keyDown(QStringLiteral("Return")));
         const bool menuOpened = app.waitForLogAfter(mark, "live overlay: option menu for channel", 30000);
-        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}));
+        QVERIFY(app.keyUp(QStringLiteral("Return")));
         QVERIFY2(menuOpened, trail(log).constData());
         QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_option_menu"), {QRect()}).constFirst() < 0.1,
                                  30000);
@@ -183,7 +183,8 @@ private Q_SLOTS:
         // menu's third entry opens the movies.
         QVERIFY(app.start());
         QVERIFY2(app.waitForPage(QStringLiteral("/channel")), trail(log).constData());
-        QVERIFY2(app.waitForLog("live TV: category"), trail(log).constData());
+        // The channel last played is chosen (the focus on the list) and plays.
+        QVERIFY2(app.waitForLog("live TV preview: playing"), trail(log).constData());
         QVERIFY(app.focusWindow());
         QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
         QVERIFY(pressTimes("Down", 2));

@@ -27,13 +27,22 @@ bool xdotool(const QStringList &args)
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool screenshotScreen(const QString &name)
+namespace {
+
+bool screenshotWindow(const QString &window, const QString &name)
 {
     const QString dir = QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots");
     QDir().mkpath(dir);
     QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), dir + "/" + name + ".png"});
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), window, dir + "/" + name + ".png"});
     return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+} // namespace
+
+bool screenshotScreen(const QString &name)
+{
+    return screenshotWindow(QStringLiteral("root"), name);
 }
 
 AppProcess::AppProcess(DemoPanel &panel, QObject *parent) : QObject(parent), m_panel(panel)
@@ -137,14 +146,40 @@ bool AppProcess::focusWindow(int timeoutMs)
     return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
 }
 
+bool AppProcess::screenshot(const QString &name)
+{
+    const QString window = findWindow();
+    if (window.isEmpty())
+        return screenshotScreen(name);
+    return xdotool({"windowraise", window}) && screenshotWindow(window, name);
+}
+
+QStringList AppProcess::toWindow(QStringList command) const
+{
+    // A test window that opened meanwhile may have taken the keyboard: give it back first.
+    if (!m_window.isEmpty())
+        command = QStringList{"windowfocus", "--sync", m_window} + command;
+    return command;
+}
+
 bool AppProcess::key(const QString &keysym)
 {
-    return xdotool({"key", keysym});
+    return xdotool(toWindow({"key", keysym}));
+}
+
+bool AppProcess::keyDown(const QString &keysym)
+{
+    return xdotool(toWindow({"keydown", keysym}));
+}
+
+bool AppProcess::keyUp(const QString &keysym)
+{
+    return xdotool({"keyup", keysym});
 }
 
 bool AppProcess::type(const QString &text)
 {
-    return xdotool({"type", "--delay", "40", text});
+    return xdotool(toWindow({"type", "--delay", "40", text}));
 }
 
 bool AppProcess::signIn()

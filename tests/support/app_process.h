@@ -56,8 +56,14 @@ public:
     QString findWindow(int timeoutMs = 60000);
     bool focusWindow(int timeoutMs = 60000);
     bool key(const QString &keysym);
+    // A key held down (autorepeat runs) until keyUp, as for a long select.
+    bool keyDown(const QString &keysym);
+    bool keyUp(const QString &keysym);
     bool type(const QString &text);
-    bool screenshot(const QString &name) { return screenshotScreen(name); }
+    // The program's window as <build>/screenshots/<name>.png, raised first: other tests' windows
+    // open and close on the same X screen meanwhile. Take it again while it does not show what
+    // the test waits for (QTRY_VERIFY): a window that opened over it in between hides it.
+    bool screenshot(const QString &name);
 
     // Signs in to the demo panel by keys on the sign-in screen of a fresh start and waits for
     // the live TV section; the program then runs on, signed in.
@@ -68,6 +74,8 @@ public:
     const QByteArray &log() const { return m_log; }
 
 private:
+    QStringList toWindow(QStringList command) const;
+
     DemoPanel &m_panel;
     QTemporaryDir m_home;
     QString m_config;

@@ -98,7 +98,7 @@ void DemoPanel::serveDetails()
 void DemoPanel::serveMedia()
 {
     FixtureServer &panel = m_fixture.panel();
-    const MediaClip live = mediaClip(ClipKind::MpegTs);
+    const MediaClip live = mediaClip(ClipKind::LiveTs);
     if (live.isValid()) {
         // Every channel and every programme of its archive plays the same clip.
         panel.serveFilesUnder(QStringLiteral("/live/"), live.mainPath(), "video/mp2t");

@@ -78,11 +78,11 @@ bool makeMatroska(const QString &dir)
     return runFfmpeg(args, dir);
 }
 
-QStringList tsArgs()
+QStringList tsArgs(int seconds = 10)
 {
     QStringList args = picture;
     args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << QStringLiteral("sine=frequency=440")
-         << QStringLiteral("-t") << QStringLiteral("10") << videoCodec
+         << QStringLiteral("-t") << QString::number(seconds) << videoCodec
          << QStringLiteral("-c:a") << QStringLiteral("aac");
     return args;
 }
@@ -90,6 +90,11 @@ QStringList tsArgs()
 bool makeMpegTs(const QString &dir)
 {
     return runFfmpeg(tsArgs() << QStringLiteral("clip.ts"), dir);
+}
+
+bool makeLiveTs(const QString &dir)
+{
+    return runFfmpeg(tsArgs(90) << QStringLiteral("clip.ts"), dir);
 }
 
 bool makeHls(const QString &dir)
@@ -109,10 +114,11 @@ MediaClip mediaClip(ClipKind kind)
     QMutexLocker lock(&mutex);
     const QString name = kind == ClipKind::Matroska ? QStringLiteral("matroska")
                          : kind == ClipKind::MpegTs ? QStringLiteral("mpegts")
+                         : kind == ClipKind::LiveTs ? QStringLiteral("livets")
                                                     : QStringLiteral("hls");
     const QString mainFile = kind == ClipKind::Matroska ? QStringLiteral("clip.mkv")
-                             : kind == ClipKind::MpegTs ? QStringLiteral("clip.ts")
-                                                        : QStringLiteral("clip.m3u8");
+                             : kind == ClipKind::Hls    ? QStringLiteral("clip.m3u8")
+                                                        : QStringLiteral("clip.ts");
     const QString finalDir = clipsRoot() + QLatin1Char('/') + name;
     if (!QFile::exists(finalDir + QLatin1Char('/') + mainFile)) {
         // Made aside and moved into place whole, so that test programs running at the same
@@ -121,6 +127,7 @@ MediaClip mediaClip(ClipKind kind)
         QDir().mkpath(work);
         const bool made = kind == ClipKind::Matroska ? makeMatroska(work)
                           : kind == ClipKind::MpegTs ? makeMpegTs(work)
+                          : kind == ClipKind::LiveTs ? makeLiveTs(work)
                                                      : makeHls(work);
         if (!made) {
             QDir(work).removeRecursively();

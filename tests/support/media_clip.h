@@ -11,7 +11,9 @@ namespace testsupport {
 //             each a single cue over the whole clip.
 //   MpegTs:   one audio track, the plain form of a live channel.
 //   Hls:      the MPEG-TS clip cut into 2 s segments with its playlist.
-enum class ClipKind { Matroska, MpegTs, Hls };
+//   LiveTs:   the MPEG-TS form lasting 90 s: a live channel that plays on through a whole
+//             end-to-end run instead of ending after 10 s.
+enum class ClipKind { Matroska, MpegTs, Hls, LiveTs };
 
 struct MediaClip {
     QString directory;   // folder holding the files
