@@ -13,14 +13,20 @@ using namespace testsupport;
 
 namespace {
 
+// Takes a screenshot of the program and loads it (a null picture when that fails).
+QImage shoot(AppProcess &app, const QString &name)
+{
+    if (!app.screenshot(name))
+        return {};
+    return QImage(screenshotDirectory() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // Takes a screenshot and tells, for each area (the whole picture when empty), which share of
 // it shows the clip's colours (−1 when there is no picture).
 QList<double> clipShares(AppProcess &app, const QString &name, const QList<QRect> &areas)
 {
     QList<double> shares(areas.size(), -1.0);
-    if (!app.screenshot(name))
-        return shares;
-    const QImage shot(screenshotDirectory() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QImage shot = shoot(app, name);
     if (shot.isNull())
         return shares;
     for (qsizetype i = 0; i < areas.size(); ++i) {
@@ -28,6 +34,14 @@ QList<double> clipShares(AppProcess &app, const QString &name, const QList<QRect
         shares[i] = double(countColourful(shot, rect)) / (double(rect.width()) * rect.height());
     }
     return shares;
+}
+
+// Takes a screenshot and counts the white pixels of the area: white text and the selected
+// row's white box, drawn at full strength only while nothing dims them.
+int whitePixels(AppProcess &app, const QString &name, QRect area)
+{
+    const QImage shot = shoot(app, name);
+    return shot.isNull() ? -1 : countPixels(shot, Qt::white, area, 20);
 }
 
 // The program's own console lines (not the media library's), the last ones, for a failure message.
@@ -179,13 +193,30 @@ private Q_SLOTS:
         QVERIFY2(app.waitForPage(QStringLiteral("/settings"), 30000), trail(log).constData());
         QVERIFY2(!log.contains(panel.password().toUtf8()), "the password reached the console");
 
-        // Started again, the program opens live TV with the channel last played; the side
-        // menu's third entry opens the movies.
+        // Started again, the program opens live TV with the channel last played. The side menu's
+        // first entry opens the live search: a typed name, the first channel found, which live TV
+        // then shows in its own category; then the side menu's third entry opens the movies.
         QVERIFY(app.start());
         QVERIFY2(app.waitForPage(QStringLiteral("/channel")), trail(log).constData());
         // The channel last played is chosen (the focus on the list) and plays.
         QVERIFY2(app.waitForLog("live TV preview: playing"), trail(log).constData());
         QVERIFY(app.focusWindow());
+        QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
+        QVERIFY2(press("Return", "text entry open"), trail(log).constData());
+        mark = log.size();
+        QVERIFY(app.type(QStringLiteral("music")));
+        QVERIFY2(app.waitForLogAfter(mark, "channels found"), trail(log).constData());
+        QVERIFY(app.key(QStringLiteral("Down")));
+        // The found names drawn in white below the field.
+        const QRect results(0, 110, 820, 560);
+        QTRY_VERIFY_WITH_TIMEOUT(whitePixels(app, QStringLiteral("app_live_tv_search"), results) > 2000, 30000);
+        mark = log.size();
+        QVERIFY(app.key(QStringLiteral("Return")));
+        QVERIFY2(app.waitForLogAfter(mark, "live TV: category"), trail(log).constData());
+        QVERIFY2(app.waitForLogAfter(mark, "live TV: EPG of"), trail(log).constData());
+        // The panel gone, the found channel is the selected row, a white box on the list.
+        const QRect channelList(0, 0, 640, 720);
+        QTRY_VERIFY_WITH_TIMEOUT(whitePixels(app, QStringLiteral("app_live_tv_search_result"), channelList) > 30000, 30000);
         QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
         QVERIFY(pressTimes("Down", 2));
         QVERIFY(app.key(QStringLiteral("Return")));
