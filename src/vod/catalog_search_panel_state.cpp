@@ -3,6 +3,7 @@
 #include "vod/logging.h"
 #include "catalog/store_queries.h"
 #include "vod/catalog_item_queries.h"
+#include "vod/details_screen_state.h"
 #include "vod/metadata_client.h"
 
 #include <QPointer>
@@ -135,15 +136,13 @@ double SearchPreviewState::rating() const
 {
     if (!m_item)
         return 0;
-    if (m_item->rating == 0 && m_metadata && m_metadata->voteAverage)
-        return *m_metadata->voteAverage / 2;
-    return m_item->rating;
+    return detailsRating(m_item->rating, m_metadata ? m_metadata->voteAverage : std::nullopt);
 }
 
 QString SearchPreviewState::ratingText() const
 {
     const double value = rating();
-    return value > 0 ? QString::number(value * 2, 'f', 1) + QStringLiteral(" / 10") : QString();
+    return value > 0 ? tarnovelle::ratingText(value) : QString();
 }
 
 QString SearchPreviewState::infoLine() const

@@ -3,6 +3,7 @@
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
+#include "shell/navigator.h"
 #include "shell/screen_state.h"
 
 #include <QCoroTask>

@@ -5,6 +5,7 @@
 #include "catalog/catalog_store_writes.h"
 #include "catalog/settings.h"
 #include "livetv/live_search_panel_state.h"
+#include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "shell/navigator.h"
 
@@ -318,13 +319,9 @@ private Q_SLOTS:
         };
         services.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account,
                                QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> { co_return std::shared_ptr<EpgTimeline>(); };
-        KeyHandlerSet keys;
-        ScreenContext context;
-        context.keys = &keys;
-        context.playlists = &loadedPlaylists();
-        LiveTvScreenState state(context, services);
-        state.start();
-        awaitTask(state.loadLiveTvPlaylist());
+        livetvtest::LiveTvScreenUnderTest screen(services);
+        LiveTvScreenState &state = screen.state;
+        KeyHandlerSet &keys = screen.keys;
         QCOMPARE(state.playlist(), a);
         state.tapLiveChannel(state.channels()[0]);
         const QString playing = state.streamAddressText();

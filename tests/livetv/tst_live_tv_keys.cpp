@@ -2,6 +2,7 @@
 
 #include "catalog/loaded_playlists.h"
 #include "catalog/settings.h"
+#include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "shell/navigator.h"
 #include "support/await_task.h"
@@ -131,41 +132,20 @@ private Q_SLOTS:
         QFETCH(bool, answer);
 
         FakeClock clock(noon, QTimeZone("Europe/Berlin"));
-        Account account = initAccount(QStringLiteral("L"));
-        account.status = AccountStatus::OK;
-        PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists().replace({playlist});
-        auto news = std::make_shared<Category>();
-        news->category_id = 10;
-        news->category_name = QStringLiteral("News");
-        news->counter = 2;
+        loadedPlaylists().replace({livetvtest::activePlaylist(QStringLiteral("L"))});
+        const CategoryPtr news = livetvtest::channelCategory(10, QStringLiteral("News"), 2);
         std::vector<ChannelPtr> channels;
         for (int i = 0; i < 2; ++i)
             channels.push_back(std::make_shared<Channel>("L", i + 1, QStringLiteral("Channel %1").arg(i + 1),
                                                          QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
                                                          std::nullopt, 10, std::nullopt, 100 + i,
                                                          QStringLiteral("e%1").arg(i + 1)));
-        LiveTvServices services;
-        services.setWakeLock = [](bool) {};
-        services.loadCategoriesOfType = [news](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return CategoryList{news};
-        };
-        services.queryPlaylistChannels = [channels](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
-            co_return channels;
-        };
-        services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account,
-                               QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            timeline->programmes.push_back(programmeFrom("e1", -30, 60, "News"));
-            co_return timeline;
-        };
-        KeyHandlerSet keys;
-        ScreenContext context;
-        context.keys = &keys;
-        context.playlists = &loadedPlaylists();
+        const LiveTvServices services
+            = livetvtest::memoryLiveTvServices({news}, channels, EpgProgrammeList{programmeFrom("e1", -30, 60, "News")});
         {
-            LiveTvScreenState state(context, services);
-            state.start();
-            awaitTask(state.loadLiveTvPlaylist());
+            livetvtest::LiveTvScreenUnderTest screen(services);
+            LiveTvScreenState &state = screen.state;
+            KeyHandlerSet &keys = screen.keys;
             state.tapLiveChannel(channels[0]);
             QTRY_VERIFY(!state.previewTimeline().programmes.empty());
             state.setLiveFocusColumn(focus);

@@ -5,6 +5,7 @@
 #include "shell/route_arguments.h"
 #include "support/metadata_fixture.h"
 #include "support/panel_fixture.h"
+#include "support/screen_harness.h"
 #include "vod/details_screen_state.h"
 
 #include <QTest>
@@ -37,9 +38,9 @@ inline CategoryPtr pseudoCategory(qint64 id)
 
 // What the movie and the series page under test share: a recorded wake lock, the signed-in
 // loopback panel and metadata service, the pseudo-categories, and services whose favourites,
-// category loads and links are recorded. State and Services are the page's own.
+// category loads and links are recorded, over a screen harness. State and Services are the page's own.
 template <class State, class Services>
-struct DetailsPage {
+struct DetailsPage : testsupport::ScreenHarness {
     DetailsPage()
     {
         wakeLockFactory() = [this] { return std::make_unique<RecordingWakeLock>(wakeCalls); };
@@ -85,8 +86,6 @@ struct DetailsPage {
         state->start();
     }
 
-    ScreenContext context() { return ScreenContext{&nav, &observer, &keys, &loadedPlaylists(), nav.currentPage()}; }
-    bool press(KeySlot slot) { return QCoro::waitFor(keys.invoke(slot, 1)); }
     QString focus() const { return QStringLiteral("%1,%2").arg(state->focusRow()).arg(state->focusColumn()); }
 
     QList<bool> wakeCalls;
@@ -102,9 +101,7 @@ struct DetailsPage {
     QStringList categoryLoads;
     QStringList links;
     int changes = 0;
-    RouteObserver observer;
-    Navigator nav{&observer};
-    KeyHandlerSet keys;
+    Navigator &nav = navigator;
     std::unique_ptr<State> state;
 };
 
