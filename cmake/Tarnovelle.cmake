@@ -40,10 +40,22 @@ function(tarnovelle_library target)
       set_source_files_properties(${s} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
     endforeach()
     string(REPLACE "." "/" uri_path "${ARG_URI}")
+    # The modules below this one, so that the QML tools see the C++ types their views use.
+    set(module_deps QtQuick)
+    foreach(dep IN LISTS ARG_DEPS)
+      if(TARGET ${dep})
+        get_target_property(dep_uri ${dep} TARNOVELLE_QML_URI)
+        if(dep_uri)
+          list(APPEND module_deps ${dep_uri})
+        endif()
+      endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES TARNOVELLE_QML_URI ${ARG_URI})
     qt_add_qml_module(${target}
       URI ${ARG_URI}
       OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
       VERSION 1.0
+      DEPENDENCIES ${module_deps}
       RESOURCE_PREFIX /
       QML_FILES ${qml_files}
       RESOURCES ${ARG_RESOURCES}

@@ -97,7 +97,7 @@ Item {
             }
             Connections {
                 target: root.panel
-                function onCurrentIndexChanged() { Qt.callLater(programmes.scrollToCurrent) }
+                function onCurrentIndexChanged() { Qt.callLater(programmes.scrollToCurrent) } // qmllint disable type
             }
         }
     }

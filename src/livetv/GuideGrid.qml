@@ -102,5 +102,5 @@ Item {
         function onScrollToRowRequested(row, durationMs) { rows.scrollToRow(row, durationMs) }
     }
 
-    Component.onCompleted: Qt.callLater(root.grid.viewReady)
+    Component.onCompleted: Qt.callLater(root.grid.viewReady) // qmllint disable type
 }

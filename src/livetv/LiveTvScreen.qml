@@ -86,5 +86,5 @@ Item {
         }
     }
 
-    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn)
+    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn) // qmllint disable type
 }

@@ -43,5 +43,5 @@ Item {
         picker: root.state.playlistPicker
     }
 
-    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn)
+    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn) // qmllint disable type
 }

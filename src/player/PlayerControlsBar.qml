@@ -70,7 +70,7 @@ Item {
         onDoubleClicked: { singleTap.stop(); root.fullScreenClicked() }
         Timer {
             id: singleTap
-            interval: Qt.styleHints.mouseDoubleClickInterval
+            interval: Qt.styleHints.mouseDoubleClickInterval // qmllint disable type
             onTriggered: root.tapped()
         }
     }

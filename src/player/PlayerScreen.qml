@@ -9,7 +9,7 @@ Item {
 
     required property PlayerScreenState state
 
-    Component.onCompleted: Qt.callLater(() => root.state.readPlayRouteArguments())
+    Component.onCompleted: Qt.callLater(() => root.state.readPlayRouteArguments()) // qmllint disable type
 
     Rectangle {
         anchors.fill: parent

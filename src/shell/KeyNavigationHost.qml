@@ -46,5 +46,5 @@ FocusScope {
         }
     }
 
-    Component.onCompleted: Qt.callLater(hostState.pageShown)
+    Component.onCompleted: Qt.callLater(hostState.pageShown) // qmllint disable type
 }

@@ -91,5 +91,5 @@ Item {
         onTapped: screen.state.closePage()
     }
 
-    Component.onCompleted: Qt.callLater(screen.state.firstFrameDrawn)
+    Component.onCompleted: Qt.callLater(screen.state.firstFrameDrawn) // qmllint disable type
 }

@@ -54,7 +54,7 @@ Window {
                 id: screenLoader
                 anchors.fill: parent
                 function load() { if (host.page.screen) setSource(host.page.view, { state: host.page.screen }) }
-                Component.onCompleted: Qt.callLater(load)
+                Component.onCompleted: Qt.callLater(load) // qmllint disable type
             }
             Component.onDestruction: window.root.navigator.releasePage(host.page)
         }

@@ -89,5 +89,5 @@ Item {
         }
     }
 
-    Component.onCompleted: Qt.callLater(screen.state.firstFrameDrawn)
+    Component.onCompleted: Qt.callLater(screen.state.firstFrameDrawn) // qmllint disable type
 }

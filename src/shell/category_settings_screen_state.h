@@ -68,7 +68,7 @@ private:
 
 // "/settings/categories": the content-type tabs of one playlist and the category list of the
 // chosen type, with the sort choices and showing and hiding categories.
-class CategorySettingsScreenState : public ScreenState {
+class CategorySettingsScreenState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")

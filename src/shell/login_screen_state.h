@@ -30,7 +30,7 @@ struct LoginServices {
 // The state both sign-in screens share: which row the keys act on (-1 the back button,
 // 0 username, 1 password, 2 the button), whether the selected field is open for typing, and
 // the texts the fields reported last.
-class LoginFormState : public ScreenState {
+class LoginFormState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")

@@ -66,7 +66,8 @@ private:
 
 // What both slide-in pickers share: the open flag with its 200 ms slide, the filter over the
 // entries' names, the shown rows, and the reports of a choice and of the wish to close. The
-// list and the filter start afresh at every opening.
+// list and the filter start afresh at every opening. The pickers below name it with its
+// namespace, as screens do ScreenState (see there).
 class PickerPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -141,7 +142,7 @@ private:
 };
 
 // Lets the viewer switch the category the screen shows.
-class CategoryPickerState : public PickerPanelState {
+class CategoryPickerState : public tarnovelle::PickerPanelState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the hosting screen")
@@ -166,7 +167,7 @@ private:
 
 // Lets the viewer switch to another loaded playlist. It reads the list it is given in place
 // (by default the process-wide loaded playlists), so it always lists what is loaded now.
-class PlaylistPickerState : public PickerPanelState {
+class PlaylistPickerState : public tarnovelle::PickerPanelState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the hosting screen")

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tarnovelle {
 
@@ -13,8 +14,11 @@ namespace tarnovelle {
 // the one way every screen does it: the shared set is emptied and the screen fills it, when the
 // page starts and again each time the page above it closes. A slot the screen leaves empty does
 // nothing (an empty back slot keeps the page open on a close request).
+// Screens name it with its namespace (`public tarnovelle::ScreenState`): Qt 6.4's type
+// registrar finds a base class for the QML tools only by its full name.
 class ScreenState : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     explicit ScreenState(const ScreenContext &context, QObject *parent = nullptr);
 

@@ -38,7 +38,7 @@ struct SettingsServices {
 // the menu bar, the playlist actions, the general and subtitle options, and the keys that
 // move through the columns (up, down, select and right in a column; left and back one column
 // back; left on the first column reaches the menu bar).
-class SettingsScreenState : public ScreenState {
+class SettingsScreenState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")

@@ -33,7 +33,7 @@ struct StartScreenServices {
 // The page of "/": an animated intro of about 2.7 s branded with a playlist, the update check
 // and the refresh of active playlists after the first frame, and after five seconds the
 // section the viewer opened last (or the sign-in screen when there is no playlist).
-class StartScreenState : public ScreenState {
+class StartScreenState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")

@@ -32,7 +32,7 @@ Item {
 
     Timer {
         id: singleTapTimer
-        interval: Qt.styleHints.mouseDoubleClickInterval
+        interval: Qt.styleHints.mouseDoubleClickInterval // qmllint disable type
         onTriggered: root.tapped()
     }
 

@@ -8,7 +8,7 @@ Item {
 
     property color colour: Theme.accentColour
     property real size: 175.5
-    property real t: 0
+    property real t
 
     readonly property real dot: 0.17 * size
     readonly property real step: (size - 4 * dot) / 3 + dot

@@ -119,10 +119,10 @@ Item {
     onActiveChanged: {
         if (active && !input.activeFocus) input.forceActiveFocus()
         if (!active && input.activeFocus) input.focus = false
-        if (active) Qt.callLater(fieldState.beginTextEntry)
+        if (active) Qt.callLater(fieldState.beginTextEntry) // qmllint disable type
     }
 
-    Component.onCompleted: Qt.callLater(root.firstFrame)
+    Component.onCompleted: Qt.callLater(root.firstFrame) // qmllint disable type
 
     function firstFrame() {
         if (highlighted) { input.forceActiveFocus(); fieldState.beginTextEntry() }

@@ -83,5 +83,5 @@ Item {
         picker: root.state.playlistPicker
     }
 
-    Component.onCompleted: { root.state.setPageWidth(width); Qt.callLater(root.state.firstFrameDrawn) }
+    Component.onCompleted: { root.state.setPageWidth(width); Qt.callLater(root.state.firstFrameDrawn) } // qmllint disable type
 }

@@ -8,7 +8,7 @@ Item {
 
     required property MovieDetailsScreenState state
 
-    Component.onCompleted: Qt.callLater(() => root.state.firstFrameDrawn())
+    Component.onCompleted: Qt.callLater(() => root.state.firstFrameDrawn()) // qmllint disable type
 
     Item {
         anchors.fill: parent

@@ -67,7 +67,7 @@ FocusableBox {
                 anchors.margins: face.border.width
                 url: root.icon
                 loadingView: root.forceTitle || root.icon.length === 0 ? null : titleFallback
-                onLoadFailed: Qt.callLater(() => root.imageFailed = true)
+                onLoadFailed: Qt.callLater(() => root.imageFailed = true) // qmllint disable type
             }
 
             Component {

@@ -9,7 +9,7 @@ Item {
 
     required property SeriesDetailsScreenState state
 
-    Component.onCompleted: Qt.callLater(() => root.state.firstFrameDrawn())
+    Component.onCompleted: Qt.callLater(() => root.state.firstFrameDrawn()) // qmllint disable type
 
     Item {
         anchors.fill: parent

@@ -67,7 +67,7 @@ BrowseColumns &browseColumns();
 // the category and playlist pickers and the search panel. Which playlist and category open
 // first, how the items load, the focus model and the navigation live here; the keys and the
 // item menu are in catalog_browse_keys.cpp.
-class CatalogBrowseScreenState : public ScreenState {
+class CatalogBrowseScreenState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")

@@ -67,8 +67,9 @@ std::optional<QString> detailsTextOf(const std::optional<Details> &details, Deta
 
 // What the movie and the series details pages do alike: the route's playlist and
 // pseudo-categories, the favourite flag, the trailer link, closing the page, the metadata texts
-// shown unchanged, and the return from the player above.
-class DetailsScreenState : public ScreenState {
+// shown unchanged, and the return from the player above. The two pages name it with its
+// namespace, as screens do ScreenState (see there).
+class DetailsScreenState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QString genres READ genres NOTIFY changed)

@@ -29,7 +29,7 @@ MovieDetailsServices defaultMovieDetailsServices();
 
 // "/movie/info": one movie over its backdrop with the panel's and the metadata service's
 // details merged, Play or Continue, Trailer and Favorite.
-class MovieDetailsScreenState : public DetailsScreenState {
+class MovieDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")

@@ -45,7 +45,7 @@ QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &accou
 //
 // Rows of the page, top to bottom, as keys walk them with up and down: the back button (-1),
 // the buttons (0), the season chooser (2) and the episode list (1).
-class SeriesDetailsScreenState : public DetailsScreenState {
+class SeriesDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
