@@ -248,7 +248,8 @@ private Q_SLOTS:
         send(report(101s, 3600s));
         QCOMPARE(state.positionMs(), 100000);
         QTRY_COMPARE_WITH_TIMEOUT(seeks().size(), 1, 5000);
-        QVERIFY(sinceLast.elapsed() >= 880);
+        // The 900 ms wait is a coarse timer, which Qt lets end up to 5 % early.
+        QVERIFY2(sinceLast.elapsed() >= 900 * 95 / 100, qPrintable(QString::number(sinceLast.elapsed())));
         QCOMPARE(seeks(), QStringList{QStringLiteral("seek 190")});
         QTest::qWait(300);
         QCOMPARE(seeks().size(), 1);
