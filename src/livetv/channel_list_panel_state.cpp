@@ -83,6 +83,14 @@ void ChannelListPanelState::update(Inputs inputs)
     if (m_inputs.fullScreen && m_inputs.selectedChannel != old.selectedChannel) {
         setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
         Q_EMIT jumpRequested(m_currentIndex, scrollAlignment());
+    } else if (!listChanged && m_inputs.selectedChannel && m_inputs.selectedChannel != old.selectedChannel) {
+        // A channel selected from elsewhere (a search result) takes the list's cursor too, so
+        // the next select plays the channel the viewer sees selected.
+        const int position = positionOf(m_inputs.selectedChannel, m_inputs.channels);
+        if (position >= 0 && position != m_currentIndex) {
+            setCurrentIndex(position);
+            scrollToCurrentChannel(1);
+        }
     }
 }
 

@@ -348,6 +348,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state.selectedChannel() ? state.selectedChannel()->name : QString(), QString("Sport News"));
         QCOMPARE(state.playlist(), b);
         QVERIFY(state.selectedChannel() == state.channels()[1]);   // the listed record
+        QCOMPARE(state.channelList()->currentIndex(), 1);   // select now plays the channel found
         QCOMPARE(state.focusColumn(), 0);
         QCOMPARE(state.streamAddressText(), playing);   // playback did not change
 
