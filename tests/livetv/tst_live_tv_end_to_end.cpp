@@ -52,7 +52,7 @@ QByteArray trail(const QByteArray &log)
         if (line.startsWith("tarnovelle.") && !line.contains(" libmpv "))
             lines << line;
     }
-    return lines.mid(std::max<qsizetype>(0, lines.size() - 25)).join('\n');
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 12)).join('\n');
 }
 
 QStringList streamPathsSince(const FixtureServer &panel, qsizetype from)
@@ -88,6 +88,9 @@ private Q_SLOTS:
         QVERIFY2(app.waitForLog("live TV: category"), trail(log).constData());
         QVERIFY2(app.waitForLog("live TV: EPG of"), trail(log).constData());
         QVERIFY(app.focusWindow());
+        // The pointer rests in the bottom left corner, over no row, button or menu entry: a row it
+        // hovers draws a frame like the keys' focus.
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("719")}));
 
         // A key, then the console line that shows the screen took it.
         const auto press = [&app, &log](const char *key, const QByteArray &shows) {
