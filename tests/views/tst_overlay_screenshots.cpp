@@ -62,20 +62,22 @@ class OverlayScreenshotsTest : public QObject {
         return scene->root()->findChildren<FocusPanelState *>();
     }
 
-    // Waits until every popup layer has finished its fade, then grabs the window.
-    QImage settle(const QString &name)
+    bool fadesSettled() const
     {
-        const auto settled = [this] {
-            for (FocusPanelState *panel : panels())
-                if (panel->progress() != (panel->shown() ? 1.0 : 0.0))
-                    return false;
-            return true;
-        };
-        QTest::qWait(20);
-        if (!QTest::qWaitFor(settled, 3000))
-            qWarning("popup fade did not settle");
-        QTest::qWait(50);
-        return scene->grab(QStringLiteral("overlay_") + name);
+        for (FocusPanelState *panel : panels())
+            if (panel->progress() != (panel->shown() ? 1.0 : 0.0))
+                return false;
+        return true;
+    }
+
+    // Waits until every popup layer has finished its fade and the picture shows what `drawn`
+    // checks, then saves it; a fade that never ends fails the test.
+    QImage settle(const QString &name, const std::function<bool(const QImage &)> &drawn = {})
+    {
+        if (!scene->waitUntil([this] { return fadesSettled(); }, 30000))
+            QTest::qFail("popup fade did not settle", __FILE__, __LINE__);
+        return scene->grabWhen(QStringLiteral("overlay_") + name,
+                               [&](const QImage &shot) { return fadesSettled() && (!drawn || drawn(shot)); });
     }
 
 private Q_SLOTS:
@@ -99,8 +101,9 @@ private Q_SLOTS:
 
     void noOverlayShowsThePage()
     {
-        const QImage image = settle(QStringLiteral("none"));
-        QVERIFY(near(image.pixelColor(5, 5), QColor(0x0c, 0x0e, 0x0e), 2));
+        const auto page = [](const QImage &image) { return near(image.pixelColor(5, 5), QColor(0x0c, 0x0e, 0x0e), 2); };
+        const QImage image = settle(QStringLiteral("none"), page);
+        QVERIFY(page(image));
         for (FocusPanelState *panel : panels())
             QVERIFY(panel->empty());
     }
@@ -108,11 +111,17 @@ private Q_SLOTS:
     void loading()
     {
         LoadingOverlayController::instance().showLoading(true);
-        const QImage image = settle(QStringLiteral("loading"));
         // Darkened to about half, and the accent spinner in the middle.
-        QVERIFY(image.pixelColor(5, 5).red() <= 8);
-        QVERIFY(countPixels(image, QRect(540, 200, 200, 220), [this](QColor c) { return near(c, accent, 40); }) > 20);
-        QVERIFY(countPixels(image, QRect(440, 400, 400, 100), isLight) > 10);   // "Loading..."
+        const auto darkened = [](const QImage &image) { return image.pixelColor(5, 5).red() <= 8; };
+        const auto spinner = [this](const QImage &image) {
+            return countPixels(image, QRect(540, 200, 200, 220), [this](QColor c) { return near(c, accent, 40); }) > 20;
+        };
+        const auto label = [](const QImage &image) { return countPixels(image, QRect(440, 400, 400, 100), isLight) > 10; };   // "Loading..."
+        const QImage image = settle(QStringLiteral("loading"),
+                                    [&](const QImage &shot) { return darkened(shot) && spinner(shot) && label(shot); });
+        QVERIFY(darkened(image));
+        QVERIFY(spinner(image));
+        QVERIFY(label(image));
     }
 
     void messageBox()
@@ -121,10 +130,14 @@ private Q_SLOTS:
         options.title = QStringLiteral("<b>Account expired.</b>");   // drawn as plain text
         options.message = QStringLiteral("Expired on: 2026-01-01");
         ConfirmDialogController::instance().showMessage(options);
-        const QImage image = settle(QStringLiteral("message"));
-        QVERIFY(countPixels(image, QRect(0, 300, 1280, 200), isWhite) > 50);
+        const auto text = [](const QImage &image) { return countPixels(image, QRect(0, 300, 1280, 200), isWhite) > 50; };
         // One highlighted button, filled with the accent colour.
-        QVERIFY(countPixels(image, QRect(0, 380, 1280, 200), [this](QColor c) { return near(c, accent, 20); }) > 200);
+        const auto button = [this](const QImage &image) {
+            return countPixels(image, QRect(0, 380, 1280, 200), [this](QColor c) { return near(c, accent, 20); }) > 200;
+        };
+        const QImage image = settle(QStringLiteral("message"), [&](const QImage &shot) { return text(shot) && button(shot); });
+        QVERIFY(text(image));
+        QVERIFY(button(image));
     }
 
     void question()
@@ -135,17 +148,23 @@ private Q_SLOTS:
         options.onConfirm = [] {};
         options.focusDismiss = true;
         ConfirmDialogController::instance().showMessage(options);
-        const QImage image = settle(QStringLiteral("question"));
         // The right button (dismiss) is highlighted, the left one is not.
-        const int right = countPixels(image, QRect(650, 380, 630, 200), [this](QColor c) { return near(c, accent, 20); });
-        const int left = countPixels(image, QRect(0, 380, 630, 200), [this](QColor c) { return near(c, accent, 20); });
-        QVERIFY(right > 200);
-        QVERIFY(left < 20);
+        const auto highlighted = [this](const QImage &image, QRect area) {
+            return countPixels(image, area, [this](QColor c) { return near(c, accent, 20); });
+        };
+        const QRect rightButton(650, 380, 630, 200);
+        const QRect leftButton(0, 380, 630, 200);
+        const QImage image = settle(QStringLiteral("question"),
+                                    [&](const QImage &shot) { return highlighted(shot, rightButton) > 200 && highlighted(shot, leftButton) < 20; });
+        QVERIFY(highlighted(image, rightButton) > 200);
+        QVERIFY(highlighted(image, leftButton) < 20);
     }
 
     void emptyDialogIsNotDrawn()
     {
         ConfirmDialogController::instance().showMessage(MessageOptions{});
+        // Long enough for a shown panel to have begun its fade: this one must never begin.
+        QTest::qWait(70);
         settle(QStringLiteral("empty_dialog"));
         for (FocusPanelState *panel : panels())
             QVERIFY(panel->empty());
@@ -157,12 +176,20 @@ private Q_SLOTS:
         for (const char *label : {"Auto", "1:1", "4:3", "16:9"})
             entries.append({QString::fromLatin1(label), [] {}});
         openOptionMenu(entries, QStringLiteral("Picture mode"), 2, QStringLiteral("Choose how the picture fills the screen"));
-        const QImage image = settle(QStringLiteral("option_menu"));
         // The selected entry is a white box with dark text; the accent frame and shadow surround it.
-        QVERIFY(countPixels(image, QRect(320, 0, 640, 720), isWhite) > 500);
+        const auto box = [](const QImage &image) { return countPixels(image, QRect(320, 0, 640, 720), isWhite) > 500; };
         const QRect selected(330, 395, 620, 35);
-        QVERIFY(countPixels(image, selected, [](QColor c) { return c.red() < 60; }) > 20);
-        QVERIFY(countPixels(image, QRect(300, 0, 680, 720), [this](QColor c) { return near(c, accent, 30); }) > 50);
+        const auto darkText = [&](const QImage &image) {
+            return countPixels(image, selected, [](QColor c) { return c.red() < 60; }) > 20;
+        };
+        const auto frame = [this](const QImage &image) {
+            return countPixels(image, QRect(300, 0, 680, 720), [this](QColor c) { return near(c, accent, 30); }) > 50;
+        };
+        const QImage image = settle(QStringLiteral("option_menu"),
+                                    [&](const QImage &shot) { return box(shot) && darkText(shot) && frame(shot); });
+        QVERIFY(box(image));
+        QVERIFY(darkText(image));
+        QVERIFY(frame(image));
     }
 };
 
