@@ -119,7 +119,7 @@ Item {
             }
             Connections {
                 target: root.state
-                function onChanged() { if (root.state.focusRow < 1) scroller.scrollTo(0, 200); else if (root.state.focusRow === 2) scroller.scrollTo(body.y + seasons.y - scroller.height * 0.03, 200) }
+                function onFocusRowChanged() { if (root.state.focusRow < 1) scroller.scrollTo(0, 200); else if (root.state.focusRow === 2) scroller.scrollTo(body.y + seasons.y - scroller.height * 0.03, 200) }
             }
         }
     }

@@ -7,8 +7,10 @@
 #include "shell/screen_state.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -72,17 +74,17 @@ std::optional<QString> detailsTextOf(const std::optional<Details> &details, Deta
 class DetailsScreenState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QString genres READ genres NOTIFY changed)
-    Q_PROPERTY(double rating READ rating NOTIFY changed)
-    Q_PROPERTY(QString ratingText READ ratingLabel NOTIFY changed)
-    Q_PROPERTY(QString cast READ cast NOTIFY changed)
-    Q_PROPERTY(QString actors READ actors NOTIFY changed)
-    Q_PROPERTY(QString directors READ directors NOTIFY changed)
-    Q_PROPERTY(QString backdrop READ backdrop NOTIFY changed)
-    Q_PROPERTY(bool hasTrailer READ hasTrailer NOTIFY changed)
-    Q_PROPERTY(bool favourite READ favourite NOTIFY changed)
-    Q_PROPERTY(double watchedFraction READ watchedFraction NOTIFY changed)
-    Q_PROPERTY(int favouriteColumn READ favouriteColumn NOTIFY changed)
+    Q_PROPERTY(QString genres READ genres NOTIFY genresChanged)
+    Q_PROPERTY(double rating READ rating NOTIFY ratingChanged)
+    Q_PROPERTY(QString ratingText READ ratingLabel NOTIFY ratingTextChanged)
+    Q_PROPERTY(QString cast READ cast NOTIFY castChanged)
+    Q_PROPERTY(QString actors READ actors NOTIFY actorsChanged)
+    Q_PROPERTY(QString directors READ directors NOTIFY directorsChanged)
+    Q_PROPERTY(QString backdrop READ backdrop NOTIFY backdropChanged)
+    Q_PROPERTY(bool hasTrailer READ hasTrailer NOTIFY hasTrailerChanged)
+    Q_PROPERTY(bool favourite READ favourite NOTIFY favouriteChanged)
+    Q_PROPERTY(double watchedFraction READ watchedFraction NOTIFY watchedFractionChanged)
+    Q_PROPERTY(int favouriteColumn READ favouriteColumn NOTIFY favouriteColumnChanged)
 
 public:
     // The view calls this after its first frame: reads the route and runs the lookups.
@@ -106,7 +108,17 @@ public:
     CategoryPtr continueWatchingCategory() const { return m_continueWatching; }
 
 Q_SIGNALS:
-    void changed();
+    void genresChanged();
+    void ratingChanged();
+    void ratingTextChanged();
+    void castChanged();
+    void actorsChanged();
+    void directorsChanged();
+    void backdropChanged();
+    void hasTrailerChanged();
+    void favouriteChanged();
+    void watchedFractionChanged();
+    void favouriteColumnChanged();
 
 protected:
     // type: movies (vods) or series, for the pseudo-categories and the preferences.
@@ -133,6 +145,9 @@ protected:
     bool onTop() const;
     void closePage();
     QString detailsTextOrEmpty(DetailsText which) const { return detailsText(which).value_or(QString()); }
+    // After a change of the page's state: emits the change signal of each property whose value
+    // differs from the one last published, so a view re-evaluates only the bindings that moved.
+    void publishChanges();
 
     PlaylistPtr m_playlist;
     CategoryPtr m_favourites;
@@ -141,6 +156,8 @@ protected:
 private:
     ContentType m_type;
     bool m_loadStarted = false;
+    // The values last published, by property index; an empty entry was never published.
+    QHash<int, QVariant> m_published;
 };
 
 } // namespace tarnovelle

@@ -59,11 +59,11 @@ QCoro::Task<void> MovieDetailsScreenState::loadDetails()
         co_return;
     }
     m_movie = *movie;
-    Q_EMIT changed();
+    publishChanges();
     QPointer<MovieDetailsScreenState> self(this);
     QTimer::singleShot(fadeInDelayMs, this, [this] {
         m_shown = true;
-        Q_EMIT changed();
+        publishChanges();
     });
 
     try {
@@ -79,7 +79,7 @@ QCoro::Task<void> MovieDetailsScreenState::loadDetails()
         if (!self)
             co_return;
         m_details = mergeMovieMetadata(metadata, panel);
-        Q_EMIT changed();
+        publishChanges();
     } catch (const std::exception &error) {
         qCWarning(lcVod).noquote() << "movie details not loaded:" << redact(QString::fromUtf8(error.what()));
     }
@@ -103,7 +103,7 @@ void MovieDetailsScreenState::setFocus(int column, int row)
         return;
     m_focusColumn = column;
     m_focusRow = row;
-    Q_EMIT changed();
+    publishChanges();
 }
 
 bool MovieDetailsScreenState::keyRight()

@@ -33,15 +33,15 @@ class MovieDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(bool hasDetails READ hasDetails NOTIFY changed)
-    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY changed)
-    Q_PROPERTY(int focusRow READ focusRow NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString releaseDate READ releaseDate NOTIFY changed)
-    Q_PROPERTY(QString runtime READ runtime NOTIFY changed)
-    Q_PROPERTY(QString overview READ overview NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(bool hasDetails READ hasDetails NOTIFY hasDetailsChanged)
+    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusColumnChanged)
+    Q_PROPERTY(int focusRow READ focusRow NOTIFY focusRowChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString releaseDate READ releaseDate NOTIFY releaseDateChanged)
+    Q_PROPERTY(QString runtime READ runtime NOTIFY runtimeChanged)
+    Q_PROPERTY(QString overview READ overview NOTIFY overviewChanged)
     Q_PROPERTY(int trailerColumn READ trailerColumn CONSTANT)
 
 public:
@@ -80,6 +80,17 @@ public:
     QCoro::Task<bool> keySelect();
     bool keyBack();
 
+Q_SIGNALS:
+    void loadedChanged();
+    void shownChanged();
+    void hasDetailsChanged();
+    void focusColumnChanged();
+    void focusRowChanged();
+    void titleChanged();
+    void releaseDateChanged();
+    void runtimeChanged();
+    void overviewChanged();
+
 protected:
     // The page's keys (registerMovieDetailsKeyHandlers), at start and whenever it is uncovered.
     void installKeys(KeyHandlerSet &keys) override;
@@ -89,7 +100,7 @@ protected:
     QCoro::Task<void> loadDetails() override;
     // The player updated the movie's watched fraction; the preferences are read from the
     // playlist at every use.
-    void reactivate() override { Q_EMIT changed(); }
+    void reactivate() override { publishChanges(); }
 
 private:
     void setFocus(int column, int row);

@@ -62,7 +62,7 @@ SeriesDetailsScreenState::SeriesDetailsScreenState(const ScreenContext &context,
     : DetailsScreenState(context, ContentType::series, parent),
       m_services(std::move(services)),
       m_episodeList(
-          m_episodeListKeys, [this](int, EpisodePtr) { Q_EMIT changed(); },
+          m_episodeListKeys, [this](int, EpisodePtr) { publishChanges(); },
           [this](EpisodePtr episode, bool external) { playEpisode(std::move(episode), external); }, this),
       m_externalPlayerVods(globalSettings().externalPlayerVods)
 {
@@ -130,7 +130,7 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
             m_focusColumn = 0;
         }
         updateEpisodeList();
-        Q_EMIT changed();
+        publishChanges();
 
         const std::vector<qint64> seasonList = m_info->seasons;
         TmdbSeriesDetails metadata
@@ -148,7 +148,7 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
     if (!m_info)
         setInfo(emptySeriesInfo());
     updateEpisodeList();
-    Q_EMIT changed();
+    publishChanges();
 }
 
 void SeriesDetailsScreenState::updateEpisodeList()
@@ -164,14 +164,14 @@ void SeriesDetailsScreenState::setDetailsFocus(std::optional<int> column, std::o
     if (row)
         m_focusRow = *row;
     updateEpisodeList();
-    Q_EMIT changed();
+    publishChanges();
 }
 
 void SeriesDetailsScreenState::chooseSeason(qint64 season)
 {
     m_selectedSeason = season;
     updateEpisodeList();
-    Q_EMIT changed();
+    publishChanges();
 }
 
 QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool external)
@@ -191,7 +191,7 @@ QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool
         if (!self)
             co_return;
         m_selectedEpisode = episode;
-        Q_EMIT changed();
+        publishChanges();
         // No outside player is built in; the address it would get stays unused.
         Q_UNUSED(episodeStreamUrlIfAccountOk(*episode, m_playlist->account));
         MessageOptions message;
@@ -230,7 +230,7 @@ void SeriesDetailsScreenState::reactivate()
             }
         }
     }
-    Q_EMIT changed();
+    publishChanges();
 }
 
 bool SeriesDetailsScreenState::takeFirstFocus()

@@ -49,18 +49,18 @@ class SeriesDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(bool bodyShown READ bodyShown NOTIFY changed)
-    Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY changed)
-    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY changed)
-    Q_PROPERTY(int focusRow READ focusRow NOTIFY changed)
-    Q_PROPERTY(bool creditsShown READ creditsShown NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString infoLine READ infoLine NOTIFY changed)
-    Q_PROPERTY(QString overview READ overview NOTIFY changed)
-    Q_PROPERTY(QString episodeLabel READ episodeLabel NOTIFY changed)
+    Q_PROPERTY(bool bodyShown READ bodyShown NOTIFY bodyShownChanged)
+    Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY hasEpisodesChanged)
+    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusColumnChanged)
+    Q_PROPERTY(int focusRow READ focusRow NOTIFY focusRowChanged)
+    Q_PROPERTY(bool creditsShown READ creditsShown NOTIFY creditsShownChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString infoLine READ infoLine NOTIFY infoLineChanged)
+    Q_PROPERTY(QString overview READ overview NOTIFY overviewChanged)
+    Q_PROPERTY(QString episodeLabel READ episodeLabel NOTIFY episodeLabelChanged)
     // The seasons with their episode counts ("Season 2 (8 episodes)"); each row's value is its season.
     Q_PROPERTY(tarnovelle::LabelRowsModel *seasons READ seasonsModel CONSTANT)
-    Q_PROPERTY(int seasonIndex READ seasonIndex NOTIFY changed)
+    Q_PROPERTY(int seasonIndex READ seasonIndex NOTIFY seasonIndexChanged)
     Q_PROPERTY(tarnovelle::EpisodeListState *episodeList READ episodeList CONSTANT)
 
 public:
@@ -114,6 +114,18 @@ public:
     QCoro::Task<bool> keyRight();
     QCoro::Task<bool> keySelect();
     QCoro::Task<bool> keyLongSelect();
+
+Q_SIGNALS:
+    void bodyShownChanged();
+    void hasEpisodesChanged();
+    void focusColumnChanged();
+    void focusRowChanged();
+    void creditsShownChanged();
+    void titleChanged();
+    void infoLineChanged();
+    void overviewChanged();
+    void episodeLabelChanged();
+    void seasonIndexChanged();
 
 protected:
     // The page's keys (registerSeriesDetailsKeyHandlers), at start and whenever it is uncovered.

@@ -92,12 +92,19 @@ private Q_SLOTS:
         MoviePage page;
         QVERIFY(page.load());
         QCOMPARE(page.focus(), QStringLiteral("0,0"));
+        // A focus move notifies the focus column only, and a move against the edge nothing.
+        QSignalSpy columnChanged(page.state.get(), &MovieDetailsScreenState::focusColumnChanged);
+        QSignalSpy rowChanged(page.state.get(), &MovieDetailsScreenState::focusRowChanged);
+        QSignalSpy titleChanged(page.state.get(), &MovieDetailsScreenState::titleChanged);
+        QSignalSpy fractionChanged(page.state.get(), &MovieDetailsScreenState::watchedFractionChanged);
         page.press(KeySlot::Right);
         QCOMPARE(page.focus(), QStringLiteral("0,2"));
         page.press(KeySlot::Right);
         QCOMPARE(page.focus(), QStringLiteral("0,3"));
         page.press(KeySlot::Right);
         QCOMPARE(page.focus(), QStringLiteral("0,3"));
+        QCOMPARE(columnChanged.count(), 2);
+        QCOMPARE(rowChanged.count() + titleChanged.count() + fractionChanged.count(), 0);
         page.press(KeySlot::Up);
         QCOMPARE(page.focus(), QStringLiteral("-1,0"));
         page.press(KeySlot::Right);
@@ -164,7 +171,7 @@ private Q_SLOTS:
         // The player takes the keys; closing it gives them back and shows the new fraction.
         page.keys.clear();
         page.movie->continueToWatch = 0.35;
-        QSignalSpy changed(page.state.get(), &MovieDetailsScreenState::changed);
+        QSignalSpy changed(page.state.get(), &MovieDetailsScreenState::watchedFractionChanged);
         page.nav.pop();
         QVERIFY(page.keys.isSet(KeySlot::Select));
         QVERIFY(changed.count() >= 1);
