@@ -9,10 +9,9 @@
 #include "support/bench_figures.h"
 #include "support/loopback_clips.h"
 #include "support/plain_render_client.h"
+#include "support/player_bench_setup.h"
 
-#include "catalog/preferences_store.h"
 #include "livetv/channel_preview_panel_state.h"
-#include "player/mpv_player.h"
 #include "player/video_surface.h"
 
 #include <QElapsedTimer>
@@ -20,10 +19,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <clocale>
 #include <cstdio>
 
 using namespace tarnovelle;
@@ -124,20 +121,12 @@ int main(int argc, char *argv[])
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QTemporaryDir prefs;
-    PreferencesStore::useFile(prefs.filePath(QStringLiteral("prefs.ini")));
-    qputenv("QT_LOGGING_RULES", "tarnovelle.player.info=false");
-
-    benchsupport::printMachineLoad();
+    const benchsupport::PlayerBenchSetup setup;
     const LoopbackClips clips;
     if (!clips.isValid()) {
         std::fprintf(stderr, "the clips could not be made\n");
         return 1;
     }
-    mediaPlayerFactory() = [] {
-        return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
-    };
 
     constexpr int rounds = 3;
     for (const LoopbackClips::Form form : {LoopbackClips::Form::MpegTs, LoopbackClips::Form::Hls}) {

@@ -9,8 +9,8 @@
 #include "support/bench_figures.h"
 #include "support/loopback_clips.h"
 #include "support/plain_render_client.h"
+#include "support/player_bench_setup.h"
 
-#include "catalog/preferences_store.h"
 #include "player/mpv_player.h"
 #include "player/player_host.h"
 #include "player/video_surface.h"
@@ -20,12 +20,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <mpv/client.h>
 
-#include <clocale>
 #include <cstdio>
 
 using namespace tarnovelle;
@@ -122,20 +120,12 @@ int main(int argc, char *argv[])
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QTemporaryDir prefs;
-    PreferencesStore::useFile(prefs.filePath(QStringLiteral("prefs.ini")));
-    qputenv("QT_LOGGING_RULES", "tarnovelle.player.info=false");
-
-    benchsupport::printMachineLoad();
+    const benchsupport::PlayerBenchSetup setup;
     const LoopbackClips clips;
     if (!clips.isValid()) {
         std::fprintf(stderr, "the clips could not be made\n");
         return 1;
     }
-    mediaPlayerFactory() = [] {
-        return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
-    };
 
     for (const LoopbackClips::Form form : {LoopbackClips::Form::MpegTs, LoopbackClips::Form::Hls}) {
         const QString address = clips.address(form, 1);
