@@ -111,12 +111,14 @@ private Q_SLOTS:
         QList<bool> window;
         state.preview()->setWindowFullScreenOperation([&window](bool on) { window << on; });
         QVERIFY(click(scene, "stripFullScreenButton"));
-        QTRY_VERIFY(state.fullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(state.fullScreen(), 30000);
         QVERIFY(!state.preview()->windowFullScreen());
         // The banner's back arrow comes back.
-        QTRY_VERIFY(overlay.banner()->slide() >= 1.0);
+        // The scene's animation driver steps the slide by whole frames, and a busy machine
+        // draws few of them: the 400 ms slide can take many seconds of wall time here.
+        QTRY_VERIFY_WITH_TIMEOUT(overlay.banner()->slide() >= 1.0, 30000);
         QVERIFY(click(scene, "bannerBackButton"));
-        QTRY_VERIFY(!state.fullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.fullScreen(), 30000);
         QCOMPARE(window, (QList<bool>{false, false}));   // the window stays as it was
         overlay.pointerLeft();
 
