@@ -7,6 +7,7 @@
 #include "livetv/guide_channel_row_state.h"
 #include "livetv/guide_day.h"
 #include "livetv/guide_geometry.h"
+#include "livetv/logging.h"
 #include "shell/route_arguments.h"
 #include "views/option_menu_controller.h"
 
@@ -246,6 +247,8 @@ void GuideGridState::setEpgReady(bool ready)
         return;
     m_epgReady = ready;
     Q_EMIT epgReadyChanged();
+    if (ready)
+        qCInfo(lcLiveTv) << "TV guide: programmes shown";
 }
 
 void GuideGridState::setFocusedRow(int row)

@@ -464,6 +464,7 @@ void CatalogBrowseScreenState::applyItems(std::vector<CatalogItemPtr> items)
     setSelectedItem(nullptr);
     rebuildRows();
     Q_EMIT contentChanged();
+    qCInfo(lcVod) << "browse page:" << m_items.size() << "items shown";
     // The card under the focus is the one Select and the item menu act on, from the first
     // frame on, not only after the first move.
     focusGridCell(m_focusColumn, m_focusRow);

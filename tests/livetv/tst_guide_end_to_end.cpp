@@ -43,7 +43,7 @@ private Q_SLOTS:
             return ok;
         };
         const auto screenshot = [&app](const QString &name) { return app.screenshot(name); };
-        QTest::qWait(2500);   // the page has faded in
+        QVERIFY2(app.waitForLog("items shown"), app.log().constData());
         QVERIFY(app.focusWindow());
         // Up to the header, left to the side menu (on "Movies"), right past "TV Show" to "EPG Guide".
         QVERIFY(key("Up"));
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QVERIFY(key("Right"));
         QVERIFY(key("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(opened("/tv-guide") > 0, 15000);
-        QTest::qWait(2500);
+        QVERIFY2(app.waitForLog("TV guide: programmes shown"), app.log().constData());
         QVERIFY(screenshot(QStringLiteral("app_tv_guide")));
 
         // Right across two programmes and back, then down the channels: on each, left to the
@@ -67,9 +67,9 @@ private Q_SLOTS:
         for (int row = 0; row < panel.channelCount() && !replayed; ++row) {
             if (row > 0)
                 QVERIFY(key("Down"));
-            QTest::qWait(300);
             QVERIFY(key("Left"));
             QVERIFY(key("Return"));
+            // A row without an archive opens nothing: given 1.5 s to show it does not, then the next.
             for (int i = 0; i < 10 && !replayed; ++i) {
                 QTest::qWait(150);
                 replayed = opened("/channel") > channelsBefore;

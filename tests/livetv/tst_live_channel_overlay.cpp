@@ -280,8 +280,9 @@ private Q_SLOTS:
         QElapsedTimer sinceLast;
         QStringList names;
         for (int i = 0; i < 5; ++i) {
-            QVERIFY(press(m_keys, KeySlot::Down));
+            // Started before the press, so a pause of this test after it cannot make the switch look early.
             sinceLast.start();
+            QVERIFY(press(m_keys, KeySlot::Down));
             names << m_overlay->banner()->channelName();
             // The banner moves through the channels' days at once.
             QCOMPARE(m_overlay->channelTimeline().programmes.at(2).title, QStringLiteral("Midday %1").arg(i + 2));
