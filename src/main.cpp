@@ -9,7 +9,6 @@
 #include "shell/app_wiring.h"
 #include "shell/root_app_state.h"
 #include "shell/start_route.h"
-#include "views/network_images.h"
 #include "vod/register_vod_screens.h"
 
 #include "qml_plugin_imports.h"
@@ -48,14 +47,8 @@ int main(int argc, char *argv[])
     registerVodScreens(root);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    installViewSupport(engine);
-    engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
-    engine.load(QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!openMainWindow(engine, root))
         return 1;
-    root.setWindow(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
-    root.initRootApp();
     const int status = app.exec();
     // A player page closed with the window saves its watch progress: give that save its time.
     waitForWatchProgressSaves(std::chrono::seconds(5));

@@ -11,8 +11,11 @@
 #include "shell/login_screen_state.h"
 #include "shell/settings_screens.h"
 #include "shell/start_screen_state.h"
+#include "views/network_images.h"
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 
 namespace tarnovelle {
 
@@ -74,6 +77,22 @@ void registerShellScreens(RootAppState &root)
                         [login](const ScreenContext &context) { return new EditLoginScreenState(context, login); });
 
     registerSettingsScreens(root);
+}
+
+QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, RootAppState &root, const QString &imageCacheDirectory)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    installViewSupport(engine, imageCacheDirectory);
+    engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return nullptr;
+    root.setWindow(window);
+    root.initRootApp();
+    return window;
 }
 
 } // namespace tarnovelle

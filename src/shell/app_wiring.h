@@ -2,6 +2,9 @@
 
 #include "shell/root_app_state.h"
 
+class QQmlApplicationEngine;
+class QQuickWindow;
+
 namespace tarnovelle {
 
 // The start-up steps bound to the catalogue's real operations; main adds the playback probe.
@@ -10,5 +13,11 @@ StartupServices defaultStartupServices();
 // Registers the screens of the shell ("/", "/login", "/settings/login", and the settings
 // screens) with the root's navigator, bound to the real operations.
 void registerShellScreens(RootAppState &root);
+
+// Loads the application window (Main.qml) over the root into the engine and starts the root;
+// network images are cached under imageCacheDirectory (the user's cache when empty). Returns
+// nullptr when the window does not load.
+QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, RootAppState &root,
+                             const QString &imageCacheDirectory = QString());
 
 } // namespace tarnovelle

@@ -5,13 +5,13 @@
 #include "player/mpv_player.h"
 #include "player/player_screen_state.h"
 #include "player/register_player_screens.h"
+#include "shell/app_wiring.h"
 #include "shell/key_navigation_host_state.h"
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
 #include "support/temp_store.h"
-#include "views/network_images.h"
 #include "views/text_entry_hooks.h"
 
 #include <QDir>
@@ -111,14 +111,8 @@ private Q_SLOTS:
         RootAppState root(std::move(services));
         registerPlayerScreens(root);
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        installViewSupport(engine);
-        engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
-        engine.load(QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/Main.qml")));
-        QVERIFY(!engine.rootObjects().isEmpty());
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        root.setWindow(window);
-        root.initRootApp();
+        QQuickWindow *window = openMainWindow(engine, root);
+        QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(root.started(), waitMs);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 

@@ -4,10 +4,10 @@
 #include "catalog/loaded_playlists.h"
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
+#include "shell/app_wiring.h"
 #include "shell/key_navigation_host_state.h"
 #include "shell/root_app_state.h"
 #include "shell/screen_state.h"
-#include "views/network_images.h"
 #include "views/text_entry_hooks.h"
 
 #include <QQmlApplicationEngine>
@@ -94,15 +94,8 @@ private Q_SLOTS:
         });
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        installViewSupport(engine);
-        engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
-        engine.load(QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/Main.qml")));
-        QVERIFY(!engine.rootObjects().isEmpty());
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QQuickWindow *window = openMainWindow(engine, root);
         QVERIFY(window);
-        root.setWindow(window);
-        root.initRootApp();
         QTRY_VERIFY_WITH_TIMEOUT(root.started(), 20000);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 

@@ -7,9 +7,9 @@
 #include "catalog/store_queries.h"
 #include "player/register_player_screens.h"
 #include "player/wake_lock.h"
+#include "shell/app_wiring.h"
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
-#include "views/network_images.h"
 #include "vod/movie_details_screen_state.h"
 #include "vod/register_vod_screens.h"
 #include "vod/series_details_screen_state.h"
@@ -87,16 +87,9 @@ private Q_SLOTS:
         registerVodScreens(root);
         registerPlayerScreens(root);
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
         QTemporaryDir cache;
-        installViewSupport(engine, cache.path());
-        engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
-        engine.load(QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/Main.qml")));
-        QVERIFY(!engine.rootObjects().isEmpty());
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QQuickWindow *window = openMainWindow(engine, root, cache.path());
         QVERIFY(window);
-        root.setWindow(window);
-        root.initRootApp();
         QTRY_VERIFY_WITH_TIMEOUT(root.started(), 20000);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->requestActivate();
