@@ -325,7 +325,30 @@ std::size_t slotHash(const char *utf8, std::size_t size)
     return std::size_t(h >> 40);
 }
 
+bool isAscii(const char *text, std::size_t size)
+{
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        bits |= word;
+    }
+    for (; i < size; ++i)
+        bits |= std::uint8_t(text[i]);
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
 } // namespace
+
+QString textFromUtf8(const char *utf8, std::size_t size)
+{
+    // Most stored texts are ASCII, where widening each byte gives the very string the UTF-8
+    // decoder would, in a fraction of its time.
+    if (size > 0 && isAscii(utf8, size))
+        return QString::fromLatin1(utf8, qsizetype(size));
+    return QString::fromUtf8(utf8, qsizetype(size));
+}
 
 QString RecentTexts::text(const char *utf8, std::size_t size)
 {
@@ -334,13 +357,13 @@ QString RecentTexts::text(const char *utf8, std::size_t size)
     constexpr std::size_t longest = 48;
     constexpr std::size_t slotCount = 128;
     if (size > longest)
-        return QString::fromUtf8(utf8, qsizetype(size));
+        return textFromUtf8(utf8, size);
     if (m_slots.empty())
         m_slots.resize(slotCount);
     Slot &slot = m_slots[slotHash(utf8, size) % slotCount];
     if (!slot.set || slot.utf8.size() != size || std::memcmp(slot.utf8.data(), utf8, size) != 0) {
         slot.utf8.assign(utf8, size);
-        slot.text = QString::fromUtf8(utf8, qsizetype(size));
+        slot.text = textFromUtf8(utf8, size);
         slot.set = true;
     }
     return slot.text;
@@ -381,7 +404,7 @@ void readColumn(T &record, const RecordField<T> &field, sqlite3_stmt *statement,
             recordmap::failKind(key, "text");
         const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(value));
         const auto size = std::size_t(sqlite3_value_bytes(value));
-        return texts ? texts->text(data, size) : QString::fromUtf8(data, qsizetype(size));
+        return texts ? texts->text(data, size) : textFromUtf8(data, size);
     };
     auto intValue = [&] {
         if (kind != SQLITE_INTEGER)

@@ -72,6 +72,9 @@ RecordMap fieldsToStoreRow(const T &record, ContentType type);
 template <class T>
 T recordFromMap(const RecordMap &map);
 
+// The string of a UTF-8 text, as QString::fromUtf8 makes it.
+QString textFromUtf8(const char *utf8, std::size_t size);
+
 // The short texts one result column gave lately, each with its string: rows that repeat a
 // value (the playlist id, a container extension, a genre, a director, an empty text) share
 // one string instead of each allocating its own, which is most of what a large page costs

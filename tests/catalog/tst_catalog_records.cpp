@@ -3,6 +3,7 @@
 #include "catalog/catalog_item.h"
 #include "catalog/catalog_list.h"
 #include "catalog/category.h"
+#include "catalog/item_columns.h"
 #include "catalog/playlist_preferences.h"
 
 #include <QTest>
@@ -258,6 +259,32 @@ private Q_SLOTS:
         QCOMPARE(js(again), js(movie));
         QVERIFY(again["rating"].is_number_float());
         QVERIFY(again["stream_id"].is_number_integer());
+    }
+
+    // Stored texts become the very string the UTF-8 decoder makes of them, whatever their
+    // length and wherever a byte above 127 sits (ASCII is widened without decoding).
+    void textsReadAsTheDecoderReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("empty") << QByteArray("");
+        for (int size : {1, 7, 8, 9, 15, 16, 17, 64}) {
+            const QByteArray ascii(size, 'a');
+            QTest::addRow("ascii %d", size) << ascii;
+            QTest::addRow("euro sign after %d", size) << ascii + "\xE2\x82\xAC";
+            QTest::addRow("e acute before %d", size) << "\xC3\xA9" + ascii;
+            QTest::addRow("invalid byte after %d", size) << ascii + "\xFF";
+            QTest::addRow("control and zero bytes, %d", size) << ascii + QByteArray("\x01\x7F\0z", 4);
+        }
+        QTest::newRow("four-byte character") << QByteArray("Z\xF0\x9F\x98\x80");
+    }
+    void textsReadAsTheDecoderReadsThem()
+    {
+        QFETCH(QByteArray, utf8);
+        const QString expected = QString::fromUtf8(utf8);
+        const QString text = textFromUtf8(utf8.constData(), std::size_t(utf8.size()));
+        QCOMPARE(text, expected);
+        QCOMPARE(text.size(), expected.size());
+        QCOMPARE(text.isNull(), expected.isNull());
     }
 
     void readsLenientRowValues()
