@@ -171,6 +171,12 @@ QList<std::pair<QString, QString>> MpvPlayer::creationOptions(const MpvOutputs &
     };
     if (!outputs.audioOutput.isEmpty())
         options.append({QStringLiteral("ao"), outputs.audioOutput});
+    // Through the render API a frame is handed over when it is due, not up to 50 ms before:
+    // with the lead, libmpv's render call holds the scene's shared render thread until the
+    // frame's display time, and a newly loaded file's video set-up waits for the previous
+    // file's last frame to be due, which delays each channel switch by most of a frame.
+    if (outputs.videoOutput == QLatin1String("libmpv"))
+        options.append({QStringLiteral("video-timing-offset"), QStringLiteral("0")});
     return options;
 }
 
