@@ -1,10 +1,8 @@
 #include "catalog/catalog_parser.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
-#include <QThread>
 #include <QThreadPool>
 
 #include <simdjson.h>
@@ -301,28 +299,10 @@ simdjson::padded_string_view paddedView(QByteArray &text)
     return simdjson::padded_string_view(text.constData(), size_t(text.size()), size_t(text.capacity()));
 }
 
-// Walks the top-level array of an answer, handing each element object and its index to
-// `visit`. Anything after the array other than white space makes the text not JSON.
+// Hands each element of an array to `visit` with its index, counting on from `index`.
 template <class Visit>
-void forEachElement(QByteArray &text, Visit visit)
+void visitElements(od::array &array, qint64 &index, Visit &visit)
 {
-    // A pool thread keeps its reader's buffers between answers (a sync reads six in a row)
-    // and frees them when it ends after a while idle. The interface thread never ends, so
-    // there the buffers go with each answer.
-    thread_local od::parser poolParser;
-    std::optional<od::parser> ownParser;
-    const QCoreApplication *app = QCoreApplication::instance();
-    const bool interfaceThread = app && QThread::currentThread() == app->thread();
-    od::parser &parser = interfaceThread ? ownParser.emplace() : poolParser;
-    od::document doc;
-    check(parser.iterate(paddedView(text)).get(doc), "not JSON");
-    od::array array;
-    od::json_type type{};
-    check(doc.type().get(type), "not JSON");
-    if (type != od::json_type::array)
-        fail("the answer must be a list");
-    check(doc.get_array().get(array), "not JSON");
-    qint64 index = 0;
     for (auto elementResult : array) {
         od::value element;
         check(std::move(elementResult).get(element), "not JSON");
@@ -335,12 +315,150 @@ void forEachElement(QByteArray &text, Visit visit)
         visit(object, index);
         ++index;
     }
+}
+
+// Walks the top-level array of an answer, handing each element object and its index to
+// `visit`. Anything after the array other than white space makes the text not JSON.
+template <class Visit>
+void forEachElement(QByteArray &text, Visit visit)
+{
+    // The reader's buffers go with each answer: they are sized by it (the index alone takes
+    // four bytes per byte of text), and a pool thread that kept them would hold the largest
+    // answer's worth for as long as it lives.
+    od::parser parser;
+    od::document doc;
+    check(parser.iterate(paddedView(text)).get(doc), "not JSON");
+    od::array array;
+    od::json_type type{};
+    check(doc.type().get(type), "not JSON");
+    if (type != od::json_type::array)
+        fail("the answer must be a list");
+    check(doc.get_array().get(array), "not JSON");
+    qint64 index = 0;
+    visitElements(array, index, visit);
     std::string_view whole;
     check(doc.raw_json().get(whole), "not JSON");
     const char *end = whole.data() + whole.size();
     const char *textEnd = text.constData() + text.size();
     if (!std::all_of(end, textEnd, isAsciiSpace))
         fail("not JSON: text after the list");
+}
+
+// Large answers are read in runs of whole elements of about this size, so that the reader's
+// index covers one run rather than the whole answer.
+constexpr qsizetype kElementRunBytes = 1 << 20;
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// One run of elements of the top-level array: the offsets of the byte before its first
+// element (the opening '[' or a separating comma) and of the byte after its last (a
+// separating comma or the closing ']').
+struct ElementRun {
+    qsizetype before;
+    qsizetype after;
+};
+
+// Cuts the top-level array into runs of about kElementRunBytes at the commas between its
+// elements. Strings are skipped with their escapes; nothing else is checked here, since each
+// run is then read as a JSON text of its own. Nothing when the text is not laid out as one
+// array of non-empty elements followed by white space: it is then read whole, which reports
+// what is wrong with it.
+std::optional<std::vector<ElementRun>> elementRuns(const QByteArray &text)
+{
+    const char *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && isJsonSpace(p[i]))
+        ++i;
+    if (i == n || p[i] != '[')
+        return std::nullopt;
+    std::vector<ElementRun> runs;
+    qsizetype runStart = i;
+    qsizetype depth = 0;
+    bool elementSeen = false;   // the current element has begun
+    for (++i; i < n; ++i) {
+        const char c = p[i];
+        if (c == '"') {
+            for (++i; i < n && p[i] != '"'; ++i) {
+                if (p[i] == '\\')
+                    ++i;
+            }
+            if (i >= n)
+                return std::nullopt;
+            elementSeen = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            elementSeen = true;
+        } else if (c == '}' || c == ']') {
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            if (c != ']' || !elementSeen)
+                return std::nullopt;
+            runs.push_back({runStart, i});
+            if (!std::all_of(p + i + 1, p + n, isAsciiSpace))
+                return std::nullopt;
+            return runs;
+        } else if (c == ',' && depth == 0) {
+            if (!elementSeen)
+                return std::nullopt;
+            elementSeen = false;
+            if (i - runStart >= kElementRunBytes) {
+                runs.push_back({runStart, i});
+                runStart = i;
+            }
+        } else if (!isJsonSpace(c)) {
+            elementSeen = true;
+        }
+    }
+    return std::nullopt;
+}
+
+// The same walk as forEachElement, over a large answer one run of elements at a time: the
+// bytes around each run are turned into '[' and ']' while it is read, and put back after.
+// When a run cannot be read (or a reader refuses an element), `restart` undoes what the
+// visits did and the answer is read whole, so that what it reports is exactly what reading
+// it whole reports.
+template <class Visit, class Restart>
+void forEachElementInRuns(QByteArray &text, Visit visit, Restart restart)
+{
+    const std::optional<std::vector<ElementRun>> runs =
+        text.size() > 2 * kElementRunBytes ? elementRuns(text) : std::nullopt;
+    if (runs) {
+        paddedView(text);   // unshared, with room after the end
+        char *data = text.data();
+        try {
+            od::parser parser;
+            qint64 index = 0;
+            for (const ElementRun &run : *runs) {
+                struct Brackets {
+                    char *before;
+                    char *after;
+                    char savedBefore = *before;
+                    char savedAfter = *after;
+                    ~Brackets()
+                    {
+                        *before = savedBefore;
+                        *after = savedAfter;
+                    }
+                } brackets{data + run.before, data + run.after};
+                *brackets.before = '[';
+                *brackets.after = ']';
+                const simdjson::padded_string_view view(brackets.before, size_t(run.after - run.before + 1),
+                                                        size_t(text.capacity() - run.before));
+                od::document doc;
+                check(parser.iterate(view).get(doc), "not JSON");
+                od::array array;
+                check(doc.get_array().get(array), "not JSON");
+                visitElements(array, index, visit);
+            }
+            return;
+        } catch (const RecordReadError &) {
+            restart();
+        }
+    }
+    forEachElement(text, visit);
 }
 
 // Iterates the fields of one element; `visit(field)` reads the ones it knows.
@@ -529,14 +647,19 @@ void fillList(CatalogList<T> &list, QByteArray &text, const QString &listId, boo
     setCatalogListItems(list, {});
     std::vector<std::shared_ptr<T>> items;
     qint64 nextZeroId = 0;
-    forEachElement(text, [&](od::object &object, qint64 index) {
+    auto visit = [&](od::object &object, qint64 index) {
         std::shared_ptr<T> item = read(object, listId);
         item->position = index;
         // Several panels send 0 for streams without an id; keep them apart as 0, -1, -2, ...
         if (renumberZeroIds && item->stream_id == 0)
             item->stream_id = nextZeroId--;
         items.push_back(std::move(item));
-    });
+    };
+    auto restart = [&] {
+        items.clear();
+        nextZeroId = 0;
+    };
+    forEachElementInRuns(text, visit, restart);
     setCatalogListItems(list, std::move(items));
 }
 

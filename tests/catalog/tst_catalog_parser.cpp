@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 using namespace tarnovelle;
 
 namespace {
@@ -48,6 +50,37 @@ QStringList categorySummary(const CategoryList &list)
     for (const auto &c : list)
         out << QStringLiteral("%1:%2:%3:%4").arg(c->category_id).arg(c->category_name).arg(c->position).arg(c->counter);
     return out;
+}
+
+// A movie name that, every few elements, holds what could cut an answer in the wrong place:
+// brackets, commas and quotes, escaped quotes and backslashes, and letters beyond ASCII
+// (written as \u escapes).
+QString trickyName(int i)
+{
+    switch (i % 4) {
+    case 0:
+        return QStringLiteral("Movie %1").arg(i);
+    case 1:
+        return QStringLiteral("M\"},{\"x\":[%1,\"").arg(i);
+    case 2:
+        return QStringLiteral("back\\slash ] } %1 \\").arg(i);
+    default:
+        return QStringLiteral("caf\u00e9 \u2014 %1 \U0001F3AC").arg(i);
+    }
+}
+
+// A movie answer of `count` elements (several megabytes for tens of thousands).
+QByteArray largeMovieAnswer(int count)
+{
+    QByteArray answer = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            answer += i % 7 == 0 ? ",\n  " : ",";
+        answer += "{\"name\":" + QByteArray::fromStdString(nlohmann::json(trickyName(i).toStdString()).dump(-1, ' ', true))
+            + ",\"stream_id\":" + QByteArray::number(i + 1) + ",\"category_id\":\"1\",\"rating_5based\":1,"
+            + "\"extra\":[\"]\",{\"y\":\"[\"}]}";
+    }
+    return answer + "]\n";
 }
 
 } // namespace
@@ -239,6 +272,54 @@ private Q_SLOTS:
         } else {
             QVERIFY_THROWS_EXCEPTION(RecordReadError,
                                      buildCategoryList(true, answer, a.list_id, MovieList{}, QStringLiteral("movies")));
+        }
+    }
+
+    // A large answer is read a run of elements at a time; what it holds and how it fails must
+    // be the same as for a small one.
+    void readsLargeAnswersInRuns_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("count");   // -1: refused
+
+        const int n = 40000;
+        const QByteArray good = largeMovieAnswer(n);
+        QVERIFY(good.size() > 4 * 1024 * 1024);
+        QByteArray broken = good;
+        broken.replace("\"stream_id\":30001,", "\"stream_id\":30001,\"rating_5based\":,");
+        QByteArray withoutRating = good;
+        withoutRating.replace("\"stream_id\":35001,\"category_id\":\"1\",\"rating_5based\":1,",
+                              "\"stream_id\":35001,\"category_id\":\"1\",");
+        QByteArray badUtf8 = good;
+        badUtf8.replace("Movie 39000", "Movie \xff\xfe");
+        QTest::newRow("good") << good << n;
+        QTest::newRow("trailing comma") << QByteArray(good).replace(good.size() - 2, 1, ",]") << -1;
+        QTest::newRow("last element not an object") << QByteArray(good).replace(good.size() - 2, 1, ",5]") << -1;
+        QTest::newRow("text after the list") << good + "x" << -1;
+        QTest::newRow("list left open") << good.left(good.size() - 2) << -1;
+        QTest::newRow("two commas") << QByteArray(good).replace("},{", "},,{") << -1;
+        QTest::newRow("broken member in a late run") << broken << -1;
+        QTest::newRow("required member missing in a late run") << withoutRating << -1;
+        QTest::newRow("bad UTF-8 in the last run") << badUtf8 << -1;
+    }
+
+    void readsLargeAnswersInRuns()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, count);
+        const Account a = account();
+        MovieList list;
+        if (count < 0) {
+            QVERIFY_THROWS_EXCEPTION(RecordReadError, parseMovieList(list, answer, &a));
+            QVERIFY(list.items.empty());
+            return;
+        }
+        parseMovieList(list, answer, &a);
+        QCOMPARE(int(list.items.size()), count);
+        for (int i = 0; i < count; ++i) {
+            const Movie &movie = *list.items[std::size_t(i)];
+            if (movie.name != trickyName(i) || movie.stream_id != i + 1 || movie.position != i)
+                QFAIL(qPrintable(QStringLiteral("element %1: %2").arg(i).arg(movie.name)));
         }
     }
 
