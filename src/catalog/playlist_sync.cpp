@@ -14,6 +14,8 @@
 
 #include <unordered_map>
 
+#include <malloc.h>
+
 namespace tarnovelle {
 
 namespace {
@@ -48,6 +50,16 @@ private:
     bool m_enabled;
     bool m_shown = false;
 };
+
+// Gives the pages of freed memory back to the system. A type's answer and records are freed
+// in the malloc arenas of several threads, which otherwise keep what they once held: the next
+// type, and the next sync, would start from the largest type's high-water mark.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 template <class T>
 std::unordered_map<qint64, std::size_t> firstIndexById(const std::vector<std::shared_ptr<T>> &items)
@@ -206,6 +218,8 @@ QCoro::Task<void> storeItemsQuietly(std::vector<std::shared_ptr<T>> items, Playl
     } catch (const std::exception &error) {
         qCWarning(lcCatalog) << "storing downloaded items failed:" << error.what();
     }
+    items.clear();
+    returnFreedMemory();
 }
 
 template <class T>
@@ -318,12 +332,19 @@ QCoro::Task<bool> syncPlaylist(PlaylistPtr playlist, SyncOptions options)
             co_await syncPlaylistPreferences(playlist);
         }
 
-        if (options.channels)
+        // Each type's answer and records are gone when its step returns.
+        if (options.channels) {
             co_await syncContent(playlist, kChannelStep, overlay, options.showProgress);
-        if (options.movies)
+            returnFreedMemory();
+        }
+        if (options.movies) {
             co_await syncContent(playlist, kMovieStep, overlay, options.showProgress);
-        if (options.series)
+            returnFreedMemory();
+        }
+        if (options.series) {
             co_await syncContent(playlist, kSeriesStep, overlay, options.showProgress);
+            returnFreedMemory();
+        }
 
         SaveAccountArgs accountArgs{.playlist = playlist};
         co_await saveAccount(std::move(accountArgs));
