@@ -92,23 +92,30 @@ private:
     std::vector<Slot> m_slots;
 };
 
-// Reads records of one kind straight from the rows of a prepared statement, matching result
-// columns to fields by name once; columns without a field are ignored, fields without a
-// column count as missing.
+// Reads records of one kind from the rows of a prepared statement, matching result columns to
+// fields by name once; columns without a field are ignored, fields without a column count as
+// missing. The connection's thread copies each row's values out of the statement and steps on,
+// while helper threads build the records of the rows copied so far (a large page is mostly
+// building strings and records, which then runs beside the statement).
 template <class T>
 class StatementRecordReader {
 public:
-    explicit StatementRecordReader(sqlite3_stmt *statement);
-    // Fills every field of `record` from the statement's current row.
-    void readInto(T &record);
+    // `slotColumn`, when not negative, is an integer column read into `places` for each row.
+    explicit StatementRecordReader(sqlite3_stmt *statement, int slotColumn = -1);
 
-private:
-    sqlite3_stmt *m_statement;
+    // Steps the statement to its end on the calling (the connection's) thread and returns a
+    // record for each row, in row order. Throws what reading row by row would have thrown
+    // first: RecordReadError for a row that cannot be read, DatabaseError when a step fails.
+    std::vector<std::shared_ptr<T>> readAll(std::vector<qint64> *places = nullptr);
+
     struct Present {
         int column;
         const RecordField<T> *field;
-        RecentTexts texts;
     };
+
+private:
+    sqlite3_stmt *m_statement;
+    int m_slotColumn;
     std::vector<Present> m_present;
     std::vector<const RecordField<T> *> m_absent;
 };

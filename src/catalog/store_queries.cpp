@@ -446,27 +446,21 @@ QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(ContentType table, Item
             statement.parameters[0] = rowidArray(rowids);
         }
         const PreparedStatement prepared = prepareRead(db, statement);
-        StatementRecordReader<T> reader(prepared.get());
-        if (walk) {
-            // Each row goes to its place in the chosen order, whatever order the rows come in.
-            records->resize(chosen);
-            while (nextRow(db, prepared.get())) {
-                const qint64 slot = sqlite3_column_int64(prepared.get(), 0);
-                auto record = std::make_shared<T>();
-                reader.readInto(*record);
-                if (slot >= 0 && std::size_t(slot) < chosen)
-                    (*records)[std::size_t(slot)] = std::move(record);
-            }
-            std::erase(*records, nullptr);
-            if (walk->byName)
-                sortByName(*records, walk->descending);
+        if (!walk) {
+            *records = StatementRecordReader<T>(prepared.get()).readAll();
             return;
         }
-        while (nextRow(db, prepared.get())) {
-            auto record = std::make_shared<T>();
-            reader.readInto(*record);
-            records->push_back(std::move(record));
+        // Each row goes to its place in the chosen order, whatever order the rows come in.
+        std::vector<qint64> places;
+        std::vector<std::shared_ptr<T>> read = StatementRecordReader<T>(prepared.get(), 0).readAll(&places);
+        records->resize(chosen);
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (places[i] >= 0 && std::size_t(places[i]) < chosen)
+                (*records)[std::size_t(places[i])] = std::move(read[i]);
         }
+        std::erase(*records, nullptr);
+        if (walk->byName)
+            sortByName(*records, walk->descending);
     };
     const std::shared_ptr<CatalogDatabase> db = database();
     co_await db->withConnection(std::move(work));

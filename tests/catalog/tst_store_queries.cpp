@@ -86,6 +86,66 @@ QList<qint64> runQuery(const QString &table, const ItemQuery &query)
     return idsOf(awaitTask(querySeriesRows(query)));
 }
 
+// Playlist "B": 3,000 items of each type in categories 1-3, positions shuffled against the
+// stored order; texts that repeat, are empty or missing, or hold letters beyond ASCII, numbers
+// stored as integers in real columns. Enough rows that a page is built in several pieces.
+constexpr int kLargeCount = 3000;
+
+void fillLargePlaylist(TempStore &store)
+{
+    store.execute("INSERT INTO account (list_id, username, password, timeShift, maxConnections, lastUpdate, status)"
+                  " VALUES ('B', 'u', 'p', 0, 1, 0, 0)");
+    for (const char *table : {"vods_categories", "series_categories", "channels_categories"})
+        for (int c = 1; c <= 3; ++c)
+            store.execute(std::string("INSERT INTO ") + table
+                              + " (list_id, category_id, position, category_name) VALUES ('B', ?, ?, 'Big')",
+                          {c, c});
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+        + std::to_string(kLargeCount) + ") ";
+    const std::string common
+        = "'B', i, (i * 7919) % " + std::to_string(kLargeCount)
+        + ", 'Title ' || (i % 50) || CASE WHEN i % 7 = 0 THEN ' Café' ELSE '' END,"
+          " CASE WHEN i % 11 = 0 THEN '' ELSE 'http://127.0.0.1/s/' || i END,"
+          " CASE WHEN i % 5 = 0 THEN NULL ELSE 'http://127.0.0.1/i/' || (i % 40) || '.png' END, 1 + i % 3,"
+          " CASE WHEN i % 6 = 0 THEN NULL ELSE 1600000000 + i END, i % 9 = 0, (i % 10) / 10.0";
+    const std::string media
+        = ", CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN i % 10 ELSE (i % 97) / 10.0 END,"
+          " CASE WHEN i % 2 THEN NULL ELSE i END, 'http://127.0.0.1/b/' || i || '.jpg',"
+          " CASE i % 3 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE 'Drama / Comédie' END,"
+          " 'A long plot that runs well past forty-eight bytes, «' || i || '» — and on.'";
+    store.execute(numbers + "INSERT INTO vods (list_id, stream_id, position, name, url, stream_icon, category_id, added,"
+                            " favorite, continueToWatch, rating, tmdb, backdropPath, genres, overview,"
+                            " containerExtension, rating5based, releaseDate) SELECT "
+                  + common + media
+                  + ", CASE WHEN i % 8 = 0 THEN NULL ELSE 'mkv' END, i % 5, '2020-0' || (1 + i % 9) || '-1' || (i % 10)"
+                    " FROM n");
+    store.execute(numbers + "INSERT INTO series (list_id, stream_id, position, name, url, stream_icon, category_id, added,"
+                            " favorite, continueToWatch, rating, tmdb, backdropPath, genres, overview, \"cast\","
+                            " director, releaseDate, age, youtubeTrailer, runtime, lastSeasonWatched,"
+                            " lastEpisodeWatched) SELECT "
+                  + common + media
+                  + ", 'Anna Keller, Émile Durand ' || (i % 13), CASE WHEN i % 4 = 0 THEN NULL ELSE 'John Smith' END,"
+                    " '199' || (i % 10) || '-05-01', CASE WHEN i % 3 = 0 THEN NULL ELSE 1500000000 + i END, '',"
+                    " (20 + i % 41) || '', 1 + i % 3, 1 + i % 4 FROM n");
+    store.execute(numbers + "INSERT INTO channels (list_id, stream_id, position, name, url, stream_icon, category_id,"
+                            " added, favorite, continueToWatch, num, epg_channel_id, shift, tv_archive_duration)"
+                            " SELECT "
+                  + common + ", i, CASE WHEN i % 4 = 0 THEN '' ELSE 'ch' || (i % 30) || '.uk' END, i % 5 - 2,"
+                             " (i % 2) * 7 FROM n");
+}
+
+QString js(const RecordMap &map) { return QString::fromStdString(map.dump()); }
+
+// Each record's map, read from the store by the query and by the row readers.
+template <class T>
+QStringList mapsOf(const std::vector<std::shared_ptr<T>> &items)
+{
+    QStringList maps;
+    for (const auto &item : items)
+        maps << js(item->toJson());
+    return maps;
+}
+
 using OptInt = std::optional<qint64>;
 using OptText = std::optional<QString>;
 
@@ -298,6 +358,74 @@ private Q_SLOTS:
                                                        .sort = QStringLiteral("Title"), .descending = descending}),
                      expected);
         }
+    }
+
+    // A page large enough to be built in pieces gives every value the row readers give, in
+    // the order of the statement of record: whichever thread built a row's record.
+    void largePagesReadEveryValue_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<OptInt>("categoryId");
+        QTest::addColumn<OptText>("sort");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("movies: All") << "vods" << OptInt(-1) << OptText() << "position";
+        QTest::newRow("movies: All by title") << "vods" << OptInt(-1) << OptText("Title") << "name DESC, position";
+        QTest::newRow("movies: one category") << "vods" << OptInt(2) << OptText() << "position";
+        QTest::newRow("series: All") << "series" << OptInt(-1) << OptText() << "position";
+        QTest::newRow("channels: All") << "channels" << OptInt(-1) << OptText() << "position";
+    }
+    void largePagesReadEveryValue()
+    {
+        QFETCH(QString, table);
+        QFETCH(OptInt, categoryId);
+        QFETCH(OptText, sort);
+        QFETCH(QString, order);
+        fillLargePlaylist(*m_store);
+        const bool byTitle = sort.has_value();
+        const ItemQuery query{.listId = QStringLiteral("B"), .categoryId = categoryId, .sort = sort,
+                              .descending = byTitle, .limit = kLargeCount};
+        std::string sql = "SELECT * FROM " + table.toStdString() + " WHERE list_id = 'B'";
+        if (*categoryId >= 0)
+            sql += " AND category_id = " + std::to_string(*categoryId);
+        QStringList expected;
+        QStringList got;
+        for (const DbRow &row : m_store->query(sql + " ORDER BY " + order.toStdString())) {
+            if (table == QLatin1String("vods"))
+                expected << js(movieToJson(movieFromRow(row)));
+            else if (table == QLatin1String("series"))
+                expected << js(seriesToJson(seriesFromRow(row)));
+            else
+                expected << js(channelToJson(channelFromRow(row)));
+        }
+        if (table == QLatin1String("vods"))
+            got = mapsOf(awaitTask(queryVodRows(query)));
+        else if (table == QLatin1String("series"))
+            got = mapsOf(awaitTask(querySeriesRows(query)));
+        else
+            got = mapsOf(awaitTask(queryChannelRows({.listId = QStringLiteral("B"), .categoryId = -1})));
+        QCOMPARE(got.size(), *categoryId >= 0 ? kLargeCount / 3 : kLargeCount);
+        QCOMPARE(got, expected);
+    }
+
+    // Two unreadable rows far apart in one large page: the query fails with the first one's
+    // error, as reading the rows one after another would.
+    void largePageFailsOnItsFirstUnreadableRow()
+    {
+        fillLargePlaylist(*m_store);
+        for (const auto &[first, second] : {std::pair{"tmdb", "added"}, std::pair{"added", "tmdb"}}) {
+            m_store->execute(std::string("UPDATE vods SET ") + first + " = 'not a number' WHERE list_id = 'B' AND position = 700");
+            m_store->execute(std::string("UPDATE vods SET ") + second + " = 'not a number' WHERE list_id = 'B' AND position = 2600");
+            QString error;
+            try {
+                awaitTask(queryVodRows({.listId = QStringLiteral("B"), .categoryId = -1, .limit = kLargeCount}));
+            } catch (const RecordReadError &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QCOMPARE(error, QStringLiteral("value of \"%1\" must be an integer").arg(QLatin1String(first)));
+            m_store->execute("UPDATE vods SET tmdb = NULL, added = NULL WHERE list_id = 'B'");
+        }
+        QCOMPARE(awaitTask(queryVodRows({.listId = QStringLiteral("B"), .categoryId = -1, .limit = kLargeCount})).size(),
+                 std::size_t(kLargeCount));
     }
 
     void categoryRows_data()
