@@ -7,6 +7,9 @@
 
 #include <simdjson.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -415,50 +418,51 @@ std::optional<std::vector<ElementRun>> elementRuns(const QByteArray &text)
     return std::nullopt;
 }
 
-// The same walk as forEachElement, over a large answer one run of elements at a time: the
-// bytes around each run are turned into '[' and ']' while it is read, and put back after.
-// When a run cannot be read (or a reader refuses an element), `restart` undoes what the
-// visits did and the answer is read whole, so that what it reports is exactly what reading
-// it whole reports.
-template <class Visit, class Restart>
-void forEachElementInRuns(QByteArray &text, Visit visit, Restart restart)
+// Gives the pages that lie wholly in [from, to) back to the system (they read as zeros
+// after); returns where the next release may begin.
+const char *releasePages(const char *from, const char *to)
+{
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = (std::uintptr_t(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = std::uintptr_t(to) & ~(page - 1);
+    if (end <= start)
+        return from;
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+    return from + (end - std::uintptr_t(from));
+}
+
+// The same walk as forEachElement over a large answer, one run of elements at a time: the
+// bytes around a run are made '[' and ']' while it is read, and the pages of the answer that
+// lie wholly before the next run are given back to the system once read, so that the answer
+// shrinks as its records grow. The text is spent afterwards. A fault in any run refuses the
+// whole answer, as reading it whole does (the message may name another of its faults).
+template <class Visit>
+void forEachElementInRuns(QByteArray &text, Visit visit)
 {
     const std::optional<std::vector<ElementRun>> runs =
         text.size() > 2 * kElementRunBytes ? elementRuns(text) : std::nullopt;
-    if (runs) {
-        paddedView(text);   // unshared, with room after the end
-        char *data = text.data();
-        try {
-            od::parser parser;
-            qint64 index = 0;
-            for (const ElementRun &run : *runs) {
-                struct Brackets {
-                    char *before;
-                    char *after;
-                    char savedBefore = *before;
-                    char savedAfter = *after;
-                    ~Brackets()
-                    {
-                        *before = savedBefore;
-                        *after = savedAfter;
-                    }
-                } brackets{data + run.before, data + run.after};
-                *brackets.before = '[';
-                *brackets.after = ']';
-                const simdjson::padded_string_view view(brackets.before, size_t(run.after - run.before + 1),
-                                                        size_t(text.capacity() - run.before));
-                od::document doc;
-                check(parser.iterate(view).get(doc), "not JSON");
-                od::array array;
-                check(doc.get_array().get(array), "not JSON");
-                visitElements(array, index, visit);
-            }
-            return;
-        } catch (const RecordReadError &) {
-            restart();
-        }
+    if (!runs) {
+        forEachElement(text, visit);
+        return;
     }
-    forEachElement(text, visit);
+    paddedView(text);   // unshared, with room after the end
+    char *data = text.data();
+    const char *released = data;
+    od::parser parser;
+    qint64 index = 0;
+    for (const ElementRun &run : *runs) {
+        // A run's closing byte is the next run's opening one.
+        data[run.before] = '[';
+        data[run.after] = ']';
+        const simdjson::padded_string_view view(data + run.before, size_t(run.after - run.before + 1),
+                                                size_t(text.capacity() - run.before));
+        od::document doc;
+        check(parser.iterate(view).get(doc), "not JSON");
+        od::array array;
+        check(doc.get_array().get(array), "not JSON");
+        visitElements(array, index, visit);
+        released = releasePages(released, data + run.after);
+    }
 }
 
 // Iterates the fields of one element; `visit(field)` reads the ones it knows.
@@ -655,11 +659,7 @@ void fillList(CatalogList<T> &list, QByteArray &text, const QString &listId, boo
             item->stream_id = nextZeroId--;
         items.push_back(std::move(item));
     };
-    auto restart = [&] {
-        items.clear();
-        nextZeroId = 0;
-    };
-    forEachElementInRuns(text, visit, restart);
+    forEachElementInRuns(text, visit);
     setCatalogListItems(list, std::move(items));
 }
 

@@ -276,7 +276,7 @@ private Q_SLOTS:
     }
 
     // A large answer is read a run of elements at a time; what it holds and how it fails must
-    // be the same as for a small one.
+    // be the same as for a small one, and the caller's copy of it stays as it was.
     void readsLargeAnswersInRuns_data()
     {
         QTest::addColumn<QByteArray>("answer");
@@ -314,7 +314,9 @@ private Q_SLOTS:
             QVERIFY(list.items.empty());
             return;
         }
+        const QByteArray original(answer.constData(), answer.size());
         parseMovieList(list, answer, &a);
+        QVERIFY(answer == original);
         QCOMPARE(int(list.items.size()), count);
         for (int i = 0; i < count; ++i) {
             const Movie &movie = *list.items[std::size_t(i)];
