@@ -15,15 +15,21 @@
 #include "views/loading_overlay_controller.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -74,44 +80,95 @@ Rectangle {
 
 double ms(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
 
-// Shows or hides the overlay and gives the time from the call to the first frame drawn after
-// the fade ended, with the number of frames and the median time between them.
-void measureFade(QuickScene &scene, bool show)
+// The loading overlay's layer: the panel state inside the LoadingOverlay view.
+FocusPanelState *loadingPanel(QuickScene &scene)
 {
+    for (FocusPanelState *candidate : scene.root()->findChildren<FocusPanelState *>())
+        if (candidate->parent() && QByteArray(candidate->parent()->metaObject()->className()).startsWith("LoadingOverlay"))
+            return candidate;
+    return nullptr;
+}
+
+// Shows or hides the overlay and follows the frames that reach the screen: each frame's swap
+// time and the fade value it drew (read when the frame took the scene's state). The fade as the
+// viewer sees it ends with the first frame that draws its end value. The wait runs in an event
+// loop, as the program's does; a polling wait that sleeps between checks would hold the
+// interface thread, which draws the frames of a basic render loop, and stretch the fade it
+// measures. With TARNOVELLE_FADE_TRACE set, prints each frame.
+void measureFade(QuickScene &scene, FocusPanelState *panel, bool show)
+{
+    static const bool trace = qEnvironmentVariableIsSet("TARNOVELLE_FADE_TRACE");
+    const double from = panel->progress();
+    const double target = show ? 1.0 : 0.0;
+    struct Frame {
+        qint64 swapped;
+        double drawn;
+    };
     QElapsedTimer clock;
-    std::vector<qint64> swaps;
-    const auto connection = QObject::connect(&scene.window(), &QQuickWindow::frameSwapped,
-                                             [&] { swaps.push_back(clock.nsecsElapsed()); });
+    QMutex mutex;   // frames are swapped on the render thread of a threaded render loop
+    double synced = from;
+    std::vector<Frame> frames;
+    std::vector<Frame> steps;   // the fade's own steps on the interface thread
+    bool ended = false;
+    QEventLoop loop;
+    QQuickWindow &window = scene.window();
+    const auto synchronizing = QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] {
+        // The interface thread waits while a frame takes the scene's state.
+        QMutexLocker lock(&mutex);
+        synced = panel->progress();
+    }, Qt::DirectConnection);
+    const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        QMutexLocker lock(&mutex);
+        frames.push_back({clock.nsecsElapsed(), synced});
+        if (synced == target && !ended) {
+            ended = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+    }, Qt::DirectConnection);
+    const auto stepped = QObject::connect(panel, &FocusPanelState::progressChanged, &loop,
+                                          [&] { steps.push_back({clock.nsecsElapsed(), panel->progress()}); });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     clock.start();
     LoadingOverlayController::instance().showLoading(show, QStringLiteral("Downloading movies..."));
-    static FocusPanelState *panel = nullptr;
-    qint64 ended = -1;
-    const bool done = QTest::qWaitFor(
-        [&] {
-            // The loading overlay's layer is the one that the call turned on.
-            for (FocusPanelState *candidate : scene.root()->findChildren<FocusPanelState *>())
-                if (!panel && candidate->shown())
-                    panel = candidate;
-            if (!panel)
-                return false;
-            if (ended < 0 && panel->progress() == (show ? 1.0 : 0.0))
-                ended = clock.nsecsElapsed();
-            return ended >= 0 && !swaps.empty() && swaps.back() >= ended;
-        },
-        60000);
-    QObject::disconnect(connection);
-    if (!done) {
+    loop.exec();
+    QObject::disconnect(synchronizing);
+    QObject::disconnect(swapped);
+    QObject::disconnect(stepped);
+    QMutexLocker lock(&mutex);
+    if (!ended) {
         std::printf("  fade %s did not end within 60 s\n", show ? "in " : "out");
         return;
     }
+    std::size_t first = 0;
+    while (first < frames.size() && frames[first].drawn == from)
+        ++first;
     std::vector<double> gaps;
-    for (std::size_t i = 1; i < swaps.size(); ++i)
-        gaps.push_back(ms(swaps[i] - swaps[i - 1]));
+    for (std::size_t i = first + 1; i < frames.size(); ++i)
+        gaps.push_back(ms(frames[i].swapped - frames[i - 1].swapped));
     std::sort(gaps.begin(), gaps.end());
     const double frame = gaps.empty() ? 0 : gaps[gaps.size() / 2];
-    std::printf("  fade %s %7.1f ms to its last frame  (%zu frames, median frame %.1f ms; target 100 ms +- one frame)\n",
-                show ? "in " : "out", ms(swaps.back()), swaps.size(), frame);
+    const double last = ms(frames.back().swapped);
+    std::printf("  fade %s %7.1f ms from the call to its last frame = %d ms wait + %5.1f ms fade  (first frame at %.1f ms, "
+                "%zu frames, median frame %.1f ms; target 100 ms +- one frame)\n",
+                show ? "in " : "out", last, FocusPanelState::kStartDelayMs, last - FocusPanelState::kStartDelayMs,
+                ms(frames[first].swapped), frames.size() - first, frame);
+    if (trace) {
+        std::printf("    steps: ");
+        for (const Frame &f : steps)
+            std::printf(" %.1f=%.3f", ms(f.swapped), f.drawn);
+        std::printf("\n    frames:");
+        for (const Frame &f : frames)
+            std::printf(" %.1f=%.3f", ms(f.swapped), f.drawn);
+        std::printf("\n");
+    }
     std::fflush(stdout);
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double firstSync(PanelFixture &fixture, const QString &username)
@@ -146,16 +203,29 @@ int child()
     }
     QTest::mouseMove(&scene->window(), QPoint(1275, 715));
     scene->settle();
-    for (int i = 0; i < 3; ++i) {
-        measureFade(*scene, true);
-        measureFade(*scene, false);
+    FocusPanelState *layer = loadingPanel(*scene);
+    if (!layer) {
+        std::printf("  no loading overlay in the scene\n");
+        return 1;
     }
+    for (int i = 0; i < 3; ++i) {
+        measureFade(*scene, layer, true);
+        measureFade(*scene, layer, false);
+    }
+    // The frames the window draws meanwhile (the overlay's spinner turns) and the process's CPU.
+    std::atomic<int> frames{0};
+    QObject::connect(&scene->window(), &QQuickWindow::frameSwapped, &scene->window(), [&frames] { ++frames; },
+                     Qt::DirectConnection);
+    const double cpuBefore = cpuSeconds();
     const double shown = firstSync(fixture, QStringLiteral("viewer2"));
+    const double cpuShown = cpuSeconds() - cpuBefore;
     scene.reset();
-    std::printf("  first sync with the window and overlay %5.3f s  (%.2fx the sync without a window; target < 1.2x)\n",
-                shown, shown / alone);
+    std::printf("  first sync with the window and overlay %5.3f s  (%.2fx the sync without a window; target < 1.2x; "
+                "%d frames, %.1f frames/s, CPU %.2f s)\n",
+                shown, shown / alone, frames.load(), frames.load() / shown, cpuShown);
+    const double cpuAgain = cpuSeconds();
     const double again = firstSync(fixture, QStringLiteral("viewer3"));
-    std::printf("  first sync without a window, again   %7.3f s\n", again);
+    std::printf("  first sync without a window, again   %7.3f s  (CPU %.2f s)\n", again, cpuSeconds() - cpuAgain);
     std::fflush(stdout);
     return 0;
 }
