@@ -8,7 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-httpserver-dev qt6-5compat-dev qcoro-qt6-dev libqt6opengl6-dev libqt6svg6
+  qt6-httpserver-dev qt6-5compat-dev qt6-shadertools-dev qcoro-qt6-dev libqt6opengl6-dev libqt6svg6
   libmpv-dev libsqlite3-dev libsimdjson-dev nlohmann-json3-dev
   libzip-dev zipcmp zipmerge ziptool libxml2-dev uuid-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

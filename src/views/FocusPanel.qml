@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tarnovelle.Views
 
 // The popup layer of every overlay, picker and search panel: blurs and darkens what lies
@@ -28,46 +27,18 @@ Item {
         shown: root.shown
     }
 
+    // The page beneath, blurred. The loading overlay's still backdrop is blurred at a quarter
+    // of its size (13 taps there) and drawn scaled up: the same look for a small part of the
+    // work, so a software renderer keeps its frames (and the interface thread) free while a long
+    // task runs.
     Loader {
         anchors.fill: parent
         active: root.visible && root.backdrop !== null
-        sourceComponent: root.stillBackdrop ? stillBlur : liveBlur
-    }
-
-    Component {
-        id: liveBlur
-        GaussianBlur {
-            source: ShaderEffectSource {
-                sourceItem: root.backdrop
-                live: true
-            }
-            radius: 24
-            samples: 49
-            deviation: panelState.blurSigma
-        }
-    }
-
-    // The page at a quarter of its size, blurred at that size, kept until the page changes and
-    // drawn scaled up: the same look for a small part of the work, so a software renderer keeps
-    // its frames (and the interface thread) free while a long task runs. (A frozen source is
-    // not used: the blur's source proxy draws nothing from a ShaderEffectSource that is not live.)
-    Component {
-        id: stillBlur
-        Item {
-            GaussianBlur {
-                width: Math.ceil(parent.width / 4)
-                height: Math.ceil(parent.height / 4)
-                scale: 4
-                transformOrigin: Item.TopLeft
-                source: ShaderEffectSource {
-                    sourceItem: root.backdrop
-                    textureSize: Qt.size(Math.ceil(root.width / 4), Math.ceil(root.height / 4))
-                }
-                radius: 6
-                samples: 13
-                deviation: panelState.blurSigma / 4
-                cached: true
-            }
+        sourceComponent: BackdropBlur {
+            source: root.backdrop
+            sigma: panelState.blurSigma
+            reduction: root.stillBackdrop ? 4 : 1
+            radius: root.stillBackdrop ? 6 : 24
         }
     }
 
