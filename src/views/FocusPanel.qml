@@ -25,6 +25,7 @@ Item {
     FocusPanelState {
         id: panelState
         shown: root.shown
+        window: root.Window.window
     }
 
     // The page beneath, blurred. The loading overlay's still backdrop is blurred at a quarter

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QAbstractAnimation>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
 
 namespace tarnovelle {
 
@@ -14,6 +20,8 @@ class FocusPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+    // The window the panel is drawn in: the fade takes its value as each frame begins there.
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(double blurSigma READ blurSigma NOTIFY progressChanged)
     Q_PROPERTY(double shadeOpacity READ shadeOpacity NOTIFY progressChanged)
@@ -25,9 +33,13 @@ public:
     static constexpr int kFullRunMs = 100;
 
     explicit FocusPanelState(QObject *parent = nullptr);
+    ~FocusPanelState() override;
 
     bool shown() const { return m_shown; }
     void setShown(bool shown);
+
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
 
     double progress() const { return m_progress; }
     double blurSigma() const { return 10.0 * (m_progress + 0.001); }
@@ -37,16 +49,43 @@ public:
 
 Q_SIGNALS:
     void shownChanged();
+    void windowChanged();
     void progressChanged();
 
 private:
+    // Calls back on every tick of the animation timer, which the window's render loop drives
+    // once per frame where it can; runs until stopped.
+    class FrameTicks : public QAbstractAnimation {
+    public:
+        explicit FrameTicks(std::function<void()> onTick) : m_onTick(std::move(onTick)) {}
+        int duration() const override { return -1; }
+
+    protected:
+        void updateCurrentTime(int) override { m_onTick(); }
+
+    private:
+        std::function<void()> m_onTick;
+    };
+
+    struct FrameTiming;
+
     void run();
+    void tick();
+    void step();
     void setProgress(double value);
 
     bool m_shown = false;
     double m_progress = 0.0;
+    QPointer<QQuickWindow> m_window;
+    QList<QMetaObject::Connection> m_frames;
+    std::shared_ptr<FrameTiming> m_timing;
     QTimer m_delay;
-    QVariantAnimation m_animation;
+    FrameTicks m_ticks;
+    // The run under way: from where, to where, how long, and the wall clock since it began.
+    double m_runFrom = 0.0;
+    double m_runTo = 0.0;
+    double m_runMs = 0.0;
+    QElapsedTimer m_runClock;
 };
 
 } // namespace tarnovelle

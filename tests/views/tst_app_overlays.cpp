@@ -294,6 +294,42 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(panel.progress(), 0.0, 1000);
     }
 
+    // Each run goes on from where the fade stands, in one direction: no step jumps to the far end
+    // and back (which would build the panel's content and blur again, or tear them down).
+    void focusPanelRunsNeverJumpBack()
+    {
+        FocusPanelState panel;
+        QList<double> steps;
+        connect(&panel, &FocusPanelState::progressChanged, this, [&] { steps << panel.progress(); });
+        const auto monotonic = [&steps](bool rising) {
+            for (qsizetype i = 1; i < steps.size(); ++i)
+                if (rising ? steps[i] < steps[i - 1] : steps[i] > steps[i - 1])
+                    return false;
+            return true;
+        };
+
+        panel.setShown(true);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.progress(), 1.0, 1000);
+        QVERIFY2(monotonic(true), qPrintable(QDebug::toString(steps)));
+
+        steps.clear();
+        panel.setShown(false);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.progress(), 0.0, 1000);
+        QVERIFY2(monotonic(false), qPrintable(QDebug::toString(steps)));
+
+        // Reversed on the way up: it may rise on through the 5 ms wait, then only falls.
+        panel.setShown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.progress() >= 0.3, 1000);
+        steps = {panel.progress()};
+        panel.setShown(false);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.progress(), 0.0, 1000);
+        qsizetype top = 0;
+        while (top + 1 < steps.size() && steps[top + 1] >= steps[top])
+            ++top;
+        steps.remove(0, top);
+        QVERIFY2(monotonic(false), qPrintable(QDebug::toString(steps)));
+    }
+
     // A second change within the 5 ms wait starts a new wait: the panel never shows.
     void focusPanelToggledBackShowsNothing()
     {
