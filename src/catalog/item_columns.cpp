@@ -379,8 +379,8 @@ QString RecentTexts::text(const char *utf8, std::size_t size)
 }
 
 template <class T>
-StatementRecordReader<T>::StatementRecordReader(sqlite3_stmt *statement, int slotColumn)
-    : m_statement(statement), m_slotColumn(slotColumn)
+StatementRecordReader<T>::StatementRecordReader(sqlite3_stmt *statement, int slotColumn, int keptColumn)
+    : m_statement(statement), m_slotColumn(slotColumn), m_keptColumn(keptColumn)
 {
     const int columns = sqlite3_column_count(statement);
     for (const RecordField<T> &field : recordFields<T>()) {
@@ -532,6 +532,7 @@ struct BuildJob {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::unique_ptr<CopiedRows>> queued;
+    std::vector<std::unique_ptr<CopiedRows>> spare;
     bool copyingDone = false;
     std::size_t chunks = 0;
     std::size_t built = 0;
@@ -594,7 +595,32 @@ struct BuildJob {
                 queued.pop_front();
             }
             build(*chunk, texts.data());
+            recycle(std::move(chunk));
         }
+    }
+
+    // A built chunk's buffers serve a later chunk: they are warm and already mapped.
+    void recycle(std::unique_ptr<CopiedRows> chunk)
+    {
+        chunk->rows = 0;
+        chunk->values.clear();
+        chunk->places.clear();
+        chunk->bytes.clear();
+        const std::lock_guard lock(mutex);
+        spare.push_back(std::move(chunk));
+    }
+
+    std::unique_ptr<CopiedRows> emptyChunk()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                std::unique_ptr<CopiedRows> chunk = std::move(spare.back());
+                spare.pop_back();
+                return chunk;
+            }
+        }
+        return std::make_unique<CopiedRows>();
     }
 
     void queue(std::unique_ptr<CopiedRows> chunk)
@@ -618,8 +644,9 @@ struct BuildJob {
 } // namespace
 
 template <class T>
-std::vector<std::shared_ptr<T>> StatementRecordReader<T>::readAll(std::vector<qint64> *places)
+std::vector<std::shared_ptr<T>> StatementRecordReader<T>::readAll()
 {
+    m_kept = {};
     auto job = std::make_shared<BuildJob<T>>();
     job->present = m_present;
     job->absent = m_absent;
@@ -651,12 +678,19 @@ std::vector<std::shared_ptr<T>> StatementRecordReader<T>::readAll(std::vector<qi
                 copyValue(sqlite3_column_value(m_statement, present.column), *chunk);
             if (m_slotColumn >= 0)
                 chunk->places.push_back(sqlite3_column_int64(m_statement, m_slotColumn));
+            if (m_keptColumn >= 0) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, m_keptColumn));
+                const auto size = std::uint32_t(sqlite3_column_bytes(m_statement, m_keptColumn));
+                m_kept.spans.emplace_back(std::uint32_t(m_kept.bytes.size()), text ? size : 0);
+                if (text)
+                    m_kept.bytes.append(text, size);
+            }
             ++chunk->rows;
             ++row;
             if (chunk->rows == rowsPerChunk) {
                 chunkBytes = chunk->bytes.size();
                 job->queue(std::move(chunk));
-                chunk = std::make_unique<CopiedRows>();
+                chunk = job->emptyChunk();
                 // A full chunk means a large page: one more helper for each of the first ones.
                 if (helpers < recordBuilders().maxThreadCount()) {
                     ++helpers;
@@ -684,12 +718,10 @@ std::vector<std::shared_ptr<T>> StatementRecordReader<T>::readAll(std::vector<qi
     records.reserve(row);
     for (auto &made : job->records)
         std::move(made.begin(), made.end(), std::back_inserter(records));
-    if (places) {
-        places->clear();
-        places->reserve(row);
-        for (const auto &chunkPlaces : job->places)
-            places->insert(places->end(), chunkPlaces.begin(), chunkPlaces.end());
-    }
+    m_places.clear();
+    m_places.reserve(row);
+    for (const auto &chunkPlaces : job->places)
+        m_places.insert(m_places.end(), chunkPlaces.begin(), chunkPlaces.end());
     return records;
 }
 

@@ -3,7 +3,9 @@
 #include "catalog/catalog_database.h"
 #include "catalog/catalog_item.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -97,16 +99,27 @@ private:
 // missing. The connection's thread copies each row's values out of the statement and steps on,
 // while helper threads build the records of the rows copied so far (a large page is mostly
 // building strings and records, which then runs beside the statement).
+// The stored bytes of one text column for each row read, kept beside the records (a sort by
+// that column then compares what the store compares).
+struct KeptTexts {
+    std::string bytes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;   // offset and size, per row
+};
+
 template <class T>
 class StatementRecordReader {
 public:
-    // `slotColumn`, when not negative, is an integer column read into `places` for each row.
-    explicit StatementRecordReader(sqlite3_stmt *statement, int slotColumn = -1);
+    // `slotColumn`, when not negative, is an integer column read into places() for each row;
+    // `keptColumn`, when not negative, a text column whose bytes keptTexts() gives.
+    explicit StatementRecordReader(sqlite3_stmt *statement, int slotColumn = -1, int keptColumn = -1);
 
     // Steps the statement to its end on the calling (the connection's) thread and returns a
     // record for each row, in row order. Throws what reading row by row would have thrown
     // first: RecordReadError for a row that cannot be read, DatabaseError when a step fails.
-    std::vector<std::shared_ptr<T>> readAll(std::vector<qint64> *places = nullptr);
+    std::vector<std::shared_ptr<T>> readAll();
+
+    const std::vector<qint64> &places() const { return m_places; }
+    const KeptTexts &keptTexts() const { return m_kept; }
 
     struct Present {
         int column;
@@ -116,8 +129,11 @@ public:
 private:
     sqlite3_stmt *m_statement;
     int m_slotColumn;
+    int m_keptColumn;
     std::vector<Present> m_present;
     std::vector<const RecordField<T> *> m_absent;
+    std::vector<qint64> m_places;
+    KeptTexts m_kept;
 };
 
 // One prepared upsert of an item table, bound straight from records. A refresh rewrites a

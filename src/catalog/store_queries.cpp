@@ -396,39 +396,63 @@ std::shared_ptr<CatalogDatabase> database()
     return catalogDatabase;
 }
 
-// Records are built on the worker straight from the statement's columns; the caller
-// receives the finished list.
-// Code units of UTF-16 in the order of their code points (and so of UTF-8 bytes): the
-// surrogates move above the rest of the basic plane.
-char16_t codePointOrder(char16_t unit)
+// The order of `ORDER BY name [DESC], position` over rows whose places run in position order:
+// names compared as the store compares them (their bytes, the shorter first on a common
+// start), equal names by place. Gives the row numbers in that order.
+std::vector<std::size_t> orderByName(const KeptTexts &names, const std::vector<qint64> &places, bool descending)
 {
-    if (unit < 0xD800)
-        return unit;
-    return unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
-}
-
-// Orders two names as SQLite's BINARY collation orders their UTF-8 texts.
-bool utf8Less(const QString &a, const QString &b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a.at(i).unicode();
-        const char16_t y = b.at(i).unicode();
-        if (x != y)
-            return codePointOrder(x) < codePointOrder(y);
+    // The first sixteen bytes ride along in the key, most significant first (zeros after a
+    // shorter name), so that most comparisons need not leave the array.
+    struct Key {
+        std::uint64_t head[2];
+        const unsigned char *bytes;
+        std::uint32_t size;
+        qint64 place;
+        std::size_t row;
+    };
+    static constexpr std::uint32_t headSize = 16;
+    std::vector<Key> keys;
+    keys.reserve(names.spans.size());
+    const auto *base = reinterpret_cast<const unsigned char *>(names.bytes.data());
+    for (std::size_t row = 0; row < names.spans.size(); ++row) {
+        const auto [offset, size] = names.spans[row];
+        Key key{{0, 0}, base + offset, size, places[row], row};
+        for (std::uint32_t i = 0; i < headSize; ++i)
+            key.head[i / 8] = (key.head[i / 8] << 8) | (i < size ? key.bytes[i] : 0);
+        keys.push_back(key);
     }
-    return a.size() < b.size();
+    auto compareNames = [](const Key &a, const Key &b) {
+        for (int h = 0; h < 2; ++h) {
+            if (a.head[h] != b.head[h])
+                return a.head[h] < b.head[h] ? -1 : 1;
+        }
+        // Equal heads: the names agree on their common start up to there.
+        const std::uint32_t common = std::min(a.size, b.size);
+        const std::uint32_t known = std::min(headSize, common);
+        if (const int rest = std::memcmp(a.bytes + known, b.bytes + known, common - known))
+            return rest;
+        return a.size == b.size ? 0 : a.size < b.size ? -1 : 1;
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        const int byName = compareNames(a, b);
+        if (byName != 0)
+            return descending ? byName > 0 : byName < 0;
+        return a.place < b.place;
+    });
+    std::vector<std::size_t> rows;
+    rows.reserve(keys.size());
+    for (const Key &key : keys)
+        rows.push_back(key.row);
+    return rows;
 }
 
-// The page by name as `ORDER BY name [DESC], position` gives it.
-template <class T>
-void sortByName(std::vector<std::shared_ptr<T>> &records, bool descending)
+int columnNamed(sqlite3_stmt *statement, const char *name)
 {
-    std::stable_sort(records.begin(), records.end(), [descending](const auto &a, const auto &b) {
-        if (a->name != b->name)
-            return descending ? utf8Less(b->name, a->name) : utf8Less(a->name, b->name);
-        return a->position < b->position;
-    });
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        if (std::strcmp(sqlite3_column_name(statement, c), name) == 0)
+            return c;
+    }
+    return -1;
 }
 
 template <class T>
@@ -450,17 +474,22 @@ QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(ContentType table, Item
             *records = StatementRecordReader<T>(prepared.get()).readAll();
             return;
         }
-        // Each row goes to its place in the chosen order, whatever order the rows come in.
-        std::vector<qint64> places;
-        std::vector<std::shared_ptr<T>> read = StatementRecordReader<T>(prepared.get(), 0).readAll(&places);
+        // Each row goes to its place in the chosen order (by position), whatever order the rows
+        // come in; a page by name is then ordered from the names' stored bytes.
+        StatementRecordReader<T> reader(prepared.get(), 0, walk->byName ? columnNamed(prepared.get(), "name") : -1);
+        std::vector<std::shared_ptr<T>> read = reader.readAll();
+        const std::vector<qint64> &places = reader.places();
+        if (walk->byName) {
+            for (const std::size_t row : orderByName(reader.keptTexts(), places, walk->descending))
+                records->push_back(std::move(read[row]));
+            return;
+        }
         records->resize(chosen);
         for (std::size_t i = 0; i < read.size(); ++i) {
             if (places[i] >= 0 && std::size_t(places[i]) < chosen)
                 (*records)[std::size_t(places[i])] = std::move(read[i]);
         }
         std::erase(*records, nullptr);
-        if (walk->byName)
-            sortByName(*records, walk->descending);
     };
     const std::shared_ptr<CatalogDatabase> db = database();
     co_await db->withConnection(std::move(work));
