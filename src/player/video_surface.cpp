@@ -45,8 +45,15 @@ public:
     }
 
     // On the render thread: draws the item's framebuffer again with the next frame of the
-    // scene, without waiting for the interface thread to synchronise one.
-    void renderAgain() { update(); }
+    // scene, without waiting for the interface thread to synchronise one. libmpv also calls
+    // back when it only has work for this thread (done here by the update call) or nothing new
+    // to show; a scene frame then would only hold the next picture back behind its swap.
+    void renderAgain()
+    {
+        if (m_context && !(mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
+            return;
+        update();
+    }
 
     void synchronize(QQuickFramebufferObject *item) override
     {
