@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <variant>
@@ -382,12 +383,20 @@ std::optional<std::vector<ElementRun>> elementRuns(const QByteArray &text)
     for (++i; i < n; ++i) {
         const char c = p[i];
         if (c == '"') {
-            for (++i; i < n && p[i] != '"'; ++i) {
-                if (p[i] == '\\')
-                    ++i;
+            // The string ends at the first quote after an even number of backslashes.
+            const char *const open = p + i;
+            const char *quote = open;
+            for (;;) {
+                quote = static_cast<const char *>(std::memchr(quote + 1, '"', std::size_t(p + n - quote - 1)));
+                if (!quote)
+                    return std::nullopt;
+                const char *escapes = quote;
+                while (escapes[-1] == '\\' && escapes - 1 > open)
+                    --escapes;
+                if ((quote - escapes) % 2 == 0)
+                    break;
             }
-            if (i >= n)
-                return std::nullopt;
+            i = quote - p;
             elementSeen = true;
         } else if (c == '{' || c == '[') {
             ++depth;
@@ -436,11 +445,15 @@ const char *releasePages(const char *from, const char *to)
 // lie wholly before the next run are given back to the system once read, so that the answer
 // shrinks as its records grow. The text is spent afterwards. A fault in any run refuses the
 // whole answer, as reading it whole does (the message may name another of its faults).
+std::optional<std::vector<ElementRun>> runsOf(const QByteArray &text)
+{
+    return text.size() > 2 * kElementRunBytes ? elementRuns(text) : std::nullopt;
+}
+
 template <class Visit>
 void forEachElementInRuns(QByteArray &text, Visit visit)
 {
-    const std::optional<std::vector<ElementRun>> runs =
-        text.size() > 2 * kElementRunBytes ? elementRuns(text) : std::nullopt;
+    const std::optional<std::vector<ElementRun>> runs = runsOf(text);
     if (!runs) {
         forEachElement(text, visit);
         return;
@@ -747,6 +760,12 @@ CategoryCounts countCategoryItems(const std::vector<const CatalogItem *> &items)
         ++counts.perCategory.back().second;
     }
     return counts;
+}
+
+std::size_t elementRunCount(const QByteArray &text)
+{
+    const std::optional<std::vector<ElementRun>> runs = runsOf(text);
+    return runs ? runs->size() : 0;
 }
 
 void parseChannelList(ChannelList &list, const Account &account, QByteArray text)

@@ -32,6 +32,12 @@ void parseMovieList(MovieList &list, std::optional<QByteArray> text = std::nullo
                     const Account *account = nullptr);
 void parseSeriesList(SeriesList &list, const Account &account, QByteArray text);
 
+// Large answers are read a run of about a megabyte of elements at a time, so that the
+// reader's index and the read part of the answer do not stay in memory. How many runs
+// `text` is read in; 0 when it is read whole (a small answer, or one not laid out as a plain
+// array, which the whole read then refuses).
+std::size_t elementRunCount(const QByteArray &text);
+
 // Item counts a category list is built from: one pass over an already parsed list.
 struct CategoryCounts {
     qint64 all = 0;

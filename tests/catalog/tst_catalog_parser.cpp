@@ -52,20 +52,17 @@ QStringList categorySummary(const CategoryList &list)
     return out;
 }
 
-// A movie name that, every few elements, holds what could cut an answer in the wrong place:
-// brackets, commas and quotes, escaped quotes and backslashes, and letters beyond ASCII
-// (written as \u escapes).
+// A movie name that holds what could cut an answer in the wrong place: brackets, commas and
+// quotes, escaped quotes and backslashes, and letters beyond ASCII (written as \u escapes).
 QString trickyName(int i)
 {
-    switch (i % 4) {
+    switch (i % 3) {
     case 0:
-        return QStringLiteral("Movie %1").arg(i);
-    case 1:
         return QStringLiteral("M\"},{\"x\":[%1,\"").arg(i);
-    case 2:
+    case 1:
         return QStringLiteral("back\\slash ] } %1 \\").arg(i);
     default:
-        return QStringLiteral("caf\u00e9 \u2014 %1 \U0001F3AC").arg(i);
+        return QStringLiteral("caf\u00e9 \u2014 %1 \U0001F3AC \\\"},").arg(i);
     }
 }
 
@@ -281,6 +278,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("count");   // -1: refused
+        QTest::addColumn<bool>("inRuns");   // false: read whole
 
         const int n = 40000;
         const QByteArray good = largeMovieAnswer(n);
@@ -291,22 +289,24 @@ private Q_SLOTS:
         withoutRating.replace("\"stream_id\":35001,\"category_id\":\"1\",\"rating_5based\":1,",
                               "\"stream_id\":35001,\"category_id\":\"1\",");
         QByteArray badUtf8 = good;
-        badUtf8.replace("Movie 39000", "Movie \xff\xfe");
-        QTest::newRow("good") << good << n;
-        QTest::newRow("trailing comma") << QByteArray(good).replace(good.size() - 2, 1, ",]") << -1;
-        QTest::newRow("last element not an object") << QByteArray(good).replace(good.size() - 2, 1, ",5]") << -1;
-        QTest::newRow("text after the list") << good + "x" << -1;
-        QTest::newRow("list left open") << good.left(good.size() - 2) << -1;
-        QTest::newRow("two commas") << QByteArray(good).replace("},{", "},,{") << -1;
-        QTest::newRow("broken member in a late run") << broken << -1;
-        QTest::newRow("required member missing in a late run") << withoutRating << -1;
-        QTest::newRow("bad UTF-8 in the last run") << badUtf8 << -1;
+        badUtf8.replace("slash ] } 39001", "slash ] } \xff\xfe");
+        QTest::newRow("good") << good << n << true;
+        QTest::newRow("trailing comma") << QByteArray(good).replace(good.size() - 2, 1, ",]") << -1 << false;
+        QTest::newRow("last element not an object") << QByteArray(good).replace(good.size() - 2, 1, ",5]") << -1 << true;
+        QTest::newRow("text after the list") << good + "x" << -1 << false;
+        QTest::newRow("list left open") << good.left(good.size() - 2) << -1 << false;
+        QTest::newRow("two commas") << QByteArray(good).replace("},{", "},,{") << -1 << false;
+        QTest::newRow("broken member in a late run") << broken << -1 << true;
+        QTest::newRow("required member missing in a late run") << withoutRating << -1 << true;
+        QTest::newRow("bad UTF-8 in the last run") << badUtf8 << -1 << true;
     }
 
     void readsLargeAnswersInRuns()
     {
         QFETCH(QByteArray, answer);
         QFETCH(int, count);
+        QFETCH(bool, inRuns);
+        QCOMPARE(elementRunCount(answer) > 1, inRuns);
         const Account a = account();
         MovieList list;
         if (count < 0) {
