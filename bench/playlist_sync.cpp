@@ -73,7 +73,7 @@ void resetPeak()
         refs.write("5");
 }
 
-double step(const char *name, double targetSecs, const std::function<void()> &work)
+double step(const char *name, double targetSecs, const std::function<void()> &work, double memoryTargetMb = 0)
 {
     resetPeak();
     const double before = currentMb();
@@ -82,8 +82,9 @@ double step(const char *name, double targetSecs, const std::function<void()> &wo
     work();
     const double secs = timer.nsecsElapsed() / 1e9;
     const double peak = peakMb();
-    std::printf("%-44s %8.3f s  (target < %.3f s)  peak %7.1f MB (+%.1f MB over the step's start)%s\n", name, secs,
-                targetSecs, peak, peak - before, secs < targetSecs ? "" : "  MISSED");
+    std::printf("%-44s %8.3f s  (target < %.3f s)  peak %7.1f MB (+%.1f MB over the step's start)%s%s\n", name, secs,
+                targetSecs, peak, peak - before, secs < targetSecs ? "" : "  MISSED",
+                memoryTargetMb > 0 && peak >= memoryTargetMb ? "  MEMORY MISSED" : "");
     std::fflush(stdout);
     return secs;
 }
@@ -348,17 +349,25 @@ int main(int argc, char *argv[])
     std::printf("%d cores, load average %.1f %.1f %.1f; resident before the syncs %.1f MB (this process only: "
                 "the player without the panel)\n",
                 QThread::idealThreadCount(), loadAverage[0], loadAverage[1], loadAverage[2], currentMb());
+    // What a sync leaves behind: the next one starts from there.
+    auto printResidentAfter = [] {
+        std::printf("  resident after the sync %.1f MB, of which SQLite's own (page cache and statements) %.1f MB\n",
+                    currentMb(), sqlite3_memory_used() / 1048576.0);
+    };
+    const double memoryTargetMb = 3.0 * double(largestAnswer) / 1048576.0 + 150.0;
     std::printf("memory target: peak under 3 x largest answer (%.1f MB) + 150 MB = %.1f MB\n", largestAnswer / 1048576.0,
-                3.0 * largestAnswer / 1048576.0 + 150.0);
+                memoryTargetMb);
     step("first sync (sign-in + syncPlaylist)", 5.0, [&] {
         if (!awaitTask(addPlaylist(playlist, password, QStringLiteral("viewer"))))
             std::printf("sign-in failed\n");
-    });
+    }, memoryTargetMb);
     printRequests();
+    printResidentAfter();
     std::printf("  counts: %lld channels, %lld movies, %lld series\n", qlonglong(playlist->channelCount),
                 qlonglong(playlist->movieCount), qlonglong(playlist->seriesCount));
-    step("second sync of the same playlist", 5.0, [&] { awaitTask(syncPlaylist(playlist)); });
+    step("second sync of the same playlist", 5.0, [&] { awaitTask(syncPlaylist(playlist)); }, memoryTargetMb);
     printRequests();
+    printResidentAfter();
 
     // Two more large playlists of their own accounts, stored through the same road.
     for (int i = 2; i <= 3; ++i) {
