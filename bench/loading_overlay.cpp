@@ -29,6 +29,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -148,10 +149,11 @@ void measureFade(QuickScene &scene, FocusPanelState *panel, bool show)
     std::sort(gaps.begin(), gaps.end());
     const double frame = gaps.empty() ? 0 : gaps[gaps.size() / 2];
     const double last = ms(frames.back().swapped);
+    const double fade = last - FocusPanelState::kStartDelayMs;
     std::printf("  fade %s %7.1f ms from the call to its last frame = %d ms wait + %5.1f ms fade  (first frame at %.1f ms, "
-                "%zu frames, median frame %.1f ms; target 100 ms +- one frame)\n",
-                show ? "in " : "out", last, FocusPanelState::kStartDelayMs, last - FocusPanelState::kStartDelayMs,
-                ms(frames[first].swapped), frames.size() - first, frame);
+                "%zu frames, median frame %.1f ms; target 100 ms +- one frame: %s)\n",
+                show ? "in " : "out", last, FocusPanelState::kStartDelayMs, fade, ms(frames[first].swapped),
+                frames.size() - first, frame, std::abs(fade - FocusPanelState::kFullRunMs) <= frame ? "met" : "NOT met");
     if (trace) {
         std::printf("    steps: ");
         for (const Frame &f : steps)
