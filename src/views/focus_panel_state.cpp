@@ -81,13 +81,16 @@ void FocusPanelState::setWindow(QQuickWindow *window)
         m_frames << connect(window, &QQuickWindow::beforeSynchronizing, window,
                             [timing = m_timing] { timing->frameFrom = timing->animatedAt.load(); }, Qt::DirectConnection);
         m_frames << connect(window, &QQuickWindow::frameSwapped, window, [timing = m_timing] {
+            // Averaged over the last few frames: one frame held up on a busy machine moves the
+            // figures a quarter of the way (with halves, 7 of 24 fades missed their end by more
+            // than a frame under load, with quarters 2).
             const qint64 now = steadyNanoseconds();
             const qint64 from = timing->frameFrom.exchange(0);
             if (from != 0)
-                timing->lead = (timing->lead.load() + std::min(now - from, kLongestLeadNs)) / 2;
+                timing->lead = (3 * timing->lead.load() + std::min(now - from, kLongestLeadNs)) / 4;
             const qint64 previous = timing->swappedAt.exchange(now);
             if (previous != 0)
-                timing->interval = (timing->interval.load() + std::min(now - previous, kLongestFrameNs)) / 2;
+                timing->interval = (3 * timing->interval.load() + std::min(now - previous, kLongestFrameNs)) / 4;
         }, Qt::DirectConnection);
     }
     Q_EMIT windowChanged();
