@@ -281,6 +281,31 @@ const RecordField<T> *findField(const char *key)
 
 } // namespace
 
+namespace {
+
+template <class T>
+std::vector<const char *> columnsReadAs(ContentType type)
+{
+    std::vector<const char *> columns;
+    for (const TableColumn &column : itemTableLayout(type).columns) {
+        if (findField<T>(column.name))
+            columns.push_back(column.name);
+    }
+    return columns;
+}
+
+} // namespace
+
+std::vector<const char *> recordColumns(ContentType type)
+{
+    switch (type) {
+    case ContentType::channels: return columnsReadAs<Channel>(type);
+    case ContentType::vods: return columnsReadAs<Movie>(type);
+    case ContentType::series: break;
+    }
+    return columnsReadAs<Series>(type);
+}
+
 template <class T>
 RecordMap fieldsToStoreRow(const T &record, ContentType type)
 {

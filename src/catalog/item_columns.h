@@ -59,6 +59,9 @@ struct ItemTableLayout {
 
 const ItemTableLayout &itemTableLayout(ContentType type);
 
+// The columns of the item table of `type` that its record kind reads, in table order.
+std::vector<const char *> recordColumns(ContentType type);
+
 // "CREATE TABLE ..." with its keys, followed by its "CREATE INDEX ..." statements.
 std::string createItemTableSql(const ItemTableLayout &layout);
 // "CREATE INDEX name ON table (columns)", optionally with IF NOT EXISTS.

@@ -309,10 +309,13 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query)
     BoundStatement statement;
     if (positionWalk(table, query)) {
         // The chosen rowids come as a JSON array in ?1 (chooseRowids), in the page's order;
-        // each row is read once, into its place among them.
-        statement.sql = QStringLiteral("SELECT j.key AS slot, w.* FROM json_each(?1) j CROSS JOIN %1 w"
+        // each row is read once, into its place among them, with the columns its record reads.
+        QString columns;
+        for (const char *column : recordColumns(table))
+            columns += QStringLiteral(", w.\"%1\"").arg(QLatin1String(column));
+        statement.sql = QStringLiteral("SELECT j.key AS slot%1 FROM json_each(?1) j CROSS JOIN %2 w"
                                        " ON w.rowid = j.value")
-                            .arg(word);
+                            .arg(columns, word);
         statement.parameters << QString();
         return statement;
     }
