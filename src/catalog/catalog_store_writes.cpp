@@ -2,6 +2,7 @@
 
 #include "catalog/account.h"
 #include "catalog/catalog_store.h"
+#include "catalog/freed_memory.h"
 #include "catalog/item_columns.h"
 
 #include <algorithm>
@@ -126,11 +127,15 @@ QCoro::Task<bool> dropIndexesForFirstDownload(ContentType type, const QString &l
 }
 
 // The state of one save, owned by its batches on the worker.
+// Records let go by a save between two returns of their memory to the system.
+constexpr std::size_t kReturnMemoryEveryRecords = 10000;
+
 struct ItemWriteRun {
     ContentType type;
     std::vector<CatalogItemPtr> items;
     std::size_t next = 0;
     std::unique_ptr<ItemUpsert> upsert;
+    std::size_t releasedSinceReturn = 0;
 };
 
 } // namespace
@@ -155,8 +160,19 @@ QCoro::Task<void> defaultSaveCatalogItems(SaveCatalogItemsArgs args)
         if (!run->upsert)
             run->upsert = std::make_unique<ItemUpsert>(db, run->type);
         const std::size_t end = std::min(run->items.size(), run->next + storeBatchSize);
-        for (; run->next < end; ++run->next)
+        for (; run->next < end; ++run->next) {
             run->upsert->write(*run->items[run->next]);
+            // A record nobody else holds (a sync hands its download over) goes once written,
+            // and its memory back to the system now and then, so that a large download
+            // shrinks while it is stored and the database's cache can grow into the room.
+            if (run->items[run->next].use_count() == 1)
+                ++run->releasedSinceReturn;
+            run->items[run->next].reset();
+        }
+        if (run->releasedSinceReturn >= kReturnMemoryEveryRecords) {
+            run->releasedSinceReturn = 0;
+            returnFreedMemory();
+        }
         const bool more = run->next < run->items.size();
         if (!more)
             run->upsert.reset();

@@ -3,6 +3,7 @@
 #include "catalog/api_client.h"
 #include "catalog/catalog_parser.h"
 #include "catalog/catalog_store_writes.h"
+#include "catalog/freed_memory.h"
 #include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/playlist_preference_ops.h"
@@ -13,8 +14,6 @@
 
 
 #include <unordered_map>
-
-#include <malloc.h>
 
 namespace tarnovelle {
 
@@ -50,16 +49,6 @@ private:
     bool m_enabled;
     bool m_shown = false;
 };
-
-// Gives the pages of freed memory back to the system. A type's answer and records are freed
-// in the malloc arenas of several threads, which otherwise keep what they once held: the next
-// type, and the next sync, would start from the largest type's high-water mark.
-void returnFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 template <class T>
 std::unordered_map<qint64, std::size_t> firstIndexById(const std::vector<std::shared_ptr<T>> &items)
@@ -214,6 +203,7 @@ QCoro::Task<void> storeItemsQuietly(std::vector<std::shared_ptr<T>> items, Playl
     // Runs on while the next type downloads; nobody awaits it, so its failure is only logged.
     try {
         QCoro::Task<void> save = saveCatalogItemsOf<T>(items, playlist);
+        items.clear();   // the save holds them now, and lets each go once stored
         co_await save;
     } catch (const std::exception &error) {
         qCWarning(lcCatalog) << "storing downloaded items failed:" << error.what();
@@ -260,6 +250,7 @@ QCoro::Task<void> syncContent(PlaylistPtr playlist, const ContentStep<T> &step, 
         const qint64 count = catalogListLength(list);
         if (showProgress) {
             QCoro::Task<void> save = saveCatalogItemsOf<T>(list.items, playlist);
+            list.items.clear();   // the save holds them now, and lets each go once stored
             co_await save;
         } else {
             storeItemsQuietly<T>(std::move(list.items), playlist);
