@@ -12,8 +12,7 @@ Item {
     property bool centred: true
     // The item the panel blurs; the panel is expected to lie exactly over it.
     property Item backdrop: null
-    // Blur the backdrop at a reduced size and keep the result while it does not change, instead
-    // of a full-size blur every frame.
+    // Blur the backdrop at a quarter of its size and draw it scaled up, instead of at full size.
     property bool stillBackdrop: false
     property Component content: null
     readonly property alias panelState: panelState
