@@ -4,6 +4,7 @@
 // the default OpenGL (Mesa's llvmpipe under Xvfb).
 
 #include "support/await_task.h"
+#include "support/bench_figures.h"
 #include "support/catalogue_fixture.h"
 #include "support/panel_fixture.h"
 #include "support/screenshot.h"
@@ -23,16 +24,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -166,13 +163,6 @@ void measureFade(QuickScene &scene, FocusPanelState *panel, bool show)
     std::fflush(stdout);
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double firstSync(PanelFixture &fixture, const QString &username)
 {
     TempStore store;
@@ -218,16 +208,16 @@ int child()
     std::atomic<int> frames{0};
     QObject::connect(&scene->window(), &QQuickWindow::frameSwapped, &scene->window(), [&frames] { ++frames; },
                      Qt::DirectConnection);
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = benchsupport::processCpuSeconds();
     const double shown = firstSync(fixture, QStringLiteral("viewer2"));
-    const double cpuShown = cpuSeconds() - cpuBefore;
+    const double cpuShown = benchsupport::processCpuSeconds() - cpuBefore;
     scene.reset();
     std::printf("  first sync with the window and overlay %5.3f s  (%.2fx the sync without a window; target < 1.2x; "
                 "%d frames, %.1f frames/s, CPU %.2f s)\n",
                 shown, shown / alone, frames.load(), frames.load() / shown, cpuShown);
-    const double cpuAgain = cpuSeconds();
+    const double cpuAgain = benchsupport::processCpuSeconds();
     const double again = firstSync(fixture, QStringLiteral("viewer3"));
-    std::printf("  first sync without a window, again   %7.3f s  (CPU %.2f s)\n", again, cpuSeconds() - cpuAgain);
+    std::printf("  first sync without a window, again   %7.3f s  (CPU %.2f s)\n", again, benchsupport::processCpuSeconds() - cpuAgain);
     std::fflush(stdout);
     return 0;
 }
@@ -241,10 +231,7 @@ int main(int argc, char *argv[])
         return child();
     }
     QCoreApplication app(argc, argv);
-    double loadAverage[3] = {0, 0, 0};
-    getloadavg(loadAverage, 3);
-    std::printf("%d cores, load average %.1f %.1f %.1f\n", QThread::idealThreadCount(), loadAverage[0], loadAverage[1],
-                loadAverage[2]);
+    benchsupport::printMachineLoad();
     for (const char *backend : {"software", ""}) {
         std::printf("QT_QUICK_BACKEND=%s\n", *backend ? backend : "(default: OpenGL)");
         std::fflush(stdout);

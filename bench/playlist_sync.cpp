@@ -7,6 +7,7 @@
 // in this process.
 
 #include "support/await_task.h"
+#include "support/bench_figures.h"
 #include "support/catalogue_fixture.h"
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
@@ -28,7 +29,6 @@
 #include <QThread>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,6 +40,7 @@
 
 using namespace tarnovelle;
 using namespace testsupport;
+using benchsupport::processCpuSeconds;
 
 namespace {
 
@@ -87,16 +88,6 @@ double step(const char *name, double targetSecs, const std::function<void()> &wo
                 memoryTargetMb > 0 && peak >= memoryTargetMb ? "  MEMORY MISSED" : "");
     std::fflush(stdout);
     return secs;
-}
-
-// CPU seconds of all threads of the process: on a loaded machine, the work a step does apart
-// from the time it waits for a core.
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Queries are timed as the best of five runs after a warm-up (the screens query a store that

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 namespace benchsupport {
 
 namespace {
@@ -44,6 +46,14 @@ void printMachineLoad()
     getloadavg(load, 3);
     std::printf("%d cores, load average %.1f %.1f %.1f\n", QThread::idealThreadCount(), load[0], load[1], load[2]);
     std::fflush(stdout);
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 qint64 steadyNs()

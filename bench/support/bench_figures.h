@@ -12,6 +12,9 @@ double median(QList<double> values);
 QString figures(QList<double> values);
 // Prints the machine's core count and load average, which the figures depend on.
 void printMachineLoad();
+// CPU seconds of all threads of the process: on a loaded machine, the work a step does apart
+// from the time it waits for a core.
+double processCpuSeconds();
 // The steady clock in nanoseconds, the clock the video view stamps its frames with.
 qint64 steadyNs();
 inline double msSince(qint64 startNs, qint64 endNs) { return (endNs - startNs) / 1e6; }
