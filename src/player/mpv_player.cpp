@@ -11,6 +11,10 @@
 #include <mpv/client.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tarnovelle {
@@ -112,10 +116,161 @@ MediaPlayerFactory &mediaPlayerFactory()
     return factory;
 }
 
+// Holds libmpv's "on_preloaded" hook, through a client of its own, until the render context
+// exists, then lets the load go on and removes the client with its hook, so later loads are not
+// held. When the media has subtitle tracks the hold also waits for the interface thread to take
+// in the player's news up to it: the owner's subtitle choice, made from the track list, then
+// reaches libmpv before it picks its tracks (a choice coming after the start makes libmpv seek
+// the stream again, and a Matroska stream read to its end stalled there). Its thread waits for
+// the hook and does the libmpv calls that wait for the player's core, so neither the interface
+// nor the render thread waits for them.
+class MpvHandle::RenderGate {
+public:
+    RenderGate(mpv_handle *core, std::function<void()> onHold)
+        : m_client(mpv_create_client(core, "render-gate")), m_onHold(std::move(onHold))
+    {
+        if (!m_client)
+            return;
+        if (mpv_hook_add(m_client, 0, "on_preloaded", 0) < 0) {
+            mpv_destroy(m_client);
+            m_client = nullptr;
+            return;
+        }
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~RenderGate()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+            if (m_client)
+                mpv_wakeup(m_client);
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void holdSeen()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_seen = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void forgetHoldCallback()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_onHold = nullptr;
+        m_seen = true;
+        m_changed.notify_all();
+    }
+
+private:
+    static bool hasSubtitleTracks(mpv_handle *client)
+    {
+        int64_t count = 0;
+        if (mpv_get_property(client, "track-list/count", MPV_FORMAT_INT64, &count) < 0)
+            return true;
+        for (int64_t i = 0; i < count; ++i) {
+            const QByteArray name = "track-list/" + QByteArray::number(i) + "/type";
+            char *type = mpv_get_property_string(client, name.constData());
+            const bool subtitle = !type || qstrcmp(type, "sub") == 0;
+            mpv_free(type);
+            if (subtitle)
+                return true;
+        }
+        return false;
+    }
+
+    void run()
+    {
+        std::optional<uint64_t> hook;
+        while (!hook) {
+            const mpv_event *event = mpv_wait_event(m_client, -1);
+            if (event->event_id == MPV_EVENT_SHUTDOWN)
+                break;
+            if (event->event_id == MPV_EVENT_HOOK)
+                hook = static_cast<const mpv_event_hook *>(event->data)->id;
+            const std::lock_guard lock(m_mutex);
+            if (m_cancelled)
+                break;
+        }
+        // Only the owner's subtitle choice, made from the track list, can change what libmpv
+        // picks next; without subtitle tracks there is nothing to wait for.
+        const bool subtitles = hook && hasSubtitleTracks(m_client);
+        mpv_handle *client = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            if (hook) {
+                if (m_onHold && subtitles)
+                    m_onHold();
+                else
+                    m_seen = true;
+                m_changed.wait(lock, [this] { return (m_open && m_seen) || m_cancelled; });
+            }
+            client = std::exchange(m_client, nullptr);
+        }
+        // Without the client its hook is gone as well; a hold still in place ends with it.
+        if (hook)
+            mpv_hook_continue(client, *hook);
+        mpv_destroy(client);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    mpv_handle *m_client;
+    std::function<void()> m_onHold;  // called on the gate's thread, under the mutex
+    bool m_open = false;
+    bool m_seen = false;
+    bool m_cancelled = false;
+    std::thread m_thread;
+};
+
+MpvHandle::MpvHandle(mpv_handle *handle) : m_handle(handle) {}
+
 MpvHandle::~MpvHandle()
 {
+    // The gate's client goes first: libmpv's teardown waits for every client.
+    m_gate.reset();
     if (m_handle)
         mpv_terminate_destroy(m_handle);
+}
+
+void MpvHandle::holdLoadsForRenderContext(std::function<void()> onHold)
+{
+    if (!m_gate)
+        m_gate = std::make_unique<RenderGate>(m_handle, std::move(onHold));
+}
+
+void MpvHandle::renderContextCreated()
+{
+    if (m_gate)
+        m_gate->open();
+}
+
+void MpvHandle::holdSeen()
+{
+    if (m_gate)
+        m_gate->holdSeen();
+}
+
+void MpvHandle::forgetHoldCallback()
+{
+    if (m_gate)
+        m_gate->forgetHoldCallback();
 }
 
 // Suspends a coroutine until libmpv answers one asynchronous request.
@@ -218,22 +373,18 @@ MpvPlayer::MpvPlayer(const MpvOutputs &outputs, QObject *parent) : MediaPlayer(p
             QMetaObject::invokeMethod(static_cast<MpvPlayer *>(self), &MpvPlayer::drainEvents, Qt::QueuedConnection);
         },
         this);
-    m_waitForRenderer = outputs.videoOutput == QLatin1String("libmpv");
+    if (outputs.videoOutput == QLatin1String("libmpv")) {
+        handle->holdLoadsForRenderContext([this] {
+            QMetaObject::invokeMethod(this, &MpvPlayer::takeInHeldLoad, Qt::QueuedConnection);
+        });
+    }
     m_handle = std::move(handle);
-}
-
-void MpvPlayer::setRendererReady()
-{
-    if (!m_waitForRenderer)
-        return;
-    m_waitForRenderer = false;
-    if (const std::optional<QString> address = std::exchange(m_pendingOpen, std::nullopt))
-        open(*address);
 }
 
 MpvPlayer::~MpvPlayer()
 {
     if (m_handle) {
+        m_handle->forgetHoldCallback();
         mpv_set_wakeup_callback(m_handle->get(), nullptr, nullptr);
         const char *stopArgs[] = {"stop", nullptr};
         mpv_command_async(m_handle->get(), 0, stopArgs);
@@ -308,10 +459,6 @@ void MpvPlayer::open(const QString &address)
         return;
     }
     setBuffering(true);
-    if (m_waitForRenderer) {
-        m_pendingOpen = address;
-        return;
-    }
     command({QStringLiteral("loadfile"), address, QStringLiteral("replace")});
     setPaused(false);
 }
@@ -338,7 +485,6 @@ void MpvPlayer::playOrPause()
 
 void MpvPlayer::stop()
 {
-    m_pendingOpen.reset();
     command({QStringLiteral("stop")});
 }
 
@@ -385,6 +531,13 @@ void MpvPlayer::finishPending(quint64 id, int error)
 {
     if (auto finish = m_pending.take(id))
         finish(error);
+}
+
+void MpvPlayer::takeInHeldLoad()
+{
+    drainEvents();
+    if (m_handle)
+        m_handle->holdSeen();
 }
 
 void MpvPlayer::drainEvents()

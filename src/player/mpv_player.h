@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <coroutine>
+#include <functional>
 #include <memory>
 
 struct mpv_handle;
@@ -19,19 +20,32 @@ namespace tarnovelle {
 // freed on the render thread before the handle is destroyed.
 class MpvHandle {
 public:
-    explicit MpvHandle(mpv_handle *handle) : m_handle(handle) {}
+    explicit MpvHandle(mpv_handle *handle);
     ~MpvHandle();
     MpvHandle(const MpvHandle &) = delete;
     MpvHandle &operator=(const MpvHandle &) = delete;
     mpv_handle *get() const { return m_handle; }
+    // With the render API as video output libmpv must not set up a media's video before a
+    // render context exists, or it plays the media without its picture. Media may be loaded
+    // at once: each load is held after its stream has been opened until the render context
+    // has been created (renderContextCreated, on any thread) and, for a media with subtitle
+    // tracks, the owner, told by onHold (on another thread), has taken in the player's news up
+    // to the hold (holdSeen); then the hold goes for good.
+    void holdLoadsForRenderContext(std::function<void()> onHold);
+    void renderContextCreated();
+    void holdSeen();
+    // Before the owner goes: onHold is not called again and no longer waited for.
+    void forgetHoldCallback();
     // Counts the media libmpv has loaded; the renderer reads it to tell the first frame of
     // each new media from more frames of the one before.
     void mediaLoaded() { m_mediaSerial.fetch_add(1, std::memory_order_release); }
     quint64 mediaSerial() const { return m_mediaSerial.load(std::memory_order_acquire); }
 
 private:
+    class RenderGate;
     mpv_handle *m_handle;
     std::atomic<quint64> m_mediaSerial{0};
+    std::unique_ptr<RenderGate> m_gate;
 };
 
 // Where the player sends its pictures and sound. The view renders through libmpv's render
@@ -66,10 +80,6 @@ public:
     QCoro::Task<bool> addSubtitle(QString text, QString title) override;
     void setPicture(const PictureProperties &picture) override;
 
-    // With the render API as video output, media is opened only once a render context exists,
-    // or libmpv would play the media without its picture.
-    Q_INVOKABLE void setRendererReady();
-
     // Addresses the player opens: network schemes only, never local files.
     static bool isNetworkAddress(const QString &address);
     // The options set at creation, in order (name, value).
@@ -79,6 +89,7 @@ private:
     struct ReplyAwaiter;
     ReplyAwaiter awaitReply(quint64 id);
     void drainEvents();
+    void takeInHeldLoad();
     void handleEvent(const mpv_event &event);
     void handleProperty(const char *name, int format, void *data);
     void applyTrackList(const mpv_node &list);
@@ -99,8 +110,6 @@ private:
     quint64 m_nextReply = 1;
     QHash<quint64, std::function<void(int)>> m_pending;
     QString m_subtitleText;
-    bool m_waitForRenderer = false;
-    std::optional<QString> m_pendingOpen;
 };
 
 } // namespace tarnovelle

@@ -144,7 +144,7 @@ private:
             },
             m_updateTarget);
         m_reportedMedia = -1;
-        QMetaObject::invokeMethod(m_item.data(), "renderContextCreated", Qt::QueuedConnection);
+        m_handle->renderContextCreated();
     }
 
     void release()
@@ -223,12 +223,6 @@ void VideoSurface::setPlayer(QObject *player)
         connect(mpv, &QObject::destroyed, this, [this] { setPlayer(nullptr); });
     Q_EMIT playerChanged();
     update();
-}
-
-void VideoSurface::renderContextCreated()
-{
-    if (m_player)
-        m_player->setRendererReady();
 }
 
 void VideoSurface::markFrameShown(qint64 renderedAtNs)

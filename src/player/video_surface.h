@@ -35,7 +35,6 @@ public:
     void markFrameShown(qint64 renderedAtNs);
     // libmpv has a new picture: draw it with the next frame.
     void renderNextPicture();
-    Q_INVOKABLE void renderContextCreated();
 
 Q_SIGNALS:
     void playerChanged();

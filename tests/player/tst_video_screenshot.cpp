@@ -170,6 +170,21 @@ private Q_SLOTS:
         QVERIFY(!isBlack(square.pixel(square.width() / 2, int(20 * scale))));
     }
 
+    // A load starts at once but waits for a render context before its video is set up: a
+    // player whose picture is never drawn reads its stream, does not play it, and goes at once.
+    void aLoadWithoutAPictureWaitsAndItsPlayerGoesAtOnce()
+    {
+        QSignalSpy requests(m_server.get(), &testsupport::FixtureServer::requestReceived);
+        auto player = std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
+        QSignalSpy playing(player.get(), &MediaPlayer::playingChanged);
+        player->open(m_server->baseUrl() + QStringLiteral("/movie/a/b/2.mkv"));
+        QVERIFY(requests.wait(waitMs));
+        QTest::qWait(500);
+        QCOMPARE(playing.count(), 0);
+        QVERIFY(!player->state().playing);
+        player.reset();
+    }
+
     // Last: it leaves the view on another address.
     void aNewAddressAnnouncesItsFirstPictureInTheSameSurface()
     {
