@@ -97,11 +97,6 @@ private:
     std::vector<Slot> m_slots;
 };
 
-// Reads records of one kind from the rows of a prepared statement, matching result columns to
-// fields by name once; columns without a field are ignored, fields without a column count as
-// missing. The connection's thread copies each row's values out of the statement and steps on,
-// while helper threads build the records of the rows copied so far (a large page is mostly
-// building strings and records, which then runs beside the statement).
 // The stored bytes of one text column for each row read, kept beside the records (a sort by
 // that column then compares what the store compares).
 struct KeptTexts {
@@ -109,6 +104,11 @@ struct KeptTexts {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;   // offset and size, per row
 };
 
+// Reads records of one kind from the rows of a prepared statement, matching result columns to
+// fields by name once; columns without a field are ignored, fields without a column count as
+// missing. The connection's thread copies each row's values out of the statement and steps on,
+// while helper threads build the records of the rows copied so far (a large page is mostly
+// building strings and records, which then runs beside the statement).
 template <class T>
 class StatementRecordReader {
 public:
