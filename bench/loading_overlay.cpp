@@ -117,8 +117,11 @@ void measureFade(QuickScene &scene, FocusPanelState *panel, bool show)
     }, Qt::DirectConnection);
     const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         QMutexLocker lock(&mutex);
+        // Frames swapped before the loop quits belong to the next thing on screen.
+        if (ended)
+            return;
         frames.push_back({clock.nsecsElapsed(), synced});
-        if (synced == target && !ended) {
+        if (synced == target) {
             ended = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         }
