@@ -219,8 +219,11 @@ int main(int argc, char **argv)
         }
         const double peak = peakResidentMb();
         const double memoryTarget = 3.0 * double(largest) / (1024.0 * 1024.0) + 150.0;
+        // This process keeps every type's records for the replacing store and a second database
+        // for the baselines, so its peak is not a sync's: bench_playlist_sync holds the memory target.
         std::printf("targets: movies parse %.3f s (< 0.5 s); worst store/baseline %.2f (< 1.5); "
-                    "peak %.1f MB (< %.1f MB = 3 x largest answer + 150 MB)\n",
+                    "peak of this bench %.1f MB (records kept, two databases; a sync's target of "
+                    "%.1f MB = 3 x largest answer + 150 MB is checked by bench_playlist_sync)\n",
                     all[1].parse, worstRatio, peak, memoryTarget);
         catalogDatabase.reset();
     } catch (const std::exception &error) {
