@@ -8,6 +8,7 @@
 #include "support/await_task.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/popup_fades.h"
 #include "player/mpv_player.h"
 #include "views/network_images.h"
 #include "views/option_menu_controller.h"
@@ -147,7 +148,7 @@ private Q_SLOTS:
         });
         QVERIFY(countPixels(menuShot, Qt::white, QRect(), 40) > 3000);
         menu.close();
-        scene.settle(600);   // the menu's fade-out
+        QVERIFY(scene.waitUntil([&] { return testsupport::popupFadesSettled(*scene.root()); }, 30000));
 
         // The banner again (the X server's pointer over the picture may have brought it already),
         // one programme back, and Enter opens it to replay.

@@ -202,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(surface->player(), player);
         QVERIFY(surface->frameShown());
         // Once per media: the frames that follow are not announced.
-        QTest::qWait(500);
+        QSignalSpy swaps(m_window.get(), &QQuickWindow::frameSwapped);
+        QTRY_VERIFY_WITH_TIMEOUT(swaps.count() >= 10, waitMs);
         QCOMPARE(pictures.count(), 1);
         QVERIFY(!isBlack(m_window->grabWindow().pixel(m_window->width() / 2, m_window->height() / 2)));
     }

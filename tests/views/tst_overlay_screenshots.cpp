@@ -1,4 +1,5 @@
 #include "support/global_state.h"
+#include "support/popup_fades.h"
 #include "support/test_registry.h"
 
 #include "support/screenshot.h"
@@ -62,13 +63,7 @@ class OverlayScreenshotsTest : public QObject {
         return scene->root()->findChildren<FocusPanelState *>();
     }
 
-    bool fadesSettled() const
-    {
-        for (FocusPanelState *panel : panels())
-            if (panel->progress() != (panel->shown() ? 1.0 : 0.0))
-                return false;
-        return true;
-    }
+    bool fadesSettled() const { return testsupport::popupFadesSettled(*scene->root()); }
 
     // Waits until every popup layer has finished its fade and the picture shows what `drawn`
     // checks, then saves it; a fade that never ends fails the test.
