@@ -71,6 +71,10 @@ private Q_SLOTS:
         QTest::newRow("credentials in the authority") << "rtmp://usr7:pw7@host/app" << "rtmp://***@host/app";
         QTest::newRow("other addresses stay") << "http://host/images/2024/05/pic.png"
                                               << "http://host/images/2024/05/pic.png";
+        QTest::newRow("live path, password with ? and #") << "http://host/live/jdoe/p?w#1/1.ts"
+                                                          << "http://host/live/***/***/1.ts";
+        QTest::newRow("live path, password with a blank") << "http://host/live/jdoe/p w/1.ts"
+                                                          << "http://host/live/***/p w/1.ts";
         QTest::newRow("sign-in answer") << "{\"user_info\":{\"password\":\"x\"}}" << "<account answer, 30 bytes>";
     }
     void redactsSecrets()
@@ -80,10 +84,32 @@ private Q_SLOTS:
         QCOMPARE(redact(input), expected);
     }
 
+    // A registered secret is hidden whole, whatever it holds, before the patterns could cut it.
+    void redactsRegisteredSecrets_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "hunter22" << "error at hunter22!" << "error at ***!";
+        QTest::newRow("blank, unencoded") << "sp ace" << "http://p/x?username=jo&password=sp ace&x=1"
+                                          << "http://p/x?username=***&password=***&x=1";
+        QTest::newRow("blank, percent-encoded") << "sp ace" << "http://p/x?password=sp%20ace&x=1"
+                                                << "http://p/x?password=***&x=1";
+        QTest::newRow("ampersand") << "ab&cd" << "http://host/t.php?user=jo&pass=ab&cd&stream=5"
+                                   << "http://host/t.php?user=***&pass=***&stream=5";
+        QTest::newRow("slash and question mark") << "p/w?" << "http://host/live/jdoe/p/w?/1.ts"
+                                                 << "http://host/live/***/***/1.ts";
+        QTest::newRow("slash, percent-encoded") << "p/w?" << "http://host/live/jdoe/p%2Fw%3F/1.ts"
+                                                << "http://host/live/***/***/1.ts";
+        QTest::newRow("hash in a short path") << "pw#7" << "http://host/usr7/pw#7/1001" << "http://host/***/***/1001";
+    }
     void redactsRegisteredSecrets()
     {
-        registerSecret(QStringLiteral("hunter22"));
-        QCOMPARE(redact(QStringLiteral("error at hunter22!")), QStringLiteral("error at ***!"));
+        QFETCH(QString, secret);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        registerSecret(secret);
+        QCOMPARE(redact(input), expected);
     }
 };
 
