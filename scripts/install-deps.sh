@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-httpserver-dev qt6-5compat-dev qt6-shadertools-dev qcoro-qt6-dev libqt6opengl6-dev libqt6svg6
   libmpv-dev libsqlite3-dev libsimdjson-dev nlohmann-json3-dev
-  libzip-dev zipcmp zipmerge ziptool libxml2-dev uuid-dev
+  libzip-dev zipcmp zipmerge ziptool uuid-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest

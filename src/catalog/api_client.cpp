@@ -4,6 +4,7 @@
 #include "catalog/logging.h"
 #include "core/app_config.h"
 #include "core/app_hooks.h"
+#include "core/run_in_background.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -213,23 +214,26 @@ ApiResponse responseOf(HttpOutcome &&outcome)
 
 // The server-message rule: a failed answer whose body is a JSON object with a text "title"
 // and/or "body" is shown to the viewer, and the response says so.
-void showServerMessage(ApiResponse &response)
+QCoro::Task<void> showServerMessage(ApiResponse &response)
 {
     if (response.statusCode == 200 || !response.body)
-        return;
+        co_return;
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    const QByteArray bytes = response.body->bytes();
+    auto read = [bytes] { return parseJsonText(std::string_view(bytes.constData(), size_t(bytes.size()))); };
+    QCoro::Task<json> reading = readInBackgroundWhenLarge(bytes.size(), std::move(read));
+    const json answer = co_await std::move(reading);
     try {
-        const QByteArray &bytes = response.body->bytes();
-        const json answer = parseJsonText(std::string_view(bytes.constData(), size_t(bytes.size())));
         if (!answer.is_object())
-            return;
+            co_return;
         const json *title = jsonMember(answer, "title");
         const json *text = jsonMember(answer, "body");
         if (!title && !text)
-            return;
+            co_return;
         // A member that is not text means there is nothing to show; the flag stays false so
         // that the caller reports the failure itself.
         if ((title && !title->is_string()) || (text && !text->is_string()))
-            return;
+            co_return;
         MessageOptions options;
         if (title)
             options.title = QString::fromStdString(title->get<std::string>());
@@ -311,7 +315,7 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
     }
     // Shown after the overlay is gone, so that a server message shows on a free page.
     ApiResponse response = responseOf(std::move(outcome));
-    showServerMessage(response);
+    co_await showServerMessage(response);
     co_return response;
 }
 
@@ -320,7 +324,7 @@ QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts, Answ
     HttpOutcome outcome =
         co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive, limits);
     ApiResponse response = responseOf(std::move(outcome));
-    showServerMessage(response);
+    co_await showServerMessage(response);
     co_return response;
 }
 

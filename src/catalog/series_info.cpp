@@ -4,6 +4,7 @@
 #include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/url_encoding.h"
+#include "core/run_in_background.h"
 
 #include <algorithm>
 #include <charconv>
@@ -209,8 +210,15 @@ QCoro::Task<SeriesInfoPtr> fetchSeriesInfo(SeriesPtr series, Account account)
     if (response.statusCode != 200 || !response.body)
         co_return emptySeriesInfo();
 
-    auto info = std::make_shared<SeriesInfo>();
-    parseSeriesInfo(*info, response.body->bytes(), account);
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    const QByteArray body = response.body->bytes();
+    auto read = [body, account] {
+        auto parsed = std::make_shared<SeriesInfo>();
+        parseSeriesInfo(*parsed, body, account);
+        return parsed;
+    };
+    QCoro::Task<SeriesInfoPtr> reading = readInBackgroundWhenLarge(body.size(), std::move(read));
+    SeriesInfoPtr info = co_await std::move(reading);
     series->seriesInfo = info;
     settleLastWatched(*series, *info, /*checkRecorded=*/true);
     co_return info;

@@ -5,6 +5,7 @@
 #include "catalog/logging.h"
 #include "core/app_hooks.h"
 #include "core/clock.h"
+#include "core/run_in_background.h"
 
 #include <QUrl>
 
@@ -163,10 +164,17 @@ void applyUserInfo(Account &account, const json &userInfo)
     }
 }
 
-json parseAnswerObject(const AnswerBody &body)
+// Reads the answer off the interface thread when it is large.
+QCoro::Task<json> readAnswer(const AnswerBody &body)
 {
-    const QByteArray &bytes = body.bytes();
-    json answer = parseJsonText(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const QByteArray bytes = body.bytes();
+    auto read = [bytes] { return parseJsonText(std::string_view(bytes.constData(), size_t(bytes.size()))); };
+    QCoro::Task<json> reading = readInBackgroundWhenLarge(bytes.size(), std::move(read));
+    co_return co_await std::move(reading);
+}
+
+json answerObject(json answer)
+{
     if (answer.is_discarded())
         throw RecordFormatError("sign-in answer is not JSON");
     if (!answer.is_object())
@@ -233,8 +241,9 @@ QCoro::Task<std::optional<Account>> loginAccount(Account account, QString passwo
         credentials["password"] = password.toStdString();
         const ApiResponse response = co_await callPlayerApi(std::move(credentials), std::nullopt, true, 10);
         if (response.statusCode == 200 && response.body) {
+            json answer = co_await readAnswer(*response.body);
             Account updated = account;
-            applyLoginResponse(updated, parseAnswerObject(*response.body));
+            applyLoginResponse(updated, answerObject(std::move(answer)));
             switch (updated.status) {
             case AccountStatus::DISABLED:
                 show(signInText::disabled);
@@ -276,9 +285,10 @@ QCoro::Task<bool> refreshAccountInfo(Account &account)
             qCWarning(lcCatalog) << "account check answered without a body";
             co_return false;
         }
+        json answer = co_await readAnswer(*response.body);
         try {
             Account updated = account;
-            applyLoginResponse(updated, parseAnswerObject(*response.body));
+            applyLoginResponse(updated, answerObject(std::move(answer)));
             account = std::move(updated);
         } catch (const std::exception &error) {
             // An unreadable answer counts as a failed check; the account keeps its state.

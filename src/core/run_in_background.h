@@ -63,4 +63,30 @@ QCoro::Task<std::invoke_result_t<Work>> runInBackground(Work work)
     return detail::awaitBackground<Result>(std::move(state));
 }
 
+// Outside answers up to this size are read in place: they take well under a frame, and a trip
+// to the pool would cost more than it saves.
+inline constexpr qsizetype kReadInPlaceMaxBytes = 64 * 1024;
+
+namespace detail {
+
+template <typename Result>
+QCoro::Task<Result> readyTask(Result result)
+{
+    co_return std::move(result);
+}
+
+} // namespace detail
+
+// Runs `work`, the reading of an answer of `size` bytes, in place when the answer is small and
+// on a pool thread otherwise, so that no answer up to its cap stalls the interface thread.
+// `work` must then touch nothing that belongs to the interface thread.
+template <typename Work>
+QCoro::Task<std::invoke_result_t<Work>> readInBackgroundWhenLarge(qsizetype size, Work work)
+{
+    static_assert(!std::is_void_v<std::invoke_result_t<Work>>, "a reading gives a result");
+    if (size <= kReadInPlaceMaxBytes)
+        return detail::readyTask(work());
+    return runInBackground(std::move(work));
+}
+
 } // namespace tarnovelle

@@ -4,6 +4,7 @@
 #include "catalog/json_text.h"
 #include "core/app_config.h"
 #include "core/app_hooks.h"
+#include "core/run_in_background.h"
 #include "player/logging.h"
 #include "catalog/url_encoding.h"
 
@@ -11,15 +12,16 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnovelle {
@@ -98,27 +100,35 @@ QCoro::Task<std::optional<json>> fetchPageData(QString address, QString base)
     const ApiResponse page = co_await fetchText(address, FetchTimeouts{}, kSubtitlePageMaxBytes);
     if (page.statusCode != 200 || !page.body)
         co_return std::nullopt;
-    json data = nextDataOfPage(page.body->bytes());
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    const QByteArray html = page.body->bytes();
+    auto read = [html] { return nextDataOfPage(html); };
+    QCoro::Task<json> reading = readInBackgroundWhenLarge(html.size(), std::move(read));
+    json data = co_await std::move(reading);
     if (!data.is_object())
         co_return std::nullopt;
     co_return data;
 }
 
-// The release kinds in the order they are tried: five named ones, then the language's own keys.
-std::vector<std::string> releaseKindOrder(const json &language)
+// The releases in the order they are tried: five named kinds, then each of the language's own
+// members in its place, so that no kind is looked up by name among thousands.
+std::vector<const json *> releaseOrder(const json &language)
 {
-    std::vector<std::string> kinds{"bluray", "webdl", "dvd", "dvdrip", "hdtv"};
-    for (const auto &[key, value] : language.items())
-        kinds.push_back(key);
-    return kinds;
+    std::vector<const json *> releases;
+    for (const char *kind : {"bluray", "webdl", "dvd", "dvdrip", "hdtv"}) {
+        if (const json *release = member(language, kind))
+            releases.push_back(release);
+    }
+    for (auto it = language.begin(); it != language.end(); ++it)
+        releases.push_back(&*it);
+    return releases;
 }
 
-// The subtitle of one release kind for this search, or nothing.
-const json *subtitleOfKind(const json &language, const std::string &kind, std::optional<qint64> season,
-                           std::optional<qint64> episode, bool movieSearch)
+// The subtitle of one release for this search, or nothing.
+const json *subtitleOfRelease(const json &release, std::optional<qint64> season, std::optional<qint64> episode,
+                              bool movieSearch)
 {
-    const json *release = member(language, kind.c_str());
-    const json *subs = release ? member(*release, "subs") : nullptr;
+    const json *subs = member(release, "subs");
     if (!subs || !subs->is_array() || subs->empty())
         return nullptr;
     const json *chosen = nullptr;
@@ -147,9 +157,6 @@ double subtitleCount(const json &result)
     return count->get<double>();
 }
 
-struct XmlDocFree {
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
 struct ZipClose {
     void operator()(zip_t *archive) const { zip_discard(archive); }
 };
@@ -184,36 +191,193 @@ bool bySubtitleCountDescending(const json &a, const json &b)
     return subtitleCount(a) > subtitleCount(b);
 }
 
-json nextDataOfPage(const QByteArray &html)
+namespace {
+
+bool isAsciiLetter(char c)
 {
-    const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER;
-    const std::unique_ptr<xmlDoc, XmlDocFree> doc(
-        htmlReadMemory(html.constData(), int(std::min<qsizetype>(html.size(), INT_MAX)), nullptr, "UTF-8", options));
-    if (!doc)
-        return json(json::value_t::discarded);
-    // Walks the tree without recursion: a page may nest deeply.
-    xmlNode *node = xmlDocGetRootElement(doc.get());
-    while (node) {
-        if (node->type == XML_ELEMENT_NODE) {
-            xmlChar *id = xmlGetProp(node, BAD_CAST "id");
-            const bool found = id && xmlStrcmp(id, BAD_CAST "__NEXT_DATA__") == 0;
-            xmlFree(id);
-            if (found) {
-                xmlChar *content = xmlNodeGetContent(node);
-                const std::string text = content ? reinterpret_cast<const char *>(content) : "";
-                xmlFree(content);
-                return parseJsonText(text);
-            }
-            if (node->children) {
-                node = node->children;
-                continue;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isHtmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiLower(x) == asciiLower(y);
+           });
+}
+
+// Where "</name" starts at or after `from`, in any case; npos when it never comes.
+std::size_t endTagAt(std::string_view html, std::size_t from, std::string_view name)
+{
+    for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 2)) {
+        if (equalsIgnoringCase(html.substr(at + 2, name.size()), name))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// One start tag: its name, its first "id" value, and where its content begins.
+struct StartTag {
+    std::string_view name;
+    std::optional<std::string_view> id;
+    std::size_t contentStart = std::string_view::npos; // npos: the tag never ends
+};
+
+// Reads the start tag whose name begins at `at` (just after "<"). Each attribute is read once
+// and only the first "id" is kept, as the browser does, so a tag of any number of attributes
+// costs its length.
+StartTag readStartTag(std::string_view html, std::size_t at)
+{
+    StartTag tag;
+    std::size_t i = at;
+    while (i < html.size() && !isHtmlSpace(html[i]) && html[i] != '/' && html[i] != '>')
+        ++i;
+    tag.name = html.substr(at, i - at);
+    while (i < html.size()) {
+        while (i < html.size() && (isHtmlSpace(html[i]) || html[i] == '/'))
+            ++i;
+        if (i >= html.size())
+            break;
+        if (html[i] == '>') {
+            tag.contentStart = i + 1;
+            return tag;
+        }
+        const std::size_t nameStart = i;
+        while (i < html.size() && !isHtmlSpace(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=')
+            ++i;
+        const std::string_view attribute = html.substr(nameStart, std::max<std::size_t>(i - nameStart, 1));
+        if (i == nameStart)
+            ++i; // a lone "=" names nothing
+        while (i < html.size() && isHtmlSpace(html[i]))
+            ++i;
+        std::optional<std::string_view> value;
+        if (i < html.size() && html[i] == '=') {
+            ++i;
+            while (i < html.size() && isHtmlSpace(html[i]))
+                ++i;
+            if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
+                const std::size_t close = html.find(html[i], i + 1);
+                if (close == std::string_view::npos)
+                    return tag;
+                value = html.substr(i + 1, close - i - 1);
+                i = close + 1;
+            } else {
+                const std::size_t valueStart = i;
+                while (i < html.size() && !isHtmlSpace(html[i]) && html[i] != '>')
+                    ++i;
+                value = html.substr(valueStart, i - valueStart);
             }
         }
-        while (node && !node->next)
-            node = node->parent && node->parent->type != XML_DOCUMENT_NODE
-                       && node->parent->type != XML_HTML_DOCUMENT_NODE ? node->parent : nullptr;
-        if (node)
-            node = node->next;
+        if (!tag.id && equalsIgnoringCase(attribute, "id"))
+            tag.id = value.value_or(std::string_view());
+    }
+    return tag;
+}
+
+// The text of an element that is not a script: its descendants' text up to its end tag, tags
+// and comments left out, the character references of JSON's own signs read.
+std::string elementText(std::string_view html, std::size_t from, std::string_view name)
+{
+    const std::size_t end = endTagAt(html, from, name);
+    const std::string_view content = html.substr(from, end == std::string_view::npos ? html.size() - from : end - from);
+    std::string text;
+    text.reserve(content.size());
+    for (std::size_t i = 0; i < content.size();) {
+        if (content.compare(i, 4, "<!--") == 0) {
+            const std::size_t close = content.find("-->", i + 4);
+            i = close == std::string_view::npos ? content.size() : close + 3;
+        } else if (content[i] == '<' && i + 1 < content.size()
+                   && (isAsciiLetter(content[i + 1]) || content[i + 1] == '/' || content[i + 1] == '!')) {
+            const std::size_t close = content.find('>', i);
+            i = close == std::string_view::npos ? content.size() : close + 1;
+        } else if (content[i] == '&') {
+            static const std::array<std::pair<std::string_view, char>, 5> named{
+                {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
+            const auto entity = std::find_if(named.begin(), named.end(), [&](const auto &e) {
+                return content.compare(i, e.first.size(), e.first) == 0;
+            });
+            if (entity != named.end()) {
+                text += entity->second;
+                i += entity->first.size();
+                continue;
+            }
+            const std::size_t semicolon = content.find(';', i);
+            if (content.compare(i, 2, "&#") == 0 && semicolon != std::string_view::npos && semicolon - i <= 10) {
+                const bool hex = i + 2 < semicolon && asciiLower(content[i + 2]) == 'x';
+                const QByteArray digits = QByteArray(content.data() + i + (hex ? 3 : 2), qsizetype(semicolon - i - (hex ? 3 : 2)));
+                bool ok = false;
+                const uint code = digits.toUInt(&ok, hex ? 16 : 10);
+                if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                    const char32_t point = char32_t(code);
+                    text += QString::fromUcs4(&point, 1).toStdString();
+                    i = semicolon + 1;
+                    continue;
+                }
+            }
+            text += content[i++];
+        } else {
+            text += content[i++];
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+json nextDataOfPage(const QByteArray &html)
+{
+    const std::string_view page(html.constData(), std::size_t(html.size()));
+    std::size_t i = 0;
+    while ((i = page.find('<', i)) != std::string_view::npos) {
+        if (page.compare(i, 4, "<!--") == 0) {
+            const std::size_t close = page.find("-->", i + 4);
+            if (close == std::string_view::npos)
+                break;
+            i = close + 3;
+            continue;
+        }
+        if (i + 1 >= page.size())
+            break;
+        const char next = page[i + 1];
+        if (next == '!' || next == '?' || next == '/') {
+            const std::size_t close = page.find('>', i);
+            if (close == std::string_view::npos)
+                break;
+            i = close + 1;
+            continue;
+        }
+        if (!isAsciiLetter(next)) {
+            ++i;
+            continue;
+        }
+        const StartTag tag = readStartTag(page, i + 1);
+        if (tag.contentStart == std::string_view::npos)
+            break;
+        // Scripts and styles hold raw text up to their end tag: nothing in them is a tag.
+        const bool rawText = equalsIgnoringCase(tag.name, "script") || equalsIgnoringCase(tag.name, "style");
+        if (tag.id == std::string_view("__NEXT_DATA__")) {
+            if (!rawText)
+                return parseJsonText(elementText(page, tag.contentStart, tag.name));
+            const std::size_t end = endTagAt(page, tag.contentStart, tag.name);
+            return parseJsonText(page.substr(tag.contentStart, end == std::string_view::npos
+                                                                   ? std::string_view::npos
+                                                                   : end - tag.contentStart));
+        }
+        i = tag.contentStart;
+        if (rawText) {
+            i = endTagAt(page, i, tag.name);
+            if (i == std::string_view::npos)
+                break;
+        }
     }
     return json(json::value_t::discarded);
 }
@@ -376,8 +540,8 @@ QCoro::Task<std::optional<QString>> searchSubtitle(std::optional<qint64> episode
         const json *languageSubs = member(*items, languageKey.c_str());
         if (!languageSubs || !languageSubs->is_object())
             co_return std::nullopt;
-        for (const std::string &kind : releaseKindOrder(*languageSubs)) {
-            const json *subtitle = subtitleOfKind(*languageSubs, kind, season, episode, movieSearch);
+        for (const json *release : releaseOrder(*languageSubs)) {
+            const json *subtitle = subtitleOfRelease(*release, season, episode, movieSearch);
             if (!subtitle)
                 continue;
             const std::optional<QString> link = servicePathSegment(subtitle->at("link"), /*allowSlashes=*/true);

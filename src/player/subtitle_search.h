@@ -44,7 +44,8 @@ bool bySubtitleCountDescending(const nlohmann::ordered_json &a, const nlohmann::
 
 // Pieces of the search, each guarded: none (or a discarded value) when the input is unusable.
 std::optional<qint64> releaseYear(const std::optional<QString> &releaseDate);
-// The JSON of the page's "__NEXT_DATA__" element, read with the HTML parser (network off).
+// The JSON of the page's "__NEXT_DATA__" element, found by one pass over the page's tags that
+// stops at that element.
 nlohmann::ordered_json nextDataOfPage(const QByteArray &html);
 // The first entry whose name contains ".srt", decoded as strict UTF-8.
 std::optional<QString> subtitleOfArchive(const QByteArray &archive);

@@ -1,6 +1,7 @@
 #include "vod/metadata_client.h"
 
 #include "core/app_config.h"
+#include "core/run_in_background.h"
 #include "vod/logging.h"
 
 #include <QLocale>
@@ -9,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace tarnovelle {
 
@@ -138,7 +140,11 @@ QCoro::Task<std::optional<Json>> fetchMetadataAnswer(QString address)
     const ApiResponse response = co_await fetchText(address, metadataFetchTimeouts());
     if (response.statusCode != 200 || !response.body)
         co_return std::nullopt;
-    std::optional<Json> decoded = answer::decodeObject(*response.body);
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    const AnswerBody body = *response.body;
+    auto read = [body] { return answer::decodeObject(body.text()); };
+    QCoro::Task<std::optional<Json>> reading = readInBackgroundWhenLarge(body.bytes().size(), std::move(read));
+    std::optional<Json> decoded = co_await std::move(reading);
     if (!decoded)
         qCWarning(lcVod).noquote() << "metadata answer is no JSON object:" << redact(address);
     co_return decoded;
@@ -302,13 +308,17 @@ QStringList genreNamesForIds(const Json *ids, const std::vector<TmdbGenre> &genr
     QStringList names;
     if (!ids || !ids->is_array() || genres.empty())
         return names;
+    // The first genre of each id, found by a lookup: the list and the ids may both be long.
+    std::unordered_map<qint64, const QString *> nameOf;
+    nameOf.reserve(genres.size());
+    for (const TmdbGenre &genre : genres)
+        nameOf.emplace(genre.id, &genre.name);
     for (const Json &id : *ids) {
         if (!id.is_number_integer())
             continue;
-        const qint64 wanted = id.get<qint64>();
-        const auto genre = std::find_if(genres.begin(), genres.end(), [&](const TmdbGenre &g) { return g.id == wanted; });
-        if (genre != genres.end())
-            names.append(genre->name);
+        const auto genre = nameOf.find(id.get<qint64>());
+        if (genre != nameOf.end())
+            names.append(*genre->second);
     }
     // Four genre names of a hit become three, unlike the general name-list rule.
     if (names.size() >= 4)

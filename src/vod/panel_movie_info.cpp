@@ -2,11 +2,13 @@
 
 #include "catalog/api_client.h"
 #include "catalog/json_text.h"
+#include "core/run_in_background.h"
 #include "vod/logging.h"
 #include "vod/answer_members.h"
 #include "vod/metadata_client.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tarnovelle {
 
@@ -66,7 +68,17 @@ QCoro::Task<PanelMovieInfo> fetchMovieInfo(MoviePtr movie, Account account)
     const ApiResponse response = co_await callPlayerApi(std::move(parameters), std::move(account), true, 20);
     if (response.statusCode != 200 || !response.body)
         co_return record;
-    if (!parsePanelMovieInfo(record, *response.body)) {
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    const AnswerBody body = *response.body;
+    auto read = [body] {
+        PanelMovieInfo parsed;
+        const bool readable = parsePanelMovieInfo(parsed, body);
+        return std::make_pair(readable, std::move(parsed));
+    };
+    QCoro::Task<std::pair<bool, PanelMovieInfo>> reading = readInBackgroundWhenLarge(body.bytes().size(), std::move(read));
+    std::pair<bool, PanelMovieInfo> outcome = co_await std::move(reading);
+    record = std::move(outcome.second);
+    if (!outcome.first) {
         // An unreadable answer tells nothing about the date: the stored one stays.
         qCWarning(lcVod) << "movie info of the panel is no JSON object";
         co_return PanelMovieInfo{};

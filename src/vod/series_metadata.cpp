@@ -3,6 +3,11 @@
 #include "core/app_config.h"
 #include "vod/metadata_client.h"
 
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 namespace tarnovelle {
 
 using answer::Json;
@@ -97,6 +102,8 @@ QCoro::Task<TmdbSeriesDetails> fetchSeriesMetadata(std::optional<QString> langua
     }
 
     std::optional<Json> merged;
+    // Where each key of the merged answer lies: an answer may hold many thousand members.
+    std::unordered_map<std::string, std::size_t> mergedAt;
     for (std::size_t start = 0; start < seasons.size(); start += kSeasonsPerDetailsRequest) {
         const std::size_t end = std::min(seasons.size(), start + std::size_t(kSeasonsPerDetailsRequest));
         const std::vector<qint64> batch(seasons.begin() + qsizetype(start), seasons.begin() + qsizetype(end));
@@ -108,11 +115,20 @@ QCoro::Task<TmdbSeriesDetails> fetchSeriesMetadata(std::optional<QString> langua
             continue;
         if (!merged) {
             merged = std::move(decoded);
+            auto &members = merged->get_ref<Json::object_t &>();
+            for (std::size_t i = 0; i < members.size(); ++i)
+                mergedAt.emplace(members.begin()[std::ptrdiff_t(i)].first, i);
             continue;
         }
         // A later answer repeats the series' own values and adds its own seasons.
-        for (auto &[key, value] : decoded->items())
-            (*merged)[key] = std::move(value);
+        auto &members = merged->get_ref<Json::object_t &>();
+        for (auto &[key, value] : decoded->get_ref<Json::object_t &>()) {
+            const auto [at, added] = mergedAt.try_emplace(key, members.size());
+            if (added)
+                members.emplace_back(key, std::move(value));
+            else
+                members.begin()[std::ptrdiff_t(at->second)].second = std::move(value);
+        }
     }
     TmdbSeriesDetails details;
     if (merged)
@@ -120,14 +136,10 @@ QCoro::Task<TmdbSeriesDetails> fetchSeriesMetadata(std::optional<QString> langua
     co_return details;
 }
 
-void fillEpisodeFromMetadata(Episode &episode, const TmdbSeriesDetails &details, const Series &series)
+namespace {
+
+void fillEpisode(Episode &episode, const TmdbEpisode &metadata, const Series &series)
 {
-    const auto found = std::find_if(details.episodes.begin(), details.episodes.end(), [&](const TmdbEpisode &e) {
-        return e.season == episode.season && e.episodeNumber == episode.episodeNumber;
-    });
-    if (found == details.episodes.end())
-        return;
-    const TmdbEpisode &metadata = *found;
     if (!episode.title)
         episode.title = metadata.title;
     if (episode.title && episode.stream)
@@ -142,6 +154,17 @@ void fillEpisodeFromMetadata(Episode &episode, const TmdbSeriesDetails &details,
         episode.rating = *metadata.rating / 2;
     if (!episode.durationMinutes)
         episode.durationMinutes = metadata.durationMinutes;
+}
+
+} // namespace
+
+void fillEpisodeFromMetadata(Episode &episode, const TmdbSeriesDetails &details, const Series &series)
+{
+    const auto found = std::find_if(details.episodes.begin(), details.episodes.end(), [&](const TmdbEpisode &e) {
+        return e.season == episode.season && e.episodeNumber == episode.episodeNumber;
+    });
+    if (found != details.episodes.end())
+        fillEpisode(episode, *found, series);
 }
 
 TmdbSeriesDetails &mergeSeriesMetadata(TmdbSeriesDetails &details, Series &series)
@@ -164,9 +187,17 @@ TmdbSeriesDetails &mergeSeriesMetadata(TmdbSeriesDetails &details, Series &serie
     }
     details.rating = series.rating;
     if (series.seriesInfo && !details.episodes.empty()) {
+        // The first metadata episode of each season and number, found by a lookup rather than
+        // a scan per episode: both lists may run to many thousands.
+        std::map<std::pair<std::optional<qint64>, std::optional<qint64>>, const TmdbEpisode *> byNumber;
+        for (const TmdbEpisode &metadata : details.episodes)
+            byNumber.emplace(std::make_pair(metadata.season, metadata.episodeNumber), &metadata);
         for (const EpisodePtr &episode : series.seriesInfo->episodes) {
-            if (episode)
-                fillEpisodeFromMetadata(*episode, details, series);
+            if (!episode)
+                continue;
+            const auto found = byNumber.find(std::make_pair(episode->season, episode->episodeNumber));
+            if (found != byNumber.end())
+                fillEpisode(*episode, *found->second, series);
         }
     }
     return details;
