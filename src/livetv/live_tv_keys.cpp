@@ -181,8 +181,12 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
             }
             co_return true;
         }
-        if (self->m_openedWithChannel)
-            co_return true;
+        // Opened from the guide, back leaves full screen at once; the next back returns there.
+        if (self->m_openedWithChannel) {
+            self->m_preview.switchPreviewFullScreen(false, false);
+            self->setLiveFocusColumn(0);
+            co_return false;
+        }
         // The live overlay closes what it shows, or leaves full screen when nothing shows.
         co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Back);
         if (self && !self->m_fullScreenKeys.controlsShown)

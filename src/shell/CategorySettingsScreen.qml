@@ -15,10 +15,12 @@ Item {
         Item {
             id: tabsPanel
             height: parent.height
-            width: root.width * (root.state.focusArea === 0 ? 2 : 1) / (root.state.listShown ? (root.state.focusArea === 0 ? 3 : 2) : 2)
+            width: root.width * (root.state.focusArea !== 1 ? 2 : 1) / (root.state.listShown ? (root.state.focusArea !== 1 ? 3 : 2) : 2)
             Column {
                 anchors.fill: parent
                 anchors.margins: 27
+                // Below the back button.
+                anchors.topMargin: 81
                 spacing: 6.75
                 Repeater {
                     model: root.state.tabs
@@ -26,7 +28,7 @@ Item {
                         required property string label
                         required property var icon
                         required property int index
-                        readonly property bool cursor: index === root.state.tabCursor
+                        readonly property bool cursor: index === root.state.tabCursor && root.state.focusArea >= 0
                         readonly property color ink: cursor ? Theme.backgroundColour : index === 0 ? "white" : Theme.dimWhite
                         width: parent.width
                         height: 54
@@ -46,7 +48,7 @@ Item {
                     }
                 }
             }
-            InactivePanelOverlay { shown: root.state.focusArea !== 0 }
+            InactivePanelOverlay { shown: root.state.focusArea === 1 }
             PanelDivider { anchors.right: parent.right; height: parent.height }
         }
 
@@ -108,6 +110,15 @@ Item {
             }
             InactivePanelOverlay { shown: root.state.focusArea !== 1 }
         }
+    }
+
+    FocusIconButton {
+        objectName: "backButton"
+        x: 13.5
+        y: 13.5
+        highlighted: root.state.focusArea < 0
+        icon: Icons.material(0xE5C4)
+        onTapped: root.state.tapBack()
     }
 
     Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn) // qmllint disable type

@@ -162,6 +162,8 @@ void CategorySettingsScreenState::fillTabKeys()
     m_tabKeys.onUp = [self](int) -> QCoro::Task<bool> {
         if (self && self->m_tabCursor > 0)
             self->setTabCursor(self->m_tabCursor - 1);
+        else if (self)
+            self->setFocusArea(backButtonArea);
         co_return true;
     };
     m_tabKeys.onDown = [self](int) -> QCoro::Task<bool> {
@@ -396,6 +398,8 @@ QCoro::Task<void> CategorySettingsScreenState::switchCategory(int index)
 
 QCoro::Task<bool> CategorySettingsScreenState::keyUp(int step)
 {
+    if (m_focusArea == backButtonArea)
+        co_return true;
     KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
     if (!set.isSet(KeySlot::Up))
         co_return true;
@@ -404,6 +408,10 @@ QCoro::Task<bool> CategorySettingsScreenState::keyUp(int step)
 
 QCoro::Task<bool> CategorySettingsScreenState::keyDown(int step)
 {
+    if (m_focusArea == backButtonArea) {
+        setFocusArea(0);
+        co_return true;
+    }
     KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
     if (!set.isSet(KeySlot::Down))
         co_return true;
@@ -412,6 +420,10 @@ QCoro::Task<bool> CategorySettingsScreenState::keyDown(int step)
 
 QCoro::Task<bool> CategorySettingsScreenState::keySelect()
 {
+    if (m_focusArea == backButtonArea) {
+        closePage();
+        co_return true;
+    }
     KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
     if (!set.isSet(KeySlot::Select))
         co_return true;
@@ -420,6 +432,10 @@ QCoro::Task<bool> CategorySettingsScreenState::keySelect()
 
 void CategorySettingsScreenState::keyRight()
 {
+    if (m_focusArea == backButtonArea) {
+        setFocusArea(0);
+        return;
+    }
     if (m_focusArea == 0 && !m_typeCategories.empty())
         setFocusArea(1);
 }

@@ -84,6 +84,8 @@ class CategorySettingsScreenState : public tarnovelle::ScreenState {
 public:
     static constexpr int scrollMs = 350;
     static constexpr int optionRows = 4;
+    // The focus areas: the back button above the tabs, the tabs, the category list.
+    static constexpr int backButtonArea = -1;
 
     CategorySettingsScreenState(const ScreenContext &context, CategorySettingsServices services,
                                 QObject *parent = nullptr);
@@ -112,6 +114,8 @@ public:
     // Choosing a tab (select on the tabs, or a tap).
     Q_INVOKABLE void chooseTab(int index);
     QCoro::Task<void> chooseType(int tabIndex);
+    // The back button: leaves the page.
+    Q_INVOKABLE void tapBack() { closePage(); }
     // Activating a row (select on the list, or a tap).
     Q_INVOKABLE void activateRow(int row);
     QCoro::Task<void> showAllCategories();

@@ -156,7 +156,12 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
         return;
     // Handlers are started, not waited for: the next key is taken while one still runs.
     switch (key.code) {
-    case NavCode::Back: target->invoke(KeySlot::Back); break;
+    case NavCode::Back:
+        if (target == pageKeys() && !m_typingActive)
+            closeWhenAllowed(target->invoke(KeySlot::Back));
+        else
+            target->invoke(KeySlot::Back);
+        break;
     case NavCode::Up: target->invoke(KeySlot::Up, key.step); break;
     case NavCode::Down: target->invoke(KeySlot::Down, key.step); break;
     case NavCode::Left: target->invoke(KeySlot::Left, key.step); break;
@@ -192,6 +197,20 @@ QCoro::Task<bool> KeyNavigationHostState::onBackRequest()
     if (!keys)
         co_return true;
     co_return co_await keys->invoke(KeySlot::Back);
+}
+
+void KeyNavigationHostState::closeWhenAllowed(QCoro::Task<bool> answer)
+{
+    // A pushed page whose back key has nothing left to hide says it may close: back then
+    // leaves it for the page below. A page alone on the stack stays.
+    [](QCoro::Task<bool> answer, QPointer<Page> page) -> QCoro::Task<void> {
+        const bool mayClose = co_await std::move(answer);
+        if (!mayClose || !page)
+            co_return;
+        auto *navigator = qobject_cast<Navigator *>(page->parent());
+        if (navigator && navigator->depth() > 1 && navigator->currentPage() == page)
+            navigator->pop();
+    }(std::move(answer), m_page);
 }
 
 bool KeyNavigationHostState::answerBackRequestNow()

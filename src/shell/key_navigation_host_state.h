@@ -84,6 +84,7 @@ private:
     void registerTextEntry();
     void requestFocusSoon();
     bool answerBackRequestNow();
+    void closeWhenAllowed(QCoro::Task<bool> answer);
 
     QPointer<KeyHandlers> m_keyHandlers;
     KeyHandlerSet *m_keyHandlerSet = nullptr;

@@ -95,6 +95,7 @@ void Navigator::pop()
         return;
     }
     Page *old = m_stack.back();
+    qCInfo(lcShell).noquote() << "closing page" << old->routeName();
     m_stack.pop_back();
     Page *top = currentPage();
     Q_EMIT changed(top, Operation::Pop);

@@ -151,8 +151,8 @@ QCoro::Task<bool> MovieDetailsScreenState::keySelect()
 
 bool MovieDetailsScreenState::keyBack()
 {
-    // The page host does not close a page on the back key; a close request (which also asks
-    // here) finds the page already gone.
+    // The page leaves at once; the key host (which closes a pushed page whose back may close)
+    // and a close request (which also asks here) find it already gone.
     closePage();
     return true;
 }

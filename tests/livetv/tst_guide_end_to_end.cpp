@@ -14,7 +14,7 @@ using namespace testsupport;
 // The real program under the X server with the demo panel: signed in, it is opened again on the
 // movies, where the keys alone go to the side menu and on to the TV guide; there they move
 // across programmes and channels and replay a past programme of an archive channel, which opens
-// the live TV screen with it.
+// the live TV screen with it; Escape twice returns to the guide.
 class GuideEndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -95,6 +95,18 @@ private Q_SLOTS:
             return countColourful(shot) > shot.width() * shot.height() * 4 / 10;
         };
         QTRY_VERIFY_WITH_TIMEOUT(replayShown(), 30000);
+
+        // Escape leaves full screen at once, the next Escape returns to the guide, where the
+        // programme that was played keeps the focus.
+        qsizetype mark = app.log().size();
+        QVERIFY(key("Escape"));
+        QVERIFY2(app.waitForLogAfter(mark, "live TV: full screen off"), app.log().right(3000).constData());
+        QVERIFY2(!app.log().mid(mark).contains("closing page"), app.log().right(3000).constData());
+        mark = app.log().size();
+        QVERIFY(key("Escape"));
+        QVERIFY2(app.waitForLogAfter(mark, "closing page /channel"), app.log().right(3000).constData());
+        QTest::qWait(600);
+        QVERIFY(screenshot(QStringLiteral("app_tv_guide_back")));
         QVERIFY2(!app.log().contains(panel.password().toUtf8()), "the password reached the console");
     }
 };

@@ -350,10 +350,13 @@ private Q_SLOTS:
             QTRY_VERIFY(screen->fullScreen());
         else
             QVERIFY(!screen->fullScreen());
-        // Opened with a channel, back in full screen lets the route close at once.
+        // Opened with a channel (from the guide), back leaves full screen at once, banner or not;
+        // the next back says the page may close, so the host returns to the guide.
         if (openedWithChannel) {
+            QVERIFY(!m_harness->press(KeySlot::Back));
+            QVERIFY(!screen->fullScreen());
+            QCOMPARE(screen->focusColumn(), 0);
             QVERIFY(m_harness->press(KeySlot::Back));
-            QVERIFY(screen->fullScreen());
         }
         // A playlist was shown: the screen never leaves for the settings.
         QCOMPARE(m_harness->navigator.depth(), 0);

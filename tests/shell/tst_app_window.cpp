@@ -131,6 +131,49 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Down);
         QTRY_COMPARE(keysSeen, (QStringList{"over", "home"}));
     }
+
+    void backLeavesAPushedPageThatMayClose()
+    {
+        RootAppState root({});
+        const QUrl view = QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/BlankScreen.qml"));
+        QStringList keysSeen;
+        bool overMayClose = false;
+        const bool homeMayClose = true;
+        root.registerScreen(QStringLiteral("/"), view, [&](const ScreenContext &context) {
+            return new NamedScreen(context, QStringLiteral("home"), &keysSeen, &homeMayClose);
+        });
+        root.registerScreen(QStringLiteral("/movie/info"), view, [&](const ScreenContext &context) {
+            return new NamedScreen(context, QStringLiteral("over"), &keysSeen, &overMayClose);
+        });
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = openMainWindow(engine, root);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(root.started(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+        QVERIFY(stack);
+        Page *home = root.navigator()->currentPage();
+        root.navigator()->push(QStringLiteral("/movie/info"));
+        Page *over = root.navigator()->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, hostOf(window, over)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
+
+        // The page still hides something: Escape leaves it open.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(200);
+        QCOMPARE(root.navigator()->currentPage(), over);
+        // Nothing left to hide: Escape closes it, and the page below takes the keys again.
+        overMayClose = true;
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(root.navigator()->currentPage(), home);
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, hostOf(window, home)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
+        // The last page stays, whatever it answers.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(200);
+        QCOMPARE(root.navigator()->currentPage(), home);
+        QCOMPARE(root.navigator()->depth(), 1);
+    }
 };
 
 TARNOVELLE_TEST(AppWindowTest)

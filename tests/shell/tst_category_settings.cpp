@@ -114,7 +114,14 @@ private Q_SLOTS:
         QSignalSpy cursorMoves(f.state.get(), &CategorySettingsScreenState::tabCursorChanged);
         QSignalSpy areaMoves(f.state.get(), &CategorySettingsScreenState::focusAreaChanged);
         QSignalSpy listShown(f.state.get(), &CategorySettingsScreenState::listShownChanged);
+        // Up on the first tab reaches the back button, down returns to the tabs.
         f.press(KeySlot::Up);
+        QCOMPARE(f.state->tabCursor(), 0);
+        QCOMPARE(f.state->focusArea(), int(CategorySettingsScreenState::backButtonArea));
+        f.press(KeySlot::Up);
+        QCOMPARE(f.state->focusArea(), int(CategorySettingsScreenState::backButtonArea));
+        f.press(KeySlot::Down);
+        QCOMPARE(f.state->focusArea(), 0);
         QCOMPARE(f.state->tabCursor(), 0);
         f.press(KeySlot::Down);
         f.press(KeySlot::Down);
@@ -122,6 +129,7 @@ private Q_SLOTS:
         QCOMPARE(cursorMoves.size(), 1);
         QCOMPARE(f.state->focusArea(), 0);
         QVERIFY(!f.state->listShown());
+        areaMoves.clear();
         f.press(KeySlot::Select);
         QCOMPARE(areaMoves.size(), 1);
         QCOMPARE(listShown.size(), 1);
@@ -140,6 +148,21 @@ private Q_SLOTS:
         QCOMPARE(f.nav.depth(), 2);
         f.press(KeySlot::Left);   // left on the tabs closes the screen
         QCOMPARE(f.nav.depth(), 1);
+    }
+
+    void theBackButtonLeaves()
+    {
+        // By keys: up to the button, select.
+        Fixture byKeys(5, 0, 2);
+        byKeys.press(KeySlot::Up);
+        QVERIFY(byKeys.press(KeySlot::Back));   // the page may close from the button too
+        QCOMPARE(byKeys.nav.depth(), 2);
+        byKeys.press(KeySlot::Select);
+        QCOMPARE(byKeys.nav.depth(), 1);
+        // By the pointer.
+        Fixture byTap(5, 0, 2);
+        byTap.state->tapBack();
+        QCOMPARE(byTap.nav.depth(), 1);
     }
 
     void listMoves_data()
