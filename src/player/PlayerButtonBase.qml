@@ -1,12 +1,17 @@
 import QtQuick
 
 // The clickable, hoverable body every player button shares: a round (or pill) background of
-// white at alpha 0x3D while focused or selected. `focused` follows the pointer.
+// white at alpha 0x3D while focused or selected. The keys' focus shows as `keyFocused`; the
+// pointer's hover shows the same look only while `hoverShown` (the keys are elsewhere), so
+// one button at a time looks focused.
 Item {
     id: root
 
     property bool selected: false
-    property bool focused: false
+    property bool keyFocused: false
+    property bool hoverShown: true
+    readonly property bool hovered: area.containsMouse
+    readonly property bool focused: keyFocused || (hovered && hoverShown)
     property real radius: height / 2
     default property alias content: body.data
     readonly property alias body: body
@@ -22,10 +27,10 @@ Item {
     }
 
     MouseArea {
+        id: area
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onContainsMouseChanged: root.focused = containsMouse
         onClicked: root.activated()
     }
 }

@@ -21,6 +21,11 @@ Item {
     property int audioTrackCount: 0
     property int videoTrackCount: 0
     property real playPauseProgress: 0
+    // The button with the keys' focus (PlayerScreenState's bar buttons), -1 when none.
+    property int focusedButton: -1
+    property bool volumeShown: false
+    property VolumeControlState volumeMemory: VolumeControlState {}
+    readonly property bool keysInBar: focusedButton >= 0
 
     signal showControlsRequested()
     signal restartClicked()
@@ -79,6 +84,8 @@ Item {
         objectName: "closeButton"
         x: 20.25
         y: 20.25
+        keyFocused: root.focusedButton === PlayerScreenState.BarClose
+        hoverShown: !root.keysInBar
         onActivated: root.closeClicked()
     }
 
@@ -103,6 +110,8 @@ Item {
         PlayerIconButton {
             objectName: "retryButton"
             visible: root.errorShown
+            keyFocused: root.focusedButton === PlayerScreenState.BarRetry
+            hoverShown: !root.keysInBar
             glyph: Icons.material(0xE531)
             onActivated: root.restartClicked()
         }
@@ -117,49 +126,69 @@ Item {
                 id: leftGroup
                 PlayerVectorButton {
                     objectName: "button0"
+                    keyFocused: root.focusedButton === 0
+                    hoverShown: !root.keysInBar
                     animation: root.playPauseProgress
                     onActivated: { root.press(0); root.playPauseClicked(); root.showControlsRequested() }
                 }
                 PlayerIconButton {
                     objectName: "button1"
+                    keyFocused: root.focusedButton === 1
+                    hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE5BE)
                     onActivated: { root.press(1); root.showControlsRequested(); root.stopAndPlayClicked() }
                 }
                 PlayerIconButton {
                     objectName: "button2"
+                    keyFocused: root.focusedButton === 2
+                    hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE259)
                     onActivated: { root.press(2); root.seekBackClicked(); root.showControlsRequested() }
                 }
                 PlayerIconButton {
                     objectName: "button3"
+                    keyFocused: root.focusedButton === 3
+                    hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE258)
                     onActivated: { root.press(3); root.seekForwardClicked(); root.showControlsRequested() }
                 }
                 PlayerIconButton {
                     objectName: "button4"
+                    keyFocused: root.focusedButton === 4
+                    hoverShown: !root.keysInBar
                     visible: root.videoTrackCount > 1
                     glyph: Icons.material(0xF0203)
                     onActivated: { root.press(4); root.videoTracksClicked() }
                 }
                 PlayerIconButton {
                     objectName: "button5"
+                    keyFocused: root.focusedButton === 5
+                    hoverShown: !root.keysInBar
                     visible: root.audioTrackCount > 1
                     glyph: Icons.material(0xF593)
                     onActivated: { root.press(5); root.audioTracksClicked() }
                 }
                 PlayerIconButton {
                     objectName: "button6"
+                    keyFocused: root.focusedButton === 6
+                    hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE619)
                     onActivated: { root.press(6); root.subtitlesClicked() }
                 }
                 PlayerIconButton {
                     objectName: "button7"
+                    keyFocused: root.focusedButton === 7
+                    hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE4BC)
                     onActivated: { root.press(7); root.resizeClicked() }
                 }
                 VolumeControl {
                     objectName: "volumeControl"
                     volume: root.volume
+                    keyFocused: root.focusedButton === PlayerScreenState.BarVolume
+                    hoverShown: !root.keysInBar
+                    levelShown: root.volumeShown
+                    memory: root.volumeMemory
                     onVolumeChosen: value => { root.volumeChosen(value); root.showControlsRequested() }
                 }
             }
@@ -171,12 +200,16 @@ Item {
                 spacing: 6.75
                 PlayerLabelButton {
                     objectName: "button8"
+                    keyFocused: root.focusedButton === 8
+                    hoverShown: !root.keysInBar
                     visible: root.nextEpisodeLabel.length > 0
                     label: root.nextEpisodeLabel
                     onActivated: { root.press(8); root.nextEpisodeClicked(); root.showControlsRequested() }
                 }
                 PlayerIconButton {
                     objectName: "button9"
+                    keyFocused: root.focusedButton === 9
+                    hoverShown: !root.keysInBar
                     noInset: true
                     glyph: Icons.material(root.fullScreen ? 0xE2CC : 0xE2CB)
                     onActivated: { root.press(9); root.fullScreenClicked() }

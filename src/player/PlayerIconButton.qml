@@ -10,6 +10,8 @@ Item {
     property var glyph: null
     property real iconSize: 27
     property bool noInset: false
+    property bool keyFocused: false
+    property bool hoverShown: true
     readonly property alias focused: button.focused
 
     signal activated()
@@ -24,6 +26,8 @@ Item {
         width: 54
         height: 54
         selected: root.selected
+        keyFocused: root.keyFocused
+        hoverShown: root.hoverShown
         onActivated: root.activated()
 
         AppIcon {

@@ -36,6 +36,9 @@ Item {
                 audioTrackCount: root.state.audioTracks.count
                 videoTrackCount: root.state.videoTracks.count
                 playPauseProgress: root.state.playPauseProgress
+                focusedButton: root.state.barFocus
+                volumeShown: root.state.volumeShown
+                volumeMemory: root.state.volumeMemory
 
                 onShowControlsRequested: root.state.showControls()
                 onRestartClicked: root.state.restart()

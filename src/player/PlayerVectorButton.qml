@@ -6,6 +6,8 @@ Item {
 
     property bool selected: false
     property real animation: 0
+    property bool keyFocused: false
+    property bool hoverShown: true
     readonly property alias focused: button.focused
 
     signal activated()
@@ -20,6 +22,8 @@ Item {
         width: 54
         height: 54
         selected: root.selected
+        keyFocused: root.keyFocused
+        hoverShown: root.hoverShown
         onActivated: root.activated()
 
         PlayPauseIcon {

@@ -2,14 +2,19 @@ import QtQuick
 import Tarnovelle.Player
 import Tarnovelle.Views
 
-// The mute button and, while the control has the pointer, a volume slider 0..100 beside it.
-// The button mutes, and unmutes to the value the slider last set (or the default).
+// The mute button and, while the control has the pointer or the keys' focus (or `levelShown`
+// asks for it), a volume slider 0..100 beside it. The button mutes, and unmutes to the value
+// the slider last set (or the default); `memory` keeps that value and may be given by the screen.
 Item {
     id: root
 
     property real volume: 0
     property bool noInset: false
     property real iconSize: 27
+    property bool keyFocused: false
+    property bool hoverShown: true
+    property bool levelShown: false
+    property VolumeControlState memory: VolumeControlState {}
     readonly property bool focused: icon.focused || sliderHover.hovered
 
     signal volumeChosen(real value)
@@ -17,14 +22,14 @@ Item {
     implicitWidth: icon.implicitWidth + 6.75 + 135
     implicitHeight: icon.implicitHeight
 
-    VolumeControlState { id: memory }
-
     PlayerIconButton {
         id: icon
         glyph: Icons.material(root.volume > 0 ? 0xE6C5 : 0xE6C4)
         iconSize: root.iconSize
         noInset: root.noInset
-        onActivated: root.volumeChosen(memory.volumeAfterIconPress(root.volume))
+        keyFocused: root.keyFocused
+        hoverShown: root.hoverShown
+        onActivated: root.volumeChosen(root.memory.volumeAfterIconPress(root.volume))
     }
 
     PlayerSlider {
@@ -41,10 +46,10 @@ Item {
             when: !slider.pressed
             restoreMode: Binding.RestoreNone
         }
-        opacity: root.focused || pressed ? 1 : 0
+        opacity: root.focused || root.levelShown || pressed ? 1 : 0
         enabled: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
-        onMoved: { memory.sliderMoved(value); root.volumeChosen(value) }
+        onMoved: { root.memory.sliderMoved(value); root.volumeChosen(value) }
         HoverHandler { id: sliderHover }
     }
 }

@@ -104,6 +104,7 @@ PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenS
         if (m_panel)
             m_panel->setSubtitleTracks(m_tracks.subtitle->options());
     });
+    m_volumeMemory = new VolumeControlState(this);
     m_host = new PlayerHost(m_commands, [self](const PlayerStateReport &report) {
         if (self)
             self->onPlayerState(report);
@@ -338,6 +339,9 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
         m_lastPressedIndex = 0;
         m_lastPressedRow = 0;
     }
+    // The bar's buttons change with the error: the keys' focus stays on one that shows.
+    if (m_barFocus != BarNone && !barButtons().contains(m_barFocus))
+        setBarFocus(m_error ? int(BarRetry) : 0);
     const qint64 durationSeconds = wholeSeconds(report.duration);
     if (durationSeconds < 1)
         return;
@@ -418,6 +422,89 @@ void PlayerScreenState::hideControls()
     setControlsVisible(false);
     m_lastPressedIndex = 0;
     m_lastPressedRow = 0;
+    setBarFocus(BarNone);
+    setVolumeShown(false);
+}
+
+QList<int> PlayerScreenState::barButtons() const
+{
+    if (m_error)
+        return {BarClose, BarRetry};
+    QList<int> buttons{BarClose, 0, 1, 2, 3};
+    if (m_tracks.video->count() > 1)
+        buttons << 4;
+    if (m_tracks.audio->count() > 1)
+        buttons << 5;
+    buttons << 6 << 7 << BarVolume;
+    if (m_nextEpisodeLabel)
+        buttons << 8;
+    buttons << 9;
+    return buttons;
+}
+
+void PlayerScreenState::setBarFocus(int button)
+{
+    if (m_barFocus == button)
+        return;
+    m_barFocus = button;
+    qCInfo(lcPlayer) << "player bar: focus on" << button;
+    Q_EMIT barFocusChanged();
+}
+
+void PlayerScreenState::moveBarFocus(int by)
+{
+    const QList<int> buttons = barButtons();
+    qsizetype at = buttons.indexOf(m_barFocus);
+    if (at < 0)
+        at = buttons.indexOf(m_error ? int(BarRetry) : 0);
+    at = std::clamp<qsizetype>(at + by, 0, buttons.size() - 1);
+    setBarFocus(buttons.at(at));
+    showControls();
+}
+
+void PlayerScreenState::leaveBar()
+{
+    setBarFocus(BarNone);
+    // Out of the bar, select plays and pauses again.
+    m_lastPressedIndex = 0;
+    m_lastPressedRow = 0;
+    showControls();
+}
+
+void PlayerScreenState::pressBarButton(int button)
+{
+    if (button >= 0 && button <= 9)
+        recordPressedIndex(button, 0);
+    switch (button) {
+    case 0: playOrPause(); break;
+    case 1: stopAndPlay(); break;
+    case 2: seekBack(); break;
+    case 3: seekForward(); break;
+    case 4: showVideoTrackMenu(); break;
+    case 5: showAudioTrackMenu(); break;
+    case 6: showSubtitlePanel(); break;
+    case 7: showResizeMenu(); break;
+    case 8: playNextEpisode(); break;
+    case 9: toggleFullScreen(); break;
+    case BarVolume: setVolume(m_volumeMemory->volumeAfterIconPress(m_volume)); break;
+    case BarClose: finishPlayback(); break;
+    case BarRetry: restart(); break;
+    default: break;
+    }
+}
+
+void PlayerScreenState::setVolumeShown(bool shown)
+{
+    if (m_volumeShown == shown)
+        return;
+    m_volumeShown = shown;
+    Q_EMIT volumeShownChanged();
+}
+
+void PlayerScreenState::changeVolumeByKey(double by)
+{
+    setVolume(m_volume + by);
+    setVolumeShown(true);
 }
 
 void PlayerScreenState::setSubtitlePanelVisible(bool visible)
@@ -506,6 +593,7 @@ void PlayerScreenState::showVideoTrackMenu()
     if (!m_services.showTrackMenu)
         return;
     const std::shared_ptr<PlayerCommands> commands = m_commands;
+    m_menuOpened = true;
     m_services.showTrackMenu([commands](QString id) { return commands->setVideoTrack(std::move(id)); },
                              QStringLiteral("video"), m_tracks.video->options());
 }
@@ -515,6 +603,7 @@ void PlayerScreenState::showAudioTrackMenu()
     if (!m_services.showTrackMenu)
         return;
     const std::shared_ptr<PlayerCommands> commands = m_commands;
+    m_menuOpened = true;
     m_services.showTrackMenu([commands](QString id) { return commands->setAudioTrack(std::move(id)); },
                              QStringLiteral("audio"), m_tracks.audio->options());
 }
@@ -536,6 +625,7 @@ void PlayerScreenState::showResizeMenu()
     if (!m_services.showResizeMenu)
         return;
     const std::shared_ptr<PlayerCommands> commands = m_commands;
+    m_menuOpened = true;
     m_services.showResizeMenu([commands](VideoAspectRatio mode) { commands->setAspectRatio(mode); });
 }
 
@@ -563,8 +653,12 @@ QCoro::Task<bool> PlayerScreenState::keyUp(int step)
         co_await m_panelKeys.invoke(KeySlot::Up, step);
         co_return true;
     }
+    if (m_barFocus != BarNone) {
+        leaveBar();
+        co_return true;
+    }
     if (!m_error)
-        setVolume(m_volume + kVolumeKeyStep);
+        changeVolumeByKey(kVolumeKeyStep);
     co_return true;
 }
 
@@ -575,13 +669,27 @@ QCoro::Task<bool> PlayerScreenState::keyDown(int step)
             co_await m_panelKeys.invoke(KeySlot::Down, step);
         co_return true;
     }
+    if (m_barFocus != BarNone) {
+        showControls();
+        co_return true;
+    }
+    // With the controls shown, down takes the keys into the bar.
+    if (m_controlsVisible) {
+        setBarFocus(m_error ? int(BarRetry) : 0);
+        showControls();
+        co_return true;
+    }
     if (!m_error)
-        setVolume(m_volume - kVolumeKeyStep);
+        changeVolumeByKey(-kVolumeKeyStep);
     co_return true;
 }
 
 QCoro::Task<bool> PlayerScreenState::keyLeft(int step)
 {
+    if (!m_subtitlePanelVisible && m_barFocus != BarNone) {
+        moveBarFocus(-1);
+        co_return true;
+    }
     if (!m_subtitlePanelVisible && !m_error) {
         seekBySeconds(-30, step);
         showControls();
@@ -591,6 +699,10 @@ QCoro::Task<bool> PlayerScreenState::keyLeft(int step)
 
 QCoro::Task<bool> PlayerScreenState::keyRight(int step)
 {
+    if (!m_subtitlePanelVisible && m_barFocus != BarNone) {
+        moveBarFocus(1);
+        co_return true;
+    }
     if (!m_subtitlePanelVisible && !m_error) {
         seekBySeconds(30, step);
         showControls();
@@ -605,6 +717,10 @@ QCoro::Task<bool> PlayerScreenState::keySelect(int step)
         co_return true;
     }
     showControls();
+    if (m_barFocus != BarNone) {
+        pressBarButton(m_barFocus);
+        co_return true;
+    }
     if (m_lastPressedIndex == 0 && m_lastPressedRow == 0)
         m_commands->playOrPause();
     co_return true;
@@ -623,20 +739,27 @@ QCoro::Task<bool> PlayerScreenState::keyLongSelect()
 
 QCoro::Task<bool> PlayerScreenState::keyBack()
 {
+    // Answers whether the page may close: back hides one thing at a time, and with nothing
+    // left to hide it leaves the player as its close button does.
     if (m_subtitlePanelVisible) {
         setSubtitlePanelVisible(false);
-        co_return true;
+        co_return false;
+    }
+    if (m_barFocus != BarNone) {
+        leaveBar();
+        co_return false;
     }
     if (m_controlsVisible) {
         hideControls();
-        co_return true;
+        co_return false;
     }
     if (m_fullScreen) {
         m_commands->setFullScreen(false);
         setFullScreenFlag(false);
-        co_return true;
+        co_return false;
     }
-    co_return false;
+    finishPlayback();
+    co_return true;
 }
 
 void PlayerScreenState::openKeyMenu()
@@ -665,7 +788,17 @@ void PlayerScreenState::openKeyMenu()
                          &PlayerScreenState::toggleFullScreen);
     }
     entries << entry(QStringLiteral("Close player"), &PlayerScreenState::finishPlayback);
+    m_menuOpened = true;
+    qCInfo(lcPlayer) << "player menu opened";
     openOptionMenu(std::move(entries), title());
+}
+
+void PlayerScreenState::closeOwnMenu()
+{
+    // A menu this page opened acts on its playback: it goes when the playback does.
+    if (m_menuOpened && OptionMenuController::instance().isOpen())
+        OptionMenuController::instance().close();
+    m_menuOpened = false;
 }
 
 double PlayerScreenState::fractionToSave() const
@@ -679,6 +812,7 @@ void PlayerScreenState::finishPlayback()
         return;
     saveWatchProgress(fractionToSave());
     m_finished = true;
+    closeOwnMenu();
     if (m_services.exitCallback)
         m_services.exitCallback();
     if (m_fullScreen)
@@ -742,6 +876,7 @@ void PlayerScreenState::playNextEpisode()
     if (next == episodes.end())
         return;
     m_replaced = true;
+    closeOwnMenu();
     m_hideTimer.stop();
     m_seekTimer.stop();
     QVariantMap arguments{{QStringLiteral("episode"), QVariant::fromValue(*next)},

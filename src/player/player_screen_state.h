@@ -4,6 +4,7 @@
 #include "catalog/playlist.h"
 #include "catalog/series_info.h"
 #include "player/player_commands.h"
+#include "player/player_controls.h"
 #include "player/player_host.h"
 #include "player/subtitle_panel_state.h"
 #include "player/track_list_model.h"
@@ -67,8 +68,15 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(tarnovelle::TrackListModel *subtitleTracks READ subtitleTracks CONSTANT)
     Q_PROPERTY(tarnovelle::TrackListModel *videoTracks READ videoTracks CONSTANT)
     Q_PROPERTY(double playPauseProgress READ playPauseProgress NOTIFY playPauseProgressChanged)
+    Q_PROPERTY(int barFocus READ barFocus NOTIFY barFocusChanged)
+    Q_PROPERTY(bool volumeShown READ volumeShown NOTIFY volumeShownChanged)
+    Q_PROPERTY(tarnovelle::VolumeControlState *volumeMemory READ volumeMemory CONSTANT)
 
 public:
+    // The bar's buttons the keys walk: the indexed ones by their index, then the others.
+    enum BarButton { BarNone = -1, BarVolume = 10, BarClose = 11, BarRetry = 12 };
+    Q_ENUM(BarButton)
+
     PlayerScreenState(const ScreenContext &context, PlayerScreenServices services = defaultPlayerScreenServices(),
                       QObject *parent = nullptr);
     ~PlayerScreenState() override;
@@ -142,6 +150,13 @@ public:
     TrackListModel *videoTracks() const { return m_tracks.video; }
     double playPauseProgress() const { return m_playPauseProgress; }
     int lastPressedIndex() const { return m_lastPressedIndex; }
+    // The bar button with the keys' focus, or BarNone while the keys are not in the bar.
+    int barFocus() const { return m_barFocus; }
+    // The buttons the keys walk, left to right as they are shown.
+    QList<int> barButtons() const;
+    // A volume key has set the volume: the bar shows its level until the controls hide.
+    bool volumeShown() const { return m_volumeShown; }
+    VolumeControlState *volumeMemory() const { return m_volumeMemory; }
     const KeyHandlerSet &panelKeys() const { return m_panelKeys; }
     const std::shared_ptr<PlayerCommands> &commands() const { return m_commands; }
 
@@ -163,6 +178,8 @@ Q_SIGNALS:
     void shownPercentChanged();
     void volumeChanged();
     void playPauseProgressChanged();
+    void barFocusChanged();
+    void volumeShownChanged();
 
 private:
     void buildEpisodeTitle();
@@ -182,6 +199,13 @@ private:
     QCoro::Task<> chooseEmbeddedTrack(QString id);
     QCoro::Task<> applyDownloadedSubtitle(QString text, QString language);
     void openKeyMenu();
+    void setBarFocus(int button);
+    void moveBarFocus(int by);
+    void leaveBar();
+    void pressBarButton(int button);
+    void setVolumeShown(bool shown);
+    void changeVolumeByKey(double by);
+    void closeOwnMenu();
     void leavePage();
 
     QVariantMap m_arguments;
@@ -218,6 +242,10 @@ private:
     bool m_error = false;
     int m_lastPressedIndex = 0;
     int m_lastPressedRow = 0;
+    int m_barFocus = BarNone;
+    bool m_volumeShown = false;
+    bool m_menuOpened = false;
+    VolumeControlState *m_volumeMemory = nullptr;
 
     TimeSpan m_pendingPosition{0};
     QTimer m_hideTimer;

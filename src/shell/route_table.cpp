@@ -37,10 +37,11 @@ std::array<Entry, 13> table()
         {QStringLiteral("/login"), true, true, 80},
         {QStringLiteral("/"), true, true, 80},
         {seriesSection() + QStringLiteral("/info"), false, true, 350},
-        {seriesSection() + QStringLiteral("/play"), false, false, 350},
+        // The player's menu of its bar's actions opens on a held select.
+        {seriesSection() + QStringLiteral("/play"), false, true, 350},
         {seriesSection(), true, true, 150},
         {moviesSection() + QStringLiteral("/info"), false, true, 80},
-        {moviesSection() + QStringLiteral("/play"), false, false, 350},
+        {moviesSection() + QStringLiteral("/play"), false, true, 350},
         {moviesSection(), true, true, 150},
         {QStringLiteral("/channel"), true, true, 80},
         {QStringLiteral("/tv-guide"), true, true, 150},

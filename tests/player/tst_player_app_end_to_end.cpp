@@ -48,7 +48,8 @@ bool keyTo(AppProcess &app, const QString &keysym)
 
 // The real program: signed in to the demo panel, started again straight onto "/movie/play" with a
 // stored movie of its playlist. The movie plays, a key seeks, the bar's subtitle button opens the
-// panel and Escape closes it, the close button leaves, and the database holds the progress.
+// panel and Escape closes it; then by keys alone a held Enter opens the menu, the keys walk the
+// bar to its subtitle button, and Escape leaves; the database holds the progress.
 class PlayerAppEndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -99,9 +100,42 @@ private Q_SLOTS:
         QVERIFY(keyTo(app, QStringLiteral("Escape")));
         QVERIFY2(app.waitForLog("subtitle panel hidden"), app.log().constData());
 
-        // Leave with the close button: the progress is saved where the catalogue is.
-        QVERIFY(clickAt(app, 47, 47));
-        QVERIFY2(app.waitForLog("watch progress saved"), app.log().constData());
+        // Keys alone from here. Held Enter opens the player's menu; Escape closes it.
+        qsizetype mark = app.log().size();
+        QVERIFY(app.focusWindow());
+        QVERIFY(app.keyDown(QStringLiteral("Return")));
+        QTest::qWait(1500);
+        QVERIFY(app.keyUp(QStringLiteral("Return")));
+        QVERIFY2(app.waitForLogAfter(mark, "player menu opened"), app.log().constData());
+        QTest::qWait(600);
+        QVERIFY(keyTo(app, QStringLiteral("Escape")));
+        QTest::qWait(600);
+        // Down takes the keys into the bar (a first Down with the controls hidden only shows them),
+        // Right walks to the subtitle button, Enter presses it. Presses are spaced by more than
+        // the page's repeat interval.
+        const auto pressUntil = [&app](const QString &key, const QByteArray &text, int times) {
+            const qsizetype from = app.log().size();
+            for (int i = 0; i < times; ++i) {
+                if (!keyTo(app, key))
+                    return false;
+                if (app.waitForLogAfter(from, text, 1500))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(pressUntil(QStringLiteral("Down"), "player bar: focus on 0", 3), app.log().right(2000).constData());
+        QVERIFY2(pressUntil(QStringLiteral("Right"), "player bar: focus on 6", 6), app.log().right(2000).constData());
+        QVERIFY(app.screenshot(QStringLiteral("app_player_bar_focus")));
+        mark = app.log().size();
+        QVERIFY(keyTo(app, QStringLiteral("Return")));
+        QVERIFY2(app.waitForLogAfter(mark, "subtitle panel shown"), app.log().constData());
+        QTest::qWait(600);
+        QVERIFY(keyTo(app, QStringLiteral("Escape")));
+        QVERIFY2(app.waitForLogAfter(mark, "subtitle panel hidden"), app.log().constData());
+
+        // Escape hides what is left (the bar's focus, the controls), then leaves the player as
+        // its close button does: the progress is saved where the catalogue is.
+        QVERIFY2(pressUntil(QStringLiteral("Escape"), "watch progress saved", 4), app.log().right(2000).constData());
         const QByteArray sql = "SELECT continueToWatch FROM vods WHERE stream_id = " + QByteArray::number(movie);
         const double saved = queryReal(db, sql.constData());
         QVERIFY2(saved > 0 && saved <= 0.9, qPrintable(QString::number(saved)));

@@ -12,6 +12,7 @@
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
 #include "support/temp_store.h"
+#include "views/option_menu_controller.h"
 #include "views/text_entry_hooks.h"
 
 #include <QDir>
@@ -66,8 +67,9 @@ bool controlsShown(QQuickWindow *window)
 } // namespace
 
 // The application window with its real frame, routes and key navigation: a stored movie opened
-// on "/movie/play" plays through libmpv, takes keys, shows its subtitle panel, is left with the
-// close button, and its progress is read back from the database.
+// on "/movie/play" plays through libmpv, takes keys, shows its subtitle panel from the pointer and
+// from the keys walking its bar, opens its menu on a held Enter, is left with Escape alone, and
+// its progress is read back from the database.
 class PlayerEndToEndTest : public QObject {
     Q_OBJECT
 
@@ -156,20 +158,72 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!state->subtitlePanelVisible(), waitMs);
 
         // The bar's button was the last one pressed, so Enter plays again only once Escape has
-        // hidden the controls (which forgets it). Play on a little, then leave by the close button.
+        // hidden the controls (which forgets it).
         QTest::keyClick(window, Qt::Key_Return);
         QTest::qWait(200);
         QCOMPARE(state->playPauseProgress(), 0.0);
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!state->controlsVisible());
-        QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 3000, waitMs);
+
+        // Holding Enter (a press, the first automatic repeat, the release) opens the menu of the
+        // bar's actions; Escape closes the menu and nothing else.
+        auto &menu = OptionMenuController::instance();
+        QTest::simulateEvent(window, true, Qt::Key_Return, {}, QString(), false);
+        QTest::simulateEvent(window, true, Qt::Key_Return, {}, QString(), true);
+        QTest::simulateEvent(window, false, Qt::Key_Return, {}, QString(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isOpen(), waitMs);
+        QVERIFY(menu.labels().contains(QStringLiteral("Close player")));
+        QCOMPARE(state->playPauseProgress(), 0.0);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu.isOpen());
+        QCOMPARE(root.navigator()->currentPage(), page);
+
+        // Down takes the keys into the shown bar, right walks it to the subtitle button, which
+        // takes the focus look; Enter opens the panel. The page takes one press of a key per
+        // repeat interval, so presses are spaced.
+        const auto press = [window](Qt::Key key) {
+            QTest::keyClick(window, key);
+            QTest::qWait(400);
+        };
         state->showControls();
         QTRY_VERIFY_WITH_TIMEOUT(controlsShown(window), waitMs);
-        auto *close = findItem(window->contentItem(), QStringLiteral("closeButton"));
-        QVERIFY(close);
+        // On a busy machine the controls may have hidden meanwhile: a Down then shows them first.
+        for (int i = 0; i < 3 && state->barFocus() != 0; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(state->barFocus(), 0);
+        auto *subtitles = findItem(window->contentItem(), QStringLiteral("button6"));
+        QVERIFY(subtitles);
+        const QRect subtitleArea = QRectF(subtitles->mapToScene(QPointF(20.25, 20.25)), QSizeF(54, 54)).toRect();
+        const auto lightness = [&subtitleArea](const QImage &shot) {
+            int sum = 0;
+            for (int y = subtitleArea.top() + 4; y < subtitleArea.bottom() - 4; y += 2)
+                sum += shot.pixelColor(subtitleArea.left() + 6, y).lightness();
+            return sum;
+        };
+        const int unfocused = lightness(window->grabWindow());
+        for (int i = 0; i < 6 && state->barFocus() != 6; ++i)
+            press(Qt::Key_Right);
+        QCOMPARE(state->barFocus(), 6);
+        QImage focused;
+        QTRY_VERIFY_WITH_TIMEOUT(lightness(focused = window->grabWindow()) > unfocused + 200, waitMs);
+        QVERIFY(focused.save(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots/player-bar-focus.png")));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(state->subtitlePanelVisible(), waitMs);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->subtitlePanelVisible(), waitMs);
+        QCOMPARE(state->barFocus(), 6);
+
+        // Up leaves the bar, and Enter plays again. Play on a little, then leave.
+        press(Qt::Key_Up);
+        QCOMPARE(state->barFocus(), int(PlayerScreenState::BarNone));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 3000, waitMs);
+
+        // Back hides one thing at a time (the bar's focus, the controls), then leaves the player
+        // as its close button does.
         const double shown = state->shownPercent();
-        QTest::mouseClick(window, Qt::LeftButton, {}, close->mapToScene(QPointF(27, 27)).toPoint());
+        for (int i = 0; i < 4 && root.navigator()->currentPage() == page; ++i)
+            press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(root.navigator()->currentPage() != page, waitMs);
         waitForWatchProgressSaves(10s);
         const DbRows rows = store.query("SELECT continueToWatch FROM vods WHERE stream_id = 8");

@@ -422,22 +422,149 @@ private Q_SLOTS:
         QTRY_VERIFY(!state.subtitlePanelVisible());
         QVERIFY(!m_playlist->preferences.m.sl);
         QVERIFY(m_player->calls.contains(QStringLiteral("select 2 1")));
+        // Down during the error took the keys into the bar (its retry button); with the error
+        // gone they are on its first button. Back leaves the bar, then hides the controls.
+        QCOMPARE(state.barFocus(), 0);
+        press(KeySlot::Back);
+        QVERIFY(state.controlsVisible());
         press(KeySlot::Back);
         QVERIFY(!state.controlsVisible());
     }
 
-    void backLeavesFullScreenThenDoesNothing()
+    void backHidesOneThingAtATimeThenCloses()
+    {
+        MoviePtr film = movie(0);
+        auto &state = open(movieArguments(film));
+        send(report(40s, 100s));
+        state.toggleFullScreen();
+        QVERIFY(state.fullScreen());
+        press(KeySlot::Down);   // into the bar
+        QCOMPARE(state.barFocus(), 0);
+        // Each back hides one thing and keeps the page.
+        QVERIFY(!testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // leaves the bar
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        QVERIFY(state.controlsVisible());
+        QVERIFY(!testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // hides the controls
+        QVERIFY(!state.controlsVisible());
+        QVERIFY(!testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // leaves full screen
+        QVERIFY(!state.fullScreen());
+        QCOMPARE(m_pops, 0);
+        // Nothing left to hide: back leaves as the close button does, saving the progress.
+        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));
+        QVERIFY(state.finished());
+        waitForSaves();
+        QTRY_COMPARE(m_pops, 1);
+        QCOMPARE(film->continueToWatch, 0.4);
+    }
+
+    void theKeysWalkTheBar()
+    {
+        SeriesPtr series = makeSeries();
+        auto &state = open(episodeArguments(series, 0));
+        send(report(10s, 100s));
+        state.commands()->onAudioTracks({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
+        // Close, the left group (no video-track button with one video track), the volume, then
+        // the next episode and full screen on the right.
+        QCOMPARE(state.barButtons(), (QList<int>{PlayerScreenState::BarClose, 0, 1, 2, 3, 5, 6, 7,
+                                                 PlayerScreenState::BarVolume, 8, 9}));
+        press(KeySlot::Down);
+        QCOMPARE(state.barFocus(), 0);
+        press(KeySlot::Down);   // down in the bar stays there
+        QCOMPARE(state.barFocus(), 0);
+        QCOMPARE(state.volume(), 50.0);
+        press(KeySlot::Left);
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarClose));
+        press(KeySlot::Left);   // the ends hold
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarClose));
+        for (int i = 0; i < 20; ++i)
+            press(KeySlot::Right);
+        QCOMPARE(state.barFocus(), 9);
+        // No seek was sent by the arrows in the bar.
+        QVERIFY(!state.seeking());
+        // Enter presses the focused button: full screen, then the audio tracks' menu.
+        press(KeySlot::Select);
+        QVERIFY(state.fullScreen());
+        QCOMPARE(state.lastPressedIndex(), 9);
+        for (int i = 0; i < 5; ++i)
+            press(KeySlot::Left);
+        QCOMPARE(state.barFocus(), 5);
+        press(KeySlot::Select);
+        QCOMPARE(m_menus, QStringList{QStringLiteral("audio:2")});
+        // Up leaves the bar; select plays or pauses again, and the arrows seek.
+        press(KeySlot::Up);
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        QVERIFY(state.controlsVisible());
+        const qsizetype toggles = m_player->callsStartingWith(QStringLiteral("playOrPause")).size();
+        press(KeySlot::Select);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("playOrPause")).size(), toggles + 1);
+        press(KeySlot::Right);
+        QVERIFY(state.seeking());
+        // The subtitle button by keys; back closes the panel and the keys are in the bar again.
+        press(KeySlot::Down);
+        for (int i = 0; i < 5; ++i)
+            press(KeySlot::Right);
+        QCOMPARE(state.barFocus(), 6);
+        press(KeySlot::Select);
+        QVERIFY(state.subtitlePanelVisible());
+        press(KeySlot::Back);
+        QVERIFY(!state.subtitlePanelVisible());
+        QCOMPARE(state.barFocus(), 6);
+        // The controls hide: the keys leave the bar with them.
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        // Down with the controls hidden is the volume key.
+        const qsizetype volumeCalls = m_player->callsStartingWith(QStringLiteral("volume")).size();
+        press(KeySlot::Down);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).size(), volumeCalls + 1);
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        // With an error only close and retry are there, and the focus goes to retry.
+        press(KeySlot::Down);
+        QCOMPARE(state.barFocus(), 0);
+        PlayerStateReport failed = report(10s, 100s);
+        failed.errorSeen = true;
+        send(failed);
+        QCOMPARE(state.barButtons(), (QList<int>{PlayerScreenState::BarClose, PlayerScreenState::BarRetry}));
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarRetry));
+        m_player->calls.clear();
+        press(KeySlot::Select);
+        QCOMPARE(m_player->calls, (QStringList{"seek 0", "play"}));
+    }
+
+    void volumeKeysShowTheControlsWithTheVolume()
     {
         auto &state = open(movieArguments(movie(0)));
         send(report(10s, 100s));
-        state.toggleFullScreen();
-        QVERIFY(state.fullScreen());
-        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // hides the controls
-        QVERIFY(!state.controlsVisible());
-        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // leaves full screen
-        QVERIFY(!state.fullScreen());
-        QVERIFY(!testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));  // nothing left to do
-        QCOMPARE(m_pops, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        QVERIFY(!state.volumeShown());
+        press(KeySlot::Up);
+        QVERIFY(state.controlsVisible());
+        QVERIFY(state.volumeShown());
+        // The level shows as long as the controls do.
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        QVERIFY(!state.volumeShown());
+        // The volume button by keys mutes.
+        state.showControls();
+        press(KeySlot::Down);
+        for (int i = 0; i < 6; ++i)
+            press(KeySlot::Right);
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarVolume));
+        press(KeySlot::Select);
+        QVERIFY(m_player->calls.contains(QStringLiteral("volume 0")));
+    }
+
+    void aMenuOfThePlayerClosesWithIt()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        send(report(10s, 100s));
+        auto &menu = OptionMenuController::instance();
+        state.showResizeMenu();
+        QVERIFY(menu.isOpen());
+        PlayerStateReport ended = report(100s, 100s);
+        ended.completed = true;
+        send(ended);
+        QVERIFY(state.finished());
+        QVERIFY(!menu.isOpen());
+        QTRY_COMPARE(m_pops, 1);
     }
 
     void selectPlaysOrPausesFromTheFirstButtonOnly()

@@ -21,10 +21,10 @@ private Q_SLOTS:
         QTest::newRow("login") << "/login" << true << true << true << 80;
         QTest::newRow("start") << "/" << true << true << true << 80;
         QTest::newRow("series info") << "/series/info" << true << false << true << 350;
-        QTest::newRow("series play") << "/series/play" << true << false << false << 350;
+        QTest::newRow("series play") << "/series/play" << true << false << true << 350;
         QTest::newRow("series") << "/series" << true << true << true << 150;
         QTest::newRow("movie info") << "/movie/info" << true << false << true << 80;
-        QTest::newRow("movie play") << "/movie/play" << true << false << false << 350;
+        QTest::newRow("movie play") << "/movie/play" << true << false << true << 350;
         QTest::newRow("movie") << "/movie" << true << true << true << 150;
         QTest::newRow("channel") << "/channel" << true << true << true << 80;
         QTest::newRow("guide") << "/tv-guide" << true << true << true << 150;
