@@ -41,8 +41,10 @@ EpisodeListState::EpisodeListState(KeyHandlerSet &keys, FocusCallback onFocus, P
 void EpisodeListState::installKeys(KeyHandlerSet &keys)
 {
     QPointer<EpisodeListState> self(this);
-    keys.onUp = noopKeyHandler;
-    keys.onDown = noopKeyHandler;
+    // The list is a column: up and down walk it. Up on the first episode is not handled, so the
+    // page moves on to the season chooser above.
+    keys.onUp = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyUp() : true; };
+    keys.onDown = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyDown() : true; };
     keys.onLeft = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyLeft() : true; };
     keys.onRight = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyRight() : true; };
     keys.onSelect = [self](int) -> QCoro::Task<bool> { co_return self ? self->keySelect() : true; };
@@ -130,6 +132,21 @@ void EpisodeListState::setFocusedIndex(int index)
     Q_EMIT scrollToEpisode(index, 0.03, 200);
     if (m_onFocus)
         m_onFocus(index, focusedEpisode());
+}
+
+bool EpisodeListState::keyUp()
+{
+    if (m_focusedIndex <= 0)
+        return false;
+    setFocusedIndex(m_focusedIndex - 1);
+    return true;
+}
+
+bool EpisodeListState::keyDown()
+{
+    if (m_focusedIndex + 1 < int(m_episodes.size()))
+        setFocusedIndex(m_focusedIndex + 1);
+    return true;
 }
 
 bool EpisodeListState::keyLeft()

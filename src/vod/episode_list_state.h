@@ -63,6 +63,9 @@ public:
 
     Q_INVOKABLE void tapEpisode(int row);
 
+    // Up answers false on the first episode: the page takes the focus above the list.
+    bool keyUp();
+    bool keyDown();
     bool keyLeft();
     bool keyRight();
     bool keySelect();

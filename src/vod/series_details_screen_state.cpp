@@ -88,7 +88,7 @@ void SeriesDetailsScreenState::installKeys(KeyHandlerSet &keys)
             co_return true;
         co_return co_await self->keyLongSelect();
     };
-    // The page host does not close a page on the back key: the page leaves itself.
+    // The page leaves itself; the key host then finds it already gone.
     keys.onBack = [self]() -> QCoro::Task<bool> {
         if (self)
             self->closePage();
@@ -249,7 +249,10 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyUp()
     if (takeFirstFocus())
         co_return true;
     switch (m_focusRow) {
-    case episodeRow: setDetailsFocus(std::nullopt, seasonRow); break;
+    case episodeRow:
+        if (!co_await m_episodeListKeys.invoke(KeySlot::Up))
+            setDetailsFocus(std::nullopt, seasonRow);
+        break;
     case seasonRow: setDetailsFocus(0, buttonRow); break;
     case buttonRow: setDetailsFocus(0, backRow); break;
     default: break;

@@ -154,16 +154,26 @@ private Q_SLOTS:
         QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::episodeRow));
         QVERIFY(page.state->episodeList()->focused());
         QVERIFY(page.state->episodeList()->index(0).data(EpisodeListState::HighlightedRole).toBool());
-        page.press(KeySlot::Right);
-        page.press(KeySlot::Right);
-        page.press(KeySlot::Right);
-        QCOMPARE(page.state->episodeList()->focusedIndex(), 2);
-        QVERIFY(!page.state->episodeList()->index(0).data(EpisodeListState::HighlightedRole).toBool());
-        page.press(KeySlot::Left);
+        // Down and up walk the column of episodes; the last one holds.
+        page.press(KeySlot::Down);
         QCOMPARE(page.state->episodeList()->focusedIndex(), 1);
         page.press(KeySlot::Down);
+        page.press(KeySlot::Down);
+        QCOMPARE(page.state->episodeList()->focusedIndex(), 2);
+        QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::episodeRow));
+        QVERIFY(!page.state->episodeList()->index(0).data(EpisodeListState::HighlightedRole).toBool());
+        page.press(KeySlot::Up);
+        QCOMPARE(page.state->episodeList()->focusedIndex(), 1);
+        QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::episodeRow));
+        // Left and right still step through them.
+        page.press(KeySlot::Right);
+        QCOMPARE(page.state->episodeList()->focusedIndex(), 2);
+        page.press(KeySlot::Left);
+        page.press(KeySlot::Left);
+        QCOMPARE(page.state->episodeList()->focusedIndex(), 0);
         QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::episodeRow));
 
+        // Up from the first episode reaches the season chooser.
         page.press(KeySlot::Up);
         QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::seasonRow));
         QVERIFY(!page.state->episodeList()->focused());
