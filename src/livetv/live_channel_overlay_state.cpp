@@ -145,8 +145,9 @@ void LiveChannelOverlayState::update(Inputs inputs)
         buildTimeline();
         // New programmes (another channel, or its EPG arrived): the index goes to the one on now.
         if (!sameDay(before, m_timeline.programmes)) {
-            if (m_inputs.playingProgramme)
-                announce(std::max(0, indexOf(m_timeline.programmes, *m_inputs.playingProgramme)));
+            const int playing = m_inputs.playingProgramme ? indexOf(m_timeline.programmes, *m_inputs.playingProgramme) : -1;
+            if (playing >= 0)
+                announce(playing);
             else
                 selectCurrentProgramme();
         }
@@ -161,6 +162,8 @@ void LiveChannelOverlayState::update(Inputs inputs)
         setDetailsOpen(false);
     if (m_inputs.playingProgramme && !(old.playingProgramme && *old.playingProgramme == *m_inputs.playingProgramme))
         announce(std::max(0, indexOf(m_timeline.programmes, *m_inputs.playingProgramme)));
+    else if (!m_inputs.playingProgramme && old.playingProgramme)
+        selectCurrentProgramme();   // the replay gave way to the live channel
     refreshDetails();
     updateBanner();
     if (fullScreen() != wasFullScreen)
@@ -211,7 +214,9 @@ void LiveChannelOverlayState::announce(int index)
 
 void LiveChannelOverlayState::selectCurrentProgramme()
 {
-    if (m_inputs.playingProgramme)
+    // A replayed programme keeps the index on its own channel's day; another channel shows
+    // the programme on air.
+    if (m_inputs.playingProgramme && indexOf(m_timeline.programmes, *m_inputs.playingProgramme) >= 0)
         return;
     announce(findCurrentProgramme(m_timeline).first);
 }

@@ -442,6 +442,30 @@ private Q_SLOTS:
         QCOMPARE(m_overlay->banner()->programmeIndex(), 1);
     }
 
+    void afterAReplayTheNextChannelShowsTheProgrammeOnAir()
+    {
+        openFullScreen(0);
+        LiveChannelOverlayState::Inputs replay = inputs(0, true);
+        replay.playingProgramme = programme(QStringLiteral("e1"), 9, 11, QStringLiteral("Morning 1"));
+        m_overlay->update(LiveChannelOverlayState::Inputs(replay));
+        QCOMPARE(m_overlay->banner()->programmeIndex(), 1);
+        // Down: the banner shows the next channel before the stream follows it, with its
+        // programme on air, not the replay's place in the day.
+        QVERIFY(press(m_keys, KeySlot::Down));
+        QCOMPARE(m_overlay->banner()->channelName(), QStringLiteral("Channel 2"));
+        QCOMPARE(m_overlay->programmeIndex(), 2);
+        QCOMPARE(m_overlay->banner()->programmeLine(), QStringLiteral("11:00 - 13:00  Midday 2"));
+        // The screen plays it live: still the programme on air.
+        QTRY_COMPARE_WITH_TIMEOUT(m_switches, QList<int>{1}, 5000);
+        m_overlay->update(inputs(1, true));
+        QCOMPARE(m_overlay->programmeIndex(), 2);
+        // Back on the replayed channel's day in the same update, the live stream shows the on-air one.
+        m_overlay->update(LiveChannelOverlayState::Inputs(replay));
+        QCOMPARE(m_overlay->programmeIndex(), 1);
+        m_overlay->update(inputs(0, true));
+        QCOMPARE(m_overlay->programmeIndex(), 2);
+    }
+
     ChannelBannerState::Inputs bannerInputs(int position, int index, bool shown)
     {
         ChannelBannerState::Inputs in;
