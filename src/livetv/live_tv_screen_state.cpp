@@ -375,7 +375,21 @@ void LiveTvScreenState::selectPreviewChannel(ChannelPtr channel)
     } else {
         m_previewTimeline = initEpgTimeline({});
     }
+    if (m_selectedChannel && isPlayingChannel(*m_selectedChannel))
+        m_playingTimeline = m_previewTimeline;
     Q_EMIT previewChanged();
+}
+
+bool LiveTvScreenState::isPlayingChannel(const Channel &channel) const
+{
+    return m_playingChannel && m_playingChannel->stream_id == channel.stream_id
+           && m_playingChannel->list_id == channel.list_id;
+}
+
+void LiveTvScreenState::markPlayingChannel()
+{
+    m_playingChannel = m_selectedChannel;
+    m_playingTimeline = m_previewTimeline;
 }
 
 void LiveTvScreenState::playSelectedChannel(std::optional<EpgProgramme> programme)
@@ -387,6 +401,7 @@ void LiveTvScreenState::playSelectedChannel(std::optional<EpgProgramme> programm
                            m_selectedChannel->stream_id);
     }
     m_streamAddress = buildCatchupUrl(*m_selectedChannel, m_playlist->account, programme ? &*programme : nullptr);
+    markPlayingChannel();
     // The address holds the account's credentials: only the channel is logged.
     qCInfo(lcLiveTv) << "live TV: playing channel" << m_selectedChannel->stream_id << (programme ? "from the archive" : "live");
     m_playingProgramme = std::move(programme);
@@ -398,6 +413,9 @@ std::optional<EpgProgramme> LiveTvScreenState::currentProgramme() const
 {
     if (m_playingProgramme)
         return m_playingProgramme;
+    // A channel selected without playing it (a search result) leaves the caption on what plays.
+    if (m_playingChannel && m_selectedChannel && !isPlayingChannel(*m_selectedChannel))
+        return findCurrentProgramme(m_playingTimeline).second;
     return findCurrentProgramme(m_previewTimeline).second;
 }
 
@@ -418,6 +436,7 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpenedChannel()
                 selectPreviewChannel(channel);
                 if (m_playlist) {
                     m_streamAddress = buildCatchupUrl(*channel, m_playlist->account);
+                    markPlayingChannel();
                     Q_EMIT playbackChanged();
                 }
                 updateChannelList();
@@ -489,7 +508,10 @@ void LiveTvScreenState::tapLiveChannel(ChannelPtr channel)
 {
     if (!channel)
         return;
-    if (m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id && m_selectedChannel->num == channel->num) {
+    // Select on the channel that plays goes full screen; on one only selected (a search
+    // result), it plays it.
+    if (m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id && m_selectedChannel->num == channel->num
+        && (!m_playingChannel || isPlayingChannel(*channel))) {
         setLiveFocusColumn(0);
         setLiveFullScreen(true);
         return;

@@ -150,8 +150,10 @@ public:
     const std::optional<EpgProgramme> &detailsProgramme() const { return m_detailsProgramme; }
     std::shared_ptr<EpgTimeline> categoryTimeline() const { return m_categoryTimeline; }
     const EpgTimeline &previewTimeline() const { return m_previewTimeline; }
-    // The programme the preview shows: the one replayed, else the one running now.
+    // The programme the preview shows: the one replayed, else the one running now on the
+    // channel that plays.
     std::optional<EpgProgramme> currentProgramme() const;
+    bool isPlayingChannel(const Channel &channel) const;
 
     FullScreenKeyHandlers &fullScreenKeys() { return m_fullScreenKeys; }
     KeyHandlerSet &searchKeys() { return m_searchKeys; }
@@ -185,6 +187,8 @@ protected:
     void installKeys(KeyHandlerSet &keys) override;
 
 private:
+    // The selected channel now plays: the caption follows it.
+    void markPlayingChannel();
     bool isVisibleNonEmptyCategory(const Category &category) const;
     void beginScreenFadeIn();
     EpgBatchRunner::Fetch epgFetch();
@@ -218,6 +222,9 @@ private:
     KeyHandlerSet m_previewKeys;
     KeyHandlerSet m_channelListKeys;
     EpgTimeline m_previewTimeline;
+    // What plays: the channel and its day, kept while another channel is only selected.
+    ChannelPtr m_playingChannel;
+    EpgTimeline m_playingTimeline;
     bool m_searchShown = false;
     bool m_categoryPickerShown = false;
     bool m_playlistPickerShown = false;

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace tarnovelle;
@@ -317,8 +318,20 @@ private Q_SLOTS:
                         hits.push_back(std::make_shared<Channel>(*c));   // a record of its own, as the store gives
             co_return hits;
         };
-        services.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account,
-                               QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> { co_return std::shared_ptr<EpgTimeline>(); };
+        // Every channel has one programme on air, named after its guide id.
+        services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account,
+                               QStringList ids) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            for (const QString &id : ids) {
+                EpgProgramme p;
+                p.id = id;
+                p.title = QStringLiteral("On air ") + id;
+                p.start = now.addSecs(-1800);
+                p.stop = now.addSecs(1800);
+                timeline->programmes.push_back(p);
+            }
+            co_return timeline;
+        };
         livetvtest::LiveTvScreenUnderTest screen(services);
         LiveTvScreenState &state = screen.state;
         KeyHandlerSet &keys = screen.keys;
@@ -326,6 +339,7 @@ private Q_SLOTS:
         state.tapLiveChannel(state.channels()[0]);
         const QString playing = state.streamAddressText();
         QVERIFY(!playing.isEmpty());
+        QTRY_VERIFY(state.preview()->titleLine().endsWith(QStringLiteral("On air e1")));
 
         auto press = [&](KeySlot slot) { return awaitTask(keys.invoke(slot, 1)); };
         press(KeySlot::Left);     // the side menu, its first entry: Search
@@ -351,6 +365,15 @@ private Q_SLOTS:
         QCOMPARE(state.channelList()->currentIndex(), 1);   // select now plays the channel found
         QCOMPARE(state.focusColumn(), 0);
         QCOMPARE(state.streamAddressText(), playing);   // playback did not change
+        // The caption still describes what plays, also once the found channel's day is in.
+        QTRY_VERIFY(std::any_of(state.categoryTimeline()->programmes.begin(), state.categoryTimeline()->programmes.end(),
+                                [](const EpgProgramme &p) { return p.id == QStringLiteral("e6"); }));
+        QVERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e1")), qPrintable(state.preview()->titleLine()));
+        // Select on the channel found plays it, and the caption follows.
+        press(KeySlot::Select);
+        QVERIFY(state.streamAddressText() != playing);
+        QVERIFY(!state.fullScreen());
+        QVERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e6")), qPrintable(state.preview()->titleLine()));
 
         // Back closes the search; shown again it starts empty with the field focused.
         state.toggleLiveSearch();
