@@ -99,6 +99,11 @@ Item {
                 target: root.panel
                 function onCurrentIndexChanged() { Qt.callLater(programmes.scrollToCurrent) } // qmllint disable type
             }
+            // A list that opens, is shown again or gets a new day starts at its top: it moves to
+            // the current programme (the one on air) as well.
+            Component.onCompleted: Qt.callLater(programmes.scrollToCurrent) // qmllint disable type
+            onCountChanged: Qt.callLater(programmes.scrollToCurrent) // qmllint disable type
+            onVisibleChanged: if (visible) Qt.callLater(programmes.scrollToCurrent) // qmllint disable type
         }
     }
 }

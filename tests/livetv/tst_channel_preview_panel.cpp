@@ -5,7 +5,12 @@
 #include "player/media_player.h"
 #include "support/await_task.h"
 
+#include "views/network_images.h"
+
 #include <QAbstractItemModelTester>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -122,6 +127,39 @@ private Q_SLOTS:
         QCOMPARE(m_chosen, chosen.isEmpty() ? QStringList() : QStringList{chosen});
         const QModelIndex row = m_panel->programmes()->index(expected);
         QVERIFY(row.data(PreviewProgrammeModel::SelectedRole).toBool());
+    }
+
+    // A whole day of hourly programmes, the one at 18:00 on air: the drawn list opens with it
+    // in view, not at midnight.
+    void theListOpensWithTheProgrammeOnAirInView()
+    {
+        ChannelPreviewPanelState::Inputs in = inputs(0, -1);
+        in.previewProgrammes.clear();
+        for (int hour = 0; hour < 24; ++hour)
+            in.previewProgrammes.push_back(programmeAt(hour, QStringLiteral("Hour %1").arg(hour)));
+        in.shownProgramme = in.previewProgrammes[18];
+        m_panel->update(in);
+        QCOMPARE(m_panel->currentIndex(), 18);
+
+        QQuickView window;
+        window.engine()->addImportPath(QStringLiteral("qrc:/"));
+        installViewSupport(*window.engine());
+        window.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(m_panel.get())}});
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setSource(QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/ChannelPreviewPanel.qml")));
+        QVERIFY2(window.status() == QQuickView::Ready, qPrintable(window.errors().value(0).toString()));
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *list = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("previewProgrammes"));
+        QVERIFY(list);
+        const auto onAirInView = [list] {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 18));
+            const double top = list->property("contentY").toDouble();
+            return item && item->y() >= top - 1 && item->y() + item->height() <= top + list->height() + 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(onAirInView(), 5000);
     }
 
     void emptyDaySelectsNothing()
