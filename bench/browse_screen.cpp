@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
     root.navigator()->push(QStringLiteral("/movie"));
     auto *state = qobject_cast<CatalogBrowseScreenState *>(root.navigator()->currentPage()->screen());
     state->setPageWidth(1280);
-    awaitTask(state->startBrowseScreen());
+    awaitTask(state->openFirst());
     CategoryPtr all, large;
     for (const CategoryPtr &c : state->categories()) {
         if (c->category_id == kAllCategoryId)
@@ -100,10 +100,10 @@ int main(int argc, char *argv[])
     auto timedChoice = [&](CategoryPtr from, CategoryPtr to) {
         double best = 1e9;
         for (int i = 0; i < 4; ++i) {
-            awaitTask(state->selectBrowseCategory(from, true, true));
+            awaitTask(state->selectCategory(from, true, true));
             QElapsedTimer timer;
             timer.start();
-            awaitTask(state->selectBrowseCategory(to, true, true));
+            awaitTask(state->selectCategory(to, true, true));
             if (i > 0)   // the first run warms the store's caches
                 best = std::min(best, timer.nsecsElapsed() / 1e6);
         }

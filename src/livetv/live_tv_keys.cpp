@@ -24,56 +24,23 @@ void LiveTvScreenState::setDetailsButton(int button)
 
 KeyHandlerSet *LiveTvScreenState::focusedKeys()
 {
-    return m_focusColumn == 0 ? &m_channelListKeys : m_focusColumn == 1 ? &m_previewKeys : &m_categoryKeys;
-}
-
-void LiveTvScreenState::installSideMenuKeys()
-{
-    // The side menu takes the category column's keys, so a keyboard alone reaches it.
-    QPointer<LiveTvScreenState> self(this);
-    m_categoryKeys.onUp = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.moveCursor(-1);
-        co_return true;
-    };
-    m_categoryKeys.onDown = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.moveCursor(1);
-        co_return true;
-    };
-    m_categoryKeys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->m_sideMenu.runCursorItem();
-        co_return true;
-    };
-    m_categoryKeys.onRight = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->setLiveFocusColumn(0);
-        co_return true;
-    };
-    m_categoryKeys.onBack = [self]() -> QCoro::Task<bool> {
-        if (self)
-            self->setLiveFocusColumn(0);
-        co_return false;
-    };
+    return m_focusColumn == 0 ? &m_channelListKeys : m_focusColumn == 1 ? &m_previewKeys : &m_sideMenuKeys;
 }
 
 void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
 {
     QPointer<LiveTvScreenState> self(this);
-    auto pickerShown = [self] { return self->m_categoryPickerShown || self->m_playlistPickerShown; };
 
+    // Up and down: the chrome first (an open picker moves its rows, so a keyboard alone chooses
+    // a category or a playlist; the open search; the menu bar), then full screen, the details
+    // (which take no rows) and the focused column.
     auto vertical = [self](KeySlot slot, int step) -> QCoro::Task<bool> {
         if (!self)
             co_return true;
-        // An open picker takes up, down and select for its own rows, so a keyboard alone
-        // chooses a category or a playlist.
-        if (PickerPanelState *picker = self->openPicker()) {
-            picker->moveKeyRow(slot == KeySlot::Up ? -1 : 1);
+        if (const std::optional<bool> chrome = co_await self->chromeKey(slot, step))
+            co_return *chrome;
+        if (!self)
             co_return true;
-        }
-        if (self->m_searchShown)
-            co_return co_await self->m_searchKeys.invoke(slot, step);
         if (self->m_fullScreen)
             co_return co_await self->m_fullScreenKeys.keys.invoke(slot, step);
         if (self->m_detailsProgramme)
@@ -83,41 +50,43 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
     keys.onUp = [vertical](int step) { return vertical(KeySlot::Up, step); };
     keys.onDown = [vertical](int step) { return vertical(KeySlot::Down, step); };
 
-    keys.onLeft = [self, pickerShown](int step) -> QCoro::Task<bool> {
-        if (!self || pickerShown())
+    keys.onLeft = [self](int step) -> QCoro::Task<bool> {
+        if (!self)
             co_return true;
-        if (self->m_fullScreen)
+        if (self->m_fullScreen && !self->pickerOpen())
             co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Left, step);
-        if (self->m_searchShown)
-            co_return co_await self->m_searchKeys.invoke(KeySlot::Left, step);
+        if (const std::optional<bool> chrome = co_await self->chromeKey(KeySlot::Left, step))
+            co_return *chrome;
+        if (!self)
+            co_return true;
         if (self->m_detailsProgramme) {
             if (self->m_detailsButton == 1 && self->detailsCanReplay())
                 self->setDetailsButton(0);
             co_return true;
         }
         if (self->m_focusColumn == 1)
-            self->setLiveFocusColumn(0);
+            self->setFocusColumn(0);
         else if (self->m_focusColumn == 0)
-            self->setLiveFocusColumn(-1);
+            self->setFocusColumn(-1);
         co_return true;
     };
 
-    keys.onRight = [self, pickerShown](int step) -> QCoro::Task<bool> {
-        if (!self || pickerShown())
+    keys.onRight = [self](int step) -> QCoro::Task<bool> {
+        if (!self)
             co_return true;
-        if (self->m_searchShown)
-            co_return co_await self->m_searchKeys.invoke(KeySlot::Right, step);
-        if (self->m_fullScreen)
+        if (self->m_fullScreen && !self->pickerOpen() && !self->searchOpen())
             co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Right, step);
+        if (const std::optional<bool> chrome = co_await self->chromeKey(KeySlot::Right, step))
+            co_return *chrome;
+        if (!self)
+            co_return true;
         if (self->m_detailsProgramme) {
             if (self->m_detailsButton == 0 && self->detailsCanReplay())
                 self->setDetailsButton(1);
             co_return true;
         }
-        if (self->m_focusColumn < 0)
-            co_return co_await self->m_categoryKeys.invoke(KeySlot::Right, step);
         if (self->m_focusColumn == 0 && self->m_selectedChannel && !self->m_previewTimeline.programmes.empty())
-            self->setLiveFocusColumn(1);
+            self->setFocusColumn(1);
         co_return true;
     };
 
@@ -131,19 +100,17 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
             self->setDetailsButton(0);
             co_return false;
         }
-        if (PickerPanelState *picker = self->openPicker()) {
-            picker->chooseKeyRow();
-            co_return true;
-        }
-        if (self->m_fullScreen)
+        if (self->m_fullScreen && !self->pickerOpen())
             co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Select, step);
-        if (self->m_searchShown)
-            co_return co_await self->m_searchKeys.invoke(KeySlot::Select, step);
+        if (const std::optional<bool> chrome = co_await self->chromeKey(KeySlot::Select, step))
+            co_return *chrome;
+        if (!self)
+            co_return true;
         co_return co_await self->focusedKeys()->invoke(KeySlot::Select, step);
     };
 
-    keys.onLongSelect = [self, pickerShown]() -> QCoro::Task<bool> {
-        if (!self || self->m_detailsProgramme || pickerShown() || self->m_searchShown)
+    keys.onLongSelect = [self]() -> QCoro::Task<bool> {
+        if (!self || self->m_detailsProgramme || self->pickerOpen() || self->searchOpen())
             co_return true;
         if (self->m_fullScreen)
             co_return co_await self->m_fullScreenKeys.keys.invoke(KeySlot::LongSelect);
@@ -159,24 +126,15 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
             self->showProgrammeDetails();
             co_return false;
         }
-        if (self->m_categoryPickerShown) {
-            self->toggleCategoryPicker();
-            co_return false;
+        if (!self->m_fullScreen || self->pickerOpen() || self->searchOpen()) {
+            if (const std::optional<bool> chrome = co_await self->chromeKey(KeySlot::Back))
+                co_return *chrome;
         }
-        if (self->m_playlistPickerShown) {
-            self->togglePlaylistPicker();
-            co_return false;
-        }
-        if (self->m_searchShown) {
-            if (!co_await self->m_searchKeys.invoke(KeySlot::Back) && self)
-                self->toggleLiveSearch();
-            co_return false;
-        }
+        if (!self)
+            co_return true;
         if (!self->m_fullScreen) {
-            if (self->m_focusColumn < 0)
-                co_return co_await self->m_categoryKeys.invoke(KeySlot::Back);
             if (self->m_focusColumn == 1) {
-                self->setLiveFocusColumn(0);
+                self->setFocusColumn(0);
                 co_return false;
             }
             co_return true;
@@ -184,20 +142,20 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
         // Opened from the guide, back leaves full screen at once; the next back returns there.
         if (self->m_openedWithChannel) {
             self->m_preview.switchPreviewFullScreen(false, false);
-            self->setLiveFocusColumn(0);
+            self->setFocusColumn(0);
             co_return false;
         }
         // The live overlay closes what it shows, or leaves full screen when nothing shows.
         co_await self->m_fullScreenKeys.keys.invoke(KeySlot::Back);
         if (self && !self->m_fullScreenKeys.controlsShown)
-            self->setLiveFocusColumn(0);
+            self->setFocusColumn(0);
         co_return false;
     };
 
     keys.onRefocus = [self]() -> QCoro::Task<bool> {
         if (!self)
             co_return true;
-        if (self->m_searchShown)
+        if (self->searchOpen())
             co_return co_await self->m_searchKeys.invoke(KeySlot::Refocus);
         if (self->m_focusColumn == 0)
             co_return co_await self->m_channelListKeys.invoke(KeySlot::Refocus);

@@ -39,35 +39,21 @@ LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
     }
     if (!services.setWakeLock)
         services.setWakeLock = [](bool on) { screenWakeLock().setEnabled(on); };
-    if (!services.setItemFavourite)
-        services.setItemFavourite = &setItemFavourite;
-    if (!services.setCategoryHidden)
-        services.setCategoryHidden = &setCategoryHidden;
     return services;
 }
 
 LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvServices services, QObject *parent)
-    : ScreenState(context, parent),
+    : ChannelSectionScreenState(context, liveRoute, MenuBarWalk::UpDown,
+                                {.setItemFavourite = services.setItemFavourite,
+                                 .setCategoryHidden = services.setCategoryHidden},
+                                parent),
       m_services(withDefaultLiveTvServices(std::move(services))),
       m_settings(globalSettings()),
-      m_sideMenu(context.playlists ? context.playlists->list() : std::vector<PlaylistPtr>(),
-                 {.onCategories = [this] { toggleCategoryPicker(); }, .onPlaylists = [this] { togglePlaylistPicker(); },
-                  .onSearch = [this] { toggleLiveSearch(); }},
-                 liveRoute, nullptr, context.navigator),
-      m_categoryPicker(
-          false, {},
-          // The picker closes itself after the choice; the category is selected at once.
-          [this](CategoryPtr category) { selectLiveCategory(std::move(category), m_playlist); },
-          [this] { toggleCategoryPicker(); }),
-      m_playlistPicker(
-          nullptr, false, context.playlists ? &context.playlists->list() : nullptr,
-          [this](const QString &listId, CategoryPtr category) { loadLiveTvPlaylist(std::move(category), listId); },
-          [this] { togglePlaylistPicker(); }),
-      m_search(context.playlists, m_searchKeys,
+      m_search(&playlists(), m_searchKeys,
                [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
-                   openLiveSearchResult(std::move(channel), std::move(playlist), std::move(category));
+                   openSearchResult(std::move(channel), std::move(playlist), std::move(category));
                },
-               [this] { toggleLiveSearch(); },
+               [this] { toggleSearch(); },
                {.queryPlaylistChannels = m_services.queryPlaylistChannels,
                 .loadCategoriesOfType = m_services.loadCategoriesOfType})
 {
@@ -81,7 +67,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
         if (self)
             self->switchFullScreenChannel(index);
     };
-    m_channelList.onSelect = [this](ChannelPtr channel) { tapLiveChannel(std::move(channel)); };
+    m_channelList.onSelect = [this](ChannelPtr channel) { tapChannel(std::move(channel)); };
     m_channelList.onMenu = [this](ChannelPtr channel) { showChannelMenu(std::move(channel)); };
     m_details.onPlay = [this] {
         if (m_detailsProgramme)
@@ -90,13 +76,11 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     m_details.onClose = [this] { showProgrammeDetails(); };
     m_channelList.start(m_channelListKeys, {});
     m_preview.onProgrammeChosen = [this](const EpgProgramme &programme) { showProgrammeDetails(programme); };
-    m_preview.onFullScreen = [this](bool on) { setLiveFullScreen(on); };
+    m_preview.onFullScreen = [this](bool on) { setFullScreen(on); };
     m_preview.onPlayProgramme = [this](const EpgProgramme &programme) { playSelectedChannel(programme); };
     m_preview.onFavouriteChanged = [this](const ChannelPtr &channel) { m_channelList.refreshFavourite(channel->stream_id); };
     m_preview.installKeys();
-    installSideMenuKeys();
-    connect(this, &LiveTvScreenState::focusChanged, this,
-            [this] { m_sideMenu.setCursor(m_focusColumn < 0 ? std::max(0, m_sideMenu.cursor()) : -1); });
+    connect(this, &LiveTvScreenState::focusChanged, this, [this] { placeSideMenuCursor(m_focusColumn < 0); });
     connect(this, &LiveTvScreenState::categoryChanged, this, [this] {
         m_sideMenu.update(playlists().list(), m_playlist);
         updatePickers();
@@ -106,7 +90,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
                          &LiveTvScreenState::channelsChanged, &LiveTvScreenState::categoryTimelineChanged})
         connect(this, changed, this, &LiveTvScreenState::updatePreview);
     // The loaded playlists changed: the selected category is read again.
-    connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, &LiveTvScreenState::reloadLiveTv);
+    connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, &LiveTvScreenState::reload);
 }
 
 LiveTvScreenState::~LiveTvScreenState()
@@ -122,11 +106,11 @@ bool LiveTvScreenState::isVisibleNonEmptyCategory(const Category &category) cons
 
 void LiveTvScreenState::firstFrameDrawn()
 {
-    openLiveTvFromArguments();
+    openFromArguments();
 }
 
-QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, std::optional<QString> listId,
-                                                        std::optional<qint64> categoryId)
+QCoro::Task<void> LiveTvScreenState::loadPlaylist(CategoryPtr category, std::optional<QString> listId,
+                                                  std::optional<qint64> categoryId)
 {
     QPointer<LiveTvScreenState> self(this);
     PlaylistPtr candidate = listId && m_playlist && m_playlist->account.list_id == *listId ? m_playlist : nullptr;
@@ -159,7 +143,7 @@ QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, st
             if (!self)
                 co_return;
             if (!anyVisible(list)) {
-                co_await loadLiveTvPlaylist();
+                co_await loadPlaylist();
                 co_return;
             }
             m_categories = std::move(list);
@@ -188,23 +172,23 @@ QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, st
         co_return;
 
     if (candidate == m_playlist) {
-        if (categoriesLoaded && m_channelPreferences) {
+        if (categoriesLoaded && m_preferences) {
             m_allCategories = m_categories;
-            m_categories = sortVisibleCategories(m_categories, m_channelPreferences->sc);
+            m_categories = sortVisibleCategories(m_categories, m_preferences->sc);
         }
         CategoryPtr chosen = category ? category : categoryId ? categoryWithId(m_categories, *categoryId) : nullptr;
         if (chosen) {
             m_selectedCategory = chosen;
             Q_EMIT categoryChanged();
-            co_await selectLiveCategory(chosen, m_playlist);
+            co_await selectCategory(chosen, m_playlist);
             if (!self)
                 co_return;
         }
     } else {
         m_playlist = candidate;
-        m_channelPreferences = &m_playlist->preferences.forType(ContentType::channels);
+        m_preferences = &m_playlist->preferences.forType(ContentType::channels);
         m_allCategories = m_categories;
-        m_categories = sortVisibleCategories(m_categories, m_channelPreferences->sc);
+        m_categories = sortVisibleCategories(m_categories, m_preferences->sc);
         CategoryPtr chosen = category;
         if (!chosen && categoryId)
             chosen = categoryWithId(m_categories, *categoryId);
@@ -222,7 +206,7 @@ QCoro::Task<void> LiveTvScreenState::loadLiveTvPlaylist(CategoryPtr category, st
             chosen = m_categories.front();
         m_selectedCategory = chosen;
         Q_EMIT categoryChanged();
-        co_await selectLiveCategory(chosen, m_playlist);
+        co_await selectCategory(chosen, m_playlist);
         if (!self)
             co_return;
     }
@@ -242,7 +226,7 @@ void LiveTvScreenState::beginScreenFadeIn()
     });
 }
 
-QCoro::Task<void> LiveTvScreenState::selectLiveCategory(CategoryPtr category, PlaylistPtr playlist)
+QCoro::Task<void> LiveTvScreenState::selectCategory(CategoryPtr category, PlaylistPtr playlist)
 {
     QPointer<LiveTvScreenState> self(this);
     const quint64 generation = ++m_categoryGeneration;
@@ -260,8 +244,8 @@ QCoro::Task<void> LiveTvScreenState::selectLiveCategory(CategoryPtr category, Pl
     try {
         PlaylistQuery query;
         query.categoryId = m_selectedCategory->category_id;
-        if (m_channelPreferences)
-            query.sort = m_channelPreferences->ss;
+        if (m_preferences)
+            query.sort = m_preferences->ss;
         channels = co_await m_services.queryPlaylistChannels(playlist, query);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "channels not loaded:" << e.what();
@@ -276,7 +260,7 @@ QCoro::Task<void> LiveTvScreenState::selectLiveCategory(CategoryPtr category, Pl
     Q_EMIT categoryTimelineChanged();
     updateChannelList();
 
-    co_await refreshLiveEpg();
+    co_await refreshEpg();
     if (!self || generation != m_categoryGeneration)
         co_return;
     if (m_selectedCategory && m_selectedCategory->category_id != kAllCategoryId && m_playlist)
@@ -303,7 +287,7 @@ EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
     };
 }
 
-QCoro::Task<void> LiveTvScreenState::refreshLiveEpg()
+QCoro::Task<void> LiveTvScreenState::refreshEpg()
 {
     m_epgTimer.stop();
     m_pendingBatches.clear();
@@ -419,13 +403,13 @@ std::optional<EpgProgramme> LiveTvScreenState::currentProgramme() const
     return findCurrentProgramme(m_previewTimeline).second;
 }
 
-QCoro::Task<bool> LiveTvScreenState::restoreLastOpenedChannel()
+QCoro::Task<bool> LiveTvScreenState::restoreLastOpened()
 {
     if (!m_settings.channelLastOpened)
         co_return false;
     const LastOpened record = *m_settings.channelLastOpened;
     QPointer<LiveTvScreenState> self(this);
-    co_await loadLiveTvPlaylist(nullptr, record.list_id, record.category);
+    co_await loadPlaylist(nullptr, record.list_id, record.category);
     if (!self)
         co_return true;
     if (record.stream) {
@@ -447,28 +431,28 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpenedChannel()
     co_return true;
 }
 
-QCoro::Task<void> LiveTvScreenState::openLiveTvFromArguments()
+QCoro::Task<void> LiveTvScreenState::openFromArguments()
 {
     QPointer<LiveTvScreenState> self(this);
     const QVariantMap arguments = page() ? page()->arguments() : QVariantMap();
     const std::optional<QString> listId = routeArgument<QString>(arguments, QStringLiteral("playlist_id"));
     if (arguments.isEmpty()) {
-        const bool restored = co_await restoreLastOpenedChannel();
+        const bool restored = co_await restoreLastOpened();
         if (!self)
             co_return;
         if (!restored)
-            co_await loadLiveTvPlaylist();
+            co_await loadPlaylist();
         if (!self)
             co_return;
         if (m_selectedChannel)
             selectPreviewChannel(m_selectedChannel);
     } else if (!listId) {
-        const bool restored = co_await restoreLastOpenedChannel();
+        const bool restored = co_await restoreLastOpened();
         if (self && !restored)
-            co_await loadLiveTvPlaylist();
+            co_await loadPlaylist();
         co_return;
     } else {
-        co_await loadLiveTvPlaylist(nullptr, *listId);
+        co_await loadPlaylist(nullptr, *listId);
         if (!self)
             co_return;
         const std::optional<ChannelPtr> channel = routeArgument<ChannelPtr>(arguments, QStringLiteral("channel"));
@@ -476,7 +460,7 @@ QCoro::Task<void> LiveTvScreenState::openLiveTvFromArguments()
             m_openedWithChannel = true;
             // A channel whose category is not shown keeps the category chosen for the playlist.
             if (CategoryPtr category = categoryWithId(m_categories, (*channel)->category_id))
-                selectLiveCategory(category, m_playlist);   // not awaited: the channel plays at once
+                selectCategory(category, m_playlist);   // not awaited: the channel plays at once
             selectPreviewChannel(*channel);
             m_focusColumn = 0;
             Q_EMIT focusChanged();
@@ -485,7 +469,7 @@ QCoro::Task<void> LiveTvScreenState::openLiveTvFromArguments()
             if (event && isCatchupAvailable(*event, (*channel)->tv_archive_duration))
                 kept = event;
             playSelectedChannel(kept);
-            QTimer::singleShot(fullScreenDelayMs, this, [this] { setLiveFullScreen(true); });
+            QTimer::singleShot(fullScreenDelayMs, this, [this] { setFullScreen(true); });
         }
     }
     if (self && !m_playlist)
@@ -498,13 +482,13 @@ void LiveTvScreenState::leaveForSettings()
         navigator()->replace(QStringLiteral("/settings"));
 }
 
-void LiveTvScreenState::reloadLiveTv()
+void LiveTvScreenState::reload()
 {
-    loadLiveTvPlaylist(m_selectedCategory, m_playlist ? std::optional<QString>(m_playlist->account.list_id)
+    loadPlaylist(m_selectedCategory, m_playlist ? std::optional<QString>(m_playlist->account.list_id)
                                                       : std::nullopt);
 }
 
-void LiveTvScreenState::tapLiveChannel(ChannelPtr channel)
+void LiveTvScreenState::tapChannel(ChannelPtr channel)
 {
     if (!channel)
         return;
@@ -512,13 +496,13 @@ void LiveTvScreenState::tapLiveChannel(ChannelPtr channel)
     // result), it plays it.
     if (m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id && m_selectedChannel->num == channel->num
         && (!m_playingChannel || isPlayingChannel(*channel))) {
-        setLiveFocusColumn(0);
-        setLiveFullScreen(true);
+        setFocusColumn(0);
+        setFullScreen(true);
         return;
     }
     selectPreviewChannel(channel);
     playSelectedChannel();
-    setLiveFocusColumn(0);
+    setFocusColumn(0);
 }
 
 void LiveTvScreenState::showProgrammeDetails(std::optional<EpgProgramme> programme)
@@ -530,7 +514,7 @@ void LiveTvScreenState::showProgrammeDetails(std::optional<EpgProgramme> program
     Q_EMIT detailsChanged();
 }
 
-void LiveTvScreenState::setLiveFocusColumn(std::optional<int> column)
+void LiveTvScreenState::setFocusColumn(std::optional<int> column)
 {
     if (!column || *column == m_focusColumn)
         return;
@@ -540,7 +524,7 @@ void LiveTvScreenState::setLiveFocusColumn(std::optional<int> column)
     updateChannelList();
 }
 
-void LiveTvScreenState::setLiveFullScreen(bool on)
+void LiveTvScreenState::setFullScreen(bool on)
 {
     if (on == m_fullScreen)
         return;
@@ -558,21 +542,14 @@ void LiveTvScreenState::switchFullScreenChannel(int index)
     playSelectedChannel();
 }
 
-void LiveTvScreenState::toggleLiveSearch()
+QCoro::Task<void> LiveTvScreenState::openSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category)
 {
-    m_searchShown = !m_searchShown;
-    m_search.setVisible(m_searchShown);
-    Q_EMIT overlaysChanged();
-}
-
-QCoro::Task<void> LiveTvScreenState::openLiveSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category)
-{
-    if (m_searchShown)
-        toggleLiveSearch();
+    if (searchOpen())
+        toggleSearch();
     if (!channel || !playlist)
         co_return;
     QPointer<LiveTvScreenState> self(this);
-    co_await loadLiveTvPlaylist(std::move(category), playlist->account.list_id);
+    co_await loadPlaylist(std::move(category), playlist->account.list_id);
     if (!self)
         co_return;
     selectPreviewChannel(channel);
@@ -586,40 +563,6 @@ QCoro::Task<void> LiveTvScreenState::openLiveSearchResult(ChannelPtr channel, Pl
     updateChannelList();
 }
 
-void LiveTvScreenState::toggleCategoryPicker()
-{
-    m_categoryPickerShown = !m_categoryPickerShown;
-    updatePickers();
-    Q_EMIT overlaysChanged();
-}
-
-void LiveTvScreenState::togglePlaylistPicker()
-{
-    m_playlistPickerShown = !m_playlistPickerShown;
-    updatePickers();
-    Q_EMIT overlaysChanged();
-}
-
-void LiveTvScreenState::updatePickers()
-{
-    m_categoryPicker.update(m_categoryPickerShown, m_categories);
-    m_playlistPicker.update(m_playlist, m_playlistPickerShown);
-}
-
-PickerPanelState *LiveTvScreenState::openPicker()
-{
-    if (m_categoryPickerShown)
-        return &m_categoryPicker;
-    if (m_playlistPickerShown)
-        return &m_playlistPicker;
-    return nullptr;
-}
-
-CategoryPtr LiveTvScreenState::favoritesCategory() const
-{
-    return categoryWithId(m_allCategories, kFavoritesCategoryId);
-}
-
 void LiveTvScreenState::showChannelMenu(ChannelPtr channel)
 {
     if (!channel || m_focusColumn != 0)
@@ -631,60 +574,10 @@ void LiveTvScreenState::showChannelMenu(ChannelPtr channel)
     if (!selected) {
         entries.append({QStringLiteral("Play"), [self, channel] {
                             if (self)
-                                self->tapLiveChannel(channel);
+                                self->tapChannel(channel);
                         }});
     }
-    entries.append({(channel->favorite ? QStringLiteral("Remove from") : QStringLiteral("Add to"))
-                        + QStringLiteral(" favorites"),
-                    [self, channel] {
-                        if (self)
-                            self->toggleChannelFavorite(channel);
-                    }});
-    entries.append({QStringLiteral("Hide category"), [self] {
-                        if (self)
-                            self->toggleHiddenCategory();
-                    }});
-    openOptionMenu(entries, channel->name, -1);
-}
-
-QCoro::Task<void> LiveTvScreenState::toggleChannelFavorite(ChannelPtr channel)
-{
-    if (!channel || !m_channelPreferences)
-        co_return;
-    QPointer<LiveTvScreenState> self(this);
-    try {
-        QCoro::Task<void> marking =
-            m_services.setItemFavourite(*m_channelPreferences, favoritesCategory(), !channel->favorite, channel);
-        co_await std::move(marking);
-    } catch (const std::exception &e) {
-        qCWarning(lcLiveTv) << "changing the favourite failed:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    // A shown Favorites category lists the change at once.
-    QCoro::Task<void> selecting = selectLiveCategory(m_selectedCategory, m_playlist);
-    co_await std::move(selecting);
-}
-
-QCoro::Task<void> LiveTvScreenState::toggleHiddenCategory()
-{
-    const CategoryPtr category = m_selectedCategory;
-    if (!category || !m_channelPreferences)
-        co_return;
-    QPointer<LiveTvScreenState> self(this);
-    const std::optional<std::size_t> position = categoryPosition(m_categories, category);
-    try {
-        QCoro::Task<void> hiding = m_services.setCategoryHidden(*m_channelPreferences, category, !category->hidden);
-        co_await std::move(hiding);
-    } catch (const std::exception &e) {
-        qCWarning(lcLiveTv) << "hiding the category failed:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_selectedCategory = dropHiddenCategories(m_categories, position, m_selectedCategory);
-    Q_EMIT categoryChanged();
+    openChannelMenu(channel, std::move(entries));
 }
 
 void LiveTvScreenState::updatePreview()

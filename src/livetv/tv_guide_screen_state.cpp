@@ -1,10 +1,8 @@
 #include "livetv/tv_guide_screen_state.h"
 
 #include "catalog/last_opened.h"
-#include "catalog/playlist_preference_ops.h"
 #include "livetv/logging.h"
 #include "shell/navigator.h"
-#include "views/option_menu_controller.h"
 
 #include <QTimer>
 
@@ -35,10 +33,6 @@ void TvGuideServices::fillDefaults()
         loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
     if (!queryPlaylistChannels)
         queryPlaylistChannels = &tarnovelle::queryPlaylistChannels;
-    if (!setItemFavourite)
-        setItemFavourite = &tarnovelle::setItemFavourite;
-    if (!setCategoryHidden)
-        setCategoryHidden = &tarnovelle::setCategoryHidden;
     if (!rememberLastOpened)
         rememberLastOpened = [](Settings &settings, qint64 categoryId, QString listId, QString route) {
             tarnovelle::rememberLastOpened(settings, categoryId, listId, route);
@@ -46,28 +40,12 @@ void TvGuideServices::fillDefaults()
 }
 
 TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServices services, QObject *parent)
-    : ScreenState(context, parent),
+    : ChannelSectionScreenState(context, guideRoute, MenuBarWalk::LeftRight,
+                                {.setItemFavourite = services.setItemFavourite,
+                                 .setCategoryHidden = services.setCategoryHidden},
+                                parent),
       m_services(std::move(services)),
-      m_settings(globalSettings()),
-      m_sideMenu(context.playlists->list(),
-                 {.onCategories = [this] { toggleCategoryPicker(); },
-                  .onPlaylists = [this] { togglePlaylistPicker(); },
-                  .onSearch = [this] { toggleSearch(); }},
-                 guideRoute, nullptr, context.navigator),
-      m_categoryPicker(
-          false, {},
-          [this](CategoryPtr category) {
-              QCoro::Task<void> selecting = selectGuideCategory(std::move(category), m_playlist);
-              Q_UNUSED(selecting);
-          },
-          [this] { toggleCategoryPicker(); }),
-      m_playlistPicker(
-          nullptr, false, &context.playlists->list(),
-          [this](const QString &listId, CategoryPtr category) {
-              QCoro::Task<void> loading = loadTvGuidePlaylist({.listId = listId, .category = std::move(category)});
-              Q_UNUSED(loading);
-          },
-          [this] { togglePlaylistPicker(); })
+      m_settings(globalSettings())
 {
     m_services.fillDefaults();
     GuideGridServices gridServices = m_services.grid;
@@ -84,9 +62,9 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
         };
     m_grid = new GuideGridState(m_gridKeys, std::move(gridServices), this);
     m_search = new LiveSearchPanelState(
-        context.playlists, m_searchKeys,
+        &playlists(), m_searchKeys,
         [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
-            openGuideSearchResult(std::move(channel), std::move(playlist), std::move(category));
+            openSearchResult(std::move(channel), std::move(playlist), std::move(category));
         },
         [this] { toggleSearch(); },
         {.queryPlaylistChannels = m_services.queryPlaylistChannels,
@@ -102,10 +80,9 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
         std::optional<QString> listId;
         if (self->m_playlist)
             listId = self->m_playlist->account.list_id;
-        QCoro::Task<void> loading = self->loadTvGuidePlaylist({.listId = listId});
+        QCoro::Task<void> loading = self->loadPlaylist({.listId = listId});
         Q_UNUSED(loading);
     });
-    installSideMenuKeys();
 }
 
 TvGuideScreenState::~TvGuideScreenState() = default;
@@ -115,19 +92,19 @@ void TvGuideScreenState::firstFrameDrawn()
     if (m_started)
         return;
     m_started = true;
-    QCoro::Task<void> starting = startTvGuide();
+    QCoro::Task<void> starting = openFirst();
     Q_UNUSED(starting);
 }
 
-QCoro::Task<void> TvGuideScreenState::startTvGuide()
+QCoro::Task<void> TvGuideScreenState::openFirst()
 {
     QPointer<TvGuideScreenState> self(this);
-    auto restoring = restoreGuideLastOpened();
+    auto restoring = restoreLastOpened();
     const bool restored = co_await std::move(restoring);
     if (!self)
         co_return;
     if (!restored) {
-        auto loading = loadTvGuidePlaylist();
+        auto loading = loadPlaylist();
         co_await std::move(loading);
         if (!self)
             co_return;
@@ -136,12 +113,12 @@ QCoro::Task<void> TvGuideScreenState::startTvGuide()
         navigator()->replace(QStringLiteral("/settings"));
 }
 
-QCoro::Task<bool> TvGuideScreenState::restoreGuideLastOpened()
+QCoro::Task<bool> TvGuideScreenState::restoreLastOpened()
 {
     const std::optional<LastOpened> record = m_settings.channelLastOpened;
     if (!record)
         co_return false;
-    auto loading = loadTvGuidePlaylist({.listId = record->list_id, .categoryId = record->category});
+    auto loading = loadPlaylist({.listId = record->list_id, .categoryId = record->category});
     co_await std::move(loading);
     co_return true;
 }
@@ -157,7 +134,7 @@ QCoro::Task<CategoryList> TvGuideScreenState::loadAllCategories(PlaylistPtr play
     co_return CategoryList();
 }
 
-QCoro::Task<void> TvGuideScreenState::loadTvGuidePlaylist(GuideOpenRequest request)
+QCoro::Task<void> TvGuideScreenState::loadPlaylist(GuideOpenRequest request)
 {
     QPointer<TvGuideScreenState> self(this);
     const int generation = newRequest();
@@ -176,7 +153,7 @@ QCoro::Task<void> TvGuideScreenState::loadTvGuidePlaylist(GuideOpenRequest reque
             if (stale())
                 co_return;
             if (!hasShownNonEmpty(loaded)) {
-                auto again = loadTvGuidePlaylist();
+                auto again = loadPlaylist();
                 co_await std::move(again);
                 co_return;
             }
@@ -208,7 +185,7 @@ QCoro::Task<void> TvGuideScreenState::loadTvGuidePlaylist(GuideOpenRequest reque
         if (!chosen && request.categoryId)
             chosen = categoryWithId(m_categories, *request.categoryId);
         if (chosen) {
-            auto selecting = selectGuideCategory(chosen, m_playlist);
+            auto selecting = selectCategory(chosen, m_playlist);
             co_await std::move(selecting);
         }
         co_return;
@@ -216,6 +193,7 @@ QCoro::Task<void> TvGuideScreenState::loadTvGuidePlaylist(GuideOpenRequest reque
 
     m_playlist = found;
     m_preferences = &found->preferences.c;
+    m_allCategories = categories;
     m_categories = sortVisibleCategories(categories, m_preferences->sc);
     m_sideMenu.update(playlists().list(), m_playlist);
     CategoryPtr chosen = request.category;
@@ -232,16 +210,16 @@ QCoro::Task<void> TvGuideScreenState::loadTvGuidePlaylist(GuideOpenRequest reque
         else if (!m_categories.empty())
             chosen = m_categories.front();
     }
-    updateOverlays();
+    updatePickers();
     Q_EMIT contentChanged();
-    auto selecting = selectGuideCategory(chosen, m_playlist);
+    auto selecting = selectCategory(chosen, m_playlist);
     co_await std::move(selecting);
     if (!self)
         co_return;
-    revealGuideScreen();
+    reveal();
 }
 
-QCoro::Task<void> TvGuideScreenState::selectGuideCategory(CategoryPtr category, PlaylistPtr playlist)
+QCoro::Task<void> TvGuideScreenState::selectCategory(CategoryPtr category, PlaylistPtr playlist)
 {
     if (category)
         m_selectedCategory = category;
@@ -270,7 +248,7 @@ QCoro::Task<void> TvGuideScreenState::selectGuideCategory(CategoryPtr category, 
         m_services.rememberLastOpened(m_settings, selected->category_id, playlist->account.list_id, guideRoute);
 }
 
-void TvGuideScreenState::revealGuideScreen()
+void TvGuideScreenState::reveal()
 {
     if (m_loaded)
         return;
@@ -294,9 +272,9 @@ void TvGuideScreenState::setSelectedChannel(ChannelPtr channel)
     updateGrid();
 }
 
-void TvGuideScreenState::openGuideSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category)
+void TvGuideScreenState::openSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category)
 {
-    if (m_searchOpen)
+    if (searchOpen())
         toggleSearch();
     // The search was opened from the menu bar: the chosen channel's row takes the focus.
     setSideMenuFocused(false);
@@ -311,113 +289,32 @@ void TvGuideScreenState::openGuideSearchResult(ChannelPtr channel, PlaylistPtr p
             setSelectedChannel(m_channels.front());
     }
     if (playlist) {
-        QCoro::Task<void> loading = loadTvGuidePlaylist({.listId = playlist->account.list_id, .category = category});
+        QCoro::Task<void> loading = loadPlaylist({.listId = playlist->account.list_id, .category = category});
         Q_UNUSED(loading);
     }
 }
 
-QCoro::Task<CategoryPtr> TvGuideScreenState::favouritesCategory()
-{
-    if (!m_playlist)
-        co_return CategoryPtr();
-    auto loading = loadAllCategories(m_playlist);
-    const CategoryList all = co_await std::move(loading);
-    co_return categoryWithId(all, kFavoritesCategoryId);
-}
-
-QCoro::Task<void> TvGuideScreenState::toggleSelectedChannelFavourite()
-{
-    const ChannelPtr channel = m_selectedChannel;
-    if (!channel || !m_preferences)
-        co_return;
-    QPointer<TvGuideScreenState> self(this);
-    auto finding = favouritesCategory();
-    const CategoryPtr favourites = co_await std::move(finding);
-    if (!self)
-        co_return;
-    try {
-        auto marking = m_services.setItemFavourite(*m_preferences, favourites, !channel->favorite, channel);
-        co_await std::move(marking);
-    } catch (const std::exception &e) {
-        qCWarning(lcLiveTv) << "changing the favourite failed:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    auto selecting = selectGuideCategory(m_selectedCategory, m_playlist);
-    co_await std::move(selecting);
-}
-
-QCoro::Task<void> TvGuideScreenState::hideGuideCategory()
-{
-    const CategoryPtr category = m_selectedCategory;
-    if (!category || !m_preferences)
-        co_return;
-    QPointer<TvGuideScreenState> self(this);
-    // A category that is not listed (one handed in by the search) has no place to refill.
-    const std::optional<std::size_t> position = categoryPosition(m_categories, category);
-    try {
-        auto hiding = m_services.setCategoryHidden(*m_preferences, category, !category->hidden);
-        co_await std::move(hiding);
-    } catch (const std::exception &e) {
-        qCWarning(lcLiveTv) << "hiding the category failed:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_selectedCategory = dropHiddenCategories(m_categories, position, m_selectedCategory);
-    updateOverlays();
-    Q_EMIT contentChanged();
-}
-
 void TvGuideScreenState::showChannelMenu()
 {
-    const ChannelPtr channel = m_selectedChannel;
-    if (!channel)
-        return;
-    QPointer<TvGuideScreenState> self(this);
-    QList<MenuAction> entries;
-    entries.append({(channel->favorite ? QStringLiteral("Remove from") : QStringLiteral("Add to"))
-                        + QStringLiteral(" favorites"),
-                    [self] {
-                        if (!self)
-                            return;
-                        QCoro::Task<void> marking = self->toggleSelectedChannelFavourite();
-                        Q_UNUSED(marking);
-                    }});
-    entries.append({QStringLiteral("Hide category"), [self] {
-                        if (!self)
-                            return;
-                        QCoro::Task<void> hiding = self->hideGuideCategory();
-                        Q_UNUSED(hiding);
-                    }});
-    openOptionMenu(entries, channel->name, -1);
+    openChannelMenu(m_selectedChannel);
 }
 
-void TvGuideScreenState::updateOverlays()
+void TvGuideScreenState::categoryChosen(CategoryPtr category)
 {
-    m_categoryPicker.update(m_categoryPickerOpen, m_categories);
-    m_playlistPicker.update(m_playlist, m_playlistPickerOpen);
-    Q_EMIT overlaysChanged();
+    QCoro::Task<void> selecting = selectCategory(std::move(category), m_playlist);
+    Q_UNUSED(selecting);
 }
 
-void TvGuideScreenState::toggleSearch()
+void TvGuideScreenState::playlistChosen(const QString &listId, CategoryPtr category)
 {
-    m_searchOpen = !m_searchOpen;
-    m_search->setVisible(m_searchOpen);
-    Q_EMIT overlaysChanged();
+    QCoro::Task<void> loading = loadPlaylist({.listId = listId, .category = std::move(category)});
+    Q_UNUSED(loading);
 }
 
-void TvGuideScreenState::toggleCategoryPicker()
+void TvGuideScreenState::categoryHidden()
 {
-    m_categoryPickerOpen = !m_categoryPickerOpen;
-    updateOverlays();
-}
-
-void TvGuideScreenState::togglePlaylistPicker()
-{
-    m_playlistPickerOpen = !m_playlistPickerOpen;
-    updateOverlays();
+    updatePickers();
+    Q_EMIT contentChanged();
 }
 
 void TvGuideScreenState::setSideMenuFocused(bool focused)
@@ -425,12 +322,7 @@ void TvGuideScreenState::setSideMenuFocused(bool focused)
     if (focused == m_sideMenuFocused)
         return;
     m_sideMenuFocused = focused;
-    if (focused) {
-        const int here = int(m_sideMenu.itemKeys().indexOf(guideRoute));
-        m_sideMenu.setCursor(std::max(0, here));
-    } else {
-        m_sideMenu.setCursor(-1);
-    }
+    placeSideMenuCursor(focused);
     Q_EMIT focusChanged();
 }
 
@@ -463,84 +355,41 @@ void TvGuideScreenState::installKeys(KeyHandlerSet &keys)
     keys.onRefocus = plain(&TvGuideScreenState::keyRefocus);
 }
 
-void TvGuideScreenState::installSideMenuKeys()
+QCoro::Task<bool> TvGuideScreenState::gridKey(KeySlot slot, int step)
 {
     QPointer<TvGuideScreenState> self(this);
-    fillSideMenuKeys(m_sideMenuKeys, m_sideMenu, [self] {
-        if (self)
-            self->setSideMenuFocused(false);
-    });
-}
-
-PickerPanelState *TvGuideScreenState::openPicker()
-{
-    if (m_categoryPickerOpen)
-        return &m_categoryPicker;
-    if (m_playlistPickerOpen)
-        return &m_playlistPicker;
-    return nullptr;
-}
-
-const KeyHandlerSet &TvGuideScreenState::arrowKeys() const
-{
-    return m_searchOpen ? m_searchKeys : m_sideMenuFocused ? m_sideMenuKeys : m_gridKeys;
-}
-
-QCoro::Task<bool> TvGuideScreenState::verticalKey(KeySlot slot, int pickerRows, int step)
-{
-    // An open picker takes up, down and select for its own rows.
-    if (PickerPanelState *picker = openPicker()) {
-        picker->moveKeyRow(pickerRows);
+    auto chrome = chromeKey(slot, step);
+    if (const std::optional<bool> taken = co_await std::move(chrome))
+        co_return *taken;
+    if (!self)
         co_return true;
-    }
-    auto handling = arrowKeys().invoke(slot, step);
-    co_return co_await std::move(handling);
-}
-
-QCoro::Task<bool> TvGuideScreenState::horizontalKey(KeySlot slot, int step)
-{
-    if (m_categoryPickerOpen || m_playlistPickerOpen)
-        co_return true;
-    auto handling = arrowKeys().invoke(slot, step);
+    auto handling = m_gridKeys.invoke(slot, step);
     co_return co_await std::move(handling);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyUp(int step)
 {
-    return verticalKey(KeySlot::Up, -1, step);
+    return gridKey(KeySlot::Up, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyDown(int step)
 {
-    return verticalKey(KeySlot::Down, 1, step);
+    return gridKey(KeySlot::Down, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyLeft(int step)
 {
-    return horizontalKey(KeySlot::Left, step);
+    return gridKey(KeySlot::Left, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyRight(int step)
 {
-    return horizontalKey(KeySlot::Right, step);
+    return gridKey(KeySlot::Right, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keySelect(int step)
 {
-    if (PickerPanelState *picker = openPicker()) {
-        picker->chooseKeyRow();
-        co_return true;
-    }
-    if (m_searchOpen) {
-        auto handling = m_searchKeys.invoke(KeySlot::Select, step);
-        co_return co_await std::move(handling);
-    }
-    if (m_sideMenuFocused) {
-        auto handling = m_sideMenuKeys.invoke(KeySlot::Select, step);
-        co_return co_await std::move(handling);
-    }
-    auto handling = m_gridKeys.invoke(KeySlot::Select, step);
-    co_return co_await std::move(handling);
+    return gridKey(KeySlot::Select, step);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyLongSelect()
@@ -551,27 +400,12 @@ QCoro::Task<bool> TvGuideScreenState::keyLongSelect()
 
 QCoro::Task<bool> TvGuideScreenState::keyBack()
 {
-    if (m_categoryPickerOpen) {
-        toggleCategoryPicker();
-        co_return false;
-    }
-    if (m_playlistPickerOpen) {
-        togglePlaylistPicker();
-        co_return false;
-    }
     QPointer<TvGuideScreenState> self(this);
-    if (m_searchOpen) {
-        auto handling = m_searchKeys.invoke(KeySlot::Back);
-        const bool handled = co_await std::move(handling);
-        if (self && !handled && m_searchOpen)
-            toggleSearch();
-        co_return false;
-    }
-    if (m_sideMenuFocused) {
-        auto handling = m_sideMenuKeys.invoke(KeySlot::Back);
-        co_await std::move(handling);
-        co_return false;
-    }
+    auto chrome = chromeKey(KeySlot::Back);
+    if (const std::optional<bool> taken = co_await std::move(chrome))
+        co_return *taken;
+    if (!self)
+        co_return true;
     // Back closes the details; with nothing open it takes the focus to the side menu, from
     // where a keyboard viewer reaches the other sections.
     auto handling = m_gridKeys.invoke(KeySlot::Back);

@@ -5,12 +5,10 @@
 #include "catalog/playlist.h"
 #include "catalog/settings.h"
 #include "catalog/store_queries.h"
+#include "livetv/channel_section_screen_state.h"
 #include "livetv/guide_grid_state.h"
 #include "livetv/live_search_panel_state.h"
-#include "shell/picker_state.h"
 #include "shell/navigator.h"
-#include "shell/screen_state.h"
-#include "shell/side_menu_state.h"
 #include "views/key_handler_set.h"
 
 #include <QCoroTask>
@@ -46,22 +44,16 @@ struct GuideOpenRequest {
 // "/tv-guide": the channels of one category of one playlist against the hours of one day (the
 // grid), with the side menu, the category and playlist pickers, the live search, the channel
 // menu and the way out to the settings when nothing can be shown.
-class TvGuideScreenState : public ScreenState {
+class TvGuideScreenState : public tarnovelle::ChannelSectionScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY contentChanged)
-    Q_PROPERTY(bool searchOpen READ searchOpen NOTIFY overlaysChanged)
-    Q_PROPERTY(bool categoryPickerOpen READ categoryPickerOpen NOTIFY overlaysChanged)
-    Q_PROPERTY(bool playlistPickerOpen READ playlistPickerOpen NOTIFY overlaysChanged)
     Q_PROPERTY(bool sideMenuFocused READ sideMenuFocused NOTIFY focusChanged)
     Q_PROPERTY(tarnovelle::GuideGridState *grid READ grid CONSTANT)
-    Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
     Q_PROPERTY(tarnovelle::LiveSearchPanelState *search READ search CONSTANT)
-    Q_PROPERTY(tarnovelle::CategoryPickerState *categoryPicker READ categoryPicker CONSTANT)
-    Q_PROPERTY(tarnovelle::PlaylistPickerState *playlistPicker READ playlistPicker CONSTANT)
 
 public:
     static constexpr int revealDelayMs = 100;
@@ -69,41 +61,29 @@ public:
     explicit TvGuideScreenState(const ScreenContext &context, TvGuideServices services = {}, QObject *parent = nullptr);
     ~TvGuideScreenState() override;
 
-    QCoro::Task<void> startTvGuide();
-    QCoro::Task<bool> restoreGuideLastOpened();
-    QCoro::Task<void> loadTvGuidePlaylist(GuideOpenRequest request = {});
-    QCoro::Task<void> selectGuideCategory(CategoryPtr category, PlaylistPtr playlist);
-    void revealGuideScreen();
-    void openGuideSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category);
-    QCoro::Task<void> hideGuideCategory();
-    QCoro::Task<void> toggleSelectedChannelFavourite();
+    // What opens first: the last-opened category, else the first playlist with channels;
+    // nothing to show leaves for the settings.
+    QCoro::Task<void> openFirst();
+    QCoro::Task<bool> restoreLastOpened();
+    QCoro::Task<void> loadPlaylist(GuideOpenRequest request = {});
+    QCoro::Task<void> selectCategory(CategoryPtr category, PlaylistPtr playlist) override;
+    void reveal();
+    void openSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category);
+    // The channel menu of the selected channel: the favourite entry and "Hide category".
     void showChannelMenu();
 
     Q_INVOKABLE void firstFrameDrawn();
-    Q_INVOKABLE void toggleSearch();
-    Q_INVOKABLE void toggleCategoryPicker();
-    Q_INVOKABLE void togglePlaylistPicker();
     void setSelectedChannel(ChannelPtr channel);
 
     bool loaded() const { return m_loaded; }
     bool shown() const { return m_shown; }
     bool hasPlaylist() const { return bool(m_playlist); }
-    bool searchOpen() const { return m_searchOpen; }
-    bool categoryPickerOpen() const { return m_categoryPickerOpen; }
-    bool playlistPickerOpen() const { return m_playlistPickerOpen; }
-    bool sideMenuFocused() const { return m_sideMenuFocused; }
+    bool sideMenuFocused() const override { return m_sideMenuFocused; }
     GuideGridState *grid() { return m_grid; }
-    SideMenuState *sideMenu() { return &m_sideMenu; }
     LiveSearchPanelState *search() { return m_search; }
-    CategoryPickerState *categoryPicker() { return &m_categoryPicker; }
-    PlaylistPickerState *playlistPicker() { return &m_playlistPicker; }
 
-    PlaylistPtr playlist() const { return m_playlist; }
-    CategoryPtr selectedCategory() const { return m_selectedCategory; }
     ChannelPtr selectedChannel() const { return m_selectedChannel; }
-    const CategoryList &categories() const { return m_categories; }
     const ChannelRows &channels() const { return m_channels; }
-    KeyHandlerSet &searchKeys() { return m_searchKeys; }
     KeyHandlerSet &gridKeys() { return m_gridKeys; }
 
     // The screen's key handlers (public for the tests).
@@ -120,51 +100,34 @@ Q_SIGNALS:
     void loadedChanged();
     void shownChanged();
     void contentChanged();
-    void overlaysChanged();
     void focusChanged();
 
 protected:
     void installKeys(KeyHandlerSet &keys) override;
+    void categoryChosen(CategoryPtr category) override;
+    void playlistChosen(const QString &listId, CategoryPtr category) override;
+    void showSearchPanel(bool open) override { m_search->setVisible(open); }
+    void leaveSideMenu() override { setSideMenuFocused(false); }
+    void categoryHidden() override;
 
 private:
-    void installSideMenuKeys();
-    PickerPanelState *openPicker();
-    // The keys the arrows go to: the open search's, else the side menu's or the grid's.
-    const KeyHandlerSet &arrowKeys() const;
-    // Up or down: an open picker moves its rows by pickerRows, else the arrow keys get it.
-    QCoro::Task<bool> verticalKey(KeySlot slot, int pickerRows, int step);
-    // Left or right: nothing while a picker is open, else the arrow keys get it.
-    QCoro::Task<bool> horizontalKey(KeySlot slot, int step);
     void setSideMenuFocused(bool focused);
-    void updateOverlays();
+    // A key the chrome does not take goes to the grid.
+    QCoro::Task<bool> gridKey(KeySlot slot, int step = 1);
     void updateGrid();
     QCoro::Task<CategoryList> loadAllCategories(PlaylistPtr playlist);
-    // The Favorites category from the playlist's whole category list, also when hidden.
-    QCoro::Task<CategoryPtr> favouritesCategory();
     int newRequest() { return ++m_generation; }
 
     TvGuideServices m_services;
     Settings &m_settings;
-    KeyHandlerSet m_searchKeys;
     KeyHandlerSet m_gridKeys;
-    KeyHandlerSet m_sideMenuKeys;
     GuideGridState *m_grid = nullptr;
     LiveSearchPanelState *m_search = nullptr;
-    SideMenuState m_sideMenu;
-    CategoryPickerState m_categoryPicker;
-    PlaylistPickerState m_playlistPicker;
 
     bool m_loaded = false;
     bool m_shown = false;
     bool m_started = false;
-    bool m_searchOpen = false;
-    bool m_categoryPickerOpen = false;
-    bool m_playlistPickerOpen = false;
     bool m_sideMenuFocused = false;
-    PlaylistPtr m_playlist;
-    ContentPreferences *m_preferences = nullptr;
-    CategoryList m_categories;
-    CategoryPtr m_selectedCategory;
     ChannelRows m_channels;
     ChannelPtr m_selectedChannel;
     int m_generation = 0;

@@ -11,7 +11,7 @@
 
 namespace tarnovelle {
 
-void CatalogBrowseScreenState::registerBrowseKeyHandlers(KeyHandlerSet &keys)
+void CatalogBrowseScreenState::installKeys(KeyHandlerSet &keys)
 {
     QPointer<CatalogBrowseScreenState> self(this);
     auto stepped = [self](QCoro::Task<bool> (CatalogBrowseScreenState::*key)(int)) {
@@ -45,41 +45,19 @@ void CatalogBrowseScreenState::registerBrowseKeyHandlers(KeyHandlerSet &keys)
     keys.onRefocus = plain(&CatalogBrowseScreenState::keyRefocus);
 }
 
-// The side menu has the focus: its own keys, and down or back return to the page.
-void CatalogBrowseScreenState::installSideMenuKeys()
-{
-    QPointer<CatalogBrowseScreenState> self(this);
-    fillSideMenuKeys(m_sideMenuKeys, m_sideMenu, [self] {
-        if (self)
-            self->leaveSideMenu();
-    });
-}
-
 void CatalogBrowseScreenState::leaveSideMenu()
 {
     setFocus(0, std::max(m_focusRow, m_items.empty() ? headerRow : 0));
     focusGridCell(m_focusColumn, m_focusRow);
 }
 
-PickerPanelState *CatalogBrowseScreenState::openPicker()
-{
-    if (m_categoryPickerShown)
-        return &m_categoryPicker;
-    if (m_playlistPickerShown)
-        return &m_playlistPicker;
-    return nullptr;
-}
-
 QCoro::Task<bool> CatalogBrowseScreenState::keyUp(int step)
 {
-    if (PickerPanelState *picker = openPicker()) {
-        picker->moveKeyRow(-1);
+    QPointer<CatalogBrowseScreenState> self(this);
+    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Up, step))
+        co_return *chrome;
+    if (!self)
         co_return true;
-    }
-    if (m_searchShown)
-        co_return co_await m_searchKeys.invoke(KeySlot::Up, step);
-    if (m_focusColumn == sideMenuColumn)
-        co_return co_await m_sideMenuKeys.invoke(KeySlot::Up, step);
     if (m_focusRow == 0) {
         setFocus(0, headerRow);
     } else if (m_focusRow > 0) {
@@ -96,14 +74,11 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyUp(int step)
 
 QCoro::Task<bool> CatalogBrowseScreenState::keyDown(int step)
 {
-    if (PickerPanelState *picker = openPicker()) {
-        picker->moveKeyRow(1);
+    QPointer<CatalogBrowseScreenState> self(this);
+    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Down, step))
+        co_return *chrome;
+    if (!self)
         co_return true;
-    }
-    if (m_searchShown)
-        co_return co_await m_searchKeys.invoke(KeySlot::Down, step);
-    if (m_focusColumn == sideMenuColumn)
-        co_return co_await m_sideMenuKeys.invoke(KeySlot::Down, step);
     if (m_focusRow == headerRow) {
         setFocus(0, 0);
     } else if (contentFocused() && !m_items.empty()) {
@@ -125,12 +100,11 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyDown(int step)
 
 QCoro::Task<bool> CatalogBrowseScreenState::keyLeft(int step)
 {
-    if (m_categoryPickerShown || m_playlistPickerShown)
+    QPointer<CatalogBrowseScreenState> self(this);
+    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Left, step))
+        co_return *chrome;
+    if (!self)
         co_return true;
-    if (m_searchShown)
-        co_return co_await m_searchKeys.invoke(KeySlot::Left, step);
-    if (m_focusColumn == sideMenuColumn)
-        co_return co_await m_sideMenuKeys.invoke(KeySlot::Left, step);
     if (m_focusRow == headerRow) {
         if (m_focusColumn == 0)
             setFocus(sideMenuColumn, 0);
@@ -145,12 +119,11 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyLeft(int step)
 
 QCoro::Task<bool> CatalogBrowseScreenState::keyRight(int step)
 {
-    if (m_categoryPickerShown || m_playlistPickerShown)
+    QPointer<CatalogBrowseScreenState> self(this);
+    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Right, step))
+        co_return *chrome;
+    if (!self)
         co_return true;
-    if (m_searchShown)
-        co_return co_await m_searchKeys.invoke(KeySlot::Right, step);
-    if (m_focusColumn == sideMenuColumn)
-        co_return co_await m_sideMenuKeys.invoke(KeySlot::Right, step);
     if (m_focusRow == headerRow) {
         setFocus(std::min(m_focusColumn + 1, lastHeaderColumn), headerRow);
     } else if (contentFocused() && !m_items.empty()) {
@@ -175,20 +148,17 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyRight(int step)
 
 QCoro::Task<bool> CatalogBrowseScreenState::keySelect()
 {
-    if (PickerPanelState *picker = openPicker()) {
-        picker->chooseKeyRow();
+    QPointer<CatalogBrowseScreenState> self(this);
+    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Select))
+        co_return *chrome;
+    if (!self)
         co_return true;
-    }
-    if (m_searchShown)
-        co_return co_await m_searchKeys.invoke(KeySlot::Select);
-    if (m_focusColumn == sideMenuColumn)
-        co_return co_await m_sideMenuKeys.invoke(KeySlot::Select);
     if (m_focusRow == headerRow)
         co_return co_await m_headerKeys.invoke(KeySlot::Select);
     if (!contentFocused())
         co_return true;
     if (moreCardFocused()) {
-        selectBrowseCategory(rowAt(m_focusRow)->category, true, true);
+        selectCategory(rowAt(m_focusRow)->category, true, true);
     } else if (m_selectedItem) {
         openItemDetails(m_selectedItem);
     }
@@ -197,10 +167,11 @@ QCoro::Task<bool> CatalogBrowseScreenState::keySelect()
 
 QCoro::Task<bool> CatalogBrowseScreenState::keyLongSelect()
 {
-    if (m_categoryPickerShown || m_playlistPickerShown || m_searchShown)
+    QPointer<CatalogBrowseScreenState> self(this);
+    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::LongSelect))
+        co_return *chrome;
+    if (!self)
         co_return true;
-    if (m_focusColumn == sideMenuColumn)
-        co_return co_await m_sideMenuKeys.invoke(KeySlot::LongSelect);
     if (contentFocused())
         showItemMenu();
     co_return true;
@@ -208,25 +179,11 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyLongSelect()
 
 QCoro::Task<bool> CatalogBrowseScreenState::keyBack()
 {
-    if (m_categoryPickerShown) {
-        toggleCategoryPicker();
-        co_return false;
-    }
-    if (m_playlistPickerShown) {
-        togglePlaylistPicker();
-        co_return false;
-    }
     QPointer<CatalogBrowseScreenState> self(this);
-    if (m_searchShown) {
-        const bool handled = co_await m_searchKeys.invoke(KeySlot::Back);
-        if (self && !handled && m_searchShown)
-            toggleCatalogSearch();
-        co_return false;
-    }
-    if (m_focusColumn == sideMenuColumn) {
-        co_await m_sideMenuKeys.invoke(KeySlot::Back);
-        co_return false;
-    }
+    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Back))
+        co_return *chrome;
+    if (!self)
+        co_return true;
     if (m_focusColumn > 0) {
         setFocus(sideMenuColumn, m_focusRow);
         co_return false;
@@ -323,8 +280,8 @@ void CatalogBrowseScreenState::showItemMenu()
                             self->m_selectedCategory =
                                 dropHiddenCategories(self->m_categories, position, self->m_selectedCategory);
                             self->m_rowCategories = rowCategoriesOf(self->m_categories);
-                            self->updateOverlays();
-                            auto selecting = self->selectBrowseCategory(self->m_selectedCategory, true, true);
+                            self->updatePickers();
+                            auto selecting = self->selectCategory(self->m_selectedCategory, true, true);
                             co_await std::move(selecting);
                         }(self);
                     }});

@@ -101,24 +101,14 @@ QStringList CatalogBrowseScreenState::sortOptionNames()
 
 CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context, BrowseServices services,
                                                    QObject *parent)
-    : ScreenState(context, parent),
+    : SectionScreenState(context,
+                         context.page && context.page->routeName() == QLatin1String("/series")
+                             ? QStringLiteral("/series")
+                             : QStringLiteral("/movie"),
+                         MenuBarWalk::LeftRight, parent),
       m_services(std::move(services)),
       m_settings(globalSettings()),
-      m_series(context.page && context.page->routeName() == QLatin1String("/series")),
-      m_sideMenu(playlists().list(),
-                 {.onCategories = [this] { toggleCategoryPicker(); },
-                  .onPlaylists = [this] { togglePlaylistPicker(); },
-                  .onSearch = [this] { toggleCatalogSearch(); }},
-                 m_series ? QStringLiteral("/series") : QStringLiteral("/movie"), nullptr, context.navigator),
-      m_categoryPicker(
-          false, {}, [this](CategoryPtr category) { selectBrowseCategory(std::move(category), true, false); },
-          [this] { toggleCategoryPicker(); }),
-      m_playlistPicker(
-          nullptr, false, &playlists().list(),
-          [this](const QString &listId, CategoryPtr category) {
-              openBrowsePlaylist({.listId = listId, .category = std::move(category)});
-          },
-          [this] { togglePlaylistPicker(); })
+      m_series(route() == QLatin1String("/series"))
 {
     m_services.fillDefaults();
     m_sortOptions.setRows(sortOptionRows());
@@ -131,7 +121,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
         },
         [self] {
             if (self)
-                self->toggleCatalogSearch();
+                self->toggleSearch();
         },
         m_services.search, this);
 
@@ -147,18 +137,17 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
             self->changeSortOrder(sortOptionNames()[column - 1]);
         co_return true;
     };
-    installSideMenuKeys();
 
     // A desktop has no screen wake lock for this page to release.
     connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, this, [this] {
         if (m_playlist)
-            openBrowsePlaylist({.listId = m_playlist->account.list_id, .category = m_selectedCategory});
+            loadPlaylist({.listId = m_playlist->account.list_id, .category = m_selectedCategory});
     });
     // The base installs the keys again when the page above closes; the page also refreshes.
     if (context.routeObserver)
         connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
             if (uncovered && uncovered == page())
-                reactivateBrowseScreen();
+                reactivate();
         });
 }
 
@@ -166,7 +155,7 @@ CatalogBrowseScreenState::~CatalogBrowseScreenState() = default;
 
 void CatalogBrowseScreenState::firstFrameDrawn()
 {
-    startBrowseScreen();
+    openFirst();
 }
 
 int CatalogBrowseScreenState::columnsForWidth(double pageWidth, double cardBaseSize)
@@ -178,7 +167,7 @@ int CatalogBrowseScreenState::columnsForWidth(double pageWidth, double cardBaseS
     return std::clamp(int(std::floor(pageWidth / slot)), 1, BrowseColumns::cap + 1);
 }
 
-QCoro::Task<void> CatalogBrowseScreenState::startBrowseScreen()
+QCoro::Task<void> CatalogBrowseScreenState::openFirst()
 {
     QPointer<CatalogBrowseScreenState> self(this);
     // The columns are measured first, so the first load lays its rows out once.
@@ -204,15 +193,15 @@ QCoro::Task<void> CatalogBrowseScreenState::startBrowseScreen()
             listId = value.toString();
     }
     if (listId) {
-        auto opening = openBrowsePlaylist({.listId = listId});
+        auto opening = loadPlaylist({.listId = listId});
         co_await std::move(opening);
     } else {
-        auto restoring = restoreBrowseLastOpened();
+        auto restoring = restoreLastOpened();
         const bool restored = co_await std::move(restoring);
         if (!self)
             co_return;
         if (!restored) {
-            auto opening = openBrowsePlaylist();
+            auto opening = loadPlaylist();
             co_await std::move(opening);
         }
     }
@@ -222,12 +211,12 @@ QCoro::Task<void> CatalogBrowseScreenState::startBrowseScreen()
         navigator()->replace(QStringLiteral("/settings"));
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::restoreBrowseLastOpened()
+QCoro::Task<bool> CatalogBrowseScreenState::restoreLastOpened()
 {
     const std::optional<LastOpened> record = m_series ? m_settings.seriesLastOpened : m_settings.movieLastOpened;
     if (!record)
         co_return false;
-    auto opening = openBrowsePlaylist({.listId = record->list_id, .categoryId = record->category});
+    auto opening = loadPlaylist({.listId = record->list_id, .categoryId = record->category});
     co_await std::move(opening);
     co_return true;
 }
@@ -243,7 +232,7 @@ QCoro::Task<CategoryList> CatalogBrowseScreenState::loadShownCategories(Playlist
     co_return CategoryList();
 }
 
-QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest request)
+QCoro::Task<void> CatalogBrowseScreenState::loadPlaylist(BrowseOpenRequest request)
 {
     QPointer<CatalogBrowseScreenState> self(this);
     const int generation = newRequest();
@@ -264,7 +253,7 @@ QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest
             if (stale())
                 co_return;
             if (!hasContent(loaded)) {
-                auto opening = openBrowsePlaylist();
+                auto opening = loadPlaylist();
                 co_await std::move(opening);
                 co_return;
             }
@@ -313,7 +302,7 @@ QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest
         m_selectedCategory = target;
         applyItems(std::move(*items));
         rememberCategory(target->category_id);
-        revealBrowseScreen();
+        reveal();
         co_return;
     }
 
@@ -374,8 +363,8 @@ QCoro::Task<void> CatalogBrowseScreenState::openBrowsePlaylist(BrowseOpenRequest
     if (selected)
         rememberCategory(selected->category_id);
     m_sideMenu.update(playlists().list(), m_playlist);
-    updateOverlays();
-    revealBrowseScreen();
+    updatePickers();
+    reveal();
 }
 
 QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> CatalogBrowseScreenState::queryCategory(CategoryPtr category,
@@ -412,7 +401,7 @@ QCoro::Task<void> CatalogBrowseScreenState::loadCategoryItems(CategoryPtr catego
         rememberCategory(target->category_id);
 }
 
-QCoro::Task<void> CatalogBrowseScreenState::selectBrowseCategory(CategoryPtr category, bool resetRow, bool resetColumn)
+QCoro::Task<void> CatalogBrowseScreenState::selectCategory(CategoryPtr category, bool resetRow, bool resetColumn)
 {
     if (!category)
         co_return;
@@ -517,11 +506,6 @@ CategoryList CatalogBrowseScreenState::rowCategoriesOf(const CategoryList &categ
     return rows;
 }
 
-CategoryPtr CatalogBrowseScreenState::pseudoCategory(qint64 id) const
-{
-    return categoryWithId(m_allCategories, id);
-}
-
 void CatalogBrowseScreenState::setFocus(int column, int row)
 {
     if (column == m_focusColumn && row == m_focusRow)
@@ -530,10 +514,8 @@ void CatalogBrowseScreenState::setFocus(int column, int row)
     const bool wasMenu = m_focusColumn == sideMenuColumn;
     m_focusColumn = column;
     m_focusRow = row;
-    if (column == sideMenuColumn && !wasMenu)
-        m_sideMenu.setCursor(int(m_sideMenu.itemKeys().indexOf(routePath())));
-    else if (column != sideMenuColumn && wasMenu)
-        m_sideMenu.setCursor(-1);
+    if ((column == sideMenuColumn) != wasMenu)
+        placeSideMenuCursor(column == sideMenuColumn);
     Q_EMIT focusChanged();
     if (wasContent != contentFocused())
         Q_EMIT contentFocusedChanged();
@@ -635,33 +617,7 @@ void CatalogBrowseScreenState::openItemDetails(CatalogItemPtr item, PlaylistPtr 
     pushRoute(routePath() + QStringLiteral("/info"), arguments);
 }
 
-void CatalogBrowseScreenState::updateOverlays()
-{
-    m_categoryPicker.update(m_categoryPickerShown, m_categories);
-    m_playlistPicker.update(m_playlist, m_playlistPickerShown);
-    Q_EMIT overlaysChanged();
-}
-
-void CatalogBrowseScreenState::toggleCategoryPicker()
-{
-    m_categoryPickerShown = !m_categoryPickerShown;
-    updateOverlays();
-}
-
-void CatalogBrowseScreenState::togglePlaylistPicker()
-{
-    m_playlistPickerShown = !m_playlistPickerShown;
-    updateOverlays();
-}
-
-void CatalogBrowseScreenState::toggleCatalogSearch()
-{
-    m_searchShown = !m_searchShown;
-    m_search->setActive(m_searchShown);
-    Q_EMIT overlaysChanged();
-}
-
-void CatalogBrowseScreenState::revealBrowseScreen()
+void CatalogBrowseScreenState::reveal()
 {
     if (m_loaded)
         return;
@@ -675,7 +631,7 @@ void CatalogBrowseScreenState::revealBrowseScreen()
     });
 }
 
-void CatalogBrowseScreenState::reactivateBrowseScreen()
+void CatalogBrowseScreenState::reactivate()
 {
     qCInfo(lcVod) << "browse page on top again, focus" << m_focusColumn << m_focusRow;
     if (!m_playlist)
@@ -705,7 +661,7 @@ void CatalogBrowseScreenState::tapRowItem(int row, int index)
 void CatalogBrowseScreenState::tapRowCategory(int row)
 {
     if (const CategoryRowContent *content = rowAt(row))
-        selectBrowseCategory(content->category, true, true);
+        selectCategory(content->category, true, true);
 }
 
 void CatalogBrowseScreenState::tapSortOption(const QString &sortName)

@@ -5,9 +5,7 @@
 #include "catalog/playlist.h"
 #include "catalog/settings.h"
 #include "catalog/store_queries.h"
-#include "shell/picker_state.h"
-#include "shell/screen_state.h"
-#include "shell/side_menu_state.h"
+#include "shell/section_screen_state.h"
 #include "views/key_handler_set.h"
 #include "views/label_rows_model.h"
 #include "vod/browse_models.h"
@@ -67,7 +65,7 @@ BrowseColumns &browseColumns();
 // the category and playlist pickers and the search panel. Which playlist and category open
 // first, how the items load, the focus model and the navigation live here; the keys and the
 // item menu are in catalog_browse_keys.cpp.
-class CatalogBrowseScreenState : public tarnovelle::ScreenState {
+class CatalogBrowseScreenState : public tarnovelle::SectionScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
@@ -90,15 +88,9 @@ class CatalogBrowseScreenState : public tarnovelle::ScreenState {
     Q_PROPERTY(int rowCount READ rowCount NOTIFY contentChanged)
     Q_PROPERTY(double selectedItemKey READ selectedItemKey NOTIFY selectedItemChanged)
     Q_PROPERTY(bool forceVodTitle READ forceVodTitle NOTIFY contentChanged)
-    Q_PROPERTY(bool searchShown READ searchShown NOTIFY overlaysChanged)
-    Q_PROPERTY(bool categoryPickerShown READ categoryPickerShown NOTIFY overlaysChanged)
-    Q_PROPERTY(bool playlistPickerShown READ playlistPickerShown NOTIFY overlaysChanged)
     Q_PROPERTY(tarnovelle::CatalogItemsModel *gridItems READ gridItems CONSTANT)
     Q_PROPERTY(tarnovelle::CategoryRowsModel *categoryRows READ categoryRows CONSTANT)
     Q_PROPERTY(tarnovelle::CardFocusStream *cardFocus READ cardFocus CONSTANT)
-    Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
-    Q_PROPERTY(tarnovelle::CategoryPickerState *categoryPicker READ categoryPicker CONSTANT)
-    Q_PROPERTY(tarnovelle::PlaylistPickerState *playlistPicker READ playlistPicker CONSTANT)
     Q_PROPERTY(tarnovelle::CatalogSearchPanelState *search READ search CONSTANT)
 
 public:
@@ -115,22 +107,18 @@ public:
     ~CatalogBrowseScreenState() override;
 
     // Loading and navigation.
-    QCoro::Task<void> startBrowseScreen();
-    QCoro::Task<bool> restoreBrowseLastOpened();
-    QCoro::Task<void> openBrowsePlaylist(BrowseOpenRequest request = {});
+    QCoro::Task<void> openFirst();
+    QCoro::Task<bool> restoreLastOpened();
+    QCoro::Task<void> loadPlaylist(BrowseOpenRequest request = {});
     QCoro::Task<void> loadCategoryItems(CategoryPtr category, PlaylistPtr playlist);
-    QCoro::Task<void> selectBrowseCategory(CategoryPtr category, bool resetRow, bool resetColumn);
+    QCoro::Task<void> selectCategory(CategoryPtr category, bool resetRow, bool resetColumn);
     QCoro::Task<void> changeSortOrder(QString sortName);
     void focusGridCell(int column, int row);
     void scrollToFocusedRow(int step, bool downwards);
     void openItemDetails(CatalogItemPtr item, PlaylistPtr playlist = nullptr);
     void showItemMenu();
-    Q_INVOKABLE void toggleCategoryPicker();
-    Q_INVOKABLE void togglePlaylistPicker();
-    Q_INVOKABLE void toggleCatalogSearch();
-    void revealBrowseScreen();
-    void registerBrowseKeyHandlers(KeyHandlerSet &keys);
-    void reactivateBrowseScreen();
+    void reveal();
+    void reactivate();
 
     // How long the list takes to bring the focused row into view for a key's repeat step;
     // 1 ms for a held key far from both ends.
@@ -168,34 +156,19 @@ public:
     int rowCount() const { return m_rowCount; }
     double selectedItemKey() const { return catalogItemKey(m_selectedItem.get()); }
     bool forceVodTitle() const { return m_settings.forceVodTitle; }
-    bool searchShown() const { return m_searchShown; }
-    bool categoryPickerShown() const { return m_categoryPickerShown; }
-    bool playlistPickerShown() const { return m_playlistPickerShown; }
 
     CatalogItemsModel *gridItems() { return &m_gridItems; }
     CategoryRowsModel *categoryRows() { return &m_categoryRows; }
     CardFocusStream *cardFocus() { return &m_cardFocus; }
-    SideMenuState *sideMenu() { return &m_sideMenu; }
-    CategoryPickerState *categoryPicker() { return &m_categoryPicker; }
-    PlaylistPickerState *playlistPicker() { return &m_playlistPicker; }
     CatalogSearchPanelState *search() { return m_search; }
 
-    PlaylistPtr playlist() const { return m_playlist; }
-    CategoryPtr selectedCategory() const { return m_selectedCategory; }
     CatalogItemPtr selectedItem() const { return m_selectedItem; }
     const std::vector<CatalogItemPtr> &items() const { return m_items; }
-    const CategoryList &categories() const { return m_categories; }
     const CategoryList &rowCategories() const { return m_rowCategories; }
     const std::vector<CategoryRowContent> &rows() const { return m_categoryRows.rows(); }
-    ContentPreferences *contentPreferences() const { return m_preferences; }
     QString routePath() const { return m_series ? QStringLiteral("/series") : QStringLiteral("/movie"); }
     QString tableWord() const { return m_series ? QStringLiteral("series") : QStringLiteral("vods"); }
-    KeyHandlerSet &searchKeys() { return m_searchKeys; }
     KeyHandlerSet &headerKeys() { return m_headerKeys; }
-    KeyHandlerSet &sideMenuKeys() { return m_sideMenuKeys; }
-    // The Favorites and Continue-to-watch categories from the playlist's whole list, found
-    // there even when the viewer hid them.
-    CategoryPtr pseudoCategory(qint64 id) const;
 
     // The key handlers (public for the tests).
     QCoro::Task<bool> keyUp(int step);
@@ -208,7 +181,15 @@ public:
     QCoro::Task<bool> keyRefocus();
 
 protected:
-    void installKeys(KeyHandlerSet &keys) override { registerBrowseKeyHandlers(keys); }
+    void installKeys(KeyHandlerSet &keys) override;
+    void categoryChosen(CategoryPtr category) override { selectCategory(std::move(category), true, false); }
+    void playlistChosen(const QString &listId, CategoryPtr category) override
+    {
+        loadPlaylist({.listId = listId, .category = std::move(category)});
+    }
+    void showSearchPanel(bool open) override { m_search->setActive(open); }
+    bool sideMenuFocused() const override { return m_focusColumn == sideMenuColumn; }
+    void leaveSideMenu() override;
 
 Q_SIGNALS:
     void contentChanged();
@@ -217,7 +198,6 @@ Q_SIGNALS:
     void contentFocusedChanged();
     void sortChanged();
     void selectedItemChanged();
-    void overlaysChanged();
     // The list brings a row to its top: over `durationMs` (animated), or at once for 0.
     void scrollRequested(int row, int durationMs);
 
@@ -234,16 +214,11 @@ private:
     void setColumnCount(int columns);
     void rebuildRows();
     void refreshCards(const CatalogItem *item);
-    void updateOverlays();
     void refilterItems();
     int newRequest() { return ++m_generation; }
     bool isCurrent(int generation) const { return generation == m_generation; }
     const CategoryRowContent *rowAt(int row) const;
     bool moreCardFocused() const;
-    // The picker that takes up, down and select while it is open.
-    PickerPanelState *openPicker();
-    void installSideMenuKeys();
-    void leaveSideMenu();
     void pushRoute(const QString &route, const QVariantMap &arguments);
     static CategoryList rowCategoriesOf(const CategoryList &categories);
 
@@ -258,31 +233,18 @@ private:
     bool m_descending = false;
     LabelRowsModel m_sortOptions;
     CatalogItemPtr m_selectedItem;
-    CategoryPtr m_selectedCategory;
-    PlaylistPtr m_playlist;
-    ContentPreferences *m_preferences = nullptr;
     std::vector<CatalogItemPtr> m_items;
-    CategoryList m_categories;
-    CategoryList m_allCategories;
     CategoryList m_rowCategories;
     int m_columnCount = browseColumns().count;
     int m_rowCount = 8;
-    bool m_searchShown = false;
-    bool m_categoryPickerShown = false;
-    bool m_playlistPickerShown = false;
     double m_pageWidth = 0;
     bool m_listAttached = false;
     int m_generation = 0;
 
-    KeyHandlerSet m_searchKeys;
     KeyHandlerSet m_headerKeys;
-    KeyHandlerSet m_sideMenuKeys;
     CatalogItemsModel m_gridItems;
     CategoryRowsModel m_categoryRows;
     CardFocusStream m_cardFocus;
-    SideMenuState m_sideMenu;
-    CategoryPickerState m_categoryPicker;
-    PlaylistPickerState m_playlistPicker;
     CatalogSearchPanelState *m_search = nullptr;
 };
 

@@ -68,7 +68,7 @@ struct LiveTvScreenUnderTest {
     explicit LiveTvScreenUnderTest(LiveTvServices services) : state(context(), std::move(services))
     {
         state.start();
-        testsupport::awaitTask(state.loadLiveTvPlaylist());
+        testsupport::awaitTask(state.loadPlaylist());
     }
 
     ScreenContext context()

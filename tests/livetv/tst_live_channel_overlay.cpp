@@ -589,9 +589,9 @@ private Q_SLOTS:
             LiveTvScreenState state(context, services);
             state.preview()->setWindowFullScreenOperation([](bool) {});
             state.start();
-            awaitTask(state.loadLiveTvPlaylist());
-            state.tapLiveChannel(m_channels[0]);
-            state.tapLiveChannel(m_channels[0]);
+            awaitTask(state.loadPlaylist());
+            state.tapChannel(m_channels[0]);
+            state.tapChannel(m_channels[0]);
             QVERIFY(state.fullScreen());
             LiveChannelOverlayState &overlay = *state.preview()->overlay();
             QTRY_VERIFY(overlay.bannerShown());

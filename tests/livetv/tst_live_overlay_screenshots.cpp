@@ -91,7 +91,7 @@ private Q_SLOTS:
         livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels, programmes));
         LiveTvScreenState &state = screen.state;
         KeyHandlerSet &keys = screen.keys;
-        state.tapLiveChannel(channels[1]);
+        state.tapChannel(channels[1]);
 
         QuickScene scene;
         QVERIFY2(screen.show(scene, m_cache.path(), true), qPrintable(scene.error()));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(window, (QList<bool>{false, false}));   // the window stays as it was
         overlay.pointerLeft();
 
-        state.setLiveFullScreen(true);
+        state.setFullScreen(true);
         QVERIFY(overlay.bannerShown());
         QVERIFY(overlay.controlsShown());
         QCOMPARE(overlay.banner()->programmeLine().endsWith(QStringLiteral("  Cup Final")), true);

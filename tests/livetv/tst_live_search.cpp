@@ -336,7 +336,7 @@ private Q_SLOTS:
         LiveTvScreenState &state = screen.state;
         KeyHandlerSet &keys = screen.keys;
         QCOMPARE(state.playlist(), a);
-        state.tapLiveChannel(state.channels()[0]);
+        state.tapChannel(state.channels()[0]);
         const QString playing = state.streamAddressText();
         QVERIFY(!playing.isEmpty());
         QTRY_VERIFY(state.preview()->titleLine().endsWith(QStringLiteral("On air e1")));
@@ -345,7 +345,7 @@ private Q_SLOTS:
         press(KeySlot::Left);     // the side menu, its first entry: Search
         QCOMPARE(state.focusColumn(), -1);
         press(KeySlot::Select);
-        QVERIFY(state.searchShown());
+        QVERIFY(state.searchOpen());
         QVERIFY(state.search()->visible());
         QTRY_COMPARE(state.search()->highlighted(), -1);
         state.search()->scheduleLiveSearch("news");
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(state.search()->highlighted(), 2);
         QCOMPARE(state.focusColumn(), -1);   // the keys went to the search, not to the side menu
         press(KeySlot::Select);
-        QVERIFY(!state.searchShown());
+        QVERIFY(!state.searchOpen());
         QVERIFY(!state.search()->visible());
         QTRY_COMPARE(state.selectedCategory() ? state.selectedCategory()->category_id : 0, qint64(21));
         QTRY_COMPARE(state.selectedChannel() ? state.selectedChannel()->name : QString(), QString("Sport News"));
@@ -376,12 +376,12 @@ private Q_SLOTS:
         QVERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e6")), qPrintable(state.preview()->titleLine()));
 
         // Back closes the search; shown again it starts empty with the field focused.
-        state.toggleLiveSearch();
+        state.toggleSearch();
         state.search()->scheduleLiveSearch("film");
         QTRY_COMPARE(state.search()->results().size(), size_t(2));
         QVERIFY(!press(KeySlot::Back));
-        QVERIFY(!state.searchShown());
-        state.toggleLiveSearch();
+        QVERIFY(!state.searchOpen());
+        state.toggleSearch();
         QVERIFY(state.search()->empty());
         QTRY_COMPARE(state.search()->highlighted(), -1);
     }

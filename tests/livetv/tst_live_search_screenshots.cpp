@@ -57,7 +57,7 @@ private Q_SLOTS:
 
         QuickScene scene;
         QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
-        state.toggleLiveSearch();
+        state.toggleSearch();
         QVERIFY(scene.waitUntil([&] {
             auto *focused = scene.window().activeFocusItem();
             return focused && focused->inherits("QQuickTextInput");

@@ -78,7 +78,7 @@ private:
         };
         auto screen = std::make_unique<LiveTvScreenState>(m_harness->context(), services);
         screen->start();
-        awaitTask(screen->loadLiveTvPlaylist());
+        awaitTask(screen->loadPlaylist());
         return screen;
     }
     OptionMenuController &menu() { return OptionMenuController::instance(); }
@@ -138,10 +138,10 @@ private Q_SLOTS:
         menu().close();
 
         // The long select reaches the menu through the channel list's keys; not from the preview.
-        screen->setLiveFocusColumn(1);
+        screen->setFocusColumn(1);
         screen->showChannelMenu(channels[0]);
         QVERIFY(!menu().isOpen());
-        screen->setLiveFocusColumn(0);
+        screen->setFocusColumn(0);
         QVERIFY(m_harness->press(KeySlot::LongSelect));
         QVERIFY(menu().isOpen());
         QCOMPARE(menu().title(), screen->channelList()->model()->channelAt(screen->channelList()->currentIndex())->name);
@@ -166,16 +166,16 @@ private Q_SLOTS:
             awaitTask(setCategoryHidden(playlist->preferences.c, favorites, true));
         auto screen = openScreen();
         QCOMPARE(bool(withId(screen->categories(), kFavoritesCategoryId)), !favoritesHidden);
-        QCOMPARE(screen->favoritesCategory(), favorites);
+        QCOMPARE(screen->favouritesCategory(), favorites);
 
         const ChannelPtr channel = screen->channels()[0];
-        awaitTask(screen->toggleChannelFavorite(channel));
+        awaitTask(screen->toggleFavourite(channel));
         QCOMPARE(favorites->counter, qint64(1));
         QCOMPARE(playlist->preferences.c.fs, (std::vector<qint64>{channel->stream_id}));
         QCOMPARE(storedFavourite(QStringLiteral("L"), channel->stream_id), qint64(1));
         QVERIFY(screen->channels()[0]->favorite);
 
-        awaitTask(screen->toggleChannelFavorite(screen->channels()[0]));
+        awaitTask(screen->toggleFavourite(screen->channels()[0]));
         QCOMPARE(favorites->counter, qint64(0));
         QCOMPARE(storedFavourite(QStringLiteral("L"), channel->stream_id), qint64(0));
     }
@@ -202,9 +202,9 @@ private Q_SLOTS:
         QCOMPARE(screen->categoryPicker()->categories(), screen->categories());
 
         // The last category: it stays selected, though hidden.
-        awaitTask(screen->selectLiveCategory(screen->categories().back(), playlist));
+        awaitTask(screen->selectCategory(screen->categories().back(), playlist));
         QCOMPARE(screen->selectedCategory()->category_id, qint64(12));
-        awaitTask(screen->toggleHiddenCategory());
+        awaitTask(screen->hideCategory());
         QCOMPARE(screen->categories().size(), before - 2);
         QCOMPARE(screen->selectedCategory()->category_id, qint64(12));
         QVERIFY(screen->selectedCategory()->hidden);
@@ -229,19 +229,19 @@ private Q_SLOTS:
             QVERIFY(m_harness->press(KeySlot::Down));
         QVERIFY(m_harness->press(KeySlot::Left));   // the picker stays where it is
         QVERIFY(m_harness->press(KeySlot::Select));
-        QVERIFY(!screen->categoryPickerShown());
+        QVERIFY(!screen->categoryPickerOpen());
         QCOMPARE(screen->selectedCategory()->category_id, qint64(11));
         QTRY_COMPARE(screen->channels().front()->category_id, qint64(11));
 
         screen->togglePlaylistPicker();
         QVERIFY(screen->playlistPicker()->open());
         QVERIFY(!m_harness->press(KeySlot::Back));
-        QVERIFY(!screen->playlistPickerShown());
+        QVERIFY(!screen->playlistPickerOpen());
         screen->togglePlaylistPicker();
         QVERIFY(m_harness->press(KeySlot::Down));
         QVERIFY(m_harness->press(KeySlot::Down));
         QVERIFY(m_harness->press(KeySlot::Select));
-        QVERIFY(!screen->playlistPickerShown());
+        QVERIFY(!screen->playlistPickerOpen());
         QTRY_COMPARE(screen->playlist(), second);
         QTRY_COMPARE(screen->selectedCategory()->category_id, qint64(20));
     }

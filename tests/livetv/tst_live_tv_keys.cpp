@@ -70,7 +70,7 @@ struct KeysScreen {
         context.playlists = &loadedPlaylists();
         state = std::make_unique<LiveTvScreenState>(context, services);
         state->start();
-        awaitTask(state->loadLiveTvPlaylist());
+        awaitTask(state->loadPlaylist());
     }
     bool press(KeySlot slot) { return QCoro::waitFor(keys.invoke(slot)); }
 };
@@ -146,10 +146,10 @@ private Q_SLOTS:
             livetvtest::LiveTvScreenUnderTest screen(services);
             LiveTvScreenState &state = screen.state;
             KeyHandlerSet &keys = screen.keys;
-            state.tapLiveChannel(channels[0]);
+            state.tapChannel(channels[0]);
             QTRY_VERIFY(!state.previewTimeline().programmes.empty());
-            state.setLiveFocusColumn(focus);
-            state.setLiveFullScreen(fullScreen);
+            state.setFocusColumn(focus);
+            state.setFullScreen(fullScreen);
             if (details)
                 state.showProgrammeDetails(programmeFrom("e1", -30, 60, "News"));
             if (picker)
@@ -159,7 +159,7 @@ private Q_SLOTS:
             QCOMPARE(state.focusColumn(), expectedFocus);
             QCOMPARE(state.fullScreen(), expectedFullScreen);
             QCOMPARE(state.detailsProgramme().has_value(), expectedDetails);
-            QCOMPARE(state.categoryPickerShown(), expectedPicker);
+            QCOMPARE(state.categoryPickerOpen(), expectedPicker);
             QCOMPARE(state.sideMenu()->cursor() >= 0, expectedFocus < 0);
         }
     }
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QFETCH(bool, replays);
         FakeClock clock(noon, QTimeZone("Europe/Berlin"));
         KeysScreen screen(archiveDays);
-        screen.state->tapLiveChannel(screen.channels[0]);
+        screen.state->tapChannel(screen.channels[0]);
         const QString live = *screen.state->streamAddress();
         const EpgProgramme programme = programmeFrom("e1", startMinutes, 60, "Show");
         screen.state->showProgrammeDetails(programme);
@@ -211,10 +211,10 @@ private Q_SLOTS:
     {
         FakeClock clock(noon, QTimeZone("Europe/Berlin"));
         KeysScreen screen(0);
-        screen.state->tapLiveChannel(screen.channels[1]);
-        screen.state->setLiveFocusColumn(1);
+        screen.state->tapChannel(screen.channels[1]);
+        screen.state->setFocusColumn(1);
         QSignalSpy playback(screen.state.get(), &LiveTvScreenState::playbackChanged);
-        screen.state->tapLiveChannel(screen.channels[1]);
+        screen.state->tapChannel(screen.channels[1]);
         QVERIFY(screen.state->fullScreen());
         QCOMPARE(screen.state->focusColumn(), 0);
         QCOMPARE(playback.count(), 0);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         services.setWakeLock = [](bool) {};
         LiveTvScreenState state(context, services);
         state.start();
-        state.setLiveFocusColumn(-1);
+        state.setFocusColumn(-1);
         QCOMPARE(state.sideMenu()->cursor(), 0);
         QVERIFY(state.sideMenu()->itemKeys().size() > 1);
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));

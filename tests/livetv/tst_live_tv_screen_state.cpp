@@ -151,7 +151,7 @@ private Q_SLOTS:
 
         auto screen = makeScreen();
         QSignalSpy shown(screen.get(), &LiveTvScreenState::shownChanged);
-        awaitTask(screen->openLiveTvFromArguments());
+        awaitTask(screen->openFromArguments());
         QCOMPARE(screen->playlist(), second);
         QVERIFY(screen->selectedCategory());
         QCOMPARE(screen->selectedCategory()->category_id, qint64(10));
@@ -170,10 +170,10 @@ private Q_SLOTS:
         // category and stream.
         const CategoryPtr all = screen->categories()[1];
         QCOMPARE(all->category_id, qint64(-1));
-        awaitTask(screen->selectLiveCategory(all, screen->playlist()));
+        awaitTask(screen->selectCategory(all, screen->playlist()));
         QCOMPARE(screen->channels().size(), size_t(5));
         QCOMPARE(globalSettings().channelLastOpened->category, qint64(10));
-        screen->tapLiveChannel(screen->channels()[4]);
+        screen->tapChannel(screen->channels()[4]);
         QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P2", 20, 5}));
         QCOMPARE(screen->streamAddress(), std::optional<QString>("http://127.0.0.1:1/live/jo/pw/5.ts"));
     }
@@ -184,7 +184,7 @@ private Q_SLOTS:
         addCategory(QStringLiteral("P"), 10, "Big");
         addChannels(QStringLiteral("P"), 10, 1, 250, [](int id) { return "e" + std::to_string(id); });
         auto screen = makeScreen();
-        awaitTask(screen->loadLiveTvPlaylist());
+        awaitTask(screen->loadPlaylist());
         // The first batch has been awaited by the load.
         QCOMPARE(batchSizes(), QList<int>{10});
         QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 4, 15000);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         const std::string ids[] = {"a", "", "a", "b", ""};
         addChannels(QStringLiteral("P"), 10, 1, 5, [&ids](int id) { return ids[id - 1]; });
         auto screen = makeScreen();
-        awaitTask(screen->loadLiveTvPlaylist());
+        awaitTask(screen->loadPlaylist());
         QCOMPARE(m_epgRequests.size(), 1);
         QCOMPARE(m_epgRequests[0].ids, (QStringList{"a", "b"}));
         // No later batch follows.
@@ -225,13 +225,13 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P"), 20, 301, 550, [](int id) { return "b" + std::to_string(id); });
         m_answerDelayMs = 400;
         auto screen = makeScreen();
-        awaitTask(screen->loadLiveTvPlaylist());
+        awaitTask(screen->loadPlaylist());
         QCOMPARE(screen->selectedCategory()->category_id, qint64(10));
         // The run's second batch is on the wire when the viewer picks the other category.
         QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 2, 5000);
         const CategoryPtr second = screen->categories().back();
         QCOMPARE(second->category_id, qint64(20));
-        awaitTask(screen->selectLiveCategory(second, screen->playlist()));
+        awaitTask(screen->selectCategory(second, screen->playlist()));
 
         // The new run's first batch waited for the old request instead of being refused, and
         // its own batches follow.
@@ -259,7 +259,7 @@ private Q_SLOTS:
         m_programmeAt.insert(QStringLiteral("e2"), -30);
         m_programmeAt.insert(QStringLiteral("e20"), -15);
         auto screen = makeScreen();
-        awaitTask(screen->loadLiveTvPlaylist());
+        awaitTask(screen->loadPlaylist());
         ChannelListModel *model = screen->channelList()->model();
         QCOMPARE(model->rowCount(), 30);
         QVERIFY(model->data(model->index(1), ChannelListModel::HasProgrammeRole).toBool());
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(!model->data(model->index(19), ChannelListModel::HasProgrammeRole).toBool());
 
         // Channel 20 is chosen before its batch came: its preview is placeholders at first.
-        screen->tapLiveChannel(screen->channels()[19]);
+        screen->tapChannel(screen->channels()[19]);
         QCOMPARE(timelineLength(screen->previewTimeline()), 24);
         QVERIFY(screen->previewTimeline().programmes.front().dummy);
         QSignalSpy rows(model, &QAbstractItemModel::dataChanged);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         }
         Page page(generateRoute(QStringLiteral("/channel")), arguments);
         auto screen = makeScreen(&page);
-        awaitTask(screen->openLiveTvFromArguments());
+        awaitTask(screen->openFromArguments());
 
         QCOMPARE(screen->selectedChannel() ? screen->selectedChannel()->stream_id : qint64(0), selected);
         QCOMPARE(screen->openedWithChannel(), openedWithChannel);
@@ -367,7 +367,7 @@ private Q_SLOTS:
         addPlaylist(QStringLiteral("P"));
         addCategory(QStringLiteral("P"), 10, "Empty");
         auto screen = makeScreen();
-        awaitTask(screen->openLiveTvFromArguments());
+        awaitTask(screen->openFromArguments());
         QVERIFY(!screen->loaded());
         QCOMPARE(m_harness->navigator.depth(), 1);
         QCOMPARE(m_harness->navigator.currentPage()->routeName(), QStringLiteral("/settings"));
@@ -385,7 +385,7 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P2"), 20, 3, 5, [](int id) { return "e" + std::to_string(id); });
         globalSettings().channelLastOpened = LastOpened{"P2", 20, 4};
         auto screen = makeScreen();
-        awaitTask(screen->openLiveTvFromArguments());
+        awaitTask(screen->openFromArguments());
         QCOMPARE(screen->playlist()->account.list_id, QStringLiteral("P2"));
         QCOMPARE(screen->selectedCategory()->category_id, qint64(20));
         QCOMPARE(screen->selectedChannel()->stream_id, qint64(4));

@@ -80,7 +80,7 @@ private Q_SLOTS:
         livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels, programmes));
         LiveTvScreenState &state = screen.state;
         KeyHandlerSet &keys = screen.keys;
-        state.tapLiveChannel(channels[1]);
+        state.tapChannel(channels[1]);
 
         QuickScene scene;
         QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
@@ -114,7 +114,7 @@ private Q_SLOTS:
         scene.settle(200);
         scene.grab("live-tv-programme-details-play");
         state.showProgrammeDetails();
-        state.setLiveFocusColumn(-1);
+        state.setFocusColumn(-1);
         // The side menu comes over the dimmed columns with its first entry under the cursor (a
         // white box, far more white than the first row's name there before).
         const auto menuShown = [](const QImage &menu) {

@@ -86,7 +86,7 @@ private:
                                [s](const ScreenContext &context) { return new TvGuideScreenState(context, s); });
         m_root->navigator()->push(QStringLiteral("/tv-guide"));
         TvGuideScreenState &s2 = screen();
-        awaitTask(s2.startTvGuide());
+        awaitTask(s2.openFirst());
         return s2;
     }
     TvGuideScreenState &screen()
@@ -140,13 +140,13 @@ private Q_SLOTS:
 
         // All loads its channels but is not remembered.
         m_channelsByCategory[-1] = testsupport::sampleGuideChannels(30, 20);
-        awaitTask(s.selectGuideCategory(s.categories()[0], s.playlist()));
+        awaitTask(s.selectCategory(s.categories()[0], s.playlist()));
         QCOMPARE(s.channels().size(), size_t(30));
         QCOMPARE(globalSettings().channelLastOpened->category, qint64(20));
 
         // The same playlist again without a category changes nothing.
         m_queried.clear();
-        awaitTask(s.loadTvGuidePlaylist({.listId = QStringLiteral("B")}));
+        awaitTask(s.loadPlaylist({.listId = QStringLiteral("B")}));
         QVERIFY(m_queried.isEmpty());
     }
 
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
         QTRY_VERIFY(!s.categoryPickerOpen());
         QTRY_COMPARE(s.grid()->channelCount(), 10);
-        awaitTask(s.selectGuideCategory(s.categories()[1], s.playlist()));
+        awaitTask(s.selectCategory(s.categories()[1], s.playlist()));
 
         QVERIFY(press(KeySlot::Down));
         QCOMPARE(s.grid()->focusedRow(), 1);
@@ -203,7 +203,7 @@ private Q_SLOTS:
     {
         TvGuideScreenState &s = open({playlist("B")});
         const ChannelPtr searched = testsupport::sampleGuideChannels(3, 20)[2];
-        s.openGuideSearchResult(searched, s.playlist(), s.selectedCategory());
+        s.openSearchResult(searched, s.playlist(), s.selectedCategory());
         QCOMPARE(s.selectedChannel()->stream_id, qint64(3));
         QVERIFY(s.selectedChannel() != searched);   // the listed record
         QTRY_COMPARE(s.grid()->focusedRow(), 2);
@@ -219,15 +219,15 @@ private Q_SLOTS:
         QCOMPARE(m_favourites[0], std::make_pair(qint64(-2), true));
 
         // Hiding the last category keeps it selected and its channels shown.
-        awaitTask(s.selectGuideCategory(s.categories().back(), s.playlist()));
+        awaitTask(s.selectCategory(s.categories().back(), s.playlist()));
         QCOMPARE(s.selectedCategory()->category_id, qint64(21));
-        awaitTask(s.hideGuideCategory());
+        awaitTask(s.hideCategory());
         QCOMPARE(s.categories().size(), size_t(2));
         QCOMPARE(s.selectedCategory()->category_id, qint64(21));
         QCOMPARE(s.channels().size(), size_t(10));
         // Hiding the first category selects the one now at its place.
-        awaitTask(s.selectGuideCategory(s.categories()[0], s.playlist()));
-        awaitTask(s.hideGuideCategory());
+        awaitTask(s.selectCategory(s.categories()[0], s.playlist()));
+        awaitTask(s.hideCategory());
         QCOMPARE(s.categories().size(), size_t(1));
         QCOMPARE(s.selectedCategory()->category_id, qint64(20));
     }
@@ -239,7 +239,7 @@ private Q_SLOTS:
         TvGuideScreenState &s = open({playlist("B")});
         const CategoryPtr sports = s.categories().back();
         const ChannelPtr result = m_channelsByCategory[21][4];
-        s.openGuideSearchResult(result, s.playlist(), sports);
+        s.openSearchResult(result, s.playlist(), sports);
         QCOMPARE(s.grid()->focusedRow(), 4);
         QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
         QTRY_COMPARE(s.grid()->channelCount(), 10);
@@ -287,14 +287,14 @@ private Q_SLOTS:
         QVERIFY(!press(KeySlot::Back));
         QVERIFY(!s.searchOpen());
         // A category that is not in the list (the search's own record) can be hidden safely.
-        awaitTask(s.selectGuideCategory(category(21, "Sports", 10), s.playlist()));
-        awaitTask(s.hideGuideCategory());
+        awaitTask(s.selectCategory(category(21, "Sports", 10), s.playlist()));
+        awaitTask(s.hideCategory());
         QCOMPARE(s.categories().size(), size_t(3));
         // An empty channel list: nothing is selected.
         m_channelsByCategory[21] = {};
-        awaitTask(s.selectGuideCategory(s.categories().back(), s.playlist()));
+        awaitTask(s.selectCategory(s.categories().back(), s.playlist()));
         QVERIFY(s.channels().empty());
-        s.openGuideSearchResult(testsupport::sampleGuideChannels(1)[0], nullptr, nullptr);
+        s.openSearchResult(testsupport::sampleGuideChannels(1)[0], nullptr, nullptr);
         QVERIFY(!s.selectedChannel());
         QVERIFY(press(KeySlot::Down) == false);
         QVERIFY(press(KeySlot::Right));

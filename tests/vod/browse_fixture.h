@@ -97,7 +97,7 @@ struct BrowseFixture {
     {
         root.navigator()->push(route, arguments);
         CatalogBrowseScreenState &s = screen();
-        testsupport::awaitTask(s.startBrowseScreen());
+        testsupport::awaitTask(s.openFirst());
         return s;
     }
     CatalogBrowseScreenState &screen()

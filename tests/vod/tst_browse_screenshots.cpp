@@ -144,7 +144,7 @@ private Q_SLOTS:
         scene.grab("browse-item-menu");
         menu().close();
 
-        state->toggleCatalogSearch();
+        state->toggleSearch();
         scene.settle(300);
         state->search()->queryTextChanged("action");
         QVERIFY(scene.waitUntil([&] { return !state->search()->results().empty(); }));
@@ -158,8 +158,8 @@ private Q_SLOTS:
         scene.settle(400);
         scene.grab("browse-search-preview");
 
-        state->toggleCatalogSearch();
-        testsupport::awaitTask(state->selectBrowseCategory(state->pseudoCategory(kFavoritesCategoryId), true, true));
+        state->toggleSearch();
+        testsupport::awaitTask(state->selectCategory(state->pseudoCategory(kFavoritesCategoryId), true, true));
         scene.settle(600);
         scene.grab("browse-favourites");
     }

@@ -155,7 +155,7 @@ private Q_SLOTS:
         hideStoredCategory(hidden, 100);
         BrowseFixture f({storedPlaylist("p0", {}), hidden});
         f.root.navigator()->push("/movie");
-        testsupport::awaitTask(f.screen().startBrowseScreen());
+        testsupport::awaitTask(f.screen().openFirst());
         QCOMPARE(f.top(), QString("/settings"));
     }
 
@@ -189,9 +189,9 @@ private Q_SLOTS:
         QTRY_VERIFY(s.descending());
         f.pressTimes(KeySlot::Left, 4);
         f.press(KeySlot::Select);
-        QVERIFY(s.categoryPickerShown());
+        QVERIFY(s.categoryPickerOpen());
         QVERIFY(!f.press(KeySlot::Back));
-        QVERIFY(!s.categoryPickerShown());
+        QVERIFY(!s.categoryPickerOpen());
 
         f.root.navigator()->pop();
         CatalogBrowseScreenState &again = f.open();
@@ -426,7 +426,7 @@ private Q_SLOTS:
         QVERIFY(!categoryWithId(s, 100));
         QCOMPARE(s.playlist()->preferences.m.hc, std::vector<qint64>{100});
 
-        testsupport::awaitTask(s.selectBrowseCategory(categoryWithId(s, 102), true, true));
+        testsupport::awaitTask(s.selectCategory(categoryWithId(s, 102), true, true));
         f.press(KeySlot::LongSelect);
         QVERIFY(chooseMenuEntry("Hide category"));
         QTRY_VERIFY(s.selectedCategory()->hidden);
@@ -486,21 +486,21 @@ private Q_SLOTS:
                         gate.services());
         f.root.navigator()->push("/movie");
         CatalogBrowseScreenState &s = f.screen();
-        s.startBrowseScreen();
+        s.openFirst();
         QTRY_COMPARE(gate.pending.size(), std::size_t(1));
         gate.releaseAll();
         QTRY_VERIFY(s.loaded());
 
-        s.selectBrowseCategory(categoryWithId(s, 101), true, true);   // Drama, slow
-        s.selectBrowseCategory(categoryWithId(s, kAllCategoryId), true, true);
+        s.selectCategory(categoryWithId(s, 101), true, true);   // Drama, slow
+        s.selectCategory(categoryWithId(s, kAllCategoryId), true, true);
         gate.release(kAllCategoryId);
         QTRY_VERIFY(s.allView());
         gate.release(101);
         QTest::qWait(50);   // the older answer arrives and must change nothing
         QVERIFY(s.allView());
 
-        s.selectBrowseCategory(categoryWithId(s, 100), true, true);   // Action, slow
-        s.openBrowsePlaylist({.listId = QStringLiteral("p2")});
+        s.selectCategory(categoryWithId(s, 100), true, true);   // Action, slow
+        s.loadPlaylist({.listId = QStringLiteral("p2")});
         QTRY_VERIFY(std::any_of(gate.pending.begin(), gate.pending.end(),
                                 [](const auto &p) { return p->categoryId == 100 && !p->released; }));
         QTRY_COMPARE(int(std::count_if(gate.pending.begin(), gate.pending.end(), [](const auto &p) { return !p->released; })), 2);
@@ -521,7 +521,7 @@ private Q_SLOTS:
         CatalogBrowseScreenState &s = f.open();
         f.press(KeySlot::Up);
         f.press(KeySlot::Select);
-        QVERIFY(s.categoryPickerShown());
+        QVERIFY(s.categoryPickerOpen());
         QCOMPARE(s.categoryPicker()->keyRow(), -1);
         const int drama = int(std::find(s.categories().begin(), s.categories().end(), categoryWithId(s, 101))
                               - s.categories().begin());
@@ -533,7 +533,7 @@ private Q_SLOTS:
         QVERIFY(!menu().isOpen());
         f.press(KeySlot::Select);
         QTRY_COMPARE(s.selectedCategory()->category_name, QString("Drama"));
-        QVERIFY(!s.categoryPickerShown());
+        QVERIFY(!s.categoryPickerOpen());
         QCOMPARE(focus(s), QString("0,0"));
 
         s.togglePlaylistPicker();
@@ -541,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(s.playlistPicker()->keyRow(), 1);
         f.press(KeySlot::Select);
         QTRY_COMPARE(s.playlist()->account.list_id, QString("p2"));
-        QVERIFY(!s.playlistPickerShown());
+        QVERIFY(!s.playlistPickerOpen());
         QCOMPARE(s.selectedCategory()->category_name, QString("Comedy"));
     }
 

@@ -1,0 +1,156 @@
+#include "shell/section_screen_state.h"
+
+#include "shell/navigator.h"
+
+#include <algorithm>
+
+namespace tarnovelle {
+
+SectionScreenState::SectionScreenState(const ScreenContext &context, QString route, MenuBarWalk walk, QObject *parent)
+    : ScreenState(context, parent),
+      m_sideMenu(playlists().list(),
+                 {.onCategories = [this] { toggleCategoryPicker(); },
+                  .onPlaylists = [this] { togglePlaylistPicker(); },
+                  .onSearch = [this] { toggleSearch(); }},
+                 route, nullptr, context.navigator),
+      // A picker closes itself after the choice; the screen acts on it at once.
+      m_categoryPicker(
+          false, {}, [this](CategoryPtr category) { categoryChosen(std::move(category)); },
+          [this] { toggleCategoryPicker(); }),
+      m_playlistPicker(
+          nullptr, false, &playlists().list(),
+          [this](const QString &listId, CategoryPtr category) { playlistChosen(listId, std::move(category)); },
+          [this] { togglePlaylistPicker(); }),
+      m_route(std::move(route)),
+      m_walk(walk)
+{
+    installSideMenuKeys();
+}
+
+void SectionScreenState::toggleSearch()
+{
+    m_searchOpen = !m_searchOpen;
+    showSearchPanel(m_searchOpen);
+    Q_EMIT overlaysChanged();
+}
+
+void SectionScreenState::toggleCategoryPicker()
+{
+    m_categoryPickerOpen = !m_categoryPickerOpen;
+    updatePickers();
+}
+
+void SectionScreenState::togglePlaylistPicker()
+{
+    m_playlistPickerOpen = !m_playlistPickerOpen;
+    updatePickers();
+}
+
+void SectionScreenState::updatePickers()
+{
+    m_categoryPicker.update(m_categoryPickerOpen, m_categories);
+    m_playlistPicker.update(m_playlist, m_playlistPickerOpen);
+    Q_EMIT overlaysChanged();
+}
+
+CategoryPtr SectionScreenState::pseudoCategory(qint64 id) const
+{
+    return categoryWithId(m_allCategories, id);
+}
+
+CategoryPtr SectionScreenState::favouritesCategory() const
+{
+    return pseudoCategory(kFavoritesCategoryId);
+}
+
+void SectionScreenState::placeSideMenuCursor(bool focused)
+{
+    if (!focused) {
+        m_sideMenu.setCursor(-1);
+        return;
+    }
+    const int start = m_walk == MenuBarWalk::UpDown ? m_sideMenu.cursor() : int(m_sideMenu.itemKeys().indexOf(m_route));
+    m_sideMenu.setCursor(std::max(0, start));
+}
+
+void SectionScreenState::installSideMenuKeys()
+{
+    QPointer<SectionScreenState> self(this);
+    auto leave = [self] {
+        if (self)
+            self->leaveSideMenu();
+    };
+    if (m_walk == MenuBarWalk::LeftRight) {
+        fillSideMenuKeys(m_sideMenuKeys, m_sideMenu, leave);
+        return;
+    }
+    QPointer<SideMenuState> menu(&m_sideMenu);
+    m_sideMenuKeys.onUp = [menu](int) -> QCoro::Task<bool> {
+        if (menu)
+            menu->moveCursor(-1);
+        co_return true;
+    };
+    m_sideMenuKeys.onDown = [menu](int) -> QCoro::Task<bool> {
+        if (menu)
+            menu->moveCursor(1);
+        co_return true;
+    };
+    m_sideMenuKeys.onSelect = [menu](int) -> QCoro::Task<bool> {
+        if (menu)
+            menu->runCursorItem();
+        co_return true;
+    };
+    m_sideMenuKeys.onLeft = noopKeyHandler;
+    m_sideMenuKeys.onRight = [leave](int) -> QCoro::Task<bool> {
+        leave();
+        co_return true;
+    };
+    m_sideMenuKeys.onBack = [leave]() -> QCoro::Task<bool> {
+        leave();
+        co_return false;
+    };
+}
+
+QCoro::Task<std::optional<bool>> SectionScreenState::chromeKey(KeySlot slot, int step)
+{
+    if (slot == KeySlot::Refocus)
+        co_return std::nullopt;
+    if (PickerPanelState *picker = m_categoryPickerOpen ? static_cast<PickerPanelState *>(&m_categoryPicker)
+                                   : m_playlistPickerOpen ? &m_playlistPicker
+                                                          : nullptr) {
+        switch (slot) {
+        case KeySlot::Up: picker->moveKeyRow(-1); break;
+        case KeySlot::Down: picker->moveKeyRow(1); break;
+        case KeySlot::Select: picker->chooseKeyRow(); break;
+        case KeySlot::Back:
+            if (m_categoryPickerOpen)
+                toggleCategoryPicker();
+            else
+                togglePlaylistPicker();
+            co_return false;
+        default: break;
+        }
+        co_return true;
+    }
+    QPointer<SectionScreenState> self(this);
+    if (m_searchOpen) {
+        if (slot == KeySlot::LongSelect)
+            co_return true;
+        auto handling = m_searchKeys.invoke(slot, step);
+        const bool handled = co_await std::move(handling);
+        if (slot != KeySlot::Back)
+            co_return handled;
+        // Back the search does not take for itself closes it.
+        if (self && !handled && m_searchOpen)
+            toggleSearch();
+        co_return false;
+    }
+    if (sideMenuFocused()) {
+        auto handling = m_sideMenuKeys.invoke(slot, step);
+        const bool handled = co_await std::move(handling);
+        co_return slot == KeySlot::Back ? false : handled;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace tarnovelle
