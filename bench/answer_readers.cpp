@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace tarnovelle;
@@ -134,5 +136,16 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("target 100 ms per MB: %s; every answer read: %s\n", allFast ? "met" : "MISSED", allRead ? "yes" : "NO");
+    // What memory fresh from the system costs here: a reader of n members builds about 48 n
+    // bytes of members, and a virtual machine may take far longer per new page than the reading.
+    for (const int members : sizes) {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<std::pair<std::string, nlohmann::ordered_json>> filled;
+        for (int i = 0; i < members; ++i)
+            filled.emplace_back(std::to_string(i), nlohmann::ordered_json(0));
+        std::printf("for comparison, a plain list of %d members built here: %.1f ms\n", members,
+                    double(timer.nsecsElapsed()) / 1e6);
+    }
     return allRead ? 0 : 1;
 }

@@ -218,6 +218,45 @@ private Q_SLOTS:
         QCOMPARE(service.sitePaths().size(), 1);
     }
 
+    // The page's data element is found by its id wherever it stands, past comments, scripts
+    // and attributes that only look like it; a script's text is taken as it stands, another
+    // element's text with its tags left out and its character references read.
+    void findsTheDataElement_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("data");   // empty: none found
+        QTest::newRow("script") << QByteArray("<html><body><script id=\"__NEXT_DATA__\" type=\"application/json\">"
+                                              "{\"a\":\"<b>\"}</script></body></html>")
+                                << QByteArray(R"({"a":"<b>"})");
+        QTest::newRow("upper case, single quotes, other attributes first")
+            << QByteArray("<BODY><SCRIPT type=application/json data-x='id=\"__NEXT_DATA__\"' ID='__NEXT_DATA__'>"
+                          "[1]</Script>")
+            << QByteArray("[1]");
+        QTest::newRow("after look-alikes") << QByteArray("<!-- <script id=\"__NEXT_DATA__\">[1]</script> -->"
+                                                         "<script>var s = '<p id=\"__NEXT_DATA__\">[2]</p>';</script>"
+                                                         "<p title=\"a > b\">x</p><p id=__NEXT_DATA__ >[3]</p>")
+                                           << QByteArray("[3]");
+        QTest::newRow("only the first id counts") << QByteArray("<p id=\"other\" id=\"__NEXT_DATA__\">[1]</p>"
+                                                                "<p id=\"__NEXT_DATA__\">[2]</p>")
+                                                  << QByteArray("[2]");
+        QTest::newRow("element text") << QByteArray("<div id=\"__NEXT_DATA__\">{&quot;a&quot;:<i>&#91;1&#x5D;</i>}"
+                                                    "<!-- x --></div>")
+                                      << QByteArray(R"({"a":[1]})");
+        QTest::newRow("script without its end tag") << QByteArray("<script id=\"__NEXT_DATA__\">[4]") << QByteArray("[4]");
+        QTest::newRow("tag that never ends") << QByteArray("<script id=\"__NEXT_DATA__\"") << QByteArray();
+        QTest::newRow("no such element") << QByteArray("<p id=\"__NEXT_DATA\">[1]</p>< p>") << QByteArray();
+    }
+    void findsTheDataElement()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, data);
+        const json found = nextDataOfPage(page);
+        if (data.isEmpty())
+            QVERIFY(found.is_discarded());
+        else
+            QCOMPARE(found.dump(), json::parse(data.toStdString()).dump());
+    }
+
     void retriesWithTheMetadataTitleAndReports()
     {
         SubtitleServiceFixture service;
