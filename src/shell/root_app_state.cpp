@@ -22,7 +22,6 @@ void RootAppState::initRootApp()
 {
     // The first frame is the empty box; the sequence starts after the current work.
     QTimer::singleShot(0, this, [this] { runStartup(); });
-    // The immersive system interface mode has no meaning on a desktop window.
 }
 
 QCoro::Task<void> RootAppState::runStartup()

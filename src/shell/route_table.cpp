@@ -18,7 +18,6 @@ namespace {
 
 const QString &settingsLoginRoute()
 {
-    // Formed once on first use and then kept.
     static const QString route = QStringLiteral("/settings") + QStringLiteral("/login");
     return route;
 }
@@ -32,7 +31,6 @@ struct Entry {
 
 std::array<Entry, 13> table()
 {
-    // The composed names are formed each time the table is consulted.
     return {{
         {QStringLiteral("/login"), true, true, 80},
         {QStringLiteral("/"), true, true, 80},
