@@ -4,6 +4,7 @@
 #include "catalog/category.h"
 #include "catalog/playlist.h"
 #include "shell/navigator.h"
+#include "shell/route_arguments.h"
 #include "shell/screen_state.h"
 
 #include <QCoroTask>
@@ -138,6 +139,20 @@ protected:
     // The route's arguments with the playlist and the pseudo-categories taken from them; none
     // (and the page closed) when the playlist is missing, none while the page has no arguments.
     std::optional<QVariantMap> takeRouteArguments();
+    // The start of loading the page: the route's stream record, taken once; a route without
+    // one closes the page. Empty when there is nothing to load.
+    template <class ItemPtr> std::optional<ItemPtr> takeRouteStream()
+    {
+        const std::optional<QVariantMap> arguments = takeRouteArguments();
+        if (!arguments)
+            return std::nullopt;
+        const std::optional<ItemPtr> item = routeArgument<ItemPtr>(*arguments, QStringLiteral("stream"));
+        if (!item || !*item) {
+            closePage();
+            return std::nullopt;
+        }
+        return *item;
+    }
     // Completes the pseudo-categories from the whole list; false when the state went meanwhile.
     QCoro::Task<bool> completeCategories();
     QCoro::Task<void> toggleFavourite();

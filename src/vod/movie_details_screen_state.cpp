@@ -50,14 +50,9 @@ void MovieDetailsScreenState::installKeys(KeyHandlerSet &keys)
 
 QCoro::Task<void> MovieDetailsScreenState::loadDetails()
 {
-    const std::optional<QVariantMap> arguments = takeRouteArguments();
-    if (!arguments)
+    const std::optional<MoviePtr> movie = takeRouteStream<MoviePtr>();
+    if (!movie)
         co_return;
-    const auto movie = routeArgument<MoviePtr>(*arguments, QStringLiteral("stream"));
-    if (!movie || !*movie) {
-        closePage();
-        co_return;
-    }
     m_movie = *movie;
     publishChanges();
     QPointer<MovieDetailsScreenState> self(this);

@@ -99,14 +99,9 @@ void SeriesDetailsScreenState::installKeys(KeyHandlerSet &keys)
 
 QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
 {
-    const std::optional<QVariantMap> arguments = takeRouteArguments();
-    if (!arguments)
+    const std::optional<SeriesPtr> series = takeRouteStream<SeriesPtr>();
+    if (!series)
         co_return;
-    const auto series = routeArgument<SeriesPtr>(*arguments, QStringLiteral("stream"));
-    if (!series || !*series) {
-        closePage();
-        co_return;
-    }
     m_series = *series;
 
     QPointer<SeriesDetailsScreenState> self(this);
