@@ -15,27 +15,27 @@ QtObject {
     readonly property color markerGreen: "#ff81c784"
     readonly property color dimWhite: "#99ffffff"
 
-    readonly property real displayScale: 1.35
+    readonly property real displayScale: AppTheme.displayScale
     readonly property real textSizeFactor: AppTheme.textSizeFactor
 
     // The application text theme: the 2018 type scale, every size times `displayScale`.
     // It reaches only what the toolkit draws itself, such as the text typed into a field.
     readonly property var textTheme: ({
-        displayLarge:   { pixelSize: 96 * 1.35, weight: 300, letterSpacing: -1.5 },
-        displayMedium:  { pixelSize: 60 * 1.35, weight: 300, letterSpacing: -0.5 },
-        displaySmall:   { pixelSize: 48 * 1.35, weight: 400, letterSpacing: 0 },
-        headlineLarge:  { pixelSize: 40 * 1.35, weight: 400, letterSpacing: 0.25 },
-        headlineMedium: { pixelSize: 34 * 1.35, weight: 400, letterSpacing: 0.25 },
-        headlineSmall:  { pixelSize: 24 * 1.35, weight: 400, letterSpacing: 0 },
-        titleLarge:     { pixelSize: 20 * 1.35, weight: 500, letterSpacing: 0.15 },
-        titleMedium:    { pixelSize: 16 * 1.35, weight: 400, letterSpacing: 0.15 },
-        titleSmall:     { pixelSize: 14 * 1.35, weight: 500, letterSpacing: 0.1 },
-        bodyLarge:      { pixelSize: 16 * 1.35, weight: 400, letterSpacing: 0.5 },
-        bodyMedium:     { pixelSize: 14 * 1.35, weight: 400, letterSpacing: 0.25 },
-        bodySmall:      { pixelSize: 12 * 1.35, weight: 400, letterSpacing: 0.4 },
-        labelLarge:     { pixelSize: 14 * 1.35, weight: 500, letterSpacing: 1.25 },
-        labelMedium:    { pixelSize: 11 * 1.35, weight: 400, letterSpacing: 1.5 },
-        labelSmall:     { pixelSize: 10 * 1.35, weight: 400, letterSpacing: 1.5 }
+        displayLarge:   { pixelSize: 96 * displayScale, weight: 300, letterSpacing: -1.5 },
+        displayMedium:  { pixelSize: 60 * displayScale, weight: 300, letterSpacing: -0.5 },
+        displaySmall:   { pixelSize: 48 * displayScale, weight: 400, letterSpacing: 0 },
+        headlineLarge:  { pixelSize: 40 * displayScale, weight: 400, letterSpacing: 0.25 },
+        headlineMedium: { pixelSize: 34 * displayScale, weight: 400, letterSpacing: 0.25 },
+        headlineSmall:  { pixelSize: 24 * displayScale, weight: 400, letterSpacing: 0 },
+        titleLarge:     { pixelSize: 20 * displayScale, weight: 500, letterSpacing: 0.15 },
+        titleMedium:    { pixelSize: 16 * displayScale, weight: 400, letterSpacing: 0.15 },
+        titleSmall:     { pixelSize: 14 * displayScale, weight: 500, letterSpacing: 0.1 },
+        bodyLarge:      { pixelSize: 16 * displayScale, weight: 400, letterSpacing: 0.5 },
+        bodyMedium:     { pixelSize: 14 * displayScale, weight: 400, letterSpacing: 0.25 },
+        bodySmall:      { pixelSize: 12 * displayScale, weight: 400, letterSpacing: 0.4 },
+        labelLarge:     { pixelSize: 14 * displayScale, weight: 500, letterSpacing: 1.25 },
+        labelMedium:    { pixelSize: 11 * displayScale, weight: 400, letterSpacing: 1.5 },
+        labelSmall:     { pixelSize: 10 * displayScale, weight: 400, letterSpacing: 1.5 }
     })
 
     // Point size that draws at exactly `pixelSize` logical pixels (fractions kept).

@@ -29,6 +29,8 @@ class AppTheme : public QObject {
     Q_PROPERTY(double textSizeFactor READ textSizeFactor NOTIFY textSizeFactorChanged)
     Q_PROPERTY(double pointsPerPixel READ pointsPerPixel CONSTANT)
     Q_PROPERTY(double posterUnit READ posterUnit WRITE setPosterUnit NOTIFY posterUnitChanged)
+    // What every size of the views is scaled by; the one definition, for QML and C++ alike.
+    Q_PROPERTY(double displayScale READ displayScaleFactor CONSTANT)
 
 public:
     static constexpr QRgb defaultAccent = 0xFFD8313D;
@@ -38,6 +40,7 @@ public:
     static AppTheme &instance();
     static AppTheme *create(QQmlEngine *, QJSEngine *);
 
+    double displayScaleFactor() const { return displayScale; }
     QColor accentColour() const { return m_accent; }
     // Takes a playlist's colour text; none, empty or unreadable text gives the default accent.
     Q_INVOKABLE void setAccentColour(const QString &text);
