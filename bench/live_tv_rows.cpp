@@ -2,11 +2,14 @@
 // 100,000 programmes of today. Prints the time to make every row's timeline once (with the
 // programme running now), the time to make them all again after a new batch of 90 channels
 // arrived, the time of that batch's own rows, and how many rows a move of the current row
-// redraws. Target: every row together under 20 ms.
+// redraws. Target: every row together under 20 ms. Rows share the category's one list of
+// programmes; the floor the rows had while each held a copy is printed beside today's.
 
 #include "catalog/epg_timeline.h"
 #include "core/clock.h"
 #include "livetv/channel_list_model.h"
+
+#include "support/bench_figures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,6 +73,7 @@ EpgProgramme programme(const QString &id, const QDateTime &start, int minutes)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    benchsupport::printMachineLoad();
     const QDateTime midnight = Clock::instance().now().date().startOfDay(Clock::instance().timeZone());
     const int minutes = 24 * 60 / programmesPerChannel;
 
@@ -94,10 +98,23 @@ int main(int argc, char *argv[])
     channelProgrammePositions(*timeline, QStringLiteral("channel-0.example"));
     std::printf("index of the timeline by EPG id: %.2f ms (once)\n", millis(indexing));
 
-    // The floor: every row's timeline is a copy of its programmes.
+    // The old floor: when every row held a copy of its programmes, the rows together could not
+    // be made faster than one copy of the whole list. The rows now hold places in the one list,
+    // so their floor is every channel's places looked up in the index and copied once.
     const Timing copying = bestOf([&] { EpgProgrammeList copy = timeline->programmes; });
-    std::printf("copying the %zu programmes once (the floor): %.2f ms, %.2f ms processor\n",
+    std::printf("old floor, copying the %zu programmes once: %.2f ms, %.2f ms processor\n",
                 timeline->programmes.size(), copying.wallMs, copying.cpuMs);
+    const Timing places = bestOf([&] {
+        size_t held = 0;
+        for (const ChannelPtr &channel : channels) {
+            std::vector<EpgChannelIndex::Entry> copy = channelProgrammePositions(*timeline, channel->epg_channel_id);
+            held += copy.size();
+        }
+        if (held != timeline->programmes.size())
+            std::printf("  (the index holds %zu places)\n", held);
+    });
+    std::printf("new floor, every channel's places in the list looked up and copied once: %.2f ms, %.2f ms processor\n",
+                places.wallMs, places.cpuMs);
 
     ChannelListModel model;
     model.setChannels(channels);

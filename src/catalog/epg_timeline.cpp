@@ -76,6 +76,28 @@ EpgProgrammeList gapPlaceholders(const QString &id, const QString &accountTitle,
     return made;
 }
 
+// The channel's entries in the window, sorted by start (stable, so entries of one start keep
+// their list order); placeholders only with `withPlaceholders`.
+std::vector<EpgChannelIndex::Entry> selectedEntries(const EpgTimeline &source, const QString &channelEpgId,
+                                                    const ChannelDayWindow &window, bool withPlaceholders)
+{
+    std::vector<EpgChannelIndex::Entry> selected;
+    const std::vector<EpgChannelIndex::Entry> &entries = channelProgrammePositions(source, channelEpgId);
+    selected.reserve(entries.size());
+    for (const EpgChannelIndex::Entry &entry : entries) {
+        if (entry.stopMs > window.startMs && entry.startMs < window.endMs
+            && (withPlaceholders || !source.programmes[entry.position].dummy))
+            selected.push_back(entry);
+    }
+    const auto earlier = [](const EpgChannelIndex::Entry &a, const EpgChannelIndex::Entry &b) {
+        return a.startMs < b.startMs;
+    };
+    // Downloads mostly arrive in order already.
+    if (!std::is_sorted(selected.begin(), selected.end(), earlier))
+        std::stable_sort(selected.begin(), selected.end(), earlier);
+    return selected;
+}
+
 } // namespace
 
 QSet<QString> &noEpgChannelIds()
@@ -162,6 +184,25 @@ EpgProgrammeList buildWholeDayPlaceholders(const QDateTime &windowStart, const Q
     return made;
 }
 
+ChannelDayWindow channelDayWindow(const QDateTime &day, qint64 shiftHours)
+{
+    const QDate date = day.toTimeZone(Clock::instance().timeZone()).date();
+    return {msOf(localFields(date, -shiftHours, 0, 0, 1)), msOf(localFields(date, 23 - shiftHours, 59, 59, 999))};
+}
+
+std::vector<EpgChannelIndex::Entry> channelDayEntries(const EpgTimeline &source, const QString &channelEpgId,
+                                                      const ChannelDayWindow &window)
+{
+    std::vector<EpgChannelIndex::Entry> selected = selectedEntries(source, channelEpgId, window, false);
+    // One entry per start: the first one in list order stays (the sort above is stable).
+    selected.erase(std::unique(selected.begin(), selected.end(),
+                               [](const EpgChannelIndex::Entry &a, const EpgChannelIndex::Entry &b) {
+                                   return a.startMs == b.startMs;
+                               }),
+                   selected.end());
+    return selected;
+}
+
 EpgTimeline buildChannelTimeline(const EpgTimeline &source, bool fill, const QString &channelEpgId,
                                  qint64 shiftHours, const ChannelTimelineOptions &options)
 {
@@ -171,30 +212,17 @@ EpgTimeline buildChannelTimeline(const EpgTimeline &source, bool fill, const QSt
     const qint64 startMs = msOf(windowStart);
     const qint64 endMs = msOf(windowEnd);
 
-    // Select and sort by the times the index holds.
-    std::vector<EpgChannelIndex::Entry> selected;
-    const std::vector<EpgChannelIndex::Entry> &entries = channelProgrammePositions(source, channelEpgId);
-    selected.reserve(entries.size());
-    for (const EpgChannelIndex::Entry &entry : entries) {
-        if (entry.stopMs > startMs && entry.startMs < endMs && (fill || !source.programmes[entry.position].dummy))
-            selected.push_back(entry);
-    }
-    const auto earlier = [](const EpgChannelIndex::Entry &a, const EpgChannelIndex::Entry &b) {
-        return a.startMs < b.startMs;
-    };
-    // Downloads mostly arrive in order already.
-    if (!std::is_sorted(selected.begin(), selected.end(), earlier))
-        std::stable_sort(selected.begin(), selected.end(), earlier);
     EpgProgrammeList list;
-    list.reserve(selected.size());
     if (!fill && shiftHours == 0 && options.archiveDays <= 0) {
         // Nothing is added, moved or marked: one entry per start straight away.
-        for (size_t i = 0; i < selected.size(); ++i) {
-            if (i == 0 || selected[i].startMs != selected[i - 1].startMs)
-                list.push_back(source.programmes[selected[i].position]);
-        }
+        const std::vector<EpgChannelIndex::Entry> entries = channelDayEntries(source, channelEpgId, {startMs, endMs});
+        list.reserve(entries.size());
+        for (const EpgChannelIndex::Entry &entry : entries)
+            list.push_back(source.programmes[entry.position]);
         return initEpgTimeline(std::move(list), channelEpgId);
     }
+    const std::vector<EpgChannelIndex::Entry> selected = selectedEntries(source, channelEpgId, {startMs, endMs}, fill);
+    list.reserve(selected.size());
     for (const EpgChannelIndex::Entry &entry : selected)
         list.push_back(source.programmes[entry.position]);
 

@@ -35,6 +35,21 @@ void clearTimeline(EpgTimeline &timeline);
 const std::vector<EpgChannelIndex::Entry> &channelProgrammePositions(const EpgTimeline &timeline,
                                                                      const QString &channelEpgId);
 
+// The stretch of local time a channel's day covers, in milliseconds since the epoch: the day
+// of `day` moved back by `shiftHours`, from its first millisecond but one to its last.
+struct ChannelDayWindow {
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+};
+ChannelDayWindow channelDayWindow(const QDateTime &day, qint64 shiftHours);
+
+// The channel's programmes in the window without placeholders, as the timeline's index holds
+// them: sorted by start, one entry per start (the first in list order stays). These are the
+// programmes buildChannelTimeline copies without `fill`, before it moves them by the shift;
+// a caller that needs only a few of them reads them from the timeline by position.
+std::vector<EpgChannelIndex::Entry> channelDayEntries(const EpgTimeline &source, const QString &channelEpgId,
+                                                      const ChannelDayWindow &window);
+
 // What a caller may add to buildChannelTimeline.
 struct ChannelTimelineOptions {
     const Account *account = nullptr;      // supplies the placeholder title `dummyEpg`

@@ -13,6 +13,11 @@ QDateTime Clock::now() const
     return QDateTime::currentDateTime().toTimeZone(timeZone());
 }
 
+qint64 Clock::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 QTimeZone Clock::timeZone() const
 {
     // Looked up once: asking the system each time costs file-system calls on every date-time

@@ -14,6 +14,9 @@ public:
     virtual QDateTime now() const;          // wall time, in the clock's time zone
     virtual QTimeZone timeZone() const;     // the viewer's local zone
     virtual qint64 monotonicMs() const;     // never goes back; for intervals only
+    // Wall time in milliseconds since the epoch: now() without the time-zone conversions, for
+    // callers that read the clock once per row of a long list.
+    virtual qint64 nowMs() const;
 
     qint64 nowSecs() const { return now().toSecsSinceEpoch(); }
 

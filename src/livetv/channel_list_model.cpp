@@ -32,24 +32,57 @@ ChannelPtr ChannelListModel::channelAt(int row) const
     return row >= 0 && row < int(m_channels.size()) ? m_channels[size_t(row)] : nullptr;
 }
 
+ChannelDayWindow ChannelListModel::dayWindow(qint64 nowMs, qint64 shiftHours) const
+{
+    if (nowMs < m_windowsDay.startMs || nowMs >= m_windowsDay.endMs) {
+        const QTimeZone zone = Clock::instance().timeZone();
+        const QDate date = QDateTime::fromMSecsSinceEpoch(nowMs, zone).date();
+        m_windows.clear();
+        m_windowsDay = {date.startOfDay(zone).toMSecsSinceEpoch(), date.addDays(1).startOfDay(zone).toMSecsSinceEpoch()};
+    }
+    auto found = m_windows.constFind(shiftHours);
+    if (found == m_windows.constEnd())
+        found = m_windows.insert(shiftHours,
+                                 channelDayWindow(QDateTime::fromMSecsSinceEpoch(nowMs, Clock::instance().timeZone()),
+                                                  shiftHours));
+    return *found;
+}
+
+std::optional<EpgProgramme> ChannelListModel::programmeRunningAt(const Row &row, qint64 nowMs) const
+{
+    const qint64 at = nowMs - row.shiftMs;
+    for (const EpgChannelIndex::Entry &entry : row.day) {
+        if (entry.startMs < at && at < entry.stopMs) {
+            if (!m_source || entry.position >= m_source->programmes.size())
+                return std::nullopt;
+            const EpgProgramme &programme = m_source->programmes[entry.position];
+            if (row.shiftMs == 0)
+                return programme;
+            EpgProgramme moved = copyProgramme(programme);
+            moved.start = moved.start.addMSecs(row.shiftMs);
+            moved.stop = moved.stop.addMSecs(row.shiftMs);
+            return moved;
+        }
+    }
+    return std::nullopt;
+}
+
 ChannelListModel::Row &ChannelListModel::rowAt(int row) const
 {
     Row &r = m_rows[size_t(row)];
     if (!r.made) {
         r.made = true;
         r.running.reset();
-        r.timeline = EpgTimeline{};
+        r.day.clear();
+        r.shiftMs = 0;
         const ChannelPtr &channel = m_channels[size_t(row)];
         if (m_source && channel) {
             // One reading of the clock serves the day and the running programme.
-            const QDateTime now = Clock::instance().now();
-            ChannelTimelineOptions options;
-            options.account = m_playlist ? &m_playlist->account : nullptr;
-            options.day = now;
-            r.timeline = buildChannelTimeline(*m_source, false, channel->epg_channel_id, channel->shift, options);
+            const qint64 nowMs = Clock::instance().nowMs();
+            r.day = channelDayEntries(*m_source, channel->epg_channel_id, dayWindow(nowMs, channel->shift));
+            r.shiftMs = channel->shift * 3600 * 1000;
             ++m_timelinesMade;
-            if (timelineLength(r.timeline) > 0)
-                r.running = findCurrentProgramme(r.timeline, now).second;
+            r.running = programmeRunningAt(r, nowMs);
         }
     }
     return r;
@@ -116,6 +149,7 @@ void ChannelListModel::setSource(std::shared_ptr<const EpgTimeline> timeline, Pl
     m_playlist = std::move(playlist);
     if (same)
         return;
+    m_windowsDay = {0, -1};
     for (Row &r : m_rows)
         r.made = false;
     notifyProgrammeRoles(0, int(m_rows.size()) - 1);
@@ -193,10 +227,10 @@ void ChannelListModel::refreshRunningProgrammes()
         return;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row &r = m_rows[i];
-        if (!r.made || timelineLength(r.timeline) == 0)
+        if (!r.made || r.day.empty())
             continue;
         // A row keeps what it shows when nothing runs at this moment.
-        std::optional<EpgProgramme> now = findCurrentProgramme(r.timeline).second;
+        std::optional<EpgProgramme> now = programmeRunningAt(r, Clock::instance().nowMs());
         if (!now)
             continue;
         r.running = std::move(now);

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_item.h"
 #include "catalog/epg_programme.h"
+#include "catalog/epg_timeline.h"
 #include "catalog/playlist.h"
 
 #include <QAbstractListModel>
@@ -75,12 +76,21 @@ public:
     int timelinesMade() const { return m_timelinesMade; }
 
 private:
+    // A row holds no programmes of its own: its day is a list of places in the source's
+    // programmes (one list for the whole category), with their times, and only the running
+    // programme is copied out.
     struct Row {
         bool made = false;
-        EpgTimeline timeline;
+        std::vector<EpgChannelIndex::Entry> day;
+        qint64 shiftMs = 0;                      // the channel's shift: the day's times move by it
         std::optional<EpgProgramme> running;
     };
     Row &rowAt(int row) const;
+    // The first programme of the row's day running at `nowMs`, moved by the channel's shift.
+    std::optional<EpgProgramme> programmeRunningAt(const Row &row, qint64 nowMs) const;
+    // The channel's day for its shift at `nowMs`; the windows of one day are kept, one per
+    // shift, so making a row converts no time between zones.
+    ChannelDayWindow dayWindow(qint64 nowMs, qint64 shiftHours) const;
     void notifyProgrammeRoles(int first, int last);
 
     std::vector<ChannelPtr> m_channels;
@@ -92,6 +102,8 @@ private:
     bool m_fullScreen = false;
     QTimer m_refreshTimer;
     mutable int m_timelinesMade = 0;
+    mutable ChannelDayWindow m_windowsDay{0, -1};    // the local day the kept windows are of
+    mutable QHash<qint64, ChannelDayWindow> m_windows;
 };
 
 } // namespace tarnovelle

@@ -297,6 +297,34 @@ private Q_SLOTS:
         QVERIFY(model.refreshing());
     }
 
+    // Rows read their programmes from the category's one list: the channel's shift moves the
+    // running programme, placeholders never show, the first of two programmes of one start
+    // stays, and programmes appended later reach a row when its channel is refreshed.
+    void rowsReadTheSharedListByTheirChannelsRules()
+    {
+        testsupport::FakeClock clock(noon, berlin());
+        const std::vector<ChannelPtr> channels = makeChannels(3);
+        channels[0]->shift = 2;
+        EpgProgramme filler = programme("e2", noon.addSecs(-600), 30, "Filler");
+        filler.dummy = true;
+        auto source = std::make_shared<EpgTimeline>(initEpgTimeline(
+            {programme("e1", noon.addSecs(-9000), 60, "Early"), filler,
+             programme("e3", noon.addSecs(-900), 30, "First"), programme("e3", noon.addSecs(-900), 45, "Second")}));
+        ChannelListModel model;
+        model.setChannels(channels);
+        model.setSource(source, nullptr);
+        QCOMPARE(model.data(model.index(0), ChannelListModel::ProgrammeTitleRole).toString(), QStringLiteral("Early"));
+        QCOMPARE(model.data(model.index(0), ChannelListModel::PeriodRole).toString(), QStringLiteral("11:30 - 12:30"));
+        QVERIFY(!model.data(model.index(1), ChannelListModel::HasProgrammeRole).toBool());
+        QCOMPARE(model.data(model.index(2), ChannelListModel::ProgrammeTitleRole).toString(), QStringLiteral("First"));
+
+        source->programmes.push_back(programme("e2", noon.addSecs(-300), 60, "Arrived"));
+        source->count = int(source->programmes.size());
+        model.refreshChannels({QStringLiteral("e2")});
+        QCOMPARE(model.data(model.index(1), ChannelListModel::ProgrammeTitleRole).toString(), QStringLiteral("Arrived"));
+        QCOMPARE(model.data(model.index(2), ChannelListModel::ProgrammeTitleRole).toString(), QStringLiteral("First"));
+    }
+
     void programmeDetails_data()
     {
         QTest::addColumn<int>("startMinutes");   // from now

@@ -21,6 +21,7 @@ public:
     QDateTime now() const override { return m_now.toTimeZone(m_zone); }
     QTimeZone timeZone() const override { return m_zone; }
     qint64 monotonicMs() const override { return m_monotonic; }
+    qint64 nowMs() const override { return m_now.toMSecsSinceEpoch(); }
 
     void setNow(const QDateTime &now) { m_now = now; }
     void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
