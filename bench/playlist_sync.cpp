@@ -8,7 +8,7 @@
 
 #include "support/await_task.h"
 #include "support/bench_figures.h"
-#include "support/catalogue_fixture.h"
+#include "support/panel_process.h"
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
 
@@ -24,13 +24,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QSocketNotifier>
 #include <QThread>
 
 #include <sqlite3.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -143,162 +139,14 @@ void timedStatement(const char *name, ContentType type, const ItemQuery &query)
     std::printf("  %-42s %8.3f s  (the statement alone)\n", name, best);
 }
 
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-const PanelCatalogSize kSize{.channels = 20000, .movies = 100000, .series = 20000, .categoriesPerType = 1500};
-
-// The child: the generated panel on loopback. It prints "ready <service address> <live bytes>
-// <vod bytes> <series bytes>", then "request <monotonic ns> <what>" for each request it
-// receives; a line "user <name>" on its input makes the service accept that user (answered
-// with "user <name>"). It ends when its input closes.
-int servePanel(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    PanelFixture fixture;
-    CatalogueFixture panel(fixture);
-    panel.setCatalogue(generatedCatalogue(PanelCatalogGenerator(kSize)));
-    fixture.acceptSignIn();
-    auto record = [](const RecordedRequest &request) {
-        QString what = request.path;
-        if (request.query.hasQueryItem(QStringLiteral("action")))
-            what += QLatin1Char(' ') + request.query.queryItemValue(QStringLiteral("action"));
-        else if (request.json.is_object() && request.json.contains("action") && request.json["action"].is_string())
-            what += QLatin1Char(' ') + QString::fromStdString(request.json["action"].get<std::string>());
-        std::printf("request %lld %s\n", monotonicNs(), qPrintable(what));
-        std::fflush(stdout);
-    };
-    QObject::connect(&fixture.service(), &FixtureServer::requestReceived, record);
-    QObject::connect(&fixture.panel(), &FixtureServer::requestReceived, record);
-
-    QByteArray input;
-    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            app.quit();
-            return;
-        }
-        input.append(buffer, qsizetype(got));
-        for (qsizetype end = input.indexOf('\n'); end >= 0; end = input.indexOf('\n')) {
-            const QByteArray line = input.left(end);
-            input.remove(0, end + 1);
-            if (line.startsWith("user ")) {
-                fixture.username = QString::fromUtf8(line.mid(5));
-                fixture.acceptSignIn();
-                std::printf("%s\n", line.constData());
-                std::fflush(stdout);
-            }
-        }
-    });
-    const PanelCatalogue &answers = panel.catalogue();
-    std::printf("ready %s %lld %lld %lld\n", qPrintable(fixture.service().baseUrl()),
-                qlonglong(answers.liveStreams.size()), qlonglong(answers.vodStreams.size()),
-                qlonglong(answers.series.size()));
-    std::fflush(stdout);
-    return app.exec();
-}
-
-// The parent's side of the panel process.
-class PanelProcess {
-public:
-    PanelProcess()
-    {
-        // A memory profiler preloaded into this process is not passed on to the panel.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("LD_PRELOAD"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve-panel")});
-        const QList<QByteArray> ready = awaitLine("ready ").split(' ');
-        if (ready.size() != 5) {
-            std::printf("the panel process did not start\n");
-            std::exit(1);
-        }
-        serviceAddress = QString::fromUtf8(ready[1]);
-        liveBytes = ready[2].toLongLong();
-        vodBytes = ready[3].toLongLong();
-        seriesBytes = ready[4].toLongLong();
-    }
-    ~PanelProcess()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-
-    void acceptUser(const QString &name)
-    {
-        const QByteArray command = "user " + name.toUtf8();
-        m_process.write(command + '\n');
-        awaitLine(command);
-    }
-
-    // The requests that arrived since the last call, each with its time in ms since `originNs`.
-    std::vector<std::pair<double, QString>> takeArrivals(qint64 originNs)
-    {
-        // The panel writes each line before it answers, so all of them are in the pipe.
-        while (m_process.waitForReadyRead(100))
-            collect();
-        collect();
-        std::vector<std::pair<double, QString>> arrivals;
-        for (const QByteArray &line : std::exchange(m_requests, {})) {
-            const qsizetype space = line.indexOf(' ', 8);
-            arrivals.emplace_back((line.mid(8, space - 8).toLongLong() - originNs) / 1e6,
-                                  QString::fromUtf8(line.mid(space + 1)));
-        }
-        return arrivals;
-    }
-
-    QString serviceAddress;
-    qint64 liveBytes = 0;
-    qint64 vodBytes = 0;
-    qint64 seriesBytes = 0;
-
-private:
-    void collect()
-    {
-        while (m_process.canReadLine()) {
-            QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("request "))
-                m_requests.push_back(std::move(line));
-            else
-                m_lines.push_back(std::move(line));
-        }
-    }
-
-    QByteArray awaitLine(const QByteArray &prefix)
-    {
-        for (;;) {
-            collect();
-            for (auto it = m_lines.begin(); it != m_lines.end(); ++it) {
-                if (it->startsWith(prefix)) {
-                    QByteArray line = *it;
-                    m_lines.erase(it);
-                    return line;
-                }
-            }
-            if (!m_process.waitForReadyRead(120000))
-                return {};
-        }
-    }
-
-    QProcess m_process;
-    std::vector<QByteArray> m_lines;
-    std::vector<QByteArray> m_requests;
-};
+const PanelCatalogSize &kSize = benchsupport::largePanelSize;
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--serve-panel") == 0)
-        return servePanel(argc, argv);
+        return benchsupport::servePanel(argc, argv, kSize);
 
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("tarnovelle.*.debug=false"));
@@ -308,7 +156,7 @@ int main(int argc, char *argv[])
 
     // The credentials the panel process accepts (a fixture's defaults).
     const QString password = PanelFixture().password;
-    PanelProcess panel;
+    benchsupport::PanelProcess panel;
     AppConfig::instance().playlistServiceAddress = panel.serviceAddress;
     std::printf("generated panel (served by a child process): %d channels (%.1f MB), %d movies (%.1f MB), "
                 "%d series (%.1f MB)\n",
@@ -317,7 +165,7 @@ int main(int argc, char *argv[])
 
     // Every request the program sends, with the time it arrived, to find the program's own
     // time between the account check and the first catalogue request.
-    const qint64 originNs = monotonicNs();
+    const qint64 originNs = benchsupport::monotonicNs();
     auto printRequests = [&] {
         const std::vector<std::pair<double, QString>> arrivals = panel.takeArrivals(originNs);
         for (std::size_t i = 0; i < arrivals.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "support/bench_figures.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace benchsupport {
@@ -59,6 +61,59 @@ double processCpuSeconds()
 qint64 steadyNs()
 {
     return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+}
+
+ResidentMemory residentMemory()
+{
+    ResidentMemory memory;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray key = line.left(colon);
+            const double mb = line.mid(colon + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            if (key == "VmRSS")
+                memory.totalMb = mb;
+            else if (key == "VmHWM")
+                memory.peakMb = mb;
+            else if (key == "RssAnon")
+                memory.anonymousMb = mb;
+            else if (key == "RssFile")
+                memory.fileMb = mb;
+            else if (key == "RssShmem")
+                memory.sharedMb = mb;
+        }
+    }
+    // Every arena's totals (mallinfo2 counts the main arena only): what malloc holds from the
+    // system and in large mappings, less what it keeps free.
+    char *text = nullptr;
+    size_t length = 0;
+    if (FILE *report = open_memstream(&text, &length)) {
+        malloc_info(0, report);
+        std::fclose(report);
+        const QByteArray info(text, qsizetype(length));
+        std::free(text);
+        auto lastSize = [&info](const QByteArray &tag) {
+            const qsizetype at = info.lastIndexOf(tag);
+            if (at < 0)
+                return 0.0;
+            const qsizetype from = info.indexOf("size=\"", at) + 6;
+            return info.mid(from, info.indexOf('"', from) - from).toDouble();
+        };
+        const double held = lastSize("<system type=\"current\"") + lastSize("<total type=\"mmap\"");
+        const double free = lastSize("<total type=\"fast\"") + lastSize("<total type=\"rest\"");
+        memory.mallocMb = (held - free) / 1048576.0;
+    }
+    return memory;
+}
+
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 } // namespace benchsupport

@@ -19,4 +19,17 @@ double processCpuSeconds();
 qint64 steadyNs();
 inline double msSince(qint64 startNs, qint64 endNs) { return (endNs - startNs) / 1e6; }
 
+// The process's resident memory in MB, from /proc/self/status, and what it is made of.
+struct ResidentMemory {
+    double totalMb = 0;       // VmRSS
+    double peakMb = 0;        // VmHWM: the peak since the start or the last resetPeakResident
+    double anonymousMb = 0;   // RssAnon: the heap, thread stacks, the GL driver's buffers
+    double fileMb = 0;        // RssFile: the program's and its libraries' code and data read from disk
+    double sharedMb = 0;      // RssShmem: shared memory (the X server's images among them)
+    double mallocMb = 0;      // what malloc has handed out and not taken back, every arena
+};
+ResidentMemory residentMemory();
+// Starts a new peak: VmHWM is set back to the present resident size.
+void resetPeakResident();
+
 } // namespace benchsupport

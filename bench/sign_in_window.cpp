@@ -1,0 +1,450 @@
+// Sign-in in the real application window, as a new viewer does it: the program's own start-up
+// (the steps of main), the start screen, the sign-in screen, the username and password typed
+// as key events to the window and Enter on "Sign in", against the large generated panel served
+// by a child process; then live TV up to the frame that first draws its channel rows.
+// Beside it, in the same run, the windowless sync of the same panel: the same sign-in in a
+// child process with no window (once before the window, once after it).
+//
+// Prints each step of the window's sign-in (submit -> account check -> first catalogue request
+// -> the sync's end -> live TV opened -> channel rows drawn) beside the windowless sync's, the
+// target (submit to drawn rows within 1.2 x the windowless sync) and which step takes the
+// rest; and the program's resident memory idle on the sign-in page, at the sync's peak and
+// idle on live TV afterwards, with SQLite's share and the window's share (the memory the
+// window, its QML and scene graph and the GL driver took before the sign-in).
+
+#include "support/bench_figures.h"
+#include "support/panel_fixture.h"
+#include "support/panel_process.h"
+#include "support/temp_store.h"
+
+#include "catalog/playlist.h"
+#include "catalog/playlist_admission.h"
+#include "core/app_config.h"
+#include "core/app_hooks.h"
+#include "livetv/channel_list_model.h"
+#include "livetv/register_livetv_screens.h"
+#include "player/playback_probe.h"
+#include "player/register_player_screens.h"
+#include "player/subtitle_languages.h"
+#include "shell/app_wiring.h"
+#include "shell/login_screen_state.h"
+#include "shell/navigator.h"
+#include "shell/root_app_state.h"
+#include "vod/register_vod_screens.h"
+
+#include "qml_plugin_imports.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+using namespace tarnovelle;
+using benchsupport::monotonicNs;
+
+namespace {
+
+constexpr double targetRatio = 1.2;
+
+// Runs the event loop until `done` holds (checked whenever `check` is called, and every 20 ms)
+// or the time is up; false on time-out. Waits in an event loop, never in a sleep, so the
+// program's own timers and frames run on time.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// The event loop for a while, for a page to settle.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Credentials {
+    QString username;
+    QString password;
+};
+
+// The fixture's default credentials, which the panel process accepts. The fixture itself is
+// not kept: it runs servers of its own and points the program at them while it lives.
+Credentials panelCredentials()
+{
+    const testsupport::PanelFixture fixture;
+    return {fixture.username, fixture.password};
+}
+
+// The resident memory with SQLite's own share at the same moment.
+struct Snapshot {
+    benchsupport::ResidentMemory memory;
+    double sqliteMb = 0;
+};
+Snapshot snapshot() { return {benchsupport::residentMemory(), sqlite3_memory_used() / 1048576.0}; }
+
+// The windowless sync, in a child process: "windowless <start ns> <end ns> <peak MB>".
+int windowlessSync(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("tarnovelle.*.debug=false"));
+    showMessageHook() = [](const MessageOptions &o) {
+        std::fprintf(stderr, "windowless sync, message: %s %s\n", qPrintable(o.title.value_or(QString())),
+                     qPrintable(o.message.value_or(QString())));
+    };
+    testsupport::TempStore store;
+    const Credentials credentials = panelCredentials();
+    AppConfig::instance().playlistServiceAddress = QString::fromUtf8(argv[2]);
+    PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
+    benchsupport::resetPeakResident();
+    const qint64 start = monotonicNs();
+    const bool ok = testsupport::awaitTask(addPlaylist(playlist, credentials.password, credentials.username));
+    const qint64 end = monotonicNs();
+    std::printf("windowless %lld %lld %.1f %d\n", qlonglong(start), qlonglong(end),
+                benchsupport::residentMemory().peakMb, ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+struct WindowlessFigures {
+    double totalMs = -1;
+    double toCatalogueMs = -1;   // start -> first catalogue request
+    double peakMb = 0;
+};
+
+WindowlessFigures runWindowlessSync(benchsupport::PanelProcess &panel)
+{
+    panel.takeArrivals(0);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--windowless-sync"), panel.serviceAddress});
+    WindowlessFigures figures;
+    if (!child.waitForFinished(300000)) {
+        child.kill();
+        return figures;
+    }
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 5 || parts[0] != "windowless" || parts[4] != "1")
+            continue;
+        const qint64 start = parts[1].toLongLong();
+        figures.totalMs = (parts[2].toLongLong() - start) / 1e6;
+        figures.peakMb = parts[3].toDouble();
+        for (const auto &[ms, what] : panel.takeArrivals(start)) {
+            if (what.endsWith(QLatin1String("get_live_streams"))) {
+                figures.toCatalogueMs = ms;
+                break;
+            }
+        }
+    }
+    return figures;
+}
+
+void printMemory(const char *when, const Snapshot &at)
+{
+    const benchsupport::ResidentMemory &m = at.memory;
+    std::printf("  %-34s %7.1f MB resident: heap in use %.1f MB (of it SQLite's own %.1f MB), other anonymous %.1f MB, "
+                "files mapped %.1f MB, shared %.1f MB\n",
+                when, m.totalMb, m.mallocMb, at.sqliteMb, std::max(0.0, m.anonymousMb - m.mallocMb), m.fileMb,
+                m.sharedMb);
+}
+
+// Key presses and releases for each character, a little apart, as a typist makes them.
+void typeText(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1(), Qt::NoModifier, 20);
+}
+
+int itemCount(const QQuickItem *item)
+{
+    int count = 1;
+    for (const QQuickItem *child : item->childItems())
+        count += itemCount(child);
+    return count;
+}
+
+// The live TV channel list's view: the list whose model is the channel rows.
+QQuickItem *findChannelList(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (qobject_cast<ChannelListModel *>(item->property("model").value<QObject *>()))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findChannelList(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// The list draws rows: it has rows and its first row's item is visible and not faded out.
+bool drawsRows(QQuickItem *list)
+{
+    if (!list || list->property("count").toInt() <= 0)
+        return false;
+    QQuickItem *first = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    if (!first || !first->isVisible() || first->property("channelName").toString().isEmpty())
+        return false;
+    for (const QQuickItem *item = first; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--serve-panel") == 0)
+        return benchsupport::servePanel(argc, argv, benchsupport::largePanelSize);
+    if (argc > 2 && qstrcmp(argv[1], "--windowless-sync") == 0)
+        return windowlessSync(argc, argv);
+
+    // The program in a home folder of its own: its database, preferences and caches.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral(".cache")).toUtf8());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    qunsetenv("TARNOVELLE_START_ROUTE");
+
+    // main's start-up.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Tarnovelle Player"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Tarnovelle"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(TARNOVELLE_VERSION));
+    std::setlocale(LC_NUMERIC, "C");
+    QLoggingCategory::setFilterRules(QStringLiteral("tarnovelle.*.debug=false"));
+
+    benchsupport::printMachineLoad();
+    benchsupport::PanelProcess panel;
+    const Credentials credentials = panelCredentials();
+    const double largestMb = panel.largestAnswer() / 1048576.0;
+    const double memoryTargetMb = 3.0 * largestMb + 150.0;
+    std::printf("generated panel (served by a child process): %d channels (%.1f MB), %d movies (%.1f MB), "
+                "%d series (%.1f MB)\n",
+                benchsupport::largePanelSize.channels, panel.liveBytes / 1e6, benchsupport::largePanelSize.movies,
+                panel.vodBytes / 1e6, benchsupport::largePanelSize.series, panel.seriesBytes / 1e6);
+
+    const WindowlessFigures before = runWindowlessSync(panel);
+    std::printf("windowless sync (child process, before the window): %.1f ms, peak %.1f MB\n", before.totalMs,
+                before.peakMb);
+
+    AppConfig::instance() = AppConfig::load();
+    AppConfig::instance().playlistServiceAddress = panel.serviceAddress;
+    StartupServices services = defaultStartupServices();
+    services.loadSubtitleLanguages = &loadSubtitleLanguages;
+    services.initPlaybackLibrary = &probePlaybackLibrary;
+    RootAppState root(std::move(services));
+    registerShellScreens(root);
+    registerPlayerScreens(root);
+    registerLiveTvScreens(root);
+    registerVodScreens(root);
+    const Snapshot withoutWindow = snapshot();
+
+    QElapsedTimer started;
+    started.start();
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = openMainWindow(engine, root);
+    if (!window) {
+        std::printf("the window did not load\n");
+        return 1;
+    }
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+
+    auto currentRoute = [&] {
+        Page *page = root.navigator() ? root.navigator()->currentPage() : nullptr;
+        return page ? page->routeName() : QString();
+    };
+    if (!waitFor([&] { return currentRoute() == QLatin1String("/login"); }, 120000)) {
+        std::printf("the sign-in page did not open\n");
+        return 1;
+    }
+    const double toSignInMs = double(started.nsecsElapsed()) / 1e6;
+    auto *login = qobject_cast<LoginScreenState *>(root.navigator()->currentPage()->screen());
+    if (!login || !waitFor([&] { return login->textEntryActive(); }, 60000)) {
+        std::printf("the sign-in page takes no typing\n");
+        return 1;
+    }
+    // Idle on the sign-in page: its form has faded in and nothing moves.
+    runFor(2000);
+    const int framesIdle = frames;
+    runFor(1000);
+    const Snapshot signInIdle = snapshot();
+    const int signInItems = itemCount(window->contentItem());
+    const int idleFrames = frames - framesIdle;
+
+    // Typed as a viewer does: the username, Enter on to the password, Enter on to the button.
+    typeText(window, credentials.username);
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!waitFor([&] { return login->selectedRow() == 1 && login->textEntryActive(); }, 30000)) {
+        std::printf("the password field did not open\n");
+        return 1;
+    }
+    typeText(window, credentials.password);
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!waitFor([&] { return login->selectedRow() == 2; }, 30000)) {
+        std::printf("the sign-in button did not take the focus\n");
+        return 1;
+    }
+    runFor(500);
+
+    // From here on every stamp is taken as it happens, in the event loop.
+    qint64 syncEndNs = 0;
+    qint64 liveTvNs = 0;
+    qint64 rowsNs = 0;
+    double syncPeakMb = 0;
+    double sqlitePeakMb = 0;
+    int framesInSync = 0;
+    int framesAtSubmit = 0;
+    bool signedIn = false;
+    bool rowsInFrame = false;
+    QPointer<QQuickItem> channelList;
+    QObject::connect(login, &LoginScreenState::submitted, [&](bool ok) {
+        syncEndNs = monotonicNs();
+        framesInSync = frames - framesAtSubmit;
+        signedIn = ok;
+        syncPeakMb = benchsupport::residentMemory().peakMb;
+        sqlitePeakMb = sqlite3_memory_highwater(0) / 1048576.0;
+    });
+    QObject::connect(root.navigator(), &Navigator::changed, [&](Page *page, Navigator::Operation) {
+        if (page && page->routeName() == QLatin1String("/channel") && !liveTvNs)
+            liveTvNs = monotonicNs();
+    });
+    QEventLoop drawn;
+    // The rows are in the scene when the frame's animations have run; that frame draws them.
+    QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
+        if (!liveTvNs || rowsInFrame)
+            return;
+        if (!channelList)
+            channelList = findChannelList(window->contentItem());
+        rowsInFrame = drawsRows(channelList);
+    });
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (rowsInFrame && !rowsNs) {
+            rowsNs = monotonicNs();
+            drawn.quit();
+        }
+    });
+    QTimer::singleShot(300000, &drawn, &QEventLoop::quit);
+    benchsupport::resetPeakResident();
+    sqlite3_memory_highwater(1);
+    panel.takeArrivals(0);
+    const double cpuBefore = benchsupport::processCpuSeconds();
+    framesAtSubmit = frames;
+    const qint64 submitNs = monotonicNs();
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!rowsNs)
+        drawn.exec();
+    const double cpuSecs = benchsupport::processCpuSeconds() - cpuBefore;
+    const double toRowsPeakMb = benchsupport::residentMemory().peakMb;
+    if (!signedIn || !rowsNs) {
+        std::printf("the sign-in did not reach live TV's rows (signed in: %d, live TV: %d)\n", int(signedIn),
+                    int(liveTvNs != 0));
+        return 1;
+    }
+    double accountCheckMs = -1;
+    double firstCatalogueMs = -1;
+    for (const auto &[ms, what] : panel.takeArrivals(submitNs)) {
+        if (accountCheckMs < 0)
+            accountCheckMs = ms;
+        if (firstCatalogueMs < 0 && what.endsWith(QLatin1String("get_live_streams")))
+            firstCatalogueMs = ms;
+    }
+
+    // Idle on live TV: the first programmes have come and the page stands still.
+    runFor(8000);
+    const int liveFramesBefore = frames;
+    runFor(1000);
+    const int liveIdleFrames = frames - liveFramesBefore;
+    const Snapshot liveIdle = snapshot();
+    const int liveItems = itemCount(window->contentItem());
+
+    const WindowlessFigures after = runWindowlessSync(panel);
+    std::printf("windowless sync (child process, after the window):  %.1f ms, peak %.1f MB\n", after.totalMs,
+                after.peakMb);
+
+    const double syncEndMs = benchsupport::msSince(submitNs, syncEndNs);
+    const double liveTvMs = benchsupport::msSince(submitNs, liveTvNs);
+    const double rowsMs = benchsupport::msSince(submitNs, rowsNs);
+    const double windowlessMs = (before.totalMs + after.totalMs) / 2;
+    const double windowlessToCatalogue = (before.toCatalogueMs + after.toCatalogueMs) / 2;
+    std::printf("\nstart-up to the sign-in page: %.0f ms\n", toSignInMs);
+    std::printf("sign-in in the real window, ms after Enter on \"Sign in\"     (windowless, mean of the two)\n");
+    std::printf("  account check arrives             %8.1f\n", accountCheckMs);
+    std::printf("  first catalogue request arrives   %8.1f   (%.1f)\n", firstCatalogueMs, windowlessToCatalogue);
+    std::printf("  the sync ends                     %8.1f   (%.1f)\n", syncEndMs, windowlessMs);
+    std::printf("  live TV opens                     %8.1f\n", liveTvMs);
+    std::printf("  first channel rows drawn          %8.1f\n", rowsMs);
+    std::printf("steps: submit -> first catalogue request %.1f ms (windowless %.1f), the sync's own span %.1f ms "
+                "(windowless %.1f), sync's end -> live TV's first drawn rows %.1f ms (windowless: none)\n",
+                firstCatalogueMs, windowlessToCatalogue, syncEndMs - firstCatalogueMs,
+                windowlessMs - windowlessToCatalogue, rowsMs - syncEndMs);
+    std::printf("the window drew %d frames during the sync (%.0f a second)\n", framesInSync,
+                framesInSync / (syncEndMs / 1000.0));
+    const double ratio = rowsMs / windowlessMs;
+    std::printf("submit -> rows drawn / windowless sync: %.1f / %.1f ms = %.2f (target < %.1f)%s; CPU of the program "
+                "in that time %.2f s\n",
+                rowsMs, windowlessMs, ratio, targetRatio, ratio < targetRatio ? "" : "  MISSED", cpuSecs);
+    // Which step takes the time over the windowless sync.
+    const double overStart = firstCatalogueMs - windowlessToCatalogue;
+    const double overSync = (syncEndMs - firstCatalogueMs) - (windowlessMs - windowlessToCatalogue);
+    const double overRows = rowsMs - syncEndMs;
+    const char *largest = overSync >= overRows && overSync >= overStart ? "the sync itself"
+                          : overRows >= overStart                       ? "opening live TV after the sync"
+                                                                        : "the start before the first request";
+    std::printf("over the windowless sync: %.1f ms before the first request, %.1f ms in the sync, %.1f ms opening "
+                "live TV; the most: %s\n",
+                overStart, overSync, overRows, largest);
+
+    std::printf("\nresident memory of the program (memory target for the sync's peak: 3 x largest answer (%.1f MB) + "
+                "150 MB = %.1f MB)\n",
+                largestMb, memoryTargetMb);
+    printMemory("before the window opens", withoutWindow);
+    printMemory("idle on the sign-in page", signInIdle);
+    std::printf("    the window's share (QML, scene graph, GL driver, fonts, pictures): %.1f MB, of which %.1f MB files "
+                "mapped (libraries, fonts) and %.1f MB anonymous; %d items in the scene, %d frames drawn in the idle "
+                "second\n",
+                signInIdle.memory.totalMb - withoutWindow.memory.totalMb,
+                signInIdle.memory.fileMb - withoutWindow.memory.fileMb,
+                signInIdle.memory.anonymousMb - withoutWindow.memory.anonymousMb, signInItems, idleFrames);
+    std::printf("  peak during the sync               %7.1f MB%s, SQLite's own peak %.1f MB (windowless: %.1f / %.1f MB)\n",
+                syncPeakMb, syncPeakMb < memoryTargetMb ? "" : "  MEMORY MISSED", sqlitePeakMb, before.peakMb,
+                after.peakMb);
+    std::printf("  peak up to the rows drawn          %7.1f MB%s\n", toRowsPeakMb,
+                toRowsPeakMb < memoryTargetMb ? "" : "  MEMORY MISSED");
+    printMemory("idle on live TV", liveIdle);
+    std::printf("    %d items in the scene, %d frames drawn in the idle second\n", liveItems, liveIdleFrames);
+    return 0;
+}
