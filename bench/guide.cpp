@@ -1,10 +1,12 @@
 // TV guide figures: a category of 2,000 channels with a whole day of programmes each: the time
 // from choosing the category to the first rows drawn (placeholders, then with their
 // programmes), and the frame times of a sideways scroll across the whole day with 15 rows in
-// view, driven one step per frame.
+// view, driven one step per frame, beside the same window standing still: the scroll's own cost
+// is what its frames take beyond the still window's.
 
 #include "core/clock.h"
 #include "livetv/guide_grid_state.h"
+#include "support/bench_figures.h"
 #include "support/guide_sample.h"
 #include "support/screenshot.h"
 #include "views/key_handler_set.h"
@@ -44,6 +46,7 @@ int main(int argc, char *argv[])
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
+    benchsupport::printMachineLoad();
     QTemporaryDir cache;
 
     const std::vector<ChannelPtr> channels = testsupport::sampleGuideChannels(channelCount);
@@ -148,17 +151,33 @@ int main(int argc, char *argv[])
     for (double ms : frameMs)
         maxMs = std::max(maxMs, ms);
     std::printf("guide: %d channels, %zu programmes of one day, %d rows in view\n", channelCount, programmes, visibleRows);
-    std::printf("  category chosen -> first rows drawn:       %8.1f ms (target < 200 ms)\n", firstRowsMs);
+    std::printf("  category chosen -> first rows drawn:       %8.1f ms (target < 150 ms)%s\n", firstRowsMs,
+                firstRowsMs < 150 ? "" : "  MISSED");
     std::printf("  category chosen -> rows with programmes:   %8.1f ms (includes the 300 ms start of the download)\n",
                 withEpgMs);
-    std::printf("  sideways scroll across the day: %zu frames, p95 %.2f ms (target < 16 ms), max %.2f ms, mean %.2f ms\n",
+    std::printf("  sideways scroll across the day: %zu frames, p95 %.2f ms, max %.2f ms, mean %.2f ms\n",
                 frameMs.size(), percentile(frameMs, 0.95), maxMs,
                 frameMs.empty() ? 0.0 : std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frameMs.size()));
     std::printf("    of which the scene graph's sync and render: p95 %.2f ms, max %.2f ms\n",
                 percentile(scroll.sceneMs, 0.95),
                 scroll.sceneMs.empty() ? 0.0 : *std::max_element(scroll.sceneMs.begin(), scroll.sceneMs.end()));
-    std::printf("  the same window standing still (swap cost): %zu frames, p95 %.2f ms, max %.2f ms\n",
-                baseline.frameMs.size(), percentile(baseline.frameMs, 0.95),
+    const double stillMedian = percentile(baseline.frameMs, 0.5);
+    std::printf("  the same window standing still (swap cost): %zu frames, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+                baseline.frameMs.size(), stillMedian, percentile(baseline.frameMs, 0.95),
                 baseline.frameMs.empty() ? 0.0 : *std::max_element(baseline.frameMs.begin(), baseline.frameMs.end()));
+    // The scroll's own cost: what a frame of the scroll takes beyond a frame of the still window
+    // (whose time is the copy of the window through the X server), and the scene graph's part
+    // of it beyond the still window's.
+    std::vector<double> ownMs;
+    for (double ms : frameMs)
+        ownMs.push_back(std::max(0.0, ms - stillMedian));
+    const double ownP95 = percentile(ownMs, 0.95);
+    std::printf("  the scroll's own cost per frame (frame less the still window's median): p95 %.2f ms (target < 8 ms)%s, "
+                "mean %.2f ms\n",
+                ownP95, ownP95 < 8 ? "" : "  MISSED",
+                ownMs.empty() ? 0.0 : std::accumulate(ownMs.begin(), ownMs.end(), 0.0) / double(ownMs.size()));
+    std::printf("    of which the scene graph's sync and render beyond the still window's: p95 %.2f ms (still: p95 %.2f ms)\n",
+                std::max(0.0, percentile(scroll.sceneMs, 0.95) - percentile(baseline.sceneMs, 0.5)),
+                percentile(baseline.sceneMs, 0.95));
     return 0;
 }
