@@ -16,12 +16,15 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    NumberAnimation on t {
-        from: 0
-        to: 1
-        duration: 800
-        loops: Animation.Infinite
+    // Stepped 25 times a second from the wall clock rather than on every frame: each frame
+    // redraws the whole window, which a software renderer pays for on every core while the
+    // spinner stands over long work (a first sync turns for seconds).
+    Timer {
+        interval: 40
+        repeat: true
+        triggeredOnStart: true
         running: root.visible
+        onTriggered: root.t = (Date.now() % 800) / 800
     }
 
     function ramp(from, to) { return Math.max(0, Math.min(1, (t - from) / (to - from))) }
