@@ -16,6 +16,9 @@ packages=(
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
   qml6-module-qt5compat-graphicaleffects qml6-module-qtquick-shapes
   fonts-material-design-icons-iconfont fonts-dejavu-core
+  # Names in every script: DejaVu has Latin, Cyrillic, Greek, Hebrew and Arabic; these add
+  # Chinese, Japanese and Korean, Thai, Devanagari (and Arabic in a UI cut), and colour emoji.
+  fonts-wqy-microhei fonts-noto-ui-core fonts-noto-color-emoji
   xvfb xauth ffmpeg xdotool imagemagick
 )
 
