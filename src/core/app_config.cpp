@@ -26,6 +26,7 @@ AppConfig AppConfig::loadFile(const QString &path)
     config.subtitleSiteAddress = text("subtitleSiteAddress");
     config.subtitleDownloadAddress = text("subtitleDownloadAddress");
     config.videoSiteAddress = text("videoSiteAddress");
+    config.externalPlayer = text("externalPlayer");
     return config;
 }
 

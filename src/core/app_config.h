@@ -15,6 +15,9 @@ struct AppConfig {
     QString subtitleSiteAddress;
     QString subtitleDownloadAddress;
     QString videoSiteAddress;
+    // The outside player's command (a program and its own arguments); empty: the desktop's
+    // default application for the stream's type.
+    QString externalPlayer;
 
     // Reads the configuration file: TARNOVELLE_CONFIG, else the file beside the executable,
     // else the one in the source tree. A missing file gives empty values.

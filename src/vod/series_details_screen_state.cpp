@@ -3,6 +3,7 @@
 #include "catalog/playlist_preference_ops.h"
 #include "catalog/settings.h"
 #include "core/app_hooks.h"
+#include "player/external_player.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "views/option_menu_controller.h"
@@ -187,8 +188,8 @@ QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool
             co_return;
         m_selectedEpisode = episode;
         publishChanges();
-        // No outside player is built in; the address it would get stays unused.
-        Q_UNUSED(episodeStreamUrlIfAccountOk(*episode, m_playlist->account));
+        if (startExternalPlayer(episodeStreamUrlIfAccountOk(*episode, m_playlist->account)))
+            co_return;
         MessageOptions message;
         message.message = QStringLiteral("No external player is configured.");
         message.dismissLabel = QStringLiteral("Okay");

@@ -1,6 +1,10 @@
 #include "support/global_state.h"
 #include "support/test_registry.h"
 
+#include "core/app_config.h"
+#include "player/external_player.h"
+#include "shell/desktop_applications.h"
+#include "support/recording_program.h"
 #include "views/option_menu_controller.h"
 #include "vod/series_page_fixture.h"
 #include "vod/vod_test_support.h"
@@ -264,6 +268,94 @@ private Q_SLOTS:
         QCOMPARE(page.state->title(), QStringLiteral("Chapter 2"));
         QCOMPARE(page.hooks.messages.size(), 1);
         QCOMPARE(opt(page.hooks.messages.first().message), QStringLiteral("No external player is configured."));
+    }
+
+    // The configured command first, else the desktop's player for the stream's type; the
+    // address is the last argument. Only when neither starts is nothing configured.
+    void externalPlayerStarts()
+    {
+        const QString address = QStringLiteral("http://127.0.0.1:1/ep1_2.mkv");
+        auto openSecondEpisode = [](SeriesPage &page) {
+            QVERIFY(page.load());
+            page.press(KeySlot::Down);
+            page.press(KeySlot::Down);
+            page.press(KeySlot::Down);
+            page.press(KeySlot::Right);
+            page.press(KeySlot::LongSelect);
+            OptionMenuController::instance().tapEntry(1);
+            QTRY_COMPARE(page.recorded.size(), 1);
+        };
+        {
+            SeriesPage page;
+            testsupport::RecordingProgram configured;
+            AppConfig::instance().externalPlayer = "\"" + configured.path() + "\" --fs --title \"Sea House\"";
+            openSecondEpisode(page);
+            QCOMPARE(configured.waitForArguments(), (QStringList{"--fs", "--title", "Sea House", address}));
+            QVERIFY(page.hooks.messages.isEmpty());
+            QCOMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[1]);
+        }
+        {
+            SeriesPage page;
+            testsupport::RecordingProgram desktopPlayer;
+            AppConfig::instance().externalPlayer = QStringLiteral("/nonexistent/player");
+            QStringList asked;
+            applicationLookup() = [&](const QString &type) -> std::optional<DesktopApplication> {
+                asked << type;
+                DesktopApplication application;
+                application.exec = {desktopPlayer.path(), QStringLiteral("--play"), QStringLiteral("%U")};
+                return application;
+            };
+            openSecondEpisode(page);
+            QCOMPARE(desktopPlayer.waitForArguments(), (QStringList{"--play", address}));
+            QCOMPARE(asked, QStringList{"video/x-matroska"});
+            QVERIFY(page.hooks.messages.isEmpty());
+        }
+        {
+            // An account that may not play gives no address: nothing is started.
+            SeriesPage page;
+            testsupport::RecordingProgram configured;
+            AppConfig::instance().externalPlayer = "\"" + configured.path() + "\"";
+            page.playlist->account.status = AccountStatus::EXPIRED;
+            openSecondEpisode(page);
+            QTRY_COMPARE(page.hooks.messages.size(), 1);
+            QCOMPARE(opt(page.hooks.messages.first().message), QStringLiteral("No external player is configured."));
+            QTest::qWait(200);
+            QVERIFY(!configured.started());
+        }
+    }
+
+    void outsidePlayerAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("http") << "http://127.0.0.1:1/s/1.ts" << true;
+        QTest::newRow("https") << "https://127.0.0.1:1/s/1.mp4" << true;
+        QTest::newRow("rtsp") << "rtsp://127.0.0.1:1/live" << true;
+        QTest::newRow("rtmp") << "rtmp://127.0.0.1:1/app/live" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("option-like") << "--help" << false;
+        QTest::newRow("no host") << "http:///x.mkv" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void outsidePlayerAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, starts);
+        testsupport::RecordingProgram program;
+        AppConfig::instance().externalPlayer = "\"" + program.path() + "\"";
+        QCOMPARE(startExternalPlayer(address), starts);
+        if (starts)
+            QCOMPARE(program.waitForArguments(), QStringList{address});
+    }
+
+    void streamTypes()
+    {
+        QCOMPARE(streamVideoTypes("http://127.0.0.1/series/u/p/3.mkv"), QStringList{"video/x-matroska"});
+        QCOMPARE(streamVideoTypes("http://127.0.0.1/movie/u/p/3.mp4").value(0), QStringLiteral("video/mp4"));
+        QCOMPARE(streamVideoTypes("http://127.0.0.1/live/u/p/3.ts").value(0), QStringLiteral("video/mp2t"));
+        QVERIFY(streamVideoTypes("http://127.0.0.1/hls/u/p/3/index.m3u8").contains("application/vnd.apple.mpegurl"));
+        QCOMPARE(streamVideoTypes("http://127.0.0.1/u/p/3"), QStringList{});
+        QCOMPARE(streamVideoTypes("http://127.0.0.1/poster.png"), QStringList{});
     }
 
     void externalPlayerSetting()

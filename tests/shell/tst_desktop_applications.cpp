@@ -1,0 +1,173 @@
+#include "support/recording_program.h"
+#include "support/test_registry.h"
+
+#include "shell/desktop_applications.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnovelle;
+
+namespace {
+
+// A desktop of its own: the user's and the system's configuration and application folders
+// under one temporary folder, named by the XDG variables while the object lives.
+struct FakeDesktop {
+    FakeDesktop()
+    {
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                                 "XDG_CURRENT_DESKTOP"})
+            saved.append({name, qgetenv(name)});
+        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", path("etc").toUtf8());
+        qputenv("XDG_DATA_HOME", path("data").toUtf8());
+        qputenv("XDG_DATA_DIRS", (path("system1") + ":" + path("system2")).toUtf8());
+        qputenv("XDG_CURRENT_DESKTOP", "Tiled:GNOME");
+    }
+    ~FakeDesktop()
+    {
+        for (const auto &[name, value] : saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+    QString path(const QString &relative) const { return dir.filePath(relative); }
+    void write(const QString &relative, const QByteArray &text) const
+    {
+        const QString file = path(relative);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    void application(const QString &relative, const QByteArray &exec, const QByteArray &extra = {}) const
+    {
+        write(relative, "[Desktop Entry]\nType=Application\nName=A\nName[fr]=B\nExec=" + exec + "\n" + extra);
+    }
+
+    QTemporaryDir dir;
+    QList<QPair<const char *, QByteArray>> saved;
+};
+
+QString lookedUp(const QString &mimeType)
+{
+    const auto application = defaultApplicationFor(mimeType);
+    return application ? application->id : QStringLiteral("none");
+}
+
+} // namespace
+
+class DesktopApplicationsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The mimeapps.list files are read in the desktop's order, and a default whose entry is
+    // missing, hidden or removed passes to the next choice.
+    void findsTheDefaultApplication()
+    {
+        FakeDesktop desktop;
+        for (const char *id : {"user.desktop", "etc.desktop", "data.desktop", "system.desktop", "tiled.desktop",
+                               "cached.desktop", "added.desktop"})
+            desktop.application(QStringLiteral("system2/applications/") + id, "prog %U");
+        desktop.application("system1/applications/vendor/player.desktop", "vendorplayer %u");
+        desktop.application("system1/applications/hidden.desktop", "x", "Hidden=true\n");
+        desktop.application("system1/applications/absent-program.desktop", "x", "TryExec=/nonexistent/program\n");
+        desktop.write("system1/applications/link.desktop", "[Desktop Entry]\nType=Link\nURL=http://127.0.0.1/\n");
+
+        desktop.write("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=missing.desktop;user.desktop;\n"
+                                              "video/mp4=hidden.desktop;absent-program.desktop;link.desktop\n"
+                                              "[Removed Associations]\nvideo/x-matroska=added.desktop;\n");
+        desktop.write("config/tiled-mimeapps.list", "[Default Applications]\nvideo/webm=tiled.desktop\n");
+        desktop.write("etc/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=etc.desktop\n"
+                                           "video/webm=etc.desktop\nvideo/mp4=etc.desktop\n");
+        desktop.write("data/applications/mimeapps.list", "[Default Applications]\nvideo/ogg=data.desktop\n"
+                                                         "video/x-matroska=added.desktop\n"
+                                                         "[Added Associations]\nvideo/mpeg=added.desktop\n");
+        desktop.write("system1/applications/mimeapps.list", "[Default Applications]\nvideo/x-msvideo=vendor-player.desktop\n");
+        desktop.write("system2/applications/mimeinfo.cache", "[MIME Cache]\nvideo/mpeg=cached.desktop;\n"
+                                                             "video/x-matroska=added.desktop;cached.desktop;\n"
+                                                             "video/quicktime=hidden.desktop;\n");
+
+        QCOMPARE(lookedUp("x-scheme-handler/https"), QStringLiteral("user.desktop"));
+        QCOMPARE(lookedUp("video/webm"), QStringLiteral("tiled.desktop"));
+        QCOMPARE(lookedUp("video/mp4"), QStringLiteral("etc.desktop"));
+        QCOMPARE(lookedUp("video/ogg"), QStringLiteral("data.desktop"));
+        QCOMPARE(lookedUp("video/x-msvideo"), QStringLiteral("vendor-player.desktop"));
+        QCOMPARE(lookedUp("video/mpeg"), QStringLiteral("added.desktop"));
+        QCOMPARE(lookedUp("video/x-matroska"), QStringLiteral("cached.desktop"));
+        QCOMPARE(lookedUp("video/quicktime"), QStringLiteral("none"));
+        QCOMPARE(lookedUp("video/x-flv"), QStringLiteral("none"));
+        QCOMPARE(lookedUp(QString()), QStringLiteral("none"));
+    }
+
+    void readsTheEntry()
+    {
+        FakeDesktop desktop;
+        desktop.application("data/applications/browser.desktop", "\"/opt/my browser/run\" --new-window %u",
+                            "Categories=Network;WebBrowser;\n[Desktop Action new]\nExec=other\n");
+        desktop.application("data/applications/player.desktop", "player", "Categories=AudioVideo;Player;\n");
+        const auto browser = readDesktopEntry(desktop.path("data/applications/browser.desktop"));
+        QVERIFY(browser);
+        QCOMPARE(browser->exec, (QStringList{"/opt/my browser/run", "--new-window", "%u"}));
+        QVERIFY(browser->isWebBrowser());
+        const auto player = readDesktopEntry(desktop.path("data/applications/player.desktop"));
+        QVERIFY(player);
+        QVERIFY(!player->isWebBrowser());
+        desktop.application("data/applications/broken.desktop", "\"unclosed %u");
+        QVERIFY(!readDesktopEntry(desktop.path("data/applications/broken.desktop")));
+        QVERIFY(!readDesktopEntry(desktop.path("data/applications/none.desktop")));
+    }
+
+    void buildsTheCommand_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("command");
+        const QString a = QStringLiteral("http://127.0.0.1:9/a b;$(x)");
+        QTest::newRow("url code") << "vlc --started-from-file %U" << QStringList{"vlc", "--started-from-file", a};
+        QTest::newRow("file code") << "player %f" << QStringList{"player", a};
+        QTest::newRow("no code: last") << "player --fs" << QStringList{"player", "--fs", a};
+        QTest::newRow("icon and name dropped") << "player %i %c %k %u" << QStringList{"player", a};
+        QTest::newRow("percent kept") << "player --title=100%% %u" << QStringList{"player", "--title=100%", a};
+        QTest::newRow("quoted, escaped") << "\"my player\" \"say \\\"hi\\\"\" \\s %u" << QStringList{"my player", "say \"hi\"", a};
+        QTest::newRow("address once") << "player %u %U" << QStringList{"player", a};
+    }
+    void buildsTheCommand()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, command);
+        FakeDesktop desktop;
+        desktop.application("data/applications/p.desktop", exec.toUtf8());
+        const auto application = readDesktopEntry(desktop.path("data/applications/p.desktop"));
+        QVERIFY(application);
+        QCOMPARE(applicationCommand(*application, QStringLiteral("http://127.0.0.1:9/a b;$(x)")), command);
+    }
+
+    // The program gets the address as one argument, word for word: no shell reads it.
+    void startsTheProgram()
+    {
+        testsupport::RecordingProgram program;
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("marker"));
+        const QString address = QStringLiteral("http://127.0.0.1:9/s.mkv?a=1&b=2;touch ") + marker + QStringLiteral(" $(touch ") + marker + ")";
+        QVERIFY(startProgram({program.path(), QStringLiteral("--fs")}, address));
+        QCOMPARE(program.waitForArguments(), (QStringList{"--fs", address}));
+        QVERIFY(!QFile::exists(marker));
+
+        testsupport::RecordingProgram viaEntry;
+        DesktopApplication application;
+        application.exec = {viaEntry.path(), QStringLiteral("%U"), QStringLiteral("--last")};
+        QVERIFY(startApplication(application, address));
+        QCOMPARE(viaEntry.waitForArguments(), (QStringList{address, "--last"}));
+
+        QVERIFY(!startProgram({dir.filePath(QStringLiteral("no such program"))}, address));
+        QVERIFY(!startProgram({}, address));
+        QVERIFY(!startApplication(DesktopApplication{}, address));
+    }
+};
+
+TARNOVELLE_TEST(DesktopApplicationsTest)
+#include "tst_desktop_applications.moc"
