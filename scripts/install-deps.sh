@@ -15,6 +15,7 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
   qml6-module-qt5compat-graphicaleffects qml6-module-qtquick-shapes
+  qt6-webengine-dev qml6-module-qtwebengine
   fonts-material-design-icons-iconfont fonts-dejavu-core
   # Names in every script: DejaVu has Latin, Cyrillic, Greek, Hebrew and Arabic; these add
   # Chinese, Japanese and Korean, Thai, Devanagari (and Arabic in a UI cut), and colour emoji.

@@ -29,7 +29,7 @@ struct Entry {
     int interval;
 };
 
-std::array<Entry, 13> table()
+std::array<Entry, 14> table()
 {
     return {{
         {QStringLiteral("/login"), true, true, 80},
@@ -46,6 +46,8 @@ std::array<Entry, 13> table()
         {QStringLiteral("/settings"), true, true, 80},
         {settingsLoginRoute(), false, true, 80},
         {QStringLiteral("/settings/categories"), false, true, 80},
+        // The in-app web view of a details page's links.
+        {QStringLiteral("/web"), false, true, 80},
     }};
 }
 

@@ -1,5 +1,6 @@
 #include "shell/url_opener.h"
 
+#include "shell/desktop_applications.h"
 #include "shell/logging.h"
 
 #include <QDesktopServices>
@@ -20,6 +21,32 @@ bool openUrl(const QUrl &url)
         return false;
     }
     return urlOpener() ? urlOpener()(url) : false;
+}
+
+namespace {
+
+bool isWebAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+} // namespace
+
+bool openInOutsideApplication(const QUrl &url)
+{
+    if (!isWebAddress(url) || !applicationLookup())
+        return false;
+    const auto handler = applicationLookup()(QStringLiteral("x-scheme-handler/") + url.scheme());
+    if (!handler) {
+        qCInfo(lcShell) << "no application handles" << url.scheme() << "addresses";
+        return false;
+    }
+    if (handler->isWebBrowser()) {
+        qCInfo(lcShell).noquote() << "the handler of" << url.scheme() << "addresses is a web browser:" << handler->id;
+        return false;
+    }
+    return startApplication(*handler, url.toString(QUrl::FullyEncoded));
 }
 
 } // namespace tarnovelle

@@ -12,4 +12,8 @@ using UrlOpener = std::function<bool(const QUrl &url)>;
 UrlOpener &urlOpener();
 bool openUrl(const QUrl &url);
 
+// Opens a web address with the desktop's handler of its scheme when that is an application
+// other than a web browser. False when there is none, it is a browser, or it did not start.
+bool openInOutsideApplication(const QUrl &url);
+
 } // namespace tarnovelle

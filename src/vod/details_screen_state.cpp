@@ -23,7 +23,7 @@ DetailsPageServices defaultDetailsPageServices()
     services.loadCategoriesOfType = [](PlaylistPtr playlist, bool visibleOnly, QString word) {
         return loadCategoriesOfType(std::move(playlist), visibleOnly, std::move(word));
     };
-    services.openLink = [](const QString &link) { openLink(link); };
+    services.openLink = [](const QString &link, Navigator *navigator) { openLink(link, navigator); };
     return services;
 }
 
@@ -162,7 +162,7 @@ void DetailsScreenState::openTrailer()
         return;
     // Checked again at the moment of opening: only a watch link on the configured site opens.
     if (const auto link = trailerWatchLink(*trailer))
-        pageServices().openLink(*link);
+        pageServices().openLink(*link, navigator());
 }
 
 bool DetailsScreenState::onTop() const

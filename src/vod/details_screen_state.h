@@ -24,7 +24,8 @@ namespace tarnovelle {
 struct DetailsPageServices {
     std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool, CatalogItemPtr)> setItemFavourite;
     std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool, QString)> loadCategoriesOfType;
-    std::function<void(const QString &)> openLink;
+    // Opens a link; the page's navigator shows the in-app web view.
+    std::function<void(const QString &, Navigator *)> openLink;
     // The route table's change callback, run after the favourite flag changed.
     std::function<void()> onChanged;
 };

@@ -5,6 +5,7 @@
 #include "vod/catalog_browse_screen_state.h"
 #include "vod/movie_details_screen_state.h"
 #include "vod/series_details_screen_state.h"
+#include "vod/web_view_screen_state.h"
 
 namespace tarnovelle {
 
@@ -22,6 +23,8 @@ void registerVodScreens(RootAppState &root)
                         [](const ScreenContext &context) {
                             return new SeriesDetailsScreenState(context, defaultSeriesDetailsServices());
                         });
+    root.registerScreen(webViewRoute(), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/WebViewScreen.qml")),
+                        [](const ScreenContext &context) { return new WebViewScreenState(context); });
 }
 
 } // namespace tarnovelle

@@ -31,6 +31,7 @@ private Q_SLOTS:
         QTest::newRow("settings") << "/settings" << true << true << true << 80;
         QTest::newRow("settings login") << "/settings/login" << true << false << true << 80;
         QTest::newRow("categories") << "/settings/categories" << true << false << true << 80;
+        QTest::newRow("web view") << "/web" << true << false << true << 80;
         QTest::newRow("trailing slash") << "/movie/" << false << false << true << 80;
         QTest::newRow("letter case") << "/Movie" << false << false << true << 80;
         QTest::newRow("empty") << "" << false << false << true << 80;
@@ -49,7 +50,7 @@ private Q_SLOTS:
         QCOMPARE(spec.keyRepeatInterval, interval);
     }
 
-    void thirteenRoutes() { QCOMPARE(routeNames().size(), 13); }
+    void fourteenRoutes() { QCOMPARE(routeNames().size(), 14); }
 
     void stackOperations()
     {

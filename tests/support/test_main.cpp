@@ -14,6 +14,10 @@
 
 #include "qml_plugin_imports.h"
 
+#if defined(TARNOVELLE_TEST_WEBENGINE)
+#include "vod/web_engine_setup.h"
+#endif
+
 #include <QGuiApplication>
 #include <QMap>
 #include <QQuickWindow>
@@ -29,6 +33,9 @@ QMap<QString, TestFactory> &registeredTests();
 int main(int argc, char *argv[])
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+#if defined(TARNOVELLE_TEST_WEBENGINE)
+    tarnovelle::prepareWebEngine();
+#endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Tarnovelle Player Tests"));
     std::setlocale(LC_NUMERIC, "C");

@@ -73,7 +73,7 @@ struct DetailsPage : testsupport::ScreenHarness {
             categoryLoads << QStringLiteral("%1 %2").arg(word).arg(visibleOnly);
             co_return CategoryList{wholeFavourites, wholeWatching};
         };
-        services.openLink = [this](const QString &link) { links << link; };
+        services.openLink = [this](const QString &link, Navigator *) { links << link; };
     }
 
     // Pushes the browse route and above it the details route with the arguments, and starts the state.

@@ -1,0 +1,46 @@
+import QtQuick
+import QtWebEngine
+import Tarnovelle.Views
+import Tarnovelle.Vod
+
+// "/web": the linked page in the program's own web view, under a bar with the back button
+// and the address.
+Item {
+    id: root
+
+    required property WebViewScreenState state
+
+    Item {
+        id: bar
+        width: parent.width
+        height: 74.25
+
+        FocusIconButton {
+            x: 13.5
+            y: 13.5 - 27
+            highlighted: true
+            icon: Icons.material(0xE5C4)
+            onTapped: root.state.tapBack()
+        }
+
+        AppText {
+            x: 87.75
+            width: parent.width - x - 27
+            height: parent.height
+            text: root.state.address
+            size: 13
+            colour: Theme.dimWhite
+        }
+    }
+
+    WebEngineView {
+        objectName: "webView"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        // The page never takes the keys: Back and Escape always close the view.
+        activeFocusOnPress: false
+        url: root.state.url
+    }
+}
