@@ -9,12 +9,16 @@ Rectangle {
     id: root
 
     required property ProgrammeDetailsState details
+    // Over the guide a click goes on to the programme cell beneath (a second click on the same
+    // cell plays it); elsewhere the panel keeps the pointer from the views beneath.
+    property bool passesClicks: false
 
     visible: details.visible
     color: Qt.rgba(0, 0, 0, 230 / 255)
 
     FocusableBox {
         anchors.fill: parent
+        tappable: !root.passesClicks
     }
 
     Column {

@@ -38,8 +38,9 @@ Item {
         picker: root.state.categoryPicker
     }
 
+    // The picker shows itself only while open: it decides its own visibility, or its shade
+    // would take every click and keep blurring the page.
     PlaylistPicker {
-        visible: root.state.hasPlaylist
         picker: root.state.playlistPicker
     }
 

@@ -48,9 +48,11 @@ Item {
         opacity: panelState.shadeOpacity
     }
 
-    // The darkened area keeps taps, wheels and hovering from the views beneath.
+    // The darkened area keeps taps, wheels and hovering from the views beneath, only while
+    // the panel shows.
     MouseArea {
         anchors.fill: parent
+        enabled: !panelState.empty
         hoverEnabled: true
         acceptedButtons: Qt.AllButtons
         onWheel: wheel => wheel.accepted = true

@@ -182,6 +182,21 @@ bool AppProcess::type(const QString &text)
     return xdotool(toWindow({"type", "--delay", "40", text}));
 }
 
+bool AppProcess::hover(int x, int y)
+{
+    const QString window = findWindow();
+    return !window.isEmpty()
+        && xdotool(toWindow({"mousemove", "--window", window, "--sync", QString::number(x), QString::number(y)}));
+}
+
+bool AppProcess::click(int x, int y)
+{
+    if (!hover(x, y))
+        return false;
+    QTest::qWait(100);
+    return xdotool(toWindow({"click", "1"}));
+}
+
 bool AppProcess::signIn()
 {
     if (!waitForPage(QStringLiteral("/login")) || !focusWindow())

@@ -60,6 +60,11 @@ public:
     bool keyDown(const QString &keysym);
     bool keyUp(const QString &keysym);
     bool type(const QString &text);
+    // A left click at a point of the program's window (window coordinates), as a viewer's
+    // mouse makes it: the pointer moves there, rests a moment, then presses and releases.
+    bool click(int x, int y);
+    // The pointer moved to a point of the window, no button pressed.
+    bool hover(int x, int y);
     // The program's window as <build>/screenshots/<name>.png, raised first: other tests' windows
     // open and close on the same X screen meanwhile. Take it again while it does not show what
     // the test waits for (QTRY_VERIFY): a window that opened over it in between hides it.

@@ -1,0 +1,158 @@
+#include "support/app_process.h"
+#include "support/demo_panel.h"
+#include "support/screenshot.h"
+#include "support/test_registry.h"
+
+#include <QImage>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+// The menu bar's items as the window shows them, left to right: the spans of columns in the
+// bar's middle band that hold drawn pixels (labels, icons, pills), past the logo. Items lie 40 px
+// or more apart, the words of one label a few pixels.
+QList<QPair<int, int>> menuBarItems(const QImage &shot)
+{
+    QList<QPair<int, int>> items;
+    const int logoEnd = 27 + 108 + 6;
+    int start = -1, last = -100;
+    for (int x = logoEnd; x < shot.width(); ++x) {
+        bool drawn = false;
+        for (int y = 28; y < 54 && !drawn; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            drawn = std::max({c.red(), c.green(), c.blue()}) > 90;
+        }
+        if (!drawn)
+            continue;
+        if (x - last > 20) {
+            if (start >= 0)
+                items.append({start, last});
+            start = x;
+        }
+        last = x;
+    }
+    if (start >= 0)
+        items.append({start, last});
+    return items;
+}
+
+// How much of the area is nearly black: the programme details darken the whole guide.
+double darkShare(const QImage &shot, QRect area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) < 8)
+                ++dark;
+        }
+    return double(dark) / ((area.width() / 4 + 1) * (area.height() / 4 + 1));
+}
+
+} // namespace
+
+// The real program under the X server with the demo panel, driven by the pointer alone where a
+// viewer clicks: a poster opens its details; a menu bar entry opens its section; in the guide the
+// day button opens its days, a programme cell its details and a second click on it plays it.
+class PointerEndToEndTest : public QObject {
+    Q_OBJECT
+private:
+    // The window as a picture, taken again until it has the program's content.
+    QImage windowShot(AppProcess &app, const QString &name)
+    {
+        QImage shot;
+        for (int i = 0; i < 20 && shot.isNull(); ++i) {
+            if (app.screenshot(name))
+                shot = QImage(screenshotDirectory() + "/" + name + ".png");
+            if (shot.isNull())
+                QTest::qWait(500);
+        }
+        return shot.convertToFormat(QImage::Format_RGB32);
+    }
+    int opened(AppProcess &app, const QByteArray &route)
+    {
+        return int(app.log().count("opening page " + route + "\n"));
+    }
+
+private Q_SLOTS:
+    void clicksAct()
+    {
+        if (const QString why = endToEndUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+
+        DemoPanel panel;
+        AppProcess app(panel);
+        QVERIFY(app.start());
+        QVERIFY2(app.signIn(), app.log().constData());
+
+        // The movies: a click on the first poster opens its details.
+        app.openAt(QStringLiteral("/movie"));
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForPage(QStringLiteral("/movie")), app.log().constData());
+        QVERIFY2(app.waitForLog("items shown"), app.log().constData());
+        QVERIFY(app.focusWindow());
+        QTest::qWait(600);   // the page's fade-in
+        QVERIFY(app.click(110, 330));
+        QVERIFY2(app.waitForPage(QStringLiteral("/movie/info"), 15000), app.log().right(3000).constData());
+
+        // The movies again: the menu bar's "EPG Guide" (the fifth entry after Search, Live TV,
+        // Movies and TV Show) opens the guide.
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForLog("items shown"), app.log().constData());
+        QVERIFY(app.focusWindow());
+        QTest::qWait(600);
+        const QImage movies = windowShot(app, QStringLiteral("app_pointer_movies"));
+        const QList<QPair<int, int>> items = menuBarItems(movies);
+        QVERIFY2(items.size() >= 5, qPrintable(QString::number(items.size())));
+        const int guideX = (items[4].first + items[4].second) / 2;
+        QVERIFY(app.click(guideX, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(opened(app, "/tv-guide") > 0, 15000);
+        QVERIFY2(app.waitForLog("TV guide: programmes shown"), app.log().constData());
+        QTest::qWait(600);
+
+        // A programme on the third row, the one running now (just right of the now marker's
+        // red dot in the header): the first click shows its details over the grid, the second
+        // plays it.
+        const QImage guide = windowShot(app, QStringLiteral("app_pointer_guide"));
+        const QRect grid(240, 140, 1000, 520);
+        QVERIFY(darkShare(guide, grid) < 0.5);
+        // The marker's column: its dot and line in the accent colour (text edges are only a
+        // pixel or two of any colour).
+        int markerX = -1;
+        for (int x = 230; x < guide.width() && markerX < 0; ++x)
+            if (countPixels(guide, QColor(0xd8, 0x31, 0x3d), QRect(x, 83, 1, 100), 40) > 40)
+                markerX = x;
+        QVERIFY(markerX > 0);
+        const int cellX = std::min(markerX + 12, guide.width() - 30), cellY = 81 + 29 + 2 * 99 + 45;
+        const int channelsBefore = opened(app, "/channel");
+        QVERIFY(app.click(cellX, cellY));
+        QTRY_VERIFY_WITH_TIMEOUT(darkShare(windowShot(app, QStringLiteral("app_pointer_guide_details")), grid) > 0.5,
+                                 15000);
+        QCOMPARE(opened(app, "/channel"), channelsBefore);
+        QTest::qWait(600);   // past the double-click time: a second, separate click
+        QVERIFY(app.click(cellX, cellY));
+        QTRY_VERIFY_WITH_TIMEOUT(opened(app, "/channel") > channelsBefore, 15000);
+
+        // The guide again: the day button (at the left of the header) opens the days; down and
+        // Enter choose tomorrow, whose programmes are shown next.
+        app.openAt(QStringLiteral("/tv-guide"));
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForLog("TV guide: programmes shown"), app.log().constData());
+        QVERIFY(app.focusWindow());
+        QTest::qWait(600);
+        const auto shownTimes = [&app] { return int(app.log().count("TV guide: programmes shown")); };
+        const int before = shownTimes();
+        QVERIFY(app.click(14 + 100, 81 + 12));
+        QTest::qWait(1500);   // the single click's wait for a double click, the menu's fade-in
+        QVERIFY(app.screenshot(QStringLiteral("app_pointer_guide_days")));
+        QVERIFY(app.key(QStringLiteral("Down")));
+        QTest::qWait(350);
+        QVERIFY(app.key(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownTimes() > before, 15000);
+    }
+};
+
+TARNOVELLE_TEST(PointerEndToEndTest)
+#include "tst_pointer_end_to_end.moc"
