@@ -28,7 +28,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: 7 * root.u
-            color: channelCell.hovered || rowState.focused ? Qt.rgba(1, 1, 1, 180 / 255) : Theme.surfaceColour
+            color: rowState.focused && root.grid.rowsLit ? Qt.rgba(1, 1, 1, 180 / 255) : channelCell.hovered ? Theme.hoverColour : Theme.surfaceColour
             Column {
                 anchors.fill: parent
                 AppText {
@@ -38,7 +38,7 @@ Item {
                     size: 13
                     weight: Font.Light
                     alignment: Qt.AlignHCenter | Qt.AlignVCenter
-                    colour: channelCell.hovered || rowState.focused ? Theme.backgroundColour : "white"
+                    colour: rowState.focused && root.grid.rowsLit ? Theme.backgroundColour : "white"
                 }
                 Item { width: 1; height: 3 * root.u }
                 ChannelLogo {
@@ -78,6 +78,7 @@ Item {
                 delegate: GuideProgrammeCell {
                     row: rowState
                     horizontalOffset: root.grid.horizontalOffset
+                    rowsLit: root.grid.rowsLit
                 }
             }
         }

@@ -51,18 +51,20 @@ Item {
         }
     }
 
-    // The day button, drawn over the start of the ruler.
+    // The day button, drawn over the start of the ruler: reached by up from the first row.
     FocusableBox {
         id: dayButton
+        objectName: "guideDayButton"
+        readonly property bool focusLook: root.grid.dayButtonLit
         width: 150 * root.u
         height: 17 * root.u
-        onTapped: root.grid.showDayOptions()
+        onTapped: root.grid.tapDayButton()
         Rectangle {
             anchors.fill: parent
             radius: 10 * root.u
-            color: Theme.backgroundColour
+            color: dayButton.hovered ? Theme.hoverColour : Theme.backgroundColour
             border.width: 1
-            border.color: dayButton.hovered ? Theme.accentColour : "transparent"
+            border.color: root.grid.dayButtonLit ? Theme.accentColour : "transparent"
             AppText {
                 anchors.fill: parent
                 text: root.grid.dayLabel

@@ -3,7 +3,7 @@ import Tarnovelle.Views
 import Tarnovelle.LiveTv
 
 // One programme of a guide row, placed at its time and as wide as it lasts; its frame turns to
-// the accent colour while it has the focus or the pointer.
+// the accent colour while it has the focus; the pointer only lightens its fill.
 Item {
     id: root
 
@@ -18,9 +18,12 @@ Item {
     required property bool clock
     required property GuideChannelRowState row
     required property real horizontalOffset
+    // The grid's keys are on the rows (not on the day button, the menu bar or a panel).
+    required property bool rowsLit
 
     readonly property real u: 1.35
-    readonly property bool focused: row.focused && row.focusedProgramme === programme
+    readonly property bool focused: row.focused && row.focusedProgramme === programme && rowsLit
+    readonly property bool focusLook: focused
     // The title of a programme begun left of the view starts at the view's edge.
     readonly property real titleInset: horizontalOffset > startX && horizontalOffset < startX + cellWidth ? horizontalOffset - startX : 0
 
@@ -33,9 +36,9 @@ Item {
         id: frame
         anchors.fill: parent
         radius: 7 * root.u
-        color: root.now ? Theme.surfaceColour : Theme.backgroundColour
+        color: hover.hovered ? Theme.hoverColour : root.now ? Theme.surfaceColour : Theme.backgroundColour
         border.width: 2.7
-        property real lit: root.focused || hover.hovered ? 1 : 0
+        property real lit: root.focused ? 1 : 0
         Behavior on lit { NumberAnimation { duration: 200 } }
         border.color: Qt.tint(Theme.surfaceColour, Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, lit))
     }

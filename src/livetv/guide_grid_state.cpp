@@ -131,7 +131,17 @@ void GuideGridState::installGridKeys()
             co_return false;
         co_return co_await self->playGuideProgramme();
     };
-    m_gridKeys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self && self->channelCount() > 0; };
+    // Holding select opens the details of the focused programme, also of one that cannot play,
+    // so a keyboard viewer reads about upcoming programmes as a pointer viewer does.
+    m_gridKeys.onLongSelect = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        if (self->m_dayButtonFocused) {
+            self->showDayOptions();
+            co_return true;
+        }
+        co_return self->openFocusedDetails();
+    };
     // Answers whether it closed the details; the screen decides what back does otherwise.
     m_gridKeys.onBack = [self]() -> QCoro::Task<bool> {
         if (!self || !self->detailsOpen())
@@ -149,7 +159,7 @@ void GuideGridState::installGridKeys()
             co_return false;
         co_return co_await self->moveGuideFocusDown(step);
     };
-    m_gridKeys.onLeft = noopKeyHandler;
+    m_gridKeys.onLeft = [self](int) -> QCoro::Task<bool> { co_return !self || !self->m_dayButtonFocused; };
     m_gridKeys.onRight = noopKeyHandler;
     m_gridKeys.onRefocus = [self]() -> QCoro::Task<bool> {
         QTimer::singleShot(100, self, [self] {
@@ -167,7 +177,8 @@ void GuideGridState::viewReady()
     m_started = true;
     scrollGuideToNow();
     reloadGuideEpg();
-    QTimer::singleShot(500, this, [this] { announceGuideFocus(-1); });
+    // The first row keeps its highlight: taking it from every row once the grid has opened
+    // left a keyboard viewer without any focus on the screen.
     if (m_focused)
         QTimer::singleShot(100, this, &GuideGridState::recordHorizontalOffset);
 }
@@ -296,6 +307,20 @@ QCoro::Task<bool> GuideGridState::moveGuideFocus(int step, bool down)
         co_return true;
     if (channelCount() == 0)
         co_return false;
+    if (m_dayButtonFocused) {
+        // Up from the header is the screen's (its menu bar); down returns to the rows.
+        if (!down)
+            co_return false;
+        setDayButtonFocused(false);
+        announceGuideFocus(m_focusedRow);
+        co_return true;
+    }
+    // A single press up from the first row reaches the header's day button; a held key stops there.
+    if (!down && m_focusedRow == 0) {
+        if (step == 1)
+            setDayButtonFocused(true);
+        co_return true;
+    }
     if (step > 5)
         step = 3;
     const int row = guideRowAfterMove(m_focusedRow, channelCount(), step, down);
@@ -317,6 +342,10 @@ QCoro::Task<bool> GuideGridState::playGuideProgramme()
         setDetailsOpen(false);
         co_return true;
     }
+    if (m_dayButtonFocused) {
+        showDayOptions();
+        co_return true;
+    }
     if (channelCount() == 0)
         co_return false;
     if (!m_selectedProgramme)
@@ -324,8 +353,11 @@ QCoro::Task<bool> GuideGridState::playGuideProgramme()
     const ChannelPtr channel = focusedChannel();
     if (!channel)
         co_return true;
-    if (!isProgrammeNow(*m_selectedProgramme) && !isCatchupAvailable(*m_selectedProgramme, channel->tv_archive_duration))
+    // A programme that cannot play shows its details: select must answer with something.
+    if (!isProgrammeNow(*m_selectedProgramme) && !isCatchupAvailable(*m_selectedProgramme, channel->tv_archive_duration)) {
+        openFocusedDetails();
         co_return true;
+    }
     openChannelRoute(channel, m_selectedProgramme, false);
     co_return true;
 }
@@ -440,8 +472,39 @@ void GuideGridState::onProgrammeFocused(const EpgProgramme &programme)
     Q_EMIT selectedProgrammeChanged();
 }
 
+bool GuideGridState::openFocusedDetails()
+{
+    if (channelCount() == 0 || !m_selectedProgramme || !focusedChannel())
+        return false;
+    setDetailsOpen(true);
+    return true;
+}
+
+void GuideGridState::setDayButtonFocused(bool focused)
+{
+    if (focused == m_dayButtonFocused)
+        return;
+    m_dayButtonFocused = focused;
+    Q_EMIT focusPlaceChanged();
+}
+
+void GuideGridState::tapDayButton()
+{
+    setDayButtonFocused(true);
+    showDayOptions();
+}
+
+void GuideGridState::setKeyFocus(bool focused)
+{
+    if (focused == m_keyFocus)
+        return;
+    m_keyFocus = focused;
+    Q_EMIT focusPlaceChanged();
+}
+
 void GuideGridState::rowTapped(int row)
 {
+    setDayButtonFocused(false);
     setFocusedRow(row);
     setDetailsOpen(true);
     refreshDetails();
@@ -456,12 +519,16 @@ void GuideGridState::installRowKeys(GuideChannelRowState *row)
 {
     m_keyRow = row;
     QPointer<GuideChannelRowState> target(row);
-    m_gridKeys.onLeft = [target](int) -> QCoro::Task<bool> {
-        if (!target)
+    QPointer<GuideGridState> self(this);
+    // On the day button left is the screen's (its menu bar) and right has nowhere to go.
+    m_gridKeys.onLeft = [target, self](int) -> QCoro::Task<bool> {
+        if (!target || (self && self->m_dayButtonFocused))
             co_return false;
         co_return co_await target->previousGuideProgramme();
     };
-    m_gridKeys.onRight = [target](int) -> QCoro::Task<bool> {
+    m_gridKeys.onRight = [target, self](int) -> QCoro::Task<bool> {
+        if (self && self->m_dayButtonFocused)
+            co_return true;
         if (!target)
             co_return false;
         co_return co_await target->nextGuideProgramme();

@@ -75,6 +75,9 @@ class GuideGridState : public QObject {
     Q_PROPERTY(QAbstractItemModel *channelModel READ channelModel CONSTANT)
     Q_PROPERTY(int channelCount READ channelCount NOTIFY channelsChanged)
     Q_PROPERTY(tarnovelle::ProgrammeDetailsState *details READ details CONSTANT)
+    Q_PROPERTY(bool dayButtonFocused READ dayButtonFocused NOTIFY focusPlaceChanged)
+    Q_PROPERTY(bool rowsLit READ rowsLit NOTIFY focusPlaceChanged)
+    Q_PROPERTY(bool dayButtonLit READ dayButtonLit NOTIFY focusPlaceChanged)
 
 public:
     GuideGridState(KeyHandlerSet &gridKeys, GuideGridServices services, QObject *parent = nullptr);
@@ -95,6 +98,18 @@ public:
     Q_INVOKABLE void changeGuideDay(int offset);
     void reloadGuideEpg();
     Q_INVOKABLE void showDayOptions();
+    // The day button in the header: reached by up from the first row, left by down.
+    bool dayButtonFocused() const { return m_dayButtonFocused; }
+    void setDayButtonFocused(bool focused);
+    Q_INVOKABLE void tapDayButton();
+    // Whether the screen's keys go to the grid (not to its menu bar or an open panel): only
+    // then does the grid show where its focus is.
+    void setKeyFocus(bool focused);
+    bool keyFocus() const { return m_keyFocus; }
+    bool rowsLit() const { return m_keyFocus && !m_dayButtonFocused; }
+    bool dayButtonLit() const { return m_keyFocus && m_dayButtonFocused; }
+    // Opens the details of the programme focused last, whatever its time.
+    bool openFocusedDetails();
 
     // Row callbacks.
     void onProgrammeFocused(const EpgProgramme &programme);
@@ -143,6 +158,7 @@ Q_SIGNALS:
     void horizontalOffsetChanged();
     void channelsChanged();
     void selectedProgrammeChanged();
+    void focusPlaceChanged();
     // The focus stream: rows compare posY with their index and keep the event.
     void focusAnnounced(int posY, const std::optional<tarnovelle::EpgProgramme> &event);
     // The timeline stream: the guide timeline changed for these channel EPG ids (all when empty).
@@ -186,6 +202,8 @@ private:
     qreal m_horizontalOffset = 0;
     bool m_epgReady = false;
     bool m_detailsOpen = false;
+    bool m_dayButtonFocused = false;
+    bool m_keyFocus = true;
 
     QTimer m_epgStartTimer;
     QTimer m_minuteTimer;

@@ -72,6 +72,11 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
         this);
 
     QPointer<TvGuideScreenState> self(this);
+    // An open panel takes the keys: the grid shows no focus meanwhile.
+    connect(this, &SectionScreenState::overlaysChanged, this, [self] {
+        if (self)
+            self->syncGridFocus();
+    });
     // A desktop has no screen wake lock for this page to release.
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, [self] {
         if (!self)
@@ -311,6 +316,11 @@ void TvGuideScreenState::playlistChosen(const QString &listId, CategoryPtr categ
     Q_UNUSED(loading);
 }
 
+void TvGuideScreenState::syncGridFocus()
+{
+    m_grid->setKeyFocus(!m_sideMenuFocused && !searchOpen() && !pickerOpen());
+}
+
 void TvGuideScreenState::categoryHidden()
 {
     updatePickers();
@@ -323,6 +333,7 @@ void TvGuideScreenState::setSideMenuFocused(bool focused)
         return;
     m_sideMenuFocused = focused;
     placeSideMenuCursor(focused);
+    syncGridFocus();
     Q_EMIT focusChanged();
 }
 
@@ -364,7 +375,13 @@ QCoro::Task<bool> TvGuideScreenState::gridKey(KeySlot slot, int step)
     if (!self)
         co_return true;
     auto handling = m_gridKeys.invoke(slot, step);
-    co_return co_await std::move(handling);
+    const bool handled = co_await std::move(handling);
+    // Up or left with nowhere to go in the grid (from the header's day button) reach the menu bar.
+    if (self && !handled && (slot == KeySlot::Up || slot == KeySlot::Left)) {
+        setSideMenuFocused(true);
+        co_return true;
+    }
+    co_return handled;
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyUp(int step)
@@ -394,6 +411,15 @@ QCoro::Task<bool> TvGuideScreenState::keySelect(int step)
 
 QCoro::Task<bool> TvGuideScreenState::keyLongSelect()
 {
+    // On the grid the hold opens the focused programme's details; with them open, or from a
+    // panel, it opens the menu of the channel chosen in the search.
+    if (!pickerOpen() && !searchOpen() && !m_sideMenuFocused && !m_grid->detailsOpen()) {
+        QPointer<TvGuideScreenState> self(this);
+        auto handling = m_gridKeys.invoke(KeySlot::LongSelect);
+        const bool handled = co_await std::move(handling);
+        if (!self || handled)
+            co_return true;
+    }
     showChannelMenu();
     co_return true;
 }

@@ -111,6 +111,8 @@ protected:
     void categoryHidden() override;
 
 private:
+    // The grid shows its focus only while the keys go to it.
+    void syncGridFocus();
     void setSideMenuFocused(bool focused);
     // A key the chrome does not take goes to the grid.
     QCoro::Task<bool> gridKey(KeySlot slot, int step = 1);

@@ -14,6 +14,8 @@ QtObject {
     readonly property color introBlue: "#3970e1"
     readonly property color markerGreen: "#ff81c784"
     readonly property color dimWhite: "#99ffffff"
+    // Under the pointer: a lighter fill, never the focus look.
+    readonly property color hoverColour: "#2c302f"
 
     readonly property real displayScale: AppTheme.displayScale
     readonly property real textSizeFactor: AppTheme.textSizeFactor

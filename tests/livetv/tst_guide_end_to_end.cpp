@@ -69,11 +69,14 @@ private Q_SLOTS:
                 QVERIFY(key("Down"));
             QVERIFY(key("Left"));
             QVERIFY(key("Return"));
-            // A row without an archive opens nothing: given 1.5 s to show it does not, then the next.
+            // A row without an archive shows the programme's details instead: given 1.5 s to show
+            // it plays nothing, then back closes them and the next row is tried.
             for (int i = 0; i < 10 && !replayed; ++i) {
                 QTest::qWait(150);
                 replayed = opened("/channel") > channelsBefore;
             }
+            if (!replayed)
+                QVERIFY(key("Escape"));
         }
         QVERIFY2(replayed, app.log().right(3000).constData());
 

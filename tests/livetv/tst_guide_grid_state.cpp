@@ -182,12 +182,21 @@ private Q_SLOTS:
         QTRY_VERIFY(row(1).focused());
         QVERIFY(!row(0).focused());
         QCOMPARE(focusedTitle(1), QStringLiteral("20:20"));
-        // A held up key stops at the top; a single press from the top wraps to the last row.
+        // A held up key stops at the top; a single press from the bottom wraps to the first row.
         QVERIFY(press(KeySlot::Up, 2));
         QCOMPARE(m_grid->focusedRow(), 0);
         QVERIFY(press(KeySlot::Up, 6));
         QCOMPARE(m_grid->focusedRow(), 0);
-        QVERIFY(press(KeySlot::Up));
+        QVERIFY(!m_grid->dayButtonFocused());
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Down));
+        QCOMPARE(m_grid->focusedRow(), 0);
+        QVERIFY(press(KeySlot::Up));   // from the top: the header's day button
+        QVERIFY(m_grid->dayButtonFocused());
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Down));
         QCOMPARE(m_grid->focusedRow(), 2);
         QTRY_VERIFY(row(2).focused());
 
@@ -239,6 +248,8 @@ private Q_SLOTS:
         m_grid->onProgrammeFocused(m_panelProgrammes[0]);
         QVERIFY(press(KeySlot::Select));
         QCOMPARE(m_pushed.size(), opens ? 1 : 0);
+        // What cannot play shows its details instead.
+        QCOMPARE(m_grid->detailsOpen(), !opens);
         if (opens) {
             QCOMPARE(m_pushed[0].first, QStringLiteral("/channel"));
             const QVariantMap args = m_pushed[0].second;
@@ -268,6 +279,79 @@ private Q_SLOTS:
         QVERIFY(m_grid->detailsOpen());
         press(KeySlot::Back);
         QVERIFY(!m_grid->detailsOpen());
+    }
+
+    // Holding select shows the focused programme's details whatever its time, and plays nothing.
+    void holdingSelectOpensTheDetails_data()
+    {
+        QTest::addColumn<int>("startMinutesFromNow");
+        QTest::newRow("upcoming") << 90;
+        QTest::newRow("running") << -10;
+        QTest::newRow("ended, no archive") << -180;
+    }
+    void holdingSelectOpensTheDetails()
+    {
+        QFETCH(int, startMinutesFromNow);
+        const QDateTime start = at(today, 20, 0).addSecs(60 * startMinutesFromNow);
+        m_panelProgrammes = {programme(QStringLiteral("a"), start, 60, QStringLiteral("Show"))};
+        open({channel(1, QStringLiteral("a"))});
+        m_grid->onProgrammeFocused(m_panelProgrammes[0]);
+        QVERIFY(press(KeySlot::LongSelect));
+        QVERIFY(m_grid->detailsOpen());
+        QCOMPARE(m_grid->details()->programme()->start, start);
+        QVERIFY(m_pushed.isEmpty());
+        QVERIFY(press(KeySlot::Back));
+        QVERIFY(!m_grid->detailsOpen());
+    }
+
+    // The first row keeps its highlight once the grid has opened (it used to lose it after half
+    // a second, leaving nothing focused).
+    void theFirstRowKeepsItsFocus()
+    {
+        m_panelProgrammes = {programme(QStringLiteral("a"), at(today, 19, 30), 60)};
+        open({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))});
+        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(row(0).focused());
+        QTest::qWait(800);   // past the old half second: the focus must not go
+        QVERIFY(row(0).focused());
+        QVERIFY(!row(1).focused());
+        QVERIFY(m_grid->rowsLit());
+    }
+
+    // Up from the first row reaches the day button; select opens the days, which the keys walk
+    // and choose; down returns to the rows. Up and left from the button are the screen's.
+    void theDayButtonByKeys()
+    {
+        open({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))});
+        QTRY_VERIFY(row(0).focused());
+        QVERIFY(press(KeySlot::Up));
+        QVERIFY(m_grid->dayButtonFocused());
+        QVERIFY(m_grid->dayButtonLit());
+        QVERIFY(!m_grid->rowsLit());
+        QVERIFY(press(KeySlot::Right));   // nowhere to go: stays
+        QVERIFY(m_grid->dayButtonFocused());
+        QVERIFY(!press(KeySlot::Up));
+        QVERIFY(!press(KeySlot::Left));
+        QVERIFY(press(KeySlot::Select));
+        OptionMenuController &menu = OptionMenuController::instance();
+        QVERIFY(menu.isOpen());
+        QCOMPARE(menu.title(), QStringLiteral("Select day"));
+        QCOMPARE(menu.selectedIndex(), 3);   // today
+        QVERIFY(awaitTask(menu.keys().invoke(KeySlot::Down, 1)));
+        QVERIFY(awaitTask(menu.keys().invoke(KeySlot::Down, 1)));
+        QVERIFY(awaitTask(menu.keys().invoke(KeySlot::Select, 1)));
+        QVERIFY(!menu.isOpen());
+        QCOMPARE(m_grid->dayStart(), guideDayStart(today.addDays(2)));
+        QVERIFY(m_grid->dayButtonFocused());
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(!m_grid->dayButtonFocused());
+        QVERIFY(m_grid->rowsLit());
+        QCOMPARE(m_grid->focusedRow(), 0);
+        QVERIFY(row(0).focused());
+        // The screen's keys elsewhere (its menu bar): no row shows the focus.
+        m_grid->setKeyFocus(false);
+        QVERIFY(!m_grid->rowsLit());
+        QVERIFY(!m_grid->dayButtonLit());
     }
 
     // A newer day's run ends the old one: no batch for the old day is sent after the change.

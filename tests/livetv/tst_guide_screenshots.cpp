@@ -102,11 +102,36 @@ private Q_SLOTS:
         QTest::mouseMove(&scene.window(), QPoint(5, 635));
         QVERIFY(scene.waitUntil([&] { return grid.epgReady(); }));
         QVERIFY(scene.waitUntil([&] { return grid.linkedGroup()->offset() > 0 && !grid.linkedGroup()->moving(); }));
+        const QColor accent(0xd8, 0x31, 0x3d);
+        // One focus from the first frame on, and it stays: the first row's programme.
+        scene.settle(800);
+        const QImage first = scene.grabWhen("guide-first-focus", [&](const QImage &shot) {
+            return focusLookProblem(scene.root(), shot, accent).isEmpty();
+        });
+        QVERIFY2(focusLookProblem(scene.root(), first, accent).isEmpty(), qPrintable(focusLookProblem(scene.root(), first, accent)));
+        // Up to the header's day button: it alone shows the focus.
+        QVERIFY(awaitTask(keys.invoke(KeySlot::Up)));
+        const QImage day = scene.grabWhen("guide-day-button", [&](const QImage &shot) {
+            return focusLookProblem(scene.root(), shot, accent).isEmpty();
+        });
+        QVERIFY2(focusLookProblem(scene.root(), day, accent).isEmpty(), qPrintable(focusLookProblem(scene.root(), day, accent)));
+        QVERIFY(grid.dayButtonFocused());
+        QVERIFY(awaitTask(keys.invoke(KeySlot::Down)));
+        // The pointer over another row's programme lightens it and draws no second frame.
+        const int hoverY = qRound(rowItem(scene.root(), 3)->mapToScene(QPointF(0, 67 * 1.35 / 2)).y());
+        QTest::mouseMove(&scene.window(), QPoint(700, hoverY));
+        const QRect hovered(600, hoverY - 40, 200, 80);
+        const QImage hover = scene.grabWhen("guide-hover", [&](const QImage &shot) {
+            return countPixels(shot, QColor(0x2c, 0x30, 0x2f), hovered, 4) > 1000;
+        });
+        QVERIFY(countPixels(hover, QColor(0x2c, 0x30, 0x2f), hovered, 4) > 1000);
+        QVERIFY2(countPixels(hover, accent, hovered, 40) < 20, qPrintable(QString::number(countPixels(hover, accent, hovered, 40))));
+        QVERIFY2(focusLookProblem(scene.root(), hover, accent).isEmpty(), qPrintable(focusLookProblem(scene.root(), hover, accent)));
+        QTest::mouseMove(&scene.window(), QPoint(5, 635));
         // Down once: the second row is focused, with its programme closest to the first row's.
         QVERIFY(awaitTask(keys.invoke(KeySlot::Down)));
         QVERIFY(scene.waitUntil([&] { return focusedRowAtTop(scene, grid) && rowOpaque(scene, grid.focusedRow()); }, 20000));
         // The now marker's line is accent-red down the rows.
-        const QColor accent(0xd8, 0x31, 0x3d);
         const int lineX = int(155 * 1.35 + qRound(grid.nowMarkerX() - grid.linkedGroup()->offset()));
         const QRect lineColumn(lineX - 1, 150, 3, 400);
         const QImage shot = scene.grabWhen("guide-today", [&](const QImage &shot) {

@@ -199,6 +199,33 @@ private Q_SLOTS:
         QCOMPARE(top(), entry);
     }
 
+    // Up from the first row reaches the day button, up or left from there the menu bar, and
+    // down from the bar returns to the button, where the focus was.
+    void theDayButtonLeadsToTheMenuBar()
+    {
+        TvGuideScreenState &s = open({playlist("B")});
+        QTRY_VERIFY(s.grid()->channelCount() > 0);
+        QVERIFY(s.grid()->rowsLit());
+        QVERIFY(press(KeySlot::Up));
+        QVERIFY(s.grid()->dayButtonFocused());
+        QVERIFY(press(KeySlot::Up));
+        QVERIFY(s.sideMenuFocused());
+        QVERIFY(!s.grid()->dayButtonLit());   // one focus: the bar's
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(!s.sideMenuFocused());
+        QVERIFY(s.grid()->dayButtonLit());
+        QVERIFY(press(KeySlot::Left));
+        QVERIFY(s.sideMenuFocused());
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(press(KeySlot::Down));
+        QVERIFY(s.grid()->rowsLit());
+        // An open picker has the keys: the grid shows no focus meanwhile.
+        s.toggleCategoryPicker();
+        QVERIFY(!s.grid()->rowsLit());
+        s.toggleCategoryPicker();
+        QVERIFY(s.grid()->rowsLit());
+    }
+
     void channelMenuFavouritesAndHiding()
     {
         TvGuideScreenState &s = open({playlist("B")});

@@ -162,4 +162,66 @@ QRect itemRect(const QQuickItem *item, const QImage &image)
     return QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect();
 }
 
+namespace {
+
+bool drawn(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() <= 0.01)
+            return false;
+    }
+    const QQuickWindow *window = item->window();
+    if (!window || item->width() <= 0 || item->height() <= 0)
+        return false;
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return scene.intersects(QRectF(0, 0, window->width(), window->height()));
+}
+
+void collectFocusLooks(QQuickItem *item, QList<QQuickItem *> &found)
+{
+    const QVariant look = item->property("focusLook");
+    if (look.isValid() && look.toBool() && drawn(item))
+        found.append(item);
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        collectFocusLooks(child, found);
+}
+
+} // namespace
+
+QList<QQuickItem *> focusLookItems(QQuickItem *root)
+{
+    QList<QQuickItem *> found;
+    if (root)
+        collectFocusLooks(root, found);
+    return found;
+}
+
+QString describeItems(const QList<QQuickItem *> &items)
+{
+    QStringList names;
+    for (const QQuickItem *item : items) {
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        names << QStringLiteral("%1 at %2,%3 %4x%5")
+                     .arg(QString::fromLatin1(item->metaObject()->className()))
+                     .arg(scene.x())
+                     .arg(scene.y())
+                     .arg(scene.width())
+                     .arg(scene.height());
+    }
+    return QStringLiteral("%1 items with the focus look: %2").arg(items.size()).arg(names.join(QStringLiteral("; ")));
+}
+
+QString focusLookProblem(QQuickItem *root, const QImage &shot, QColor accent)
+{
+    const QList<QQuickItem *> items = focusLookItems(root);
+    if (items.size() != 1)
+        return describeItems(items);
+    const QRect area = itemRect(items.front(), shot).intersected(shot.rect());
+    const int lit = countPixels(shot, Qt::white, area, 30) + countPixels(shot, accent, area, 30);
+    if (lit < 40)
+        return QStringLiteral("the focused %1 is not drawn with the focus look (%2 pixels)").arg(describeItems(items)).arg(lit);
+    return {};
+}
+
 } // namespace testsupport

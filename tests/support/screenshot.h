@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QQmlEngine>
 #include <QRect>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -74,5 +75,15 @@ int countNotBackground(const QImage &image, QColor background, QRect area = QRec
 int countColourful(const QImage &image, QRect area = QRect());
 // The area, in image pixels, an item covers in its window.
 QRect itemRect(const QQuickItem *item, const QImage &image);
+
+// The items under `root` that show the focus look now: every view that can draw it says so in
+// its `focusLook` property. Only items that are drawn count (visible, not faded out, inside the
+// window).
+QList<QQuickItem *> focusLookItems(QQuickItem *root);
+// Names the items for a failure message: their types and places.
+QString describeItems(const QList<QQuickItem *> &items);
+// What is wrong with the focus on the picture: empty when exactly one item under `root` shows
+// the focus look and its place on the picture holds the look's colours (white or the accent).
+QString focusLookProblem(QQuickItem *root, const QImage &shot, QColor accent);
 
 } // namespace testsupport
