@@ -29,8 +29,6 @@ Item {
             x: root.state.fullScreen ? 0 : parent.width / 2
             width: root.state.fullScreen ? parent.width : parent.width / 2
             height: parent.height
-            opacity: root.state.focusColumn < 0 ? 0.4 : 1
-            Behavior on opacity { NumberAnimation { duration: 200 } }
             AppText {
                 anchors.top: parent.top
                 anchors.topMargin: 27
@@ -49,15 +47,8 @@ Item {
             }
         }
 
-        Rectangle {
-            anchors.fill: parent
-            color: Qt.rgba(0, 0, 0, 150 / 255)
-            opacity: root.state.focusColumn < 0 ? 1 : 0
-            visible: opacity > 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-        }
-
-        // The side menu comes down over the dimmed columns while it has the focus.
+        // The side menu comes down over the top of the columns while it has the focus; the
+        // screen beneath stays as it was (the preview plays on).
         SideMenu {
             objectName: "liveSideMenu"
             menu: root.state.sideMenu

@@ -1,7 +1,8 @@
 import QtQuick
 import Tarnovelle.Views
 
-// One row of a settings column.
+// One row of a settings column. Its column's highlighted row is white only while the column has
+// the keys (one white row on the screen); in the other columns it shows as opened.
 FocusableBox {
     id: root
 
@@ -9,15 +10,18 @@ FocusableBox {
     property var glyph: null
     property bool highlighted: false
     property bool opened: false
-    readonly property bool lit: hovered || highlighted
-    readonly property color ink: lit ? Theme.backgroundColour : opened ? "white" : Theme.dimWhite
+    property bool columnFocused: true
+    readonly property bool lit: highlighted && columnFocused
+    readonly property bool focusLook: lit
+    readonly property bool marked: opened || highlighted
+    readonly property color ink: lit ? Theme.backgroundColour : marked ? "white" : Theme.dimWhite
 
     implicitHeight: 54
 
     Rectangle {
         anchors.fill: parent
         radius: 13.5
-        color: root.lit ? "white" : root.opened ? Theme.selectedRowColour : "transparent"
+        color: root.lit ? "white" : root.marked ? Theme.selectedRowColour : root.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
     }
     Row {
         anchors.verticalCenter: parent.verticalCenter

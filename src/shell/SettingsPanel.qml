@@ -46,6 +46,7 @@ Item {
             glyph: model.icon !== undefined ? Icons.material(model.icon) : null
             highlighted: index === root.panel.highlightedRow
             opened: index === root.panel.openedRow
+            columnFocused: root.panel.focused
             onTapped: root.screen.tapRow(root.column, index)
         }
         Connections {

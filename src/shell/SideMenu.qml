@@ -11,13 +11,11 @@ Item {
     implicitHeight: 81
     width: parent ? parent.width : 0
 
+    // A backdrop of its own: where the bar comes down over a page, the page's text never shows
+    // through its labels.
     Rectangle {
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.87) }
-            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.54) }
-            GradientStop { position: 1.0; color: "transparent" }
-        }
+        color: Theme.backgroundColour
     }
 
     Row {

@@ -1,7 +1,8 @@
 import QtQuick
 import Tarnovelle.Views
 
-// A section entry (pill, always labelled) or a menu-bar button (icon; label while hovered).
+// A section entry (pill, always labelled) or a menu-bar button (icon; label while hovered or
+// keyed). The key cursor draws the focus look; the pointer only lightens the item.
 FocusableBox {
     id: root
 
@@ -11,7 +12,8 @@ FocusableBox {
     property bool keyed: false      // the screen's key cursor is on it
     property bool pill: false
     property bool iconOnly: false
-    readonly property bool lit: hovered || keyed
+    readonly property bool lit: keyed
+    readonly property bool focusLook: keyed
     readonly property color ink: lit || selected ? Theme.backgroundColour : Theme.dimWhite
 
     implicitWidth: content.implicitWidth + 27
@@ -22,7 +24,7 @@ FocusableBox {
     Rectangle {
         anchors.fill: parent
         radius: root.pill ? height / 2 : 10.8
-        color: root.lit ? "white" : root.selected ? Qt.rgba(1, 1, 1, 0.54) : "transparent"
+        color: root.lit ? "white" : root.selected ? Qt.rgba(1, 1, 1, 0.54) : root.hovered ? Qt.rgba(1, 1, 1, 0.15) : "transparent"
     }
     Row {
         id: content
@@ -36,7 +38,7 @@ FocusableBox {
             anchors.verticalCenter: parent.verticalCenter
         }
         AppText {
-            visible: !root.iconOnly || root.hovered
+            visible: !root.iconOnly || root.hovered || root.keyed
             text: root.label
             size: 14
             colour: root.ink

@@ -10,7 +10,8 @@ FocusableBox {
     property var icon: null
     property string label: ""
     property bool compact: false
-    readonly property bool active: highlighted || hovered
+    readonly property bool active: highlighted
+    readonly property bool focusLook: highlighted
 
 
     Column {
@@ -27,7 +28,7 @@ FocusableBox {
             width: 47.25
             height: 47.25
             radius: width / 2
-            color: root.active ? "white" : Qt.rgba(1, 1, 1, 0)
+            color: root.active ? "white" : root.hovered ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(1, 1, 1, 0)
             Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
 
             AppIcon {

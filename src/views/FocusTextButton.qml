@@ -10,7 +10,8 @@ FocusableBox {
     property bool highlighted: false
     property real designWidth: NaN
     property var icon: null
-    readonly property bool active: highlighted || hovered
+    readonly property bool active: highlighted
+    readonly property bool focusLook: highlighted
 
     implicitWidth: isNaN(designWidth) ? content.implicitWidth + 2 * 2.7 : designWidth * 1.35
     implicitHeight: 60.75
@@ -20,7 +21,7 @@ FocusableBox {
         radius: 6.75
         border.width: 2.7
         border.color: "white"
-        color: root.active ? Theme.accentColour : "transparent"
+        color: root.active ? Theme.accentColour : root.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
 
         Row {
             id: content

@@ -7,7 +7,8 @@ FocusableBox {
 
     property string label: ""
     property bool highlighted: false
-    readonly property bool active: highlighted || hovered
+    readonly property bool active: highlighted
+    readonly property bool focusLook: highlighted
     readonly property color foreground: active ? "black" : Qt.rgba(1, 1, 1, 179 / 255)
 
     implicitWidth: row.implicitWidth + 2 * 13.5 + 2 * 2.7
@@ -20,7 +21,7 @@ FocusableBox {
         radius: 6.75
         border.width: 2.7
         border.color: Qt.rgba(1, 1, 1, 179 / 255)
-        color: root.active ? "white" : Qt.rgba(1, 1, 1, 0)
+        color: root.active ? "white" : root.hovered ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(1, 1, 1, 0)
         Behavior on color { ColorAnimation { duration: 100 } }
 
         Row {

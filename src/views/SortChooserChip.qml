@@ -1,7 +1,9 @@
 import QtQuick
 import Tarnovelle.Views
 
-// One sort option of a `SortChooser`. Selecting it reports its label 50 ms after the tap.
+// One sort option of a `SortChooser`. Selecting it reports its label 50 ms after the tap. The key
+// focus draws it white; the current sort is marked by its arrow and a grey fill, the pointer by
+// a fainter one.
 FocusableBox {
     id: root
 
@@ -15,7 +17,8 @@ FocusableBox {
     property var icon: null
 
     readonly property bool keyboardFocused: focusColumn === ownColumn && focusRow === row
-    readonly property color foreground: hovered || selected ? "black" : "white"
+    readonly property bool focusLook: keyboardFocused
+    readonly property color foreground: keyboardFocused ? "black" : "white"
 
     // Tapped, a moment later (the chip shows the tap first): its label.
     signal chosen(string label)
@@ -32,7 +35,7 @@ FocusableBox {
 
     Rectangle {
         anchors.fill: parent
-        color: root.hovered || root.selected ? "white" : root.keyboardFocused ? Qt.rgba(1, 1, 1, 61 / 255) : Qt.rgba(1, 1, 1, 0)
+        color: root.keyboardFocused ? "white" : root.selected ? Qt.rgba(1, 1, 1, 61 / 255) : root.hovered ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0)
         Behavior on color { ColorAnimation { duration: 100 } }
 
         Row {

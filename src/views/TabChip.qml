@@ -2,8 +2,8 @@ import QtQuick
 import Tarnovelle.Views
 import Qt5Compat.GraphicalEffects
 
-// A framed tile around any content that grows a little and shows the accent frame while
-// active; only the owner's selection casts the accent shadow. Taps are reported at once
+// A framed tile around any content that grows a little and shows the accent frame and shadow
+// while the owner's selection is on it; the pointer only lightens it. Taps are reported at once
 // (`tapped`).
 Item {
     id: root
@@ -12,7 +12,8 @@ Item {
     property real growth: 0
     property bool divider: false
     property bool hovered: false
-    readonly property bool active: selected || hovered
+    readonly property bool active: selected
+    readonly property bool focusLook: selected
     default property alias content: frame.data
 
     signal tapped()
@@ -47,6 +48,13 @@ Item {
         Item {
             id: frame
             anchors.fill: parent
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 9.45
+            visible: root.hovered && !root.selected
+            color: Qt.rgba(1, 1, 1, 0.08)
         }
 
         Rectangle {

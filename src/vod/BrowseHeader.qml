@@ -12,7 +12,8 @@ Item {
 
     FocusableBox {
         id: categoryButton
-        readonly property bool highlighted: hovered || (root.state.focusRow === -1 && root.state.focusColumn === 0)
+        readonly property bool highlighted: root.state.focusRow === -1 && root.state.focusColumn === 0
+        readonly property bool focusLook: highlighted
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: buttonContent.implicitWidth + 27
@@ -22,7 +23,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: 6.75
-            color: categoryButton.highlighted ? "white" : "transparent"
+            color: categoryButton.highlighted ? "white" : categoryButton.hovered ? Qt.rgba(1, 1, 1, 0.15) : "transparent"
             Behavior on color { ColorAnimation { duration: 100 } }
             Row {
                 id: buttonContent

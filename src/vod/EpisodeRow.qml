@@ -13,14 +13,15 @@ FocusableBox {
     required property string duration
     required property bool highlighted
     required property bool last
-    readonly property bool lit: highlighted || hovered
+    readonly property bool lit: highlighted
+    readonly property bool focusLook: highlighted
 
     height: 135
 
     Rectangle {
         anchors.fill: parent
         radius: 10.8
-        color: root.lit ? Theme.backgroundColour : "transparent"
+        color: root.lit ? Theme.backgroundColour : root.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
         border.width: root.lit ? 2.7 : 0
         border.color: "white"
         Behavior on color { ColorAnimation { duration: 200 } }

@@ -12,7 +12,8 @@ FocusableBox {
     property bool contentFocused: false
 
     property bool focused: false
-    readonly property bool highlighted: (contentFocused && focused) || hovered
+    readonly property bool highlighted: contentFocused && focused
+    readonly property bool focusLook: highlighted
 
     Connections {
         target: root.focusStream
@@ -43,7 +44,7 @@ FocusableBox {
             width: Math.min(parent.width, parent.height * 2 / 3)
             height: width * 3 / 2
             radius: 6.75
-            color: "#37474f"
+            color: root.hovered && !root.highlighted ? "#4a5d66" : "#37474f"
             border.width: root.highlighted ? 2.7 : 0
             border.color: Theme.accentColour
 

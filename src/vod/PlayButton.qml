@@ -9,7 +9,8 @@ FocusableBox {
     property bool focused: false
     property real watchedFraction: 0
     property string episodeLabel: ""
-    readonly property bool highlighted: focused || hovered
+    readonly property bool highlighted: focused
+    readonly property bool focusLook: focused
     readonly property color ink: highlighted ? "white" : Qt.rgba(1, 1, 1, 61 / 255)
     readonly property string label: episodeLabel.length > 0
         ? "Episode " + episodeLabel + "\n" + (watchedFraction > 0 ? "Continue To Play" : "Watch now")
@@ -30,7 +31,7 @@ FocusableBox {
                 width: 60.75
                 height: 60.75
                 radius: width / 2
-                color: root.highlighted ? "white" : Qt.rgba(1, 1, 1, 61 / 255)
+                color: root.highlighted ? "white" : root.hovered ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(1, 1, 1, 61 / 255)
                 Behavior on color { ColorAnimation { duration: 200 } }
                 AppIcon {
                     anchors.centerIn: parent

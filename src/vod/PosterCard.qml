@@ -21,7 +21,9 @@ FocusableBox {
 
     property bool focused: false
     property bool imageFailed: false
-    readonly property bool highlighted: focused || hovered
+    // The focus look only while the cards have the keys; the pointer only lightens the poster.
+    readonly property bool highlighted: focused && contentFocused
+    readonly property bool focusLook: highlighted
     readonly property bool showTitle: imageFailed || forceTitle || icon.length === 0
 
     Component.onCompleted: focused = itemKey === selectedKey
@@ -37,7 +39,7 @@ FocusableBox {
         id: frame
         width: root.width
         height: root.height
-        scale: (root.contentFocused && root.focused) || root.hovered ? 1.1 : 1.0
+        scale: root.highlighted ? 1.1 : 1.0
         Behavior on scale { NumberAnimation { duration: 200 } }
 
         RectangularGlow {
@@ -88,6 +90,13 @@ FocusableBox {
 
             FavouriteMark {
                 visible: root.favourite
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: face.radius
+                visible: root.hovered && !root.highlighted
+                color: Qt.rgba(1, 1, 1, 0.12)
             }
         }
     }

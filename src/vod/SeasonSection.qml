@@ -10,6 +10,7 @@ Row {
     property LabelRowsModel entries: null
     property int currentIndex: 0
     property bool focused: false
+    readonly property bool focusLook: focused
 
     // The viewer picked a season from the drop-down: its row in `entries`.
     signal seasonChosen(int index)

@@ -47,7 +47,16 @@ void CatalogBrowseScreenState::installKeys(KeyHandlerSet &keys)
 
 void CatalogBrowseScreenState::leaveSideMenu()
 {
-    setFocus(0, std::max(m_focusRow, m_items.empty() ? headerRow : 0));
+    const int row = std::max(m_focusRow, m_items.empty() ? headerRow : 0);
+    // Where the focus was: the header's own column, or the card, when it is still there.
+    int column = m_columnBeforeMenu;
+    if (row == headerRow)
+        column = std::min(column, lastHeaderColumn);
+    else if (allView())
+        column = rowAt(row) ? std::min(column, std::max(rowAt(row)->slotCount() - 1, 0)) : 0;
+    else if (row * m_columnCount + column >= int(m_items.size()))
+        column = 0;
+    setFocus(column, row);
     focusGridCell(m_focusColumn, m_focusRow);
 }
 
@@ -112,6 +121,9 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyLeft(int step)
             setFocus(m_focusColumn - 1, headerRow);
     } else if (contentFocused() && !m_items.empty() && m_focusColumn > 0) {
         setFocus(m_focusColumn - 1, m_focusRow);
+    } else if (contentFocused()) {
+        // Left on the first column reaches the menu bar, as from the header.
+        setFocus(sideMenuColumn, m_focusRow);
     }
     focusGridCell(m_focusColumn, m_focusRow);
     co_return true;
@@ -184,11 +196,9 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyBack()
         co_return *chrome;
     if (!self)
         co_return true;
-    if (m_focusColumn > 0) {
-        setFocus(sideMenuColumn, m_focusRow);
-        co_return false;
-    }
-    co_return true;
+    // Back with nothing open reaches the menu bar, from the header and the content alike.
+    setFocus(sideMenuColumn, m_focusRow);
+    co_return false;
 }
 
 QCoro::Task<bool> CatalogBrowseScreenState::keyRefocus()

@@ -512,6 +512,9 @@ void CatalogBrowseScreenState::setFocus(int column, int row)
         return;
     const bool wasContent = contentFocused();
     const bool wasMenu = m_focusColumn == sideMenuColumn;
+    // The menu bar hands the focus back to the column it came from.
+    if (column == sideMenuColumn && !wasMenu)
+        m_columnBeforeMenu = std::max(m_focusColumn, 0);
     m_focusColumn = column;
     m_focusRow = row;
     if ((column == sideMenuColumn) != wasMenu)

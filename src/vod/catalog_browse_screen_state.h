@@ -229,6 +229,7 @@ private:
     bool m_revealed = false;
     int m_focusColumn = 0;
     int m_focusRow = 0;
+    int m_columnBeforeMenu = 0;
     QString m_sortName = QStringLiteral("Default");
     bool m_descending = false;
     LabelRowsModel m_sortOptions;

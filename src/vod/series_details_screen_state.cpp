@@ -124,6 +124,10 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
             showMessage(message);
             m_focusRow = backRow;
             m_focusColumn = 0;
+        } else if (m_focusRow == nothingFocused) {
+            // The page shows its focus as soon as it has something to focus: the play button.
+            m_focusRow = buttonRow;
+            m_focusColumn = 0;
         }
         updateEpisodeList();
         publishChanges();
@@ -143,6 +147,8 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
     m_metadataDone = true;
     if (!m_info)
         setInfo(emptySeriesInfo());
+    if (m_focusRow == nothingFocused)
+        takeFirstFocus();
     updateEpisodeList();
     publishChanges();
 }

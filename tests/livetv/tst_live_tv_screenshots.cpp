@@ -100,6 +100,10 @@ private Q_SLOTS:
         QVERIFY(countPixels(shot, progressGrey, left, 10) > 100);
         QVERIFY(countPixels(shot, Qt::white, programmeList) > 200);
         QVERIFY(countPixels(shot, Qt::white, programmeList) < 8000);
+        // One focus on the screen: the list's current row (the playing row is white, no focus).
+        const QColor accent(0xd8, 0x31, 0x3d);
+        QString problem = focusLookProblem(scene.root(), shot, accent);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         state.showProgrammeDetails(details);
         // "Play" is highlighted in the accent colour once focused; "Close" is focused at first.
@@ -123,6 +127,9 @@ private Q_SLOTS:
         };
         const QImage menu = scene.grabWhen("live-tv-side-menu", menuShown);
         QVERIFY(countNotBackground(menu, QColor(0, 0, 0), QRect(0, 0, menu.width(), 81), 40) > 500);
+        // The bar's item alone shows the focus: the list's row gives it up.
+        problem = focusLookProblem(scene.root(), menu, accent);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         loadedPlaylists().clear();
     }
 

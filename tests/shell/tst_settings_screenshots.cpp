@@ -92,12 +92,21 @@ private Q_SLOTS:
         auto infoLines = [](const QImage &shot) {
             return countNotBackground(shot, background, QRect(2 * shot.width() / 3, 500, shot.width() / 3, 200));
         };
+        auto secondColumn = [](const QImage &shot) {
+            return countPixels(shot, Qt::white, QRect(shot.width() / 3, 81, shot.width() / 3, shot.height() - 81));
+        };
+        // One white row, in the column that has the keys (the second, tapped last); the other
+        // columns' highlighted rows are marked grey, their labels white.
         const QImage shot = scene.grabWhen("settings-columns", [&](const QImage &shot) {
-            return firstColumn(shot) > 500 && thirdColumn(shot) > 500 && infoLines(shot) > 50;
+            return secondColumn(shot) > 5000 && infoLines(shot) > 50;
         });
-        QVERIFY(firstColumn(shot) > 500);
-        QVERIFY(thirdColumn(shot) > 500);
+        QCOMPARE(state->focusedColumn(), 1);
+        QVERIFY(secondColumn(shot) > 5000);
+        QVERIFY2(firstColumn(shot) < 5000, qPrintable(QString::number(firstColumn(shot))));
+        QVERIFY2(thirdColumn(shot) < 5000, qPrintable(QString::number(thirdColumn(shot))));
         QVERIFY(infoLines(shot) > 50);
+        const QString problem = focusLookProblem(scene.root(), shot, AppTheme::instance().accentColour());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         loadedPlaylists().clear();
     }
 

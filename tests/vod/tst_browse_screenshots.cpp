@@ -117,7 +117,10 @@ private Q_SLOTS:
                 && countNotBackground(all, background, QRect(0, 200, all.width(), 400)) > 100000;
         }, 10000));
         scene.settle(400);
-        scene.grab("browse-all");
+        const QImage allShot = scene.grab("browse-all");
+        const QColor accent = AppTheme::instance().accentColour();
+        QVERIFY2(focusLookProblem(scene.root(), allShot, accent).isEmpty(),
+                 qPrintable(focusLookProblem(scene.root(), allShot, accent)));
 
         // The More card of the Action row (14 items, 7 columns) has the focus; the list has
         // brought that row to its top.
@@ -143,6 +146,33 @@ private Q_SLOTS:
         scene.settle(300);
         scene.grab("browse-item-menu");
         menu().close();
+
+        // Up to the header: the category button alone shows the focus, the poster gives it up;
+        // along the sort options the focused one is white, the current one stays marked.
+        const auto oneFocus = [&](const QString &name) {
+            scene.settle(300);
+            const QImage picture = scene.grabWhen(name, [&](const QImage &shot) {
+                return focusLookProblem(scene.root(), shot, accent).isEmpty();
+            }, 5000);
+            const QString problem = focusLookProblem(scene.root(), picture, accent);
+            return problem;
+        };
+        f.press(KeySlot::Up);
+        QCOMPARE(state->focusRow(), -1);
+        QString problem = oneFocus("browse-header-focus");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        f.pressTimes(KeySlot::Right, 2);
+        problem = oneFocus("browse-sort-focus");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // The pointer over a poster draws no ring of its own.
+        f.press(KeySlot::Down);
+        QTest::mouseMove(&scene.window(), QPoint(700, 400));
+        problem = oneFocus("browse-grid-hover");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QImage hoverShot = shot(scene);
+        QVERIFY2(countPixels(hoverShot, accent, QRect(620, 280, 160, 240), 20) < 30,
+                 qPrintable(QString::number(countPixels(hoverShot, accent, QRect(620, 280, 160, 240), 20))));
+        QTest::mouseMove(&scene.window(), QPoint(5, 715));
 
         state->toggleSearch();
         scene.settle(300);

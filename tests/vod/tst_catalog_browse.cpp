@@ -249,16 +249,25 @@ private Q_SLOTS:
         QCOMPARE(focus(s), QString("2,4"));
         f.press(KeySlot::Down);
         QCOMPARE(focus(s), QString("2,4"));
-        f.pressTimes(KeySlot::Left, 3);
+        f.pressTimes(KeySlot::Left, 2);
         QCOMPARE(focus(s), QString("0,4"));
-        QVERIFY(f.press(KeySlot::Back));   // the first column: nothing, and the page may close
+        // Back and left on the first column reach the menu bar; down returns where the focus was.
+        QVERIFY(!f.press(KeySlot::Back));
+        QCOMPARE(s.focusColumn(), -1);
+        QVERIFY(f.press(KeySlot::Down));
+        QCOMPARE(focus(s), QString("0,4"));
+        QVERIFY(f.press(KeySlot::Left));
+        QCOMPARE(s.focusColumn(), -1);
+        QVERIFY(f.press(KeySlot::Down));
         QCOMPARE(focus(s), QString("0,4"));
         f.press(KeySlot::Right);
         QVERIFY(!f.press(KeySlot::Back));  // any other column: to the side menu
         QCOMPARE(s.focusColumn(), -1);
+        QVERIFY(f.press(KeySlot::Down));    // the side menu hands the focus back to that card
+        QCOMPARE(focus(s), QString("1,4"));
+        f.press(KeySlot::Left);
 
         // Select opens the details of the card under the focus.
-        QVERIFY(f.press(KeySlot::Down));    // the side menu hands the focus back
         QCOMPARE(focus(s), QString("0,4"));
         f.press(KeySlot::Select);
         QCOMPARE(f.top(), QString("/movie/info"));
@@ -329,8 +338,8 @@ private Q_SLOTS:
         f.press(KeySlot::Right);
         f.press(KeySlot::Back);
         QCOMPARE(s.focusColumn(), -1);
-        QVERIFY(!f.press(KeySlot::Back));   // back in the menu returns to the page
-        QCOMPARE(focus(s), QString("0,0"));
+        QVERIFY(!f.press(KeySlot::Back));   // back in the menu returns to the page, where it was
+        QCOMPARE(focus(s), QString("1,0"));
         f.press(KeySlot::Right);
         f.press(KeySlot::Back);
         const int settings = int(s.sideMenu()->itemKeys().indexOf("settings"));

@@ -2,6 +2,7 @@
 #include "support/test_registry.h"
 
 #include "views/network_images.h"
+#include "views/theme_state.h"
 #include "vod/movie_page_fixture.h"
 #include "vod/series_page_fixture.h"
 
@@ -65,6 +66,16 @@ private Q_SLOTS:
         QVERIFY(countPixels(shot, Qt::white, QRect(0, 0, shot.width() / 2, shot.height())) > 2000);
     }
 
+    // Opened, before any key: the play button shows the focus, and nothing else does.
+    void seriesFocusedOnOpening()
+    {
+        SeriesPage page;
+        QVERIFY(page.load());
+        QString problem;
+        showSeries(page, "series-details-opened", &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void seriesWithoutMetadata()
     {
         SeriesPage page(panelSeriesAnswer({{"1", 4}, {"2", 2}}, true));
@@ -87,7 +98,7 @@ private Q_SLOTS:
     }
 
 private:
-    QImage showSeries(SeriesPage &page, const char *name)
+    QImage showSeries(SeriesPage &page, const char *name, QString *focusProblem = nullptr)
     {
         QuickScene scene;
         installViewSupport(scene.engine(), m_cache.path());
@@ -100,7 +111,10 @@ private:
         scene.settle(300);
         page.state->setDetailsFocus(std::nullopt, page.state->focusRow());
         scene.settle(1500);
-        return scene.grab(QString::fromLatin1(name));
+        const QImage shot = scene.grab(QString::fromLatin1(name));
+        if (focusProblem)
+            *focusProblem = focusLookProblem(scene.root(), shot, AppTheme::instance().accentColour());
+        return shot;
     }
 
     QImage showMovie(MoviePage &page, const char *name)

@@ -126,7 +126,7 @@ private Q_SLOTS:
     {
         SeriesPage page;
         QVERIFY(page.load());
-        page.press(KeySlot::Down);   // the first key only shows where the focus is
+        // The play button has the focus as soon as the episodes are known, before any key.
         QCOMPARE(page.focus(), QStringLiteral("0,0"));
         page.press(KeySlot::Right);
         QCOMPARE(page.focus(), QStringLiteral("0,2"));
@@ -209,7 +209,6 @@ private Q_SLOTS:
     {
         SeriesPage page;
         QVERIFY(page.load());
-        page.press(KeySlot::Down);
         page.press(KeySlot::Select);
         QCOMPARE(page.nav.depth(), 3);
         tarnovelle::Page *player = page.nav.currentPage();
@@ -240,7 +239,6 @@ private Q_SLOTS:
         page.series->lastEpisodeWatched = 9;
         QVERIFY(page.load());
         QCOMPARE(page.series->lastEpisodeWatched, 9);
-        page.press(KeySlot::Down);
         page.press(KeySlot::Select);
         QCOMPARE(page.nav.depth(), 3);
         QCOMPARE(routeArgument<EpisodePtr>(page.nav.currentPage()->arguments(), "episode").value_or(nullptr),
@@ -364,7 +362,6 @@ private Q_SLOTS:
         globalSettings().externalPlayerVods = true;
         QVERIFY(page.load());
         QVERIFY(page.state->externalPlayerVods());
-        page.press(KeySlot::Down);
         page.press(KeySlot::Select);
         QTRY_COMPARE(page.recorded.size(), 1);
         QCOMPARE(page.nav.depth(), 2);
