@@ -47,11 +47,14 @@ private Q_SLOTS:
         QVERIFY(app.focusWindow());
         // Up to the header, left to the side menu (on "Movies"), right past "TV Show" to "EPG Guide".
         QVERIFY(key("Up"));
+        QVERIFY(screenshot(QStringLiteral("app_movies_header_focused")));
         QVERIFY(key("Left"));
+        QVERIFY(screenshot(QStringLiteral("app_movies_menu_bar_focused")));
         QVERIFY(key("Right"));
         QVERIFY(key("Right"));
+        QVERIFY(screenshot(QStringLiteral("app_movies_menu_bar_on_guide")));
         QVERIFY(key("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(opened("/tv-guide") > 0, 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(opened("/tv-guide") > 0, app.log().right(2000).constData(), 15000);
         QVERIFY2(app.waitForLog("TV guide: programmes shown"), app.log().constData());
         QVERIFY(screenshot(QStringLiteral("app_tv_guide")));
 

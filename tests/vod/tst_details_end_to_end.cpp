@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(seriesState->seasonEntries(), (QStringList{"Season 1 (4 episodes)", "Season 2 (3 episodes)"}));
         QCOMPARE(seriesState->episodeList()->index(0).data(EpisodeListState::TitleRole).toString(),
                  QStringLiteral("Chapter 1"));
-        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right})
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right})
             press(window, key);
         QTRY_COMPARE(seriesState->episodeList()->focusedIndex(), 1);
         QTest::qWait(800);

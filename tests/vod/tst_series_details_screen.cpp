@@ -251,7 +251,6 @@ private Q_SLOTS:
         QVERIFY(page.load());
         page.press(KeySlot::Down);
         page.press(KeySlot::Down);
-        page.press(KeySlot::Down);
         page.press(KeySlot::Right);
         page.press(KeySlot::LongSelect);
         QVERIFY(OptionMenuController::instance().isOpen());
