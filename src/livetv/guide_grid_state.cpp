@@ -258,8 +258,6 @@ void GuideGridState::setEpgReady(bool ready)
         return;
     m_epgReady = ready;
     Q_EMIT epgReadyChanged();
-    if (ready)
-        qCInfo(lcLiveTv) << "TV guide: programmes shown";
 }
 
 void GuideGridState::setFocusedRow(int row)
@@ -434,8 +432,9 @@ void GuideGridState::reloadGuideEpg()
         self->m_epgStartTimer.stop();
         if (self->channelCount() > 0)
             self->m_epgStartTimer.start();
-        else
-            self->setEpgReady(true);
+        // The rows show their placeholders while the first batch is on its way, however long
+        // the panel takes to answer it.
+        self->setEpgReady(true);
     });
 }
 
@@ -458,7 +457,7 @@ void GuideGridState::downloadGuideEpgBatches()
             Q_EMIT self->guideTimelineChanged(batches[size_t(batch)]);
         }
         if (batch == 0)
-            self->setEpgReady(true);
+            qCInfo(lcLiveTv) << "TV guide: programmes shown";
     };
     QCoro::Task<void> run = m_batches.run(std::move(batches), std::move(fetch), std::move(done), {0, batchPauseMs});
     Q_UNUSED(run);

@@ -180,7 +180,7 @@ QCoro::Task<void> LiveTvScreenState::loadPlaylist(CategoryPtr category, std::opt
         if (chosen) {
             m_selectedCategory = chosen;
             Q_EMIT categoryChanged();
-            co_await selectCategory(chosen, m_playlist);
+            co_await showCategory(chosen, m_playlist);
             if (!self)
                 co_return;
         }
@@ -206,11 +206,24 @@ QCoro::Task<void> LiveTvScreenState::loadPlaylist(CategoryPtr category, std::opt
             chosen = m_categories.front();
         m_selectedCategory = chosen;
         Q_EMIT categoryChanged();
-        co_await selectCategory(chosen, m_playlist);
+        co_await showCategory(chosen, m_playlist);
         if (!self)
             co_return;
     }
     beginScreenFadeIn();
+}
+
+QCoro::Task<void> LiveTvScreenState::showCategory(CategoryPtr category, PlaylistPtr playlist)
+{
+    QPointer<LiveTvScreenState> self(this);
+    QCoro::Task<std::optional<quint64>> loading = loadCategoryChannels(std::move(category), std::move(playlist));
+    const std::optional<quint64> generation = co_await std::move(loading);
+    if (!self || !generation)
+        co_return;
+    // The channels are on screen now; the EPG fills them in whenever the panel answers.
+    beginScreenFadeIn();
+    QCoro::Task<void> epg = followCategoryEpg(*generation);
+    Q_UNUSED(epg);
 }
 
 void LiveTvScreenState::beginScreenFadeIn()
@@ -229,6 +242,17 @@ void LiveTvScreenState::beginScreenFadeIn()
 QCoro::Task<void> LiveTvScreenState::selectCategory(CategoryPtr category, PlaylistPtr playlist)
 {
     QPointer<LiveTvScreenState> self(this);
+    QCoro::Task<std::optional<quint64>> loading = loadCategoryChannels(std::move(category), std::move(playlist));
+    const std::optional<quint64> generation = co_await std::move(loading);
+    if (!self || !generation)
+        co_return;
+    co_await followCategoryEpg(*generation);
+}
+
+QCoro::Task<std::optional<quint64>> LiveTvScreenState::loadCategoryChannels(CategoryPtr category,
+                                                                                PlaylistPtr playlist)
+{
+    QPointer<LiveTvScreenState> self(this);
     const quint64 generation = ++m_categoryGeneration;
     // The previous category's batches end now, not when the new channels have been read.
     m_epgTimer.stop();
@@ -238,7 +262,7 @@ QCoro::Task<void> LiveTvScreenState::selectCategory(CategoryPtr category, Playli
         Q_EMIT categoryChanged();
     }
     if (!m_selectedCategory || !playlist)
-        co_return;
+        co_return std::nullopt;
 
     ChannelRows channels;
     try {
@@ -251,7 +275,7 @@ QCoro::Task<void> LiveTvScreenState::selectCategory(CategoryPtr category, Playli
         qCWarning(lcLiveTv) << "channels not loaded:" << e.what();
     }
     if (!self || generation != m_categoryGeneration)
-        co_return;
+        co_return std::nullopt;
     m_channels = std::move(channels);
     qCInfo(lcLiveTv) << "live TV: category" << m_selectedCategory->category_id << "with" << m_channels.size()
                      << "channels";
@@ -259,7 +283,12 @@ QCoro::Task<void> LiveTvScreenState::selectCategory(CategoryPtr category, Playli
     Q_EMIT channelsChanged();
     Q_EMIT categoryTimelineChanged();
     updateChannelList();
+    co_return generation;
+}
 
+QCoro::Task<void> LiveTvScreenState::followCategoryEpg(quint64 generation)
+{
+    QPointer<LiveTvScreenState> self(this);
     co_await refreshEpg();
     if (!self || generation != m_categoryGeneration)
         co_return;

@@ -168,6 +168,12 @@ private:
     void markPlayingChannel();
     bool isVisibleNonEmptyCategory(const Category &category) const;
     void beginScreenFadeIn();
+    // Loading a category in two steps: its channels (shown as soon as they are read), then its
+    // EPG and the remembering. The generation is none when a newer choice made the load stale.
+    QCoro::Task<std::optional<quint64>> loadCategoryChannels(CategoryPtr category, PlaylistPtr playlist);
+    QCoro::Task<void> followCategoryEpg(quint64 generation);
+    // The channels as loadPlaylist shows them: the EPG goes on without being awaited.
+    QCoro::Task<void> showCategory(CategoryPtr category, PlaylistPtr playlist);
     EpgBatchRunner::Fetch epgFetch();
     void startRemainingEpgBatches(std::vector<QStringList> batches);
     void takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result);

@@ -8,6 +8,9 @@
 #include "shell/route_arguments.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/fixture_server.h"
+#include "support/temp_store.h"
+#include "catalog/epg_fetch.h"
 #include "catalog/settings.h"
 #include "views/option_menu_controller.h"
 
@@ -101,6 +104,8 @@ private:
     }
 
     GuideChannelRowState &row(int i) { return *m_rows[size_t(i)]; }
+    // The grid is shown from the start; the first batch has been answered too.
+    bool firstBatchAnswered() const { return m_grid->epgReady() && !m_requests.isEmpty(); }
     QString focusedTitle(int i)
     {
         const int p = row(i).focusedProgramme();
@@ -126,7 +131,7 @@ private Q_SLOTS:
         m_clock.reset();
     }
 
-    void downloadsInBatchesAndShowsAfterTheFirst()
+    void downloadsInBatchesAndShowsAtOnce()
     {
         std::vector<ChannelPtr> channels;
         for (int i = 0; i < 25; ++i)
@@ -135,7 +140,7 @@ private Q_SLOTS:
         m_panelProgrammes.push_back(programme(QStringLiteral("e0"), at(today, 19, 0), 120, QStringLiteral("Film")));
         open(channels);
         QVERIFY(!m_grid->epgReady());
-        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(firstBatchAnswered());
         QTRY_COMPARE(m_requests.size(), 2);
         QCOMPARE(m_requests[0].ids.size(), 10);
         QCOMPARE(m_requests[0].day, guideDayStart(today));
@@ -149,10 +154,44 @@ private Q_SLOTS:
         QCOMPARE(row(25).rowProgrammes().size(), size_t(24));
     }
 
+    // The panel reads the first batch and never answers: the rows are shown with their
+    // placeholders all the same, well before the request's 30 s time-out.
+    void rowsShowWhileTheFirstBatchStalls()
+    {
+        testsupport::TempStore store;
+        testsupport::FixtureServer panel;
+        testsupport::ScriptedResponse stalled;
+        stalled.stall = true;
+        panel.onAction(QStringLiteral("get_epg_tn"), stalled);
+        Account account = initAccount(QStringLiteral("L1"));
+        account.dns = panel.baseUrl();
+        account.username = QStringLiteral("jo");
+        account.password = QStringLiteral("pw");
+        GuideGridServices s = services();
+        s.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids, QDateTime day) {
+            return fetchEpg(std::move(timeline), std::move(account), std::move(ids), day);
+        };
+        m_grid = std::make_unique<GuideGridState>(m_keys, s);
+        m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
+        std::vector<ChannelPtr> channels{channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))};
+        m_grid->update(channels, initPlaylist(account), nullptr);
+        for (int i = 0; i < int(channels.size()); ++i)
+            m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), i));
+        m_grid->viewReady();
+        QTRY_COMPARE_WITH_TIMEOUT(panel.requestCount(QStringLiteral("get_epg_tn")), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_grid->epgReady(), 10000);
+        QCOMPARE(m_grid->channelCount(), 2);
+        QTRY_COMPARE(row(1).rowProgrammes().size(), size_t(24));
+        QVERIFY(row(1).rowProgrammes().front().dummy);
+        m_rows.clear();
+        m_views.clear();
+        m_grid.reset();
+    }
+
     void aCategoryWithoutEpgIdsStillShows()
     {
         open({channel(1, QString()), channel(2, QString())});
-        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(firstBatchAnswered());
         QCOMPARE(m_requests.size(), 1);
         QVERIFY(m_requests[0].ids.isEmpty());
     }
@@ -166,7 +205,7 @@ private Q_SLOTS:
                              programme(a, at(today, 20, 30), 95), programme(b, at(today, 19, 50), 30),
                              programme(b, at(today, 20, 20), 40)};
         open({channel(1, a), channel(2, b), channel(3, QStringLiteral("c"))});
-        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(firstBatchAnswered());
         QTRY_VERIFY(row(0).focused());
         QCOMPARE(focusedTitle(0), QStringLiteral("19:30"));   // the first one stopping 10+ min after 20:00
         QVERIFY(press(KeySlot::Right));
@@ -223,8 +262,7 @@ private Q_SLOTS:
         QCOMPARE(m_grid->dayStart(), guideDayStart(QDate(2026, 2, 28)));
         QCOMPARE(m_grid->anchorTime(), at(QDate(2026, 2, 28), 21, 15));
         QVERIFY(!m_grid->epgReady());
-        QTRY_VERIFY(m_grid->epgReady());
-        QCOMPARE(m_requests.last().day, guideDayStart(QDate(2026, 2, 28)));
+        QTRY_VERIFY(m_grid->epgReady() && m_requests.last().day == guideDayStart(QDate(2026, 2, 28)));
     }
 
     void selectPlaysRunningAndArchivedProgrammes_data()
@@ -262,7 +300,7 @@ private Q_SLOTS:
     void selectAndBackCloseTheDetails()
     {
         open({channel(1, QStringLiteral("a"))});
-        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(firstBatchAnswered());
         row(0).openGuideProgramme(2);
         QVERIFY(m_grid->detailsOpen());
         QCOMPARE(row(0).focusedProgramme(), 2);
@@ -412,7 +450,7 @@ private Q_SLOTS:
         auto playlist = initPlaylist(initAccount(QStringLiteral("L1")));
         m_grid->update({}, playlist, nullptr);
         m_grid->viewReady();
-        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(firstBatchAnswered());
         QVERIFY(m_requests.isEmpty());
         m_grid->update({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))}, playlist, nullptr);
         QTRY_COMPARE(m_requests.size(), 1);
@@ -428,7 +466,7 @@ private Q_SLOTS:
         m_panelProgrammes = {programme(a, at(today, 18, 0), 60), programme(a, at(today, 19, 0), 30),
                              programme(a, at(today, 19, 30), 60)};
         open({channel(1, a, 1)});
-        QTRY_VERIFY(m_grid->epgReady());
+        QTRY_VERIFY(firstBatchAnswered());
         QTRY_VERIFY(row(0).rowProgrammes().size() > 3);
         int past = -1;
         for (int i = 0; i < int(row(0).rowProgrammes().size()); ++i)

@@ -42,6 +42,7 @@ private:
     // Programmes the panel sends for an id (start offset from noon in minutes); none: [].
     QHash<QString, int> m_programmeAt;
     int m_answerDelayMs = 0;
+    bool m_stallEpg = false;   // the panel reads EPG requests and never answers them
     int m_channelQueries = 0;
     std::unique_ptr<testsupport::ScreenHarness> m_harness;
 
@@ -108,6 +109,7 @@ private Q_SLOTS:
         m_epgRequests.clear();
         m_programmeAt.clear();
         m_answerDelayMs = 0;
+        m_stallEpg = false;
         m_channelQueries = 0;
         globalSettings() = Settings{};
         noEpgChannelIds().clear();
@@ -127,6 +129,7 @@ private Q_SLOTS:
             m_epgRequests << seen;
             testsupport::ScriptedResponse response = testsupport::jsonResponse(answer);
             response.delayMs = m_answerDelayMs;
+            response.stall = m_stallEpg;
             return response;
         });
     }
@@ -163,7 +166,8 @@ private Q_SLOTS:
         // Nothing plays until a channel is chosen.
         QVERIFY(!screen->selectedChannel());
         QVERIFY(!screen->streamAddress());
-        QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P2", 10, std::nullopt}));
+        // Remembered once the first EPG batch has been answered.
+        QTRY_COMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P2", 10, std::nullopt}));
         QCOMPARE(m_harness->navigator.depth(), 0);
 
         // The All category is shown but not remembered; a channel played from it records its own
@@ -185,8 +189,8 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P"), 10, 1, 250, [](int id) { return "e" + std::to_string(id); });
         auto screen = makeScreen();
         awaitTask(screen->loadPlaylist());
-        // The first batch has been awaited by the load.
-        QCOMPARE(batchSizes(), QList<int>{10});
+        // The load shows the channels; the first batch follows on its own.
+        QTRY_COMPARE(batchSizes(), QList<int>{10});
         QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 4, 15000);
         QCOMPARE(batchSizes(), (QList<int>{10, 90, 90, 60}));
         QCOMPARE(m_epgRequests[0].ids.first(), QStringLiteral("e1"));
@@ -209,7 +213,7 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P"), 10, 1, 5, [&ids](int id) { return ids[id - 1]; });
         auto screen = makeScreen();
         awaitTask(screen->loadPlaylist());
-        QCOMPARE(m_epgRequests.size(), 1);
+        QTRY_COMPARE(m_epgRequests.size(), 1);
         QCOMPARE(m_epgRequests[0].ids, (QStringList{"a", "b"}));
         // No later batch follows.
         QTest::qWait(600);
@@ -262,7 +266,7 @@ private Q_SLOTS:
         awaitTask(screen->loadPlaylist());
         ChannelListModel *model = screen->channelList()->model();
         QCOMPARE(model->rowCount(), 30);
-        QVERIFY(model->data(model->index(1), ChannelListModel::HasProgrammeRole).toBool());
+        QTRY_VERIFY(model->data(model->index(1), ChannelListModel::HasProgrammeRole).toBool());
         QCOMPARE(model->data(model->index(1), ChannelListModel::PeriodRole).toString(), QStringLiteral("11:30 - 12:30"));
         QCOMPARE(model->data(model->index(1), ChannelListModel::ProgressRole).toDouble(), 0.5);
         QVERIFY(!model->data(model->index(19), ChannelListModel::HasProgrammeRole).toBool());
@@ -279,6 +283,30 @@ private Q_SLOTS:
         QVERIFY(!rows.isEmpty());
         QCOMPARE(model->data(model->index(19), ChannelListModel::ProgrammeTitleRole).toString(),
                  QStringLiteral("Show of e20"));
+    }
+
+    // The panel's EPG hangs: the stored channels are shown (and the last channel selected) at
+    // once, with placeholder programmes, and the EPG comes in whenever it does.
+    void channelsShowWhileTheEpgStalls()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 12, [](int id) { return "e" + std::to_string(id); });
+        globalSettings().channelLastOpened = LastOpened{"P", 10, 3};
+        m_stallEpg = true;
+        auto screen = makeScreen();
+        QCoro::Task<void> opening = screen->openFromArguments();
+        // The request's own time-out is 30 s; the screen must not wait for it.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->shown(), 10000);
+        QCOMPARE(m_epgRequests.size(), 1);
+        ChannelListModel *model = screen->channelList()->model();
+        QCOMPARE(model->rowCount(), 12);
+        QCOMPARE(model->data(model->index(0), ChannelListModel::NameRole).toString(), QStringLiteral("Channel 1"));
+        QVERIFY(!model->data(model->index(0), ChannelListModel::HasProgrammeRole).toBool());
+        QTRY_VERIFY(screen->selectedChannel());
+        QCOMPARE(screen->selectedChannel()->stream_id, qint64(3));
+        QCOMPARE(timelineLength(screen->previewTimeline()), 24);
+        QVERIFY(screen->previewTimeline().programmes.front().dummy);
     }
 
     void routeArguments_data()
