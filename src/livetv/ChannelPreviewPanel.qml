@@ -33,6 +33,22 @@ Item {
                     overlay: root.panel.overlay
                 }
             }
+
+            // The player's failure view: the retry alone over the black picture.
+            Rectangle {
+                objectName: "previewFailure"
+                anchors.fill: parent
+                visible: root.panel.errorShown
+                color: "black"
+
+                PlayerIconButton {
+                    objectName: "previewRetry"
+                    anchors.centerIn: parent
+                    noInset: true
+                    glyph: Icons.material(0xE531)
+                    onActivated: root.panel.retry()
+                }
+            }
         }
 
         ProgrammeTitleLine {

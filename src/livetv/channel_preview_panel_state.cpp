@@ -135,7 +135,10 @@ void ChannelPreviewPanelState::update(Inputs inputs)
     const bool showedProgramme = showsProgramme();
     const QString oldTitleLine = titleLine();
     const QString oldDescription = description();
+    const bool newStream = inputs.streamAddress != m_inputs.streamAddress;
     m_inputs = std::move(inputs);
+    if (newStream)
+        setErrorShown(false);
     m_host->setStreamAddress(m_inputs.streamAddress);
     if (!keepIndex)
         m_currentIndex = std::max(0, shownProgrammeIndex());
@@ -260,6 +263,27 @@ void ChannelPreviewPanelState::handlePreviewReport(const PlayerStateReport &repo
         m_volume = report.volume;
         Q_EMIT volumeChanged();
     }
+    // The failure view stays until the stream buffers or plays again (a retry, another channel).
+    if (report.errorSeen)
+        setErrorShown(true);
+    else if (report.buffering || report.playing)
+        setErrorShown(false);
+}
+
+void ChannelPreviewPanelState::setErrorShown(bool shown)
+{
+    if (shown == m_errorShown)
+        return;
+    m_errorShown = shown;
+    qCInfo(lcLiveTv) << "live TV preview:" << (shown ? "playback failed" : "failure cleared");
+    Q_EMIT errorShownChanged();
+}
+
+void ChannelPreviewPanelState::retry()
+{
+    if (!m_errorShown)
+        return;
+    m_commands->restart();
 }
 
 void ChannelPreviewPanelState::switchPreviewFullScreen(bool wanted, bool window)

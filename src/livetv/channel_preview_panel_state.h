@@ -63,6 +63,7 @@ class ChannelPreviewPanelState : public QObject {
     Q_PROPERTY(int scrollDurationMs READ scrollDurationMs NOTIFY currentIndexChanged)
     Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY windowFullScreenChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(bool errorShown READ errorShown NOTIFY errorShownChanged)
     Q_PROPERTY(tarnovelle::TrackListModel *audioTracks READ audioTracks CONSTANT)
     Q_PROPERTY(tarnovelle::TrackListModel *subtitleTracks READ subtitleTracks CONSTANT)
     Q_PROPERTY(tarnovelle::TrackListModel *videoTracks READ videoTracks CONSTANT)
@@ -100,6 +101,8 @@ public:
     Q_INVOKABLE void switchPreviewFullScreen(bool wanted, bool window);
     // A tap on a programme of the list.
     Q_INVOKABLE void chooseProgramme(int index);
+    // The failure view's retry: the stream is opened again.
+    Q_INVOKABLE void retry();
 
     std::function<void(const EpgProgramme &)> onProgrammeChosen;
     std::function<void(bool)> onFullScreen;
@@ -122,6 +125,8 @@ public:
     int scrollDurationMs() const { return m_scrollDurationMs; }
     bool windowFullScreen() const { return m_windowFullScreen; }
     double volume() const { return m_volume; }
+    // The player reported an error and has not buffered or played since.
+    bool errorShown() const { return m_errorShown; }
     TrackListModel *audioTracks() const { return m_tracks.audio; }
     TrackListModel *subtitleTracks() const { return m_tracks.subtitle; }
     TrackListModel *videoTracks() const { return m_tracks.video; }
@@ -135,9 +140,11 @@ Q_SIGNALS:
     void currentIndexChanged();
     void windowFullScreenChanged();
     void volumeChanged();
+    void errorShownChanged();
 
 private:
     int shownProgrammeIndex() const;
+    void setErrorShown(bool shown);
     void moveCurrent(int delta, int step);
     void setCurrentIndex(int index, int step);
     void setWindowFullScreen(bool on);
@@ -152,6 +159,7 @@ private:
     int m_scrollDurationMs = 350;
     bool m_windowFullScreen = false;
     double m_volume = 1.0;
+    bool m_errorShown = false;
     bool m_playing = false;
     TrackModels m_tracks;
     WindowFullScreen m_setWindowFullScreen;

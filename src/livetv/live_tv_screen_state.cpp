@@ -526,6 +526,11 @@ void LiveTvScreenState::tapChannel(ChannelPtr channel)
     if (m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id && m_selectedChannel->num == channel->num
         && (!m_playingChannel || isPlayingChannel(*channel))) {
         setFocusColumn(0);
+        // A channel whose stream failed is tried again rather than shown full screen.
+        if (m_preview.errorShown()) {
+            m_preview.retry();
+            return;
+        }
         setFullScreen(true);
         return;
     }

@@ -77,7 +77,7 @@ Item {
         sourceComponent: root.overlay
     }
 
-    // The reports start after the view's first frame has been drawn.
+    // The stored picture mode is applied after the view's first frame has been drawn.
     Connections {
         id: firstFrame
         target: root.Window.window

@@ -5,6 +5,7 @@
 #include "player/wake_lock.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cmath>
 
@@ -136,12 +137,23 @@ VideoViewState::VideoViewState(std::unique_ptr<MediaPlayer> player, std::shared_
             m_player->pause();
     });
 
+    // The reports are subscribed before the stream opens: a stream that fails at once (an
+    // address answered 404) must still reach its owner as an error, not leave a spinner.
+    listenPlayerStreams();
+    connect(m_player.get(), &MediaPlayer::errorOccurred, this, [this] { m_failed = true; });
     if (m_address && !m_address->isEmpty()) {
         m_bufferingShown = true;
         m_player->open(*m_address);
         connect(m_player.get(), &MediaPlayer::tracksChanged, this,
                 [this](const MediaTracks &tracks) { publishTrackLists(this, tracks); });
         bindPlayerCommands();
+    } else if (m_address) {
+        // Nothing to open: the owner shows the player's error instead of a black picture.
+        QTimer::singleShot(0, this, [this] {
+            Event e;
+            e.error = true;
+            reportPlayerState(e);
+        });
     }
 }
 
@@ -185,11 +197,20 @@ void VideoViewState::bindPlayerCommands()
             player->playOrPause();
         }
     };
-    c.restart = [live] {
-        if (MediaPlayer *player = live()) {
-            player->seek(TimeSpan(0));
-            player->play();
+    c.restart = [self, live] {
+        MediaPlayer *player = live();
+        if (!player)
+            return;
+        // After a failed load the player holds no media: a retry opens the stream again.
+        if (self->m_failed && !player->state().hasMedia && self->m_address && !self->m_address->isEmpty()) {
+            self->m_failed = false;
+            self->m_bufferingShown = true;
+            Q_EMIT self->bufferingShownChanged();
+            player->open(*self->m_address);
+            return;
         }
+        player->seek(TimeSpan(0));
+        player->play();
     };
     c.stopAndPlay = [live] {
         if (MediaPlayer *player = live()) {
@@ -318,7 +339,6 @@ void VideoViewState::firstFrameDrawn()
     if (m_firstFrameSeen || !m_shown)
         return;
     m_firstFrameSeen = true;
-    listenPlayerStreams();
     applyAspectRatio(globalSettings().videoAspectRatio);
 }
 
@@ -414,6 +434,7 @@ void VideoViewState::updateStreamAddress(const std::optional<QString> &address)
     const std::optional<QString> old = std::exchange(m_address, address);
     if (m_player->state().hasMedia && address == old)
         return;
+    m_failed = false;
     m_player->open(*address);
 }
 

@@ -60,7 +60,7 @@ public:
 
     // A new address from the owner: opens it unless the player already holds this one.
     void updateStreamAddress(const std::optional<QString> &address);
-    // Runs once after the view's first frame: starts the reports and applies the stored mode.
+    // Runs once after the view's first frame: applies the stored mode.
     Q_INVOKABLE void firstFrameDrawn();
     Q_INVOKABLE void setSurfaceSize(double width, double height);
     void applyAspectRatio(VideoAspectRatio mode);
@@ -117,6 +117,8 @@ private:
     bool m_shown = true;
     bool m_bufferingShown = false;
     bool m_listening = false;
+    // The player reported an error since the stream was last opened.
+    bool m_failed = false;
     bool m_firstFrameSeen = false;
 };
 

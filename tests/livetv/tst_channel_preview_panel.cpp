@@ -3,7 +3,9 @@
 #include "catalog/settings.h"
 #include "livetv/channel_preview_panel_state.h"
 #include "player/media_player.h"
+#include "player/mpv_player.h"
 #include "support/await_task.h"
+#include "support/fixture_server.h"
 
 #include "views/network_images.h"
 
@@ -307,6 +309,42 @@ private Q_SLOTS:
         QCOMPARE(m_panel->audioTracks()->options().front().id, QStringLiteral("2"));
         QCOMPARE(m_panel->subtitleTracks()->count(), 0);
         QCOMPARE(m_panel->videoTracks()->count(), 0);
+    }
+
+    // libmpv on loopback: a stream answered 404 at once, or no address at all, gives the
+    // failure view with its retry, not an endless spinner; the retry opens the stream again.
+    void aFailedStreamShowsTheRetry_data()
+    {
+        QTest::addColumn<bool>("answered404");
+        QTest::newRow("answered 404") << true;
+        QTest::newRow("no address") << false;
+    }
+    void aFailedStreamShowsTheRetry()
+    {
+        QFETCH(bool, answered404);
+        testsupport::FixtureServer server;   // no routes: every address is answered 404
+        mediaPlayerFactory() = [] {
+            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("null"), QStringLiteral("null")});
+        };
+        ChannelPreviewPanelState::Inputs in = inputs(0);
+        in.streamAddress = answered404 ? server.baseUrl() + QStringLiteral("/live/jo/pw/7.ts") : QString();
+        m_panel->update(in);
+        // No first frame is ever drawn here: the error must come all the same.
+        QTRY_VERIFY_WITH_TIMEOUT(m_panel->errorShown(), 10000);
+        QVERIFY(!m_panel->playerHost()->view()->bufferingShown());
+        QTest::qWait(300);
+        QVERIFY(m_panel->errorShown());
+        if (answered404) {
+            const qsizetype asked = server.requests().size();
+            QVERIFY(asked > 0);
+            m_panel->retry();
+            QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > asked, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_panel->errorShown(), 10000);
+        }
+        // Another channel clears the failure view.
+        in.streamAddress = server.baseUrl() + QStringLiteral("/live/jo/pw/8.ts");
+        m_panel->update(in);
+        QVERIFY(!m_panel->errorShown());
     }
 };
 

@@ -450,7 +450,7 @@ private Q_SLOTS:
         auto playlist = initPlaylist(initAccount(QStringLiteral("L1")));
         m_grid->update({}, playlist, nullptr);
         m_grid->viewReady();
-        QTRY_VERIFY(firstBatchAnswered());
+        QTRY_VERIFY(m_grid->epgReady());
         QVERIFY(m_requests.isEmpty());
         m_grid->update({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))}, playlist, nullptr);
         QTRY_COMPARE(m_requests.size(), 1);

@@ -3,7 +3,9 @@
 #include "fake_media_player.h"
 
 #include "catalog/series_info.h"
+#include "player/mpv_player.h"
 #include "player/player_screen_state.h"
+#include "support/fixture_server.h"
 #include "shell/route_arguments.h"
 #include "support/screen_harness.h"
 #include "support/temp_store.h"
@@ -11,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -92,7 +95,7 @@ class PlayerScreenStateTest : public QObject {
     CategoryPtr m_continue;
 
     // The page over a page below it, in a navigator of its own; the test counts what it does.
-    PlayerScreenState &open(QVariantMap arguments)
+    PlayerScreenState &open(QVariantMap arguments, bool drawn = true)
     {
         m_state.reset();
         m_harness = std::make_unique<testsupport::ScreenHarness>();
@@ -113,7 +116,7 @@ class PlayerScreenStateTest : public QObject {
         m_state = std::make_unique<PlayerScreenState>(m_harness->context(), std::move(services));
         m_state->start();
         m_state->readPlayRouteArguments();
-        if (m_state->playerHost()->view())
+        if (drawn && m_state->playerHost()->view())
             m_state->playerHost()->view()->firstFrameDrawn();
         return *m_state;
     }
@@ -378,6 +381,41 @@ private Q_SLOTS:
         state.finishPlayback();
         waitForSaves();
         QCOMPARE(film->continueToWatch, 0.7);
+    }
+
+    // libmpv on loopback, before the view's first frame: a movie answered 404 at once, or one
+    // without a stream address, shows the error and its retry; the retry opens it again.
+    void aStreamThatFailsAtOnceShowsTheError_data()
+    {
+        QTest::addColumn<bool>("answered404");
+        QTest::newRow("answered 404") << true;
+        QTest::newRow("no address") << false;
+    }
+    void aStreamThatFailsAtOnceShowsTheError()
+    {
+        QFETCH(bool, answered404);
+        testsupport::FixtureServer server;   // no routes: every address is answered 404
+        const MediaPlayerFactory scripted = mediaPlayerFactory();
+        const auto restore = qScopeGuard([scripted] { mediaPlayerFactory() = scripted; });
+        mediaPlayerFactory() = [] {
+            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("null"), QStringLiteral("null")});
+        };
+        MoviePtr film = movie(0);
+        film->url = answered404 ? server.baseUrl() + QStringLiteral("/movie/u/p/5.mkv") : QString();
+        auto &state = open(movieArguments(film), false);
+        QVERIFY(state.playerHost()->view());
+        QTRY_VERIFY_WITH_TIMEOUT(state.errorShown(), 10000);
+        QVERIFY(!state.playerHost()->view()->bufferingShown());
+        QTest::qWait(300);
+        QVERIFY(state.errorShown());
+        if (answered404) {
+            const qsizetype asked = server.requests().size();
+            QVERIFY(asked > 0);
+            state.restart();
+            QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > asked, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(state.errorShown(), 10000);
+        }
+        m_state.reset();
     }
 
     void keysFollowThePanelAndTheErrorFlag()

@@ -131,15 +131,16 @@ private Q_SLOTS:
         QCOMPARE(screen->errorReports(), 1);
     }
 
-    void reportsStartAfterTheFirstFrameAndStopWithTheView()
+    void reportsStartWithTheStreamAndStopWithTheView()
     {
+        // Before any frame is drawn: a stream failing at once must still be reported.
         ScreenSide screen;
         screen.host->setStreamAddress(QStringLiteral("http://127.0.0.1:1/a.ts"));
-        Q_EMIT m_player->positionChanged(1s);
-        QVERIFY(screen.reports.isEmpty());
+        Q_EMIT m_player->errorOccurred(QStringLiteral("loading failed"));
+        QCOMPARE(screen.errorReports(), 1);
         screen.host->view()->firstFrameDrawn();
         Q_EMIT m_player->positionChanged(2s);
-        QCOMPARE(screen.reports.size(), 1);
+        QCOMPARE(screen.reports.size(), 2);
         QPointer<FakeMediaPlayer> player = m_player;
 
         // No receiver: the view still plays, reports go nowhere.
@@ -199,6 +200,9 @@ private Q_SLOTS:
         auto screen = playing(QString());
         QVERIFY(screen->host->view());
         QVERIFY(m_player->callsStartingWith(QStringLiteral("open")).isEmpty());
+        // Nothing to open is the player's error, once.
+        QTRY_COMPARE(screen->errorReports(), 1);
+        QVERIFY(!screen->host->view()->bufferingShown());
         m_player->fakeState.tracks.audio.append(track(QStringLiteral("1")));
         Q_EMIT m_player->tracksChanged(m_player->fakeState.tracks);
         QVERIFY(screen->audio.isEmpty());
