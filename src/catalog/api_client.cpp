@@ -53,12 +53,14 @@ bool isTransportError(QNetworkReply::NetworkError error)
 constexpr qsizetype parserPadding = 64;
 
 QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, std::chrono::milliseconds connectTimeout,
-                                  std::chrono::milliseconds receiveTimeout, AnswerLimits limits)
+                                  std::chrono::milliseconds receiveTimeout, AnswerLimits limits, RequestOwner requester)
 {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
         qCWarning(lcCatalog).noquote() << "not a web address:" << redact(url.toString());
         co_return HttpOutcome{};
     }
+    if (requester.gone())
+        co_return HttpOutcome{};
 
     QNetworkRequest request(url);
     // Certificates are verified as the platform does; nothing here ignores TLS errors.
@@ -96,6 +98,7 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     bool receiveTimedOut = false;
     bool deadlinePassed = false;
     bool tooLarge = false;
+    bool abandoned = false;
     // The answer is read into one buffer as it arrives, so no second copy of it is ever made.
     QByteArray received;
     // Aborting from inside a timer or reply signal would resume this coroutine while the
@@ -168,8 +171,21 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         deadlinePassed = true;
         abortLater();
     });
-    connectTimer.start(connectTimeout);
+    // The connect time-out starts when the request leaves the queue for a connection: one
+    // waiting behind busy connections (six per server) has not been sent and must not time out
+    // unsent. The deadline, the last resort, runs from the start.
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &connectTimer, [&] {
+        if (!connected && !connectTimer.isActive())
+            connectTimer.start(connectTimeout);
+    });
     deadlineTimer.start(std::max(limits.deadline, connectTimeout));
+    // The owner's end (a page left) ends its requests, queued or on the wire.
+    if (requester.object) {
+        QObject::connect(requester.object, &QObject::destroyed, reply, [&] {
+            abandoned = true;
+            abortLater();
+        });
+    }
 
     co_await reply;
     connectTimer.stop();
@@ -179,7 +195,10 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
 
     HttpOutcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (connectTimedOut && !connected) {
+    if (abandoned) {
+        outcome.kind = HttpOutcome::Failure;
+        qCInfo(lcCatalog).noquote() << "request abandoned with its page:" << redact(url.toString());
+    } else if (connectTimedOut && !connected) {
         outcome.kind = HttpOutcome::ConnectTimeout;
         qCWarning(lcCatalog).noquote() << "connection timed out:" << redact(url.toString());
     } else if (tooLarge) {
@@ -250,14 +269,19 @@ QCoro::Task<void> showServerMessage(ApiResponse &response)
 // errors included.
 struct RequestScope {
     bool overlay;
-    explicit RequestScope(bool withOverlay) : overlay(withOverlay)
+    bool abandonable;
+    RequestScope(bool withOverlay, bool owned) : overlay(withOverlay), abandonable(withOverlay && owned)
     {
         if (overlay)
             showLoading(true);
+        if (abandonable)
+            beginAbandonableWait();
         inFlight = true;
     }
     ~RequestScope()
     {
+        if (abandonable)
+            endAbandonableWait();
         if (overlay)
             showLoading(false);
         inFlight = false;
@@ -278,14 +302,15 @@ bool apiRequestInFlight()
 }
 
 QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> account, bool withLoadingOverlay,
-                                       int timeout, AnswerLimits limits)
+                                       int timeout, AnswerLimits limits, RequestOwner owner)
 {
     co_return co_await callPlayerApi(std::move(parameters), std::move(account), withLoadingOverlay,
-                                     std::chrono::milliseconds(std::chrono::seconds(timeout)), limits);
+                                     std::chrono::milliseconds(std::chrono::seconds(timeout)), limits,
+                                     std::move(owner));
 }
 
 QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> account, bool withLoadingOverlay,
-                                       std::chrono::milliseconds timeout, AnswerLimits limits)
+                                       std::chrono::milliseconds timeout, AnswerLimits limits, RequestOwner owner)
 {
     if (inFlight)
         co_return ApiResponse(400);
@@ -310,8 +335,9 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
 
     HttpOutcome outcome;
     {
-        const RequestScope scope(withLoadingOverlay);
-        outcome = co_await sendHttp(endpoint, "POST", QByteArray::fromStdString(body.dump()), timeout, timeout, limits);
+        const RequestScope scope(withLoadingOverlay, owner.given);
+        outcome = co_await sendHttp(endpoint, "POST", QByteArray::fromStdString(body.dump()), timeout, timeout, limits,
+                                    std::move(owner));
     }
     // Shown after the overlay is gone, so that a server message shows on a free page.
     ApiResponse response = responseOf(std::move(outcome));
@@ -319,19 +345,19 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
     co_return response;
 }
 
-QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts, AnswerLimits limits)
+QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts, AnswerLimits limits, RequestOwner owner)
 {
-    HttpOutcome outcome =
-        co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive, limits);
+    HttpOutcome outcome = co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive,
+                                            limits, std::move(owner));
     ApiResponse response = responseOf(std::move(outcome));
     co_await showServerMessage(response);
     co_return response;
 }
 
-QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts)
+QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts, RequestOwner owner)
 {
     HttpOutcome outcome = co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive,
-                                            AnswerLimits(maxBytes));
+                                            AnswerLimits(maxBytes), std::move(owner));
     switch (outcome.kind) {
     case HttpOutcome::Answer:
         co_return BytesResponse{outcome.status, std::move(outcome.body)};

@@ -3,6 +3,8 @@
 #include "catalog/account.h"
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -65,6 +67,17 @@ struct AnswerLimits {
     static AnswerLimits catalogueDownload() { return {512 * 1024 * 1024, std::chrono::minutes(10)}; }
 };
 
+// The object whose end ends a request (a page's state): a request whose owner has gone is
+// aborted at once, or not sent at all. A default owner is nobody's: the request runs its course.
+struct RequestOwner {
+    RequestOwner() = default;
+    RequestOwner(const QObject *object) : given(object != nullptr), object(object) {}
+    bool gone() const { return given && !object; }
+
+    bool given = false;
+    QPointer<const QObject> object;
+};
+
 // True exactly while a callPlayerApi request is on the wire.
 bool apiRequestInFlight();
 
@@ -76,11 +89,12 @@ bool apiRequestInFlight();
 // network failures.
 QCoro::Task<ApiResponse> callPlayerApi(nlohmann::ordered_json parameters,
                                        std::optional<Account> account = std::nullopt,
-                                       bool withLoadingOverlay = true, int timeout = 50, AnswerLimits limits = {});
+                                       bool withLoadingOverlay = true, int timeout = 50, AnswerLimits limits = {},
+                                       RequestOwner owner = {});
 // The same with a time-out below a second, for tests.
 QCoro::Task<ApiResponse> callPlayerApi(nlohmann::ordered_json parameters, std::optional<Account> account,
                                        bool withLoadingOverlay, std::chrono::milliseconds timeout,
-                                       AnswerLimits limits = {});
+                                       AnswerLimits limits = {}, RequestOwner owner = {});
 
 struct FetchTimeouts {
     std::chrono::milliseconds connect{5000};
@@ -91,7 +105,8 @@ struct FetchTimeouts {
 // GETs a complete address and hands back its status and text; no overlay, no one-at-a-time
 // rule. An answer beyond `limits` fails like no answer (status 0). Never throws for network
 // failures.
-QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts = {}, AnswerLimits limits = {});
+QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts = {}, AnswerLimits limits = {},
+                                   RequestOwner owner = {});
 
 // The same for bytes that are not text (archives); the status as fetchText gives it, the body
 // empty unless an answer arrived. The cap is required: nothing outside is read unbounded.
@@ -99,6 +114,7 @@ struct BytesResponse {
     int statusCode = 0;
     QByteArray body;
 };
-QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts = {});
+QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts = {},
+                                      RequestOwner owner = {});
 
 } // namespace tarnovelle

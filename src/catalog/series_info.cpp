@@ -198,7 +198,7 @@ void settleLastWatched(Series &series, const SeriesInfo &info, bool checkRecorde
 
 } // namespace
 
-QCoro::Task<SeriesInfoPtr> fetchSeriesInfo(SeriesPtr series, Account account)
+QCoro::Task<SeriesInfoPtr> fetchSeriesInfo(SeriesPtr series, Account account, RequestOwner owner)
 {
     if (series->seriesInfo) {
         SeriesInfoPtr cached = series->seriesInfo;
@@ -206,9 +206,9 @@ QCoro::Task<SeriesInfoPtr> fetchSeriesInfo(SeriesPtr series, Account account)
         co_return cached;
     }
     json parameters{{"action", "get_series_info"}, {"series_id", series->stream_id}};
-    const ApiResponse response = co_await callPlayerApi(std::move(parameters), account, true, 20);
+    const ApiResponse response = co_await callPlayerApi(std::move(parameters), account, true, 20, {}, std::move(owner));
     if (response.statusCode != 200 || !response.body)
-        co_return emptySeriesInfo();
+        co_return response.messageShown ? SeriesInfoPtr() : emptySeriesInfo();
 
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
     const QByteArray body = response.body->bytes();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/account.h"
+#include "catalog/api_client.h"
 #include "catalog/catalog_item.h"
 
 #include <QByteArray>
@@ -69,7 +70,7 @@ QString panelEpisodeAddress(const Account &account, const QString &id, const QSt
 // A series' seasons and episodes: the cached info, or one `get_series_info` request whose
 // answer is cached on the series. Settles the series' last season and episode watched and
 // gives the last watched episode's stream the series' progress. A failed request gives an
-// empty info that is not cached.
-QCoro::Task<SeriesInfoPtr> fetchSeriesInfo(SeriesPtr series, Account account);
+// empty info that is not cached, or nothing when the panel's own message was shown for it.
+QCoro::Task<SeriesInfoPtr> fetchSeriesInfo(SeriesPtr series, Account account, RequestOwner owner = {});
 
 } // namespace tarnovelle

@@ -32,4 +32,24 @@ void showMessage(const MessageOptions &options)
                                 << redact(options.message.value_or(QString()));
 }
 
+namespace {
+int abandonableWaits = 0;
+}
+
+void beginAbandonableWait()
+{
+    ++abandonableWaits;
+}
+
+void endAbandonableWait()
+{
+    if (abandonableWaits > 0)
+        --abandonableWaits;
+}
+
+bool abandonableWaitRunning()
+{
+    return abandonableWaits > 0;
+}
+
 } // namespace tarnovelle

@@ -30,4 +30,11 @@ ShowMessageHook &showMessageHook();
 void showLoading(bool visible, std::optional<QString> text = std::nullopt);
 void showMessage(const MessageOptions &options);
 
+// A wait that its page can abandon (the page's own request, a subtitle search): while one runs
+// under the loading overlay the back key still reaches the page, which leaves (or closes its
+// panel) and so ends the wait. Waits may overlap; each begin has its end.
+void beginAbandonableWait();
+void endAbandonableWait();
+bool abandonableWaitRunning();
+
 } // namespace tarnovelle

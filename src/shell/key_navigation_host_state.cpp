@@ -1,5 +1,6 @@
 #include "shell/key_navigation_host_state.h"
 
+#include "core/app_hooks.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "shell/navigator.h"
@@ -119,9 +120,15 @@ void KeyNavigationHostState::keyEvent(int qtKey, bool pressed, bool autoRepeat)
 
 void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
 {
-    // Keys pressed while loading are lost, releases included.
-    if (LoadingOverlayController::instance().loadingVisible())
+    // Keys pressed while loading are lost, releases included; only a wait that its page can
+    // abandon lets the back key through, so that the viewer can leave instead of waiting.
+    if (LoadingOverlayController::instance().loadingVisible()) {
+        if (abandonableWaitRunning() && kind == KeyKind::Press && navigationCode(qtKey) == NavCode::Back) {
+            if (const KeyHandlerSet *keys = pageKeys())
+                keys->invoke(KeySlot::Back);
+        }
         return;
+    }
     reclaimOverlayHandlers(false);
 
     const KeyClassification key = KeyClassifier::instance().classify(qtKey, kind);

@@ -135,9 +135,9 @@ QStringList entryNames(const Json &entries, Keep keep)
 
 } // namespace
 
-QCoro::Task<std::optional<Json>> fetchMetadataAnswer(QString address)
+QCoro::Task<std::optional<Json>> fetchMetadataAnswer(QString address, RequestOwner owner)
 {
-    const ApiResponse response = co_await fetchText(address, metadataFetchTimeouts());
+    const ApiResponse response = co_await fetchText(address, metadataFetchTimeouts(), {}, std::move(owner));
     if (response.statusCode != 200 || !response.body)
         co_return std::nullopt;
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
@@ -414,7 +414,7 @@ QCoro::Task<void> loadMetadataGenres(std::optional<QString> language)
 }
 
 QCoro::Task<std::optional<TmdbSearchResult>> searchMetadata(std::optional<QString> language, QString title,
-                                                            ContentType kind)
+                                                            ContentType kind, RequestOwner owner)
 {
     if (!metadataLookupsEnabled() || title.isEmpty() || kind == ContentType::channels)
         co_return std::nullopt;
@@ -424,14 +424,14 @@ QCoro::Task<std::optional<TmdbSearchResult>> searchMetadata(std::optional<QStrin
     const auto address = metadataSearchAddress(kind, metadataLanguage(language), query);
     if (!address)
         co_return std::nullopt;
-    const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
+    const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address, owner);
     if (!decoded)
         co_return std::nullopt;
     co_return parseTmdbSearchResult(*decoded, metadataGenreList().value_or(std::vector<TmdbGenre>{}));
 }
 
 QCoro::Task<TmdbMovieDetails> fetchMovieMetadata(std::optional<QString> language, QString title,
-                                                 std::optional<qint64> id)
+                                                 std::optional<qint64> id, RequestOwner owner)
 {
     if (!metadataLookupsEnabled() || title.isEmpty())
         co_return TmdbMovieDetails{};
@@ -441,7 +441,7 @@ QCoro::Task<TmdbMovieDetails> fetchMovieMetadata(std::optional<QString> language
         id.reset();
     if (!id) {
         if (const auto address = metadataSearchAddress(ContentType::vods, lang, query)) {
-            const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
+            const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address, owner);
             if (decoded)
                 id = parseTmdbSearchResult(*decoded, {}).id;
         }
@@ -451,7 +451,7 @@ QCoro::Task<TmdbMovieDetails> fetchMovieMetadata(std::optional<QString> language
     const auto address = movieDetailsAddress(*id, lang);
     if (!address)
         co_return TmdbMovieDetails{};
-    const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
+    const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address, owner);
     if (!decoded)
         co_return TmdbMovieDetails{};
     co_return parseTmdbMovieDetails(*decoded);

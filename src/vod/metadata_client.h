@@ -22,13 +22,14 @@ namespace tarnovelle {
 
 // The movie's metadata: searched by its cleaned title unless an id is given. Never fails: an
 // empty record when nothing was found or lookups are off.
+// Each lookup below ends with its owner (the page that asked): see RequestOwner.
 QCoro::Task<TmdbMovieDetails> fetchMovieMetadata(std::optional<QString> language, QString title,
-                                                 std::optional<qint64> id);
+                                                 std::optional<qint64> id, RequestOwner owner = {});
 
 // The first hit of a movie (vods) or TV (series) search, with genre names; an empty record when
 // the service has no hit, nothing when lookups are off or the search failed.
 QCoro::Task<std::optional<TmdbSearchResult>> searchMetadata(std::optional<QString> language, QString title,
-                                                            ContentType kind);
+                                                            ContentType kind, RequestOwner owner = {});
 
 // Loads the process-wide genre list (once it is loaded, even empty, it stays).
 QCoro::Task<void> loadMetadataGenres(std::optional<QString> language);
@@ -77,7 +78,7 @@ TmdbGenreList parseTmdbGenreList(const answer::Json &answer);
 
 // One GET through fetchText: the answer as JSON object, or nothing for any other status, no
 // body, or a body that is no JSON object.
-QCoro::Task<std::optional<answer::Json>> fetchMetadataAnswer(QString address);
+QCoro::Task<std::optional<answer::Json>> fetchMetadataAnswer(QString address, RequestOwner owner = {});
 
 // Image server address + "/t/p/" + size + the path member, when the member is a non-empty text.
 std::optional<QString> metadataImage(const answer::Json &object, const char *key, const char *size);

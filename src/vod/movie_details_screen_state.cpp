@@ -14,9 +14,12 @@ MovieDetailsServices defaultMovieDetailsServices()
 {
     MovieDetailsServices services;
     static_cast<DetailsPageServices &>(services) = defaultDetailsPageServices();
-    services.fetchMovieInfo = [](MoviePtr movie, Account account) { return fetchMovieInfo(std::move(movie), std::move(account)); };
-    services.fetchMovieMetadata = [](std::optional<QString> language, QString title, std::optional<qint64> id) {
-        return fetchMovieMetadata(std::move(language), std::move(title), id);
+    services.fetchMovieInfo = [](MoviePtr movie, Account account, RequestOwner owner) {
+        return fetchMovieInfo(std::move(movie), std::move(account), std::move(owner));
+    };
+    services.fetchMovieMetadata = [](std::optional<QString> language, QString title, std::optional<qint64> id,
+                                     RequestOwner owner) {
+        return fetchMovieMetadata(std::move(language), std::move(title), id, std::move(owner));
     };
     return services;
 }
@@ -66,11 +69,18 @@ QCoro::Task<void> MovieDetailsScreenState::loadDetails()
         if (!stillShown)
             co_return;
         const Account account = m_playlist->account;
-        const PanelMovieInfo panel = co_await m_services.fetchMovieInfo(m_movie, account);
+        QCoro::Task<PanelMovieInfo> asking = m_services.fetchMovieInfo(m_movie, account, RequestOwner(this));
+        const PanelMovieInfo panel = co_await std::move(asking);
         if (!self)
             co_return;
+        // The panel's details are shown at once; the metadata service's are merged in later.
+        TmdbMovieDetails panelOnly;
+        m_details = mergeMovieMetadata(panelOnly, panel);
+        publishChanges();
         std::optional<qint64> id = m_movie->tmdb;
-        TmdbMovieDetails metadata = co_await m_services.fetchMovieMetadata(account.language, m_movie->name, id);
+        QCoro::Task<TmdbMovieDetails> looking
+            = m_services.fetchMovieMetadata(account.language, m_movie->name, id, RequestOwner(this));
+        TmdbMovieDetails metadata = co_await std::move(looking);
         if (!self)
             co_return;
         m_details = mergeMovieMetadata(metadata, panel);
@@ -78,6 +88,8 @@ QCoro::Task<void> MovieDetailsScreenState::loadDetails()
     } catch (const std::exception &error) {
         qCWarning(lcVod).noquote() << "movie details not loaded:" << redact(QString::fromUtf8(error.what()));
     }
+    if (self)
+        m_lookupsDone = true;
 }
 
 void MovieDetailsScreenState::playMovie()

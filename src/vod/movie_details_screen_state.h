@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/account.h"
+#include "catalog/api_client.h"
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
@@ -21,8 +22,9 @@ namespace tarnovelle {
 
 // The operations of the movie details screen.
 struct MovieDetailsServices : DetailsPageServices {
-    std::function<QCoro::Task<PanelMovieInfo>(MoviePtr, Account)> fetchMovieInfo;
-    std::function<QCoro::Task<TmdbMovieDetails>(std::optional<QString>, QString, std::optional<qint64>)>
+    // Each request ends with its owner, the page.
+    std::function<QCoro::Task<PanelMovieInfo>(MoviePtr, Account, RequestOwner)> fetchMovieInfo;
+    std::function<QCoro::Task<TmdbMovieDetails>(std::optional<QString>, QString, std::optional<qint64>, RequestOwner)>
         fetchMovieMetadata;
 };
 MovieDetailsServices defaultMovieDetailsServices();
@@ -60,6 +62,8 @@ public:
     bool loaded() const { return bool(m_movie); }
     bool shown() const { return m_shown; }
     bool hasDetails() const { return m_details.has_value(); }
+    // Both lookups have answered (or failed): the details are complete.
+    bool lookupsDone() const { return m_lookupsDone; }
     int focusColumn() const { return m_focusColumn; }
     int focusRow() const { return m_focusRow; }
     QString title() const;
@@ -109,6 +113,7 @@ private:
     int m_focusColumn = 0;
     int m_focusRow = 0;
     bool m_shown = false;
+    bool m_lookupsDone = false;
     MoviePtr m_movie;
     std::optional<TmdbMovieDetails> m_details;
 };

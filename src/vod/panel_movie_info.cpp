@@ -59,13 +59,13 @@ bool parsePanelMovieInfo(PanelMovieInfo &record, const QString &text)
     return true;
 }
 
-QCoro::Task<PanelMovieInfo> fetchMovieInfo(MoviePtr movie, Account account)
+QCoro::Task<PanelMovieInfo> fetchMovieInfo(MoviePtr movie, Account account, RequestOwner owner)
 {
     PanelMovieInfo record;
     if (!movie || account.isTarnovelle())
         co_return record;
     nlohmann::ordered_json parameters{{"action", "get_movie_info"}, {"stream_id", movie->stream_id}};
-    const ApiResponse response = co_await callPlayerApi(std::move(parameters), std::move(account), true, 20);
+    const ApiResponse response = co_await callPlayerApi(std::move(parameters), std::move(account), true, 20, {}, std::move(owner));
     if (response.statusCode != 200 || !response.body)
         co_return record;
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.

@@ -4,6 +4,7 @@
 // win, everything else stays the service's.
 
 #include "catalog/account.h"
+#include "catalog/api_client.h"
 #include "catalog/catalog_item.h"
 #include "vod/metadata_records.h"
 
@@ -14,7 +15,7 @@ namespace tarnovelle {
 
 // Asks the movie's panel (not for accounts served by the playlist service). A readable answer
 // also sets the movie's releaseDate to the panel's. Never fails: an empty record otherwise.
-QCoro::Task<PanelMovieInfo> fetchMovieInfo(MoviePtr movie, Account account);
+QCoro::Task<PanelMovieInfo> fetchMovieInfo(MoviePtr movie, Account account, RequestOwner owner = {});
 
 // Fills the record from the answer's `info`; false when the text is no JSON object.
 bool parsePanelMovieInfo(PanelMovieInfo &record, const QString &text);

@@ -25,12 +25,12 @@ SeriesDetailsServices defaultSeriesDetailsServices()
 {
     SeriesDetailsServices services;
     static_cast<DetailsPageServices &>(services) = defaultDetailsPageServices();
-    services.fetchSeriesInfo = [](SeriesPtr series, Account account) {
-        return fetchSeriesInfo(std::move(series), std::move(account));
+    services.fetchSeriesInfo = [](SeriesPtr series, Account account, RequestOwner owner) {
+        return fetchSeriesInfo(std::move(series), std::move(account), std::move(owner));
     };
     services.fetchSeriesMetadata = [](std::optional<QString> language, std::vector<qint64> seasons, QString title,
-                                      std::optional<qint64> id) {
-        return fetchSeriesMetadata(std::move(language), std::move(seasons), std::move(title), id);
+                                      std::optional<qint64> id, RequestOwner owner) {
+        return fetchSeriesMetadata(std::move(language), std::move(seasons), std::move(title), id, std::move(owner));
     };
     services.recordWatchProgress = [](SeriesPreferences &preferences, CategoryPtr category,
                                       std::optional<RecordMap> progress, SeriesPtr series) {
@@ -112,16 +112,21 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
             co_return;
 
         const Account account = m_playlist->account;
-        SeriesInfoPtr info = co_await m_services.fetchSeriesInfo(m_series, account);
+        QCoro::Task<SeriesInfoPtr> asking = m_services.fetchSeriesInfo(m_series, account, RequestOwner(this));
+        SeriesInfoPtr info = co_await std::move(asking);
         if (!self)
             co_return;
         setInfo(info ? info : emptySeriesInfo());
+        m_infoDone = true;
         m_selectedSeason = m_info->seasons.empty() ? 1 : m_info->seasons.front();
         if (m_info->episodes.empty()) {
-            MessageOptions message;
-            message.message = QStringLiteral("No episode available for selected TV series");
-            message.dismissLabel = QStringLiteral("Okay");
-            showMessage(message);
+            // No info at all: the panel's own message about the failure is shown already.
+            if (info) {
+                MessageOptions message;
+                message.message = QStringLiteral("No episode available for selected TV series");
+                message.dismissLabel = QStringLiteral("Okay");
+                showMessage(message);
+            }
             m_focusRow = backRow;
             m_focusColumn = 0;
         } else if (m_focusRow == nothingFocused) {
@@ -133,8 +138,10 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
         publishChanges();
 
         const std::vector<qint64> seasonList = m_info->seasons;
-        TmdbSeriesDetails metadata
-            = co_await m_services.fetchSeriesMetadata(account.language, seasonList, m_series->name, m_series->tmdb);
+        QCoro::Task<TmdbSeriesDetails> looking = m_services.fetchSeriesMetadata(account.language, seasonList,
+                                                                                 m_series->name, m_series->tmdb,
+                                                                                 RequestOwner(this));
+        TmdbSeriesDetails metadata = co_await std::move(looking);
         if (!self)
             co_return;
         m_details = mergeSeriesMetadata(metadata, *m_series);

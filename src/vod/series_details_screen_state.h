@@ -24,9 +24,10 @@ namespace tarnovelle {
 
 // The operations of the series details screen; default to the program's own.
 struct SeriesDetailsServices : DetailsPageServices {
-    std::function<QCoro::Task<SeriesInfoPtr>(SeriesPtr, Account)> fetchSeriesInfo;
+    // Each request ends with its owner, the page.
+    std::function<QCoro::Task<SeriesInfoPtr>(SeriesPtr, Account, RequestOwner)> fetchSeriesInfo;
     std::function<QCoro::Task<TmdbSeriesDetails>(std::optional<QString>, std::vector<qint64>, QString,
-                                                 std::optional<qint64>)>
+                                                 std::optional<qint64>, RequestOwner)>
         fetchSeriesMetadata;
     std::function<QCoro::Task<void>(SeriesPreferences &, CategoryPtr, std::optional<RecordMap>, SeriesPtr)>
         recordWatchProgress;
@@ -84,7 +85,10 @@ public:
     Q_INVOKABLE void tapFavourite();
     Q_INVOKABLE void tapSeason(int index);
 
-    bool bodyShown() const { return m_series && m_metadataDone; }
+    // The panel's seasons and episodes are shown as soon as they come, before the metadata.
+    bool bodyShown() const { return m_series && (m_infoDone || m_metadataDone); }
+    // The metadata lookup has answered (or failed): the details are complete.
+    bool metadataDone() const { return m_metadataDone; }
     bool hasEpisodes() const { return m_info && !m_info->episodes.empty(); }
     int focusColumn() const { return m_focusColumn; }
     int focusRow() const { return m_focusRow; }
@@ -148,6 +152,7 @@ private:
     int m_focusColumn = nothingFocused;
     int m_focusRow = nothingFocused;
     bool m_metadataDone = false;
+    bool m_infoDone = false;
     std::optional<TmdbSeriesDetails> m_details;
     SeriesPtr m_series;
     SeriesInfoPtr m_info;

@@ -84,7 +84,7 @@ void parseTmdbSeriesDetails(TmdbSeriesDetails &record, const Json &answer)
 }
 
 QCoro::Task<TmdbSeriesDetails> fetchSeriesMetadata(std::optional<QString> language, std::vector<qint64> seasons,
-                                                   QString title, std::optional<qint64> id)
+                                                   QString title, std::optional<qint64> id, RequestOwner owner)
 {
     if (!metadataLookupsEnabled() || title.isEmpty())
         co_return TmdbSeriesDetails{};
@@ -93,7 +93,7 @@ QCoro::Task<TmdbSeriesDetails> fetchSeriesMetadata(std::optional<QString> langua
         id.reset();
     if (!id) {
         if (const auto address = metadataSearchAddress(ContentType::series, lang, cleanTitleForLookup(title))) {
-            const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
+            const std::optional<Json> decoded = co_await fetchMetadataAnswer(*address, owner);
             if (decoded)
                 id = parseTmdbSearchResult(*decoded, {}).id;
         }
@@ -110,7 +110,7 @@ QCoro::Task<TmdbSeriesDetails> fetchSeriesMetadata(std::optional<QString> langua
         const auto address = seriesDetailsAddress(*id, lang, batch);
         if (!address)
             break;
-        std::optional<Json> decoded = co_await fetchMetadataAnswer(*address);
+        std::optional<Json> decoded = co_await fetchMetadataAnswer(*address, owner);
         if (!decoded)
             continue;
         if (!merged) {

@@ -35,7 +35,8 @@ constexpr int kSeasonsPerDetailsRequest = 16;
 // given, then asked sixteen seasons per request; a failed batch is skipped. Never fails: the
 // empty record when lookups are off, nothing was found or no season is given.
 QCoro::Task<TmdbSeriesDetails> fetchSeriesMetadata(std::optional<QString> language, std::vector<qint64> seasons,
-                                                   QString title, std::optional<qint64> id);
+                                                   QString title, std::optional<qint64> id,
+                                                   RequestOwner owner = {});
 
 // The TV details address with the seasons of one batch appended to append_to_response.
 std::optional<QString> seriesDetailsAddress(qint64 id, const QString &language, const std::vector<qint64> &seasons);

@@ -285,6 +285,53 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
     }
 
+    // Six requests hold every connection to the server; a seventh waits for one without its
+    // connect time-out running, and is sent once a connection is free.
+    void aQueuedRequestDoesNotTimeOutUnsent()
+    {
+        FixtureServer server;
+        server.on("GET", QStringLiteral("/stall"), stalled());
+        server.on("GET", QStringLiteral("/page"), testsupport::textResponse("ok"));
+        std::vector<QCoro::Task<ApiResponse>> holding;
+        for (int i = 0; i < 6; ++i)
+            holding.push_back(fetchText(server.baseUrl() + QStringLiteral("/stall"), {5000ms, 1500ms}));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 6, 5000);
+        QElapsedTimer queued;
+        queued.start();
+        const ApiResponse page = awaitTask(fetchText(server.baseUrl() + QStringLiteral("/page"), {300ms, 5000ms}));
+        QCOMPARE(page.statusCode, 200);
+        QCOMPARE(page.body->text(), QStringLiteral("ok"));
+        // It was sent only after a stalled request had given up its connection.
+        QVERIFY2(queued.elapsed() >= 1000, QByteArray::number(queued.elapsed()));
+        for (QCoro::Task<ApiResponse> &task : holding)
+            QCOMPARE(awaitTask(std::move(task)).statusCode, 0);
+    }
+
+    // A request ends with its owner, queued or on the wire, and is not sent once it has gone.
+    void aRequestEndsWithItsOwner()
+    {
+        FixtureServer server;
+        server.on("GET", QStringLiteral("/stall"), stalled());
+        auto owner = std::make_unique<QObject>();
+        QCoro::Task<ApiResponse> asking = fetchText(server.baseUrl() + QStringLiteral("/stall"), {}, {}, owner.get());
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
+        QElapsedTimer ending;
+        ending.start();
+        owner.reset();
+        QCOMPARE(awaitTask(std::move(asking)).statusCode, 0);
+        QVERIFY2(ending.elapsed() < 5000, QByteArray::number(ending.elapsed()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+
+        RequestOwner gone;
+        {
+            QObject soon;
+            gone = RequestOwner(&soon);
+        }
+        QVERIFY(gone.gone());
+        QCOMPARE(awaitTask(fetchText(server.baseUrl() + QStringLiteral("/stall"), {}, {}, gone)).statusCode, 0);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
     void tricklingAnswerMeetsTheDeadline()
     {
         // One byte every 100 ms never lets the receive time-out fire; the whole answer's

@@ -7,6 +7,7 @@
 #include "shell/key_navigation_host_state.h"
 #include "shell/navigator.h"
 #include "views/confirm_dialog_controller.h"
+#include "core/app_hooks.h"
 #include "views/loading_overlay_controller.h"
 #include "views/option_menu_controller.h"
 #include "views/text_entry_hooks.h"
@@ -14,6 +15,7 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <map>
@@ -366,6 +368,29 @@ private Q_SLOTS:
         clock.advanceMs(100);
         host.dispatch(Qt::Key_Down, KeyKind::Press);
         QCOMPARE(page.log, QStringList{"down:1"});
+    }
+
+    // A wait that its page can abandon lets only Back through, to the page itself (not the
+    // message over it), so that the viewer can leave instead of waiting.
+    void backLeavesAnAbandonableWait()
+    {
+        testsupport::FakeClock clock;
+        RecordingPage page;
+        KeyNavigationHostState host;
+        host.setKeyHandlers(&page.handlers);
+        LoadingOverlayController::instance().showLoading(true);
+        beginAbandonableWait();
+        const auto end = qScopeGuard([] {
+            endAbandonableWait();
+            LoadingOverlayController::instance().showLoading(false);
+        });
+        for (int key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Escape}) {
+            host.dispatch(key, KeyKind::Press);
+            clock.advanceMs(50);
+            host.dispatch(key, KeyKind::Release);
+            clock.advanceMs(50);
+        }
+        QCOMPARE(page.log, QStringList{"back"});
     }
 
     void backRequestWhileLoading_data()

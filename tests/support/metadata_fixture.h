@@ -43,6 +43,7 @@ public:
 
     // Requests to this exact path stall (read, never answered) or answer `status`.
     void stall(const QString &path) { m_stalled.insert(path); }
+    void unstall(const QString &path) { m_stalled.remove(path); }
     void fail(const QString &path, int status = 500) { m_failed[path] = status; }
     // A TV details request whose batch holds this season answers 500.
     void failSeasonBatch(int season) { m_failedSeasons.insert(season); }

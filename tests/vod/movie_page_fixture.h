@@ -34,16 +34,28 @@ struct MoviePage : DetailsPage<MovieDetailsScreenState, MovieDetailsServices> {
 
         services = defaultMovieDetailsServices();
         recordServices();
+        this->arguments = arguments;
         open(QStringLiteral("/movie"), QStringLiteral("/movie/info"), arguments);
     }
 
     bool load()
     {
         state->firstFrameDrawn();
-        return QTest::qWaitFor([this] { return state->hasDetails() || nav.depth() < 2; }, 20000);
+        return QTest::qWaitFor([this] { return state->lookupsDone() || nav.depth() < 2; }, 20000);
+    }
+
+    // Leaves the page (its state goes, as the route table's does) and opens it afresh.
+    void reopen()
+    {
+        nav.pop();
+        state.reset();
+        nav.push(QStringLiteral("/movie/info"), arguments);
+        state = std::make_unique<MovieDetailsScreenState>(context(), services);
+        state->start();
     }
 
     MoviePtr movie;
+    QVariantMap arguments;
 };
 
 } // namespace vodtest

@@ -77,7 +77,7 @@ struct SeriesPage : DetailsPage<SeriesDetailsScreenState, SeriesDetailsServices>
         if (!state)
             open();
         state->firstFrameDrawn();
-        return QTest::qWaitFor([this] { return state->bodyShown() || nav.depth() < 2; }, 20000);
+        return QTest::qWaitFor([this] { return state->metadataDone() || nav.depth() < 2; }, 20000);
     }
 
     testsupport::HookRecorder hooks;

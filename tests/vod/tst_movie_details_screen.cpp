@@ -2,6 +2,7 @@
 
 #include "vod/movie_page_fixture.h"
 #include "vod/vod_test_support.h"
+#include "support/hook_recorder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -85,6 +86,71 @@ private Q_SLOTS:
         QCOMPARE(page.state->releaseDate(), QString());   // no facts line without the metadata's date
         QCOMPARE(page.state->ratingLabel(), QString());
         QVERIFY(page.state->hasTrailer());                 // the panel's
+    }
+
+    // The metadata service hangs: the panel's details are shown as soon as they come, and
+    // leaving the page ends its metadata request.
+    void thePanelShowsWhileTheMetadataHangs()
+    {
+        const QString search = QStringLiteral("/3/search/movie");
+        MoviePage page;
+        page.metadata.stall(search);
+        page.state->firstFrameDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(page.state->hasDetails(), 10000);
+        QCOMPARE(page.state->directors(), QStringLiteral("Panel Director"));
+        QCOMPARE(page.state->runtime(), QStringLiteral("170 min"));
+        QCOMPARE(page.state->genres(), QString());
+        QVERIFY(page.state->hasTrailer());
+        QTRY_COMPARE(page.metadata.requestsTo(search).size(), 1);
+        QVERIFY(!page.state->lookupsDone());
+        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.nav.depth(), 1);
+        page.state.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(page.metadata.server().openConnections(), 0, 10000);
+    }
+
+    // Eight pages opened and left while the metadata service hangs leave no request behind
+    // (the client opens six connections to one server): the ninth page's lookup goes out and
+    // is answered at once.
+    void leftPagesLeaveNoRequestBehind()
+    {
+        const QString search = QStringLiteral("/3/search/movie");
+        MoviePage page;
+        page.metadata.stall(search);
+        for (int i = 1; i <= 8; ++i) {
+            if (i > 1)
+                page.reopen();
+            page.state->firstFrameDrawn();
+            QTRY_COMPARE_WITH_TIMEOUT(page.metadata.requestsTo(search).size(), i, 10000);
+        }
+        page.metadata.unstall(search);
+        page.reopen();
+        QVERIFY(page.load());
+        QCOMPARE(page.metadata.requestsTo(search).size(), 9);
+        QCOMPARE(page.state->genres(), QStringLiteral("ADVENTURE • DRAMA • SCIENCE FICTION"));
+        QTRY_COMPARE_WITH_TIMEOUT(page.metadata.server().openConnections(), 0, 10000);
+    }
+
+    // The panel's movie info hangs under "Loading...": Back leaves the page and abandons it.
+    void backAbandonsAHungMovieInfo()
+    {
+        testsupport::HookRecorder hooks;
+        MoviePage page;
+        testsupport::ScriptedResponse stalled;
+        stalled.stall = true;
+        page.panel.panel().onAction(QStringLiteral("get_movie_info"), stalled);
+        page.state->firstFrameDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(page.panel.panel().requestCount(QStringLiteral("get_movie_info")) == 1, 10000);
+        QVERIFY(hooks.overlayVisible());
+        QVERIFY(abandonableWaitRunning());
+        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.nav.depth(), 1);
+        page.state.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!hooks.overlayVisible(), 10000);
+        QVERIFY(!abandonableWaitRunning());
+        QVERIFY(!apiRequestInFlight());
+        QTRY_COMPARE_WITH_TIMEOUT(page.panel.panel().openConnections(), 0, 10000);
+        QCOMPARE(page.metadata.requestCount(), 0);   // the page never went on to its metadata
     }
 
     void keysWithTrailer()

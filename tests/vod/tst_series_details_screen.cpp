@@ -105,6 +105,51 @@ private Q_SLOTS:
         QVERIFY(page.categoryLoads.isEmpty());
     }
 
+    // The metadata service hangs: the panel's seasons and episodes are shown as soon as they
+    // come, and leaving the page ends the metadata request.
+    void episodesShowWhileTheMetadataHangs()
+    {
+        SeriesPage page;
+        page.metadata.stall(QStringLiteral("/3/search/tv"));
+        page.open();
+        page.state->firstFrameDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(page.state->bodyShown(), 10000);
+        QVERIFY(page.state->hasEpisodes());
+        QCOMPARE(page.state->episodeList()->count(), 3);
+        QCOMPARE(page.state->title(), QStringLiteral("Sea House"));
+        QTRY_COMPARE(page.metadata.requestsTo(QStringLiteral("/3/search/tv")).size(), 1);
+        QVERIFY(!page.state->metadataDone());
+        QCOMPARE(page.hooks.messages.size(), 0);
+        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.nav.depth(), 1);
+        page.state.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(page.metadata.server().openConnections(), 0, 10000);
+    }
+
+    // A failed get_series_info: the panel's own message when its answer carries one, else
+    // "No episode available for selected TV series".
+    void aFailedAnswerShowsThePanelsMessage_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the panel's message") << QByteArray(R"({"title":"Maintenance","body":"Back at noon"})")
+                                             << QStringLiteral("Back at noon");
+        QTest::newRow("no message") << QByteArray("busy")
+                                    << QStringLiteral("No episode available for selected TV series");
+    }
+    void aFailedAnswerShowsThePanelsMessage()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        SeriesPage page;
+        page.panel.panel().onAction(QStringLiteral("get_series_info"), testsupport::textResponse(body, 503));
+        QVERIFY(page.load());
+        QCOMPARE(page.hooks.messages.size(), 1);
+        QCOMPARE(opt(page.hooks.messages.first().message), shown);
+        QVERIFY(!page.state->hasEpisodes());
+        QVERIFY(!page.series->seriesInfo);   // a failure is not kept
+    }
+
     void noEpisodes()
     {
         SeriesPage page(json{{"episodes", json::object()}});
