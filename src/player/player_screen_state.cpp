@@ -513,6 +513,9 @@ void PlayerScreenState::setSubtitlePanelVisible(bool visible)
         return;
     m_subtitlePanelVisible = visible;
     qCInfo(lcPlayer) << (visible ? "subtitle panel shown" : "subtitle panel hidden");
+    // Closing the panel ends its search, whose text would otherwise arrive unasked.
+    if (!visible && m_panel)
+        m_panel->abandonSearch();
     Q_EMIT subtitlePanelVisibleChanged();
 }
 

@@ -184,12 +184,25 @@ QCoro::Task<> SubtitlePanelState::selectRow(int row)
     }
 }
 
+void SubtitlePanelState::abandonSearch()
+{
+    if (!m_searchOwner)
+        return;
+    ++m_searchGeneration;
+    m_searchOwner.reset();
+}
+
 QCoro::Task<> SubtitlePanelState::findAndApplySubtitle(QString language, bool showProgress)
 {
     const quint64 generation = ++m_searchGeneration;
     QPointer<SubtitlePanelState> self(this);
     const SubtitleSearchInput search = m_input.search;
-    const std::optional<QString> text = co_await findSubtitle(search, language, showProgress);
+    m_searchOwner = std::make_unique<QObject>();
+    const RequestOwner owner(m_searchOwner.get());
+    QCoro::Task<std::optional<QString>> finding = findSubtitle(search, language, showProgress, owner);
+    const std::optional<QString> text = co_await std::move(finding);
+    if (self && generation == self->m_searchGeneration)
+        self->m_searchOwner.reset();
     // A later choice made this search stale: its text would replace the newer one.
     if (!self || generation != self->m_searchGeneration || !text || !self->m_input.onSubtitleText)
         co_return;

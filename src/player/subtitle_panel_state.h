@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarnovelle {
@@ -76,6 +77,9 @@ public:
 
     // Runs the search for a language; only the newest search hands its text over.
     QCoro::Task<> findAndApplySubtitle(QString language, bool showProgress);
+    // Ends the running search: its requests, its overlay and its message (the panel closed).
+    void abandonSearch();
+    bool searchRunning() const { return m_searchOwner != nullptr; }
 
     // A tap on a row: focus it, then do what select does (the search is not awaited).
     Q_INVOKABLE void tapRow(int row);
@@ -107,6 +111,8 @@ private:
     SubtitleRowsModel m_rows;
     int m_focused = 0;
     quint64 m_searchGeneration = 0;
+    // The running search's requests end with this object, and so with the panel.
+    std::unique_ptr<QObject> m_searchOwner;
 };
 
 } // namespace tarnovelle

@@ -91,13 +91,13 @@ bool staysOnService(const QString &address, const QString &base)
         && url.port() == service.port();
 }
 
-QCoro::Task<std::optional<json>> fetchPageData(QString address, QString base)
+QCoro::Task<std::optional<json>> fetchPageData(QString address, QString base, RequestOwner owner)
 {
     if (!staysOnService(address, base)) {
         qCWarning(lcPlayer).noquote() << "subtitle address refused:" << redact(address);
         co_return std::nullopt;
     }
-    const ApiResponse page = co_await fetchText(address, FetchTimeouts{}, kSubtitlePageMaxBytes);
+    const ApiResponse page = co_await fetchText(address, FetchTimeouts{}, kSubtitlePageMaxBytes, std::move(owner));
     if (page.statusCode != 200 || !page.body)
         co_return std::nullopt;
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
@@ -467,14 +467,14 @@ std::optional<QString> subtitleOfArchive(const QByteArray &archive)
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> downloadSubtitleArchive(QString address)
+QCoro::Task<std::optional<QString>> downloadSubtitleArchive(QString address, RequestOwner owner)
 {
     const QString base = serviceBase(AppConfig::instance().subtitleDownloadAddress, "subtitleDownloadAddress");
     if (base.isEmpty() || !staysOnService(address, base)) {
         qCWarning(lcPlayer).noquote() << "subtitle download refused:" << redact(address);
         co_return std::nullopt;
     }
-    const BytesResponse archive = co_await fetchBytes(address, kSubtitleArchiveMaxBytes);
+    const BytesResponse archive = co_await fetchBytes(address, kSubtitleArchiveMaxBytes, {}, std::move(owner));
     if (archive.statusCode != 200)
         co_return std::nullopt;
     co_return subtitleOfArchive(archive.body);
@@ -482,7 +482,7 @@ QCoro::Task<std::optional<QString>> downloadSubtitleArchive(QString address)
 
 QCoro::Task<std::optional<QString>> searchSubtitle(std::optional<qint64> episode, QString language,
                                                    std::optional<QString> releaseDate, std::optional<qint64> season,
-                                                   QString title)
+                                                   QString title, RequestOwner owner)
 {
     const QString site = serviceBase(AppConfig::instance().subtitleSiteAddress, "subtitleSiteAddress");
     const QString download = serviceBase(AppConfig::instance().subtitleDownloadAddress, "subtitleDownloadAddress");
@@ -494,7 +494,7 @@ QCoro::Task<std::optional<QString>> searchSubtitle(std::optional<qint64> episode
     const std::string languageKey = language.toLower().toStdString();
     const QString query = encodeUriComponent(QString(title).remove(QLatin1Char('.')));
 
-    const std::optional<json> searchPage = co_await fetchPageData(site + QStringLiteral("/search?query=") + query, site);
+    const std::optional<json> searchPage = co_await fetchPageData(site + QStringLiteral("/search?query=") + query, site, owner);
     if (!searchPage)
         co_return std::nullopt;
 
@@ -528,7 +528,7 @@ QCoro::Task<std::optional<QString>> searchSubtitle(std::optional<qint64> episode
         co_return std::nullopt;
     }
 
-    const std::optional<json> titlePage = co_await fetchPageData(titleAddress, site);
+    const std::optional<json> titlePage = co_await fetchPageData(titleAddress, site, owner);
     if (!titlePage)
         co_return std::nullopt;
 
@@ -559,19 +559,33 @@ QCoro::Task<std::optional<QString>> searchSubtitle(std::optional<qint64> episode
     if (archiveAddress.isEmpty())
         co_return std::nullopt;
     // The first subtitle found ends the search, whatever its download gives.
-    co_return co_await downloadSubtitleArchive(archiveAddress);
+    co_return co_await downloadSubtitleArchive(archiveAddress, owner);
 }
 
-QCoro::Task<std::optional<QString>> findSubtitle(SubtitleSearchInput input, QString language, bool showProgress)
+QCoro::Task<std::optional<QString>> findSubtitle(SubtitleSearchInput input, QString language, bool showProgress,
+                                                 RequestOwner owner)
 {
-    if (showProgress)
-        showLoading(true, QStringLiteral("Downloading subtitle..."));
-    std::optional<QString> text =
-        co_await searchSubtitle(input.episode, language, input.releaseDate, input.season, input.title);
-    if (!text && input.metadataTitle && *input.metadataTitle != input.title)
-        text = co_await searchSubtitle(input.episode, language, input.releaseDate, input.season, *input.metadataTitle);
+    // The overlay is the newest search's: an older one ending (or abandoned) leaves it shown.
+    static quint64 progressSearches = 0;
+    const quint64 search = showProgress ? ++progressSearches : 0;
     if (showProgress) {
-        showLoading(false);
+        showLoading(true, QStringLiteral("Downloading subtitle..."));
+        if (owner.given)
+            beginAbandonableWait();
+    }
+    std::optional<QString> text =
+        co_await searchSubtitle(input.episode, language, input.releaseDate, input.season, input.title, owner);
+    if (!text && !owner.gone() && input.metadataTitle && *input.metadataTitle != input.title)
+        text = co_await searchSubtitle(input.episode, language, input.releaseDate, input.season, *input.metadataTitle,
+                                       owner);
+    if (showProgress) {
+        if (owner.given)
+            endAbandonableWait();
+        if (search == progressSearches)
+            showLoading(false);
+        // An abandoned search says nothing: its page is gone or its panel closed.
+        if (owner.gone())
+            co_return std::nullopt;
         if (!text) {
             MessageOptions message;
             message.message = QStringLiteral("No subtitle found.");

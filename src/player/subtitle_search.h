@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/api_client.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -29,14 +31,16 @@ struct SubtitleSearchInput {
 // chosen archive; none for every failure.
 QCoro::Task<std::optional<QString>> searchSubtitle(std::optional<qint64> episode, QString language,
                                                    std::optional<QString> releaseDate, std::optional<qint64> season,
-                                                   QString title);
+                                                   QString title, RequestOwner owner = {});
 
 // The text of the first ".srt" entry of the archive at the address; none for every failure.
-QCoro::Task<std::optional<QString>> downloadSubtitleArchive(QString address);
+QCoro::Task<std::optional<QString>> downloadSubtitleArchive(QString address, RequestOwner owner = {});
 
 // Searches with the title, then with the metadata title when that differs. With progress the
-// loading overlay shows meanwhile and "No subtitle found." ends a fruitless search.
-QCoro::Task<std::optional<QString>> findSubtitle(SubtitleSearchInput input, QString language, bool showProgress);
+// loading overlay shows meanwhile and "No subtitle found." ends a fruitless search. The search
+// ends with its owner: its requests are aborted, its overlay goes and no message follows.
+QCoro::Task<std::optional<QString>> findSubtitle(SubtitleSearchInput input, QString language, bool showProgress,
+                                                 RequestOwner owner = {});
 
 // The filter and the order of search results (objects of the search page's "results").
 bool isMatchingSearchResult(const nlohmann::ordered_json &result, bool movieSearch, std::optional<qint64> year);

@@ -175,6 +175,42 @@ private Q_SLOTS:
         QCOMPARE(m_handed, QStringList{QStringLiteral("French:Francais")});
         QVERIFY(!hooks.overlayVisible());
     }
+
+    // A search belongs to its panel and so to its page: the page leaving (the panel goes with
+    // it) or the panel closing ends its requests, its overlay and its message.
+    void aSearchEndsWithItsPanel_data()
+    {
+        QTest::addColumn<bool>("pageLeft");
+        QTest::newRow("page left") << true;
+        QTest::newRow("panel closed") << false;
+    }
+    void aSearchEndsWithItsPanel()
+    {
+        QFETCH(bool, pageLeft);
+        SubtitleServiceFixture service;
+        testsupport::ScriptedResponse stalled;
+        stalled.stall = true;
+        service.site.on("GET", QStringLiteral("/search"), stalled);
+        testsupport::HookRecorder hooks;
+        auto panel = makePanel({});
+        panel->tapRow(int(panel->languages().indexOf(QStringLiteral("French"))));
+        QTRY_COMPARE_WITH_TIMEOUT(service.site.requests().size(), 1, 5000);
+        QVERIFY(hooks.overlayVisible());
+        QCOMPARE(hooks.loading.last().text, std::optional<QString>(QStringLiteral("Downloading subtitle...")));
+        QVERIFY(abandonableWaitRunning());
+        QVERIFY(panel->searchRunning());
+        if (pageLeft)
+            panel.reset();
+        else
+            panel->abandonSearch();
+        QTRY_VERIFY_WITH_TIMEOUT(!hooks.overlayVisible(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(service.site.openConnections(), 0, 5000);
+        QVERIFY(!abandonableWaitRunning());
+        QTest::qWait(200);
+        QVERIFY(hooks.messages.isEmpty());
+        QVERIFY(m_handed.isEmpty());
+        QCOMPARE(service.site.requests().size(), 1);
+    }
 };
 
 TARNOVELLE_TEST(SubtitlePanelTest)
