@@ -125,7 +125,7 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     if (LoadingOverlayController::instance().loadingVisible()) {
         if (abandonableWaitRunning() && kind == KeyKind::Press && navigationCode(qtKey) == NavCode::Back) {
             if (const KeyHandlerSet *keys = pageKeys())
-                keys->invoke(KeySlot::Back);
+                closeWhenAllowed(keys->invoke(KeySlot::Back));
         }
         return;
     }
