@@ -100,7 +100,7 @@ private Q_SLOTS:
         Page *moviePage = root.navigator()->currentPage();
         auto *movieState = qobject_cast<MovieDetailsScreenState *>(moviePage->screen());
         QVERIFY(movieState);
-        QTRY_VERIFY_WITH_TIMEOUT(movieState->hasDetails(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(movieState->lookupsDone(), 20000);
         QCOMPARE(movieState->directors(), QStringLiteral("Nora Field"));
         QCOMPARE(movieState->genres(), QStringLiteral("ADVENTURE • DRAMA • SCIENCE FICTION"));
         QVERIFY(movieState->favouritesCategory());   // from the whole category list
@@ -132,7 +132,7 @@ private Q_SLOTS:
         Page *seriesPage = root.navigator()->currentPage();
         auto *seriesState = qobject_cast<SeriesDetailsScreenState *>(seriesPage->screen());
         QVERIFY(seriesState);
-        QTRY_VERIFY_WITH_TIMEOUT(seriesState->bodyShown(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(seriesState->metadataDone(), 20000);
         QCOMPARE(seriesState->seasonEntries(), (QStringList{"Season 1 (4 episodes)", "Season 2 (3 episodes)"}));
         QCOMPARE(seriesState->episodeList()->index(0).data(EpisodeListState::TitleRole).toString(),
                  QStringLiteral("Chapter 1"));
