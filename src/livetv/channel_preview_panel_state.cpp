@@ -1,5 +1,6 @@
 #include "livetv/channel_preview_panel_state.h"
 
+#include "catalog/epg_timeline.h"
 #include "catalog/programme_time.h"
 #include "livetv/logging.h"
 #include "player/full_screen.h"
@@ -32,7 +33,8 @@ QVariant PreviewProgrammeModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case StartRole: return formatProgrammeStart(programme);
     case TitleRole: return programme.title;
-    case CatchupRole: return programme.catchupAvailable;
+    // The timeline's own mark is not set for the preview; the channel's archive decides.
+    case CatchupRole: return isCatchupAvailable(programme, m_archiveDays);
     case SelectedRole: return index.row() == m_selected;
     default: return {};
     }
@@ -43,11 +45,12 @@ QHash<int, QByteArray> PreviewProgrammeModel::roleNames() const
     return {{StartRole, "startText"}, {TitleRole, "title"}, {CatchupRole, "catchup"}, {SelectedRole, "selected"}};
 }
 
-void PreviewProgrammeModel::setProgrammes(EpgProgrammeList programmes, int selected)
+void PreviewProgrammeModel::setProgrammes(EpgProgrammeList programmes, int selected, qint64 archiveDays)
 {
     beginResetModel();
     m_programmes = std::move(programmes);
     m_selected = selected;
+    m_archiveDays = archiveDays;
     endResetModel();
 }
 
@@ -130,6 +133,8 @@ void ChannelPreviewPanelState::update(Inputs inputs)
                                                       return sameProgramme(a, b)
                                                              && a.catchupAvailable == b.catchupAvailable;
                                                   });
+    const auto archiveDays = [](const Inputs &in) { return in.channel ? in.channel->tv_archive_duration : 0; };
+    const bool archiveChanged = archiveDays(inputs) != archiveDays(m_inputs);
     const bool wasFullScreen = fullScreen();
     const int oldFocusColumn = focusColumn();
     const bool showedProgramme = showsProgramme();
@@ -144,8 +149,8 @@ void ChannelPreviewPanelState::update(Inputs inputs)
         m_currentIndex = std::max(0, shownProgrammeIndex());
     m_currentIndex = std::clamp(m_currentIndex, 0, std::max(0, int(m_inputs.previewProgrammes.size()) - 1));
     const int highlighted = m_inputs.focusColumn == 1 ? m_currentIndex : -1;
-    if (programmesChanged)
-        m_programmes.setProgrammes(m_inputs.previewProgrammes, highlighted);
+    if (programmesChanged || archiveChanged)
+        m_programmes.setProgrammes(m_inputs.previewProgrammes, highlighted, archiveDays(m_inputs));
     else
         m_programmes.setSelected(highlighted);
     // The screen left full screen by itself (its back key): the window follows.

@@ -34,13 +34,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setProgrammes(EpgProgrammeList programmes, int selected);
+    // archiveDays: the channel's catch-up archive, which decides each row's replay mark.
+    void setProgrammes(EpgProgrammeList programmes, int selected, qint64 archiveDays);
     void setSelected(int selected);
     const EpgProgrammeList &programmes() const { return m_programmes; }
 
 private:
     EpgProgrammeList m_programmes;
     int m_selected = -1;
+    qint64 m_archiveDays = 0;
 };
 
 // The right-hand column of the live TV screen: plays the selected channel through one player

@@ -5,6 +5,7 @@
 #include "player/media_player.h"
 #include "player/mpv_player.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "support/fixture_server.h"
 
 #include "views/network_images.h"
@@ -298,6 +299,32 @@ private Q_SLOTS:
         m_panel->update(full);
         QCOMPARE(fullScreen.size(), 1);
         QCOMPARE(title.size(), 2);
+    }
+
+    // At 21:30, on a channel with a three-day archive, the programmes begun before now carry the
+    // clock (a placeholder too); the later one does not, and nothing does on a channel without one.
+    void replayClockFollowsTheChannelsArchive_data()
+    {
+        QTest::addColumn<int>("archiveDays");
+        QTest::addColumn<QList<bool>>("clocks");
+        QTest::newRow("three-day archive") << 3 << QList<bool>{true, true, true, false};
+        QTest::newRow("no archive") << 0 << QList<bool>{false, false, false, false};
+    }
+    void replayClockFollowsTheChannelsArchive()
+    {
+        QFETCH(int, archiveDays);
+        QFETCH(QList<bool>, clocks);
+        testsupport::FakeClock clock(QDateTime(QDate(2026, 12, 16), QTime(21, 30)), QTimeZone::systemTimeZone());
+        ChannelPreviewPanelState::Inputs in = inputs(0);
+        auto archived = std::make_shared<Channel>(*in.channel);
+        archived->tv_archive_duration = archiveDays;
+        in.channel = archived;
+        in.previewProgrammes[0].dummy = true;
+        m_panel->update(in);
+        QList<bool> shown;
+        for (int row = 0; row < m_panel->programmes()->rowCount(); ++row)
+            shown << m_panel->programmes()->index(row).data(PreviewProgrammeModel::CatchupRole).toBool();
+        QCOMPARE(shown, clocks);
     }
 
     void trackAnnouncementsAreKept()
