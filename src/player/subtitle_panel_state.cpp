@@ -178,6 +178,9 @@ QCoro::Task<> SubtitlePanelState::selectRow(int row)
         co_await findAndApplySubtitle(m_languages.at(row - tracks), true);
         co_return;
     }
+    // A track is a choice too: a search still running (the silent one for the remembered
+    // language) must not lay its text over it nor remember its language again.
+    ++m_searchGeneration;
     if (m_input.onTrackChosen) {
         const auto choose = m_input.onTrackChosen;
         co_await choose(m_input.tracks.at(row).id);

@@ -211,6 +211,36 @@ private Q_SLOTS:
         QVERIFY(m_handed.isEmpty());
         QCOMPARE(service.site.requests().size(), 1);
     }
+
+    // A track chosen (the stream's own or "Track disabled") while the silent search for the
+    // remembered language is still downloading: the late text is neither laid over the choice
+    // nor handed on to be remembered.
+    void aTrackChosenEndsTheSearchBefore_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("track disabled") << 0 << QStringLiteral("no");
+        QTest::newRow("embedded track") << 1 << QStringLiteral("3");
+    }
+    void aTrackChosenEndsTheSearchBefore()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, id);
+        SubtitleServiceFixture service;
+        service.searchResults(json::array({SubtitleServiceFixture::result("movie", 2019, 1, "s", "f")}));
+        service.titlePage(QStringLiteral("/subtitle/s/f"), {{"german", {{"bluray", {{"subs", {{{"link", "de.zip"}}}}}}}}});
+        testsupport::ScriptedResponse slow = testsupport::textResponse(makeZip({{"de.srt", "Deutsch"}}), 200, "application/zip");
+        slow.delayMs = 1000;
+        service.download.on("GET", QStringLiteral("/subtitle/de.zip"), slow);
+
+        auto panel = makePanel(twoTracks, QStringLiteral("German"));
+        QTRY_VERIFY(service.downloadPaths().contains(QStringLiteral("/subtitle/de.zip")));
+        panel->tapRow(row);
+        QTRY_COMPARE(m_tracks, QStringList{id});
+        // The held answer comes after the choice and hands over nothing.
+        QTest::qWait(1800);
+        QVERIFY(m_handed.isEmpty());
+    }
 };
 
 TARNOVELLE_TEST(SubtitlePanelTest)
