@@ -277,6 +277,12 @@ QCoro::Task<std::optional<quint64>> LiveTvScreenState::loadCategoryChannels(Cate
     if (!self || generation != m_categoryGeneration)
         co_return std::nullopt;
     m_channels = std::move(channels);
+    // A channel chosen elsewhere (the guide's record of it) is followed by the list's own
+    // record, so the list's cursor and its select stand on the channel that plays.
+    if (ChannelPtr listed = listedChannel(m_selectedChannel); listed && listed != m_selectedChannel) {
+        m_selectedChannel = std::move(listed);
+        Q_EMIT previewChanged();
+    }
     qCInfo(lcLiveTv) << "live TV: category" << m_selectedCategory->category_id << "with" << m_channels.size()
                      << "channels";
     m_categoryTimeline = std::make_shared<EpgTimeline>(initEpgTimeline({}));
@@ -490,7 +496,9 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
             // A channel whose category is not shown keeps the category chosen for the playlist.
             if (CategoryPtr category = categoryWithId(m_categories, (*channel)->category_id))
                 selectCategory(category, m_playlist);   // not awaited: the channel plays at once
-            selectPreviewChannel(*channel);
+            // The channels may already be listed: then their record is the one selected.
+            ChannelPtr listed = listedChannel(*channel);
+            selectPreviewChannel(listed ? listed : *channel);
             m_focusColumn = 0;
             Q_EMIT focusChanged();
             const std::optional<EpgProgramme> event = routeArgument<EpgProgramme>(arguments, QStringLiteral("event"));
@@ -588,9 +596,8 @@ QCoro::Task<void> LiveTvScreenState::openSearchResult(ChannelPtr channel, Playli
         co_return;
     selectPreviewChannel(channel);
     // The listed record of the channel, so the list marks it as selected.
-    const auto listed = std::find_if(m_channels.begin(), m_channels.end(),
-                                     [&](const ChannelPtr &c) { return c && c->stream_id == channel->stream_id; });
-    m_selectedChannel = listed != m_channels.end() ? *listed : m_channels.empty() ? nullptr : m_channels.front();
+    const ChannelPtr listed = listedChannel(channel);
+    m_selectedChannel = listed ? listed : m_channels.empty() ? nullptr : m_channels.front();
     Q_EMIT previewChanged();
     m_focusColumn = 0;
     Q_EMIT focusChanged();
@@ -628,6 +635,16 @@ void LiveTvScreenState::updatePreview()
     inputs.categoryTimeline = m_categoryTimeline;
     inputs.playlist = m_playlist;
     m_preview.update(std::move(inputs));
+}
+
+ChannelPtr LiveTvScreenState::listedChannel(const ChannelPtr &channel) const
+{
+    if (!channel)
+        return nullptr;
+    const auto listed = std::find_if(m_channels.begin(), m_channels.end(), [&](const ChannelPtr &c) {
+        return c && c->stream_id == channel->stream_id && c->list_id == channel->list_id;
+    });
+    return listed != m_channels.end() ? *listed : nullptr;
 }
 
 void LiveTvScreenState::updateChannelList()

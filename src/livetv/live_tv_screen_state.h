@@ -178,6 +178,8 @@ private:
     void startRemainingEpgBatches(std::vector<QStringList> batches);
     void takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result);
     void updateChannelList();
+    // The shown list's own record of a channel (same stream and playlist), else null.
+    ChannelPtr listedChannel(const ChannelPtr &channel) const;
     void leaveForSettings();
 
     LiveTvServices m_services;

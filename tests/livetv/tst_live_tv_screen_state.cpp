@@ -390,6 +390,31 @@ private Q_SLOTS:
         QCOMPARE(m_harness->navigator.depth(), 0);
     }
 
+    // Opened from the guide with its record of channel 3: the list's own record of the channel
+    // is selected once the category's channels come, the list's cursor stands on it, and
+    // select after leaving full screen goes on with channel 3 instead of playing channel 1.
+    void aChannelFromTheGuideTakesTheListsCursor()
+    {
+        PlaylistPtr playlist = addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 4, [](int id) { return "e" + std::to_string(id); });
+        auto guideRecords = awaitTask(queryPlaylistChannels(playlist, PlaylistQuery{}));
+        Page page(generateRoute(QStringLiteral("/channel")),
+                  {{QStringLiteral("playlist_id"), QStringLiteral("P")}, {QStringLiteral("channel"), routeValue(guideRecords[2])}});
+        auto screen = makeScreen(&page);
+        awaitTask(screen->openFromArguments());
+        QTRY_COMPARE(screen->channels().size(), size_t(4));
+        QVERIFY(screen->selectedChannel() == screen->channels()[2]);
+        QCOMPARE(screen->channelList()->currentIndex(), 2);
+        const QString playing = screen->streamAddressText();
+        QVERIFY(playing.endsWith(QStringLiteral("/3.ts")));
+        QTRY_VERIFY(screen->fullScreen());
+        screen->setFullScreen(false);
+        QVERIFY(m_harness->press(KeySlot::Select));
+        QCOMPARE(screen->selectedChannel()->stream_id, qint64(3));
+        QCOMPARE(screen->streamAddressText(), playing);
+    }
+
     void nothingToShowLeavesForSettings()
     {
         addPlaylist(QStringLiteral("P"));
