@@ -116,14 +116,15 @@ MediaPlayerFactory &mediaPlayerFactory()
     return factory;
 }
 
-// Holds libmpv's "on_preloaded" hook, through a client of its own, until the render context
-// exists, then lets the load go on and removes the client with its hook, so later loads are not
-// held. When the media has subtitle tracks the hold also waits for the interface thread to take
-// in the player's news up to it: the owner's subtitle choice, made from the track list, then
-// reaches libmpv before it picks its tracks (a choice coming after the start makes libmpv seek
-// the stream again, and a Matroska stream read to its end stalled there). Its thread waits for
-// the hook and does the libmpv calls that wait for the player's core, so neither the interface
-// nor the render thread waits for them.
+// Holds libmpv's "on_preloaded" hook of every load, through a client of its own, until the
+// render context exists. When the media has subtitle tracks the hold also waits for the
+// interface thread to take in the player's news up to it: the owner's subtitle choice, made
+// from the track list, then reaches libmpv before it picks its tracks (a choice coming after
+// the start makes libmpv seek the stream again, and a Matroska stream read to its end stalled
+// there). That race is the same for a later load in the same player (the next episode, another
+// channel), so the hook stays for the player's lifetime. Its thread waits for the hook and does
+// the libmpv calls that wait for the player's core, so neither the interface nor the render
+// thread waits for them.
 class MpvHandle::RenderGate {
 public:
     RenderGate(mpv_handle *core, std::function<void()> onHold)
@@ -135,6 +136,12 @@ public:
             mpv_destroy(m_client);
             m_client = nullptr;
             return;
+        }
+        // The client lives as long as the player: it takes only its hooks and the end, so no
+        // other news piles up in its queue while a load is held.
+        for (int id = MPV_EVENT_NONE + 1; id <= MPV_EVENT_HOOK; ++id) {
+            if (id != MPV_EVENT_HOOK && id != MPV_EVENT_SHUTDOWN)
+                mpv_request_event(m_client, mpv_event_id(id), 0);
         }
         m_thread = std::thread([this] { run(); });
     }
@@ -195,37 +202,52 @@ private:
         return false;
     }
 
-    void run()
+    // The next load's hook, or none when the gate or the player ends first.
+    std::optional<uint64_t> nextHook()
     {
-        std::optional<uint64_t> hook;
-        while (!hook) {
+        for (;;) {
             const mpv_event *event = mpv_wait_event(m_client, -1);
             if (event->event_id == MPV_EVENT_SHUTDOWN)
-                break;
-            if (event->event_id == MPV_EVENT_HOOK)
-                hook = static_cast<const mpv_event_hook *>(event->data)->id;
-            const std::lock_guard lock(m_mutex);
-            if (m_cancelled)
-                break;
+                return std::nullopt;
+            const std::optional<uint64_t> hook = event->event_id == MPV_EVENT_HOOK
+                                                     ? std::optional(static_cast<const mpv_event_hook *>(event->data)->id)
+                                                     : std::nullopt;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_cancelled) {
+                    // Without the client its hook is gone as well; a hold in place ends with it.
+                    if (hook)
+                        mpv_hook_continue(m_client, *hook);
+                    return std::nullopt;
+                }
+            }
+            if (hook)
+                return hook;
         }
-        // Only the owner's subtitle choice, made from the track list, can change what libmpv
-        // picks next; without subtitle tracks there is nothing to wait for.
-        const bool subtitles = hook && hasSubtitleTracks(m_client);
-        mpv_handle *client = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            if (hook) {
+    }
+
+    void run()
+    {
+        while (const std::optional<uint64_t> hook = nextHook()) {
+            // Only the owner's subtitle choice, made from the track list, can change what libmpv
+            // picks next; without subtitle tracks there is nothing to wait for.
+            const bool subtitles = hasSubtitleTracks(m_client);
+            {
+                std::unique_lock lock(m_mutex);
+                m_seen = false;
                 if (m_onHold && subtitles)
                     m_onHold();
                 else
                     m_seen = true;
                 m_changed.wait(lock, [this] { return (m_open && m_seen) || m_cancelled; });
             }
+            mpv_hook_continue(m_client, *hook);
+        }
+        mpv_handle *client = nullptr;
+        {
+            const std::lock_guard lock(m_mutex);
             client = std::exchange(m_client, nullptr);
         }
-        // Without the client its hook is gone as well; a hold still in place ends with it.
-        if (hook)
-            mpv_hook_continue(client, *hook);
         mpv_destroy(client);
     }
 

@@ -30,7 +30,7 @@ public:
     // at once: each load is held after its stream has been opened until the render context
     // has been created (renderContextCreated, on any thread) and, for a media with subtitle
     // tracks, the owner, told by onHold (on another thread), has taken in the player's news up
-    // to the hold (holdSeen); then the hold goes for good.
+    // to the hold (holdSeen). Every later load of the player is held the same way.
     void holdLoadsForRenderContext(std::function<void()> onHold);
     void renderContextCreated();
     void holdSeen();

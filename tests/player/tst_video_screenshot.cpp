@@ -12,12 +12,14 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <chrono>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -183,6 +185,52 @@ private Q_SLOTS:
         QCOMPARE(playing.count(), 0);
         QVERIFY(!player->state().playing);
         player.reset();
+    }
+
+    // Every load of a media with subtitle tracks in one player waits for the subtitle choice,
+    // not only its first. The interface thread is kept busy as each load begins, as a busy
+    // program's is: a load that went on without the choice got it once libmpv had picked its
+    // tracks, and libmpv then read the stream again from its start to find the subtitle's
+    // packets (a Matroska stream already read to its end stalled there). So each load reads
+    // its stream once and plays on with the chosen subtitle.
+    void everyLoadWithSubtitleTracksIsHeldForTheChoice()
+    {
+        playertest::ScreenSide side;
+        const auto address = [this](int load) {
+            return m_server->baseUrl() + QStringLiteral("/movie/a/b/%1.mkv").arg(load % 2 + 1);
+        };
+        side.host->setStreamAddress(address(0));
+        QQuickView window;
+        window.engine()->addImportPath(QStringLiteral("qrc:/"));
+        window.setInitialProperties({{QStringLiteral("host"), QVariant::fromValue(side.host.get())}});
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setSource(QUrl(QStringLiteral("qrc:/Tarnovelle/Player/PlayerHostView.qml")));
+        QVERIFY2(window.status() == QQuickView::Ready, qPrintable(window.errors().value(0).toString()));
+        window.resize(320, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Played on: a report from its start, then one past its first second and a half.
+        const auto playedOn = [&side] {
+            const auto start = std::find_if(side.reports.cbegin(), side.reports.cend(),
+                                            [](const PlayerStateReport &r) { return r.position < 500ms; });
+            return start != side.reports.cend() && std::any_of(start, side.reports.cend(), [](const PlayerStateReport &r) {
+                return r.position > 1500ms;
+            });
+        };
+        for (int load = 0; load < 6; ++load) {
+            QSignalSpy requests(m_server.get(), &testsupport::FixtureServer::requestReceived);
+            if (load > 0) {
+                side.reports.clear();
+                side.host->setStreamAddress(address(load));
+                QThread::msleep(300);
+            }
+            const QString name = QStringLiteral("load %1").arg(load + 1);
+            QTRY_VERIFY2_WITH_TIMEOUT(playedOn(), qPrintable(name + QStringLiteral(" stalled")), waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(side.host->view()->subtitleText(),
+                                      QString::fromLatin1(testsupport::firstSubtitleText), waitMs);
+            if (load > 0)
+                QVERIFY2(requests.count() == 1, qPrintable(name + QStringLiteral(": stream read %1 times").arg(requests.count())));
+        }
     }
 
     // Last: it leaves the view on another address.
