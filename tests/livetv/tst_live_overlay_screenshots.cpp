@@ -2,6 +2,7 @@
 #include "support/test_registry.h"
 
 #include "catalog/epg_timeline.h"
+#include "core/clock.h"
 #include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "shell/navigator.h"
@@ -26,14 +27,32 @@ namespace {
 
 const QColor background(0x0c, 0x0e, 0x0e);
 
+// The wall clock seen from a zone where it is about midday, so that the day's programmes from
+// two hours back to three ahead all lie within one local day whenever the test runs.
+class MiddayClock : public Clock {
+public:
+    MiddayClock() { Clock::install(this); }
+    ~MiddayClock() override { Clock::install(nullptr); }
+    MiddayClock(const MiddayClock &) = delete;
+    MiddayClock &operator=(const MiddayClock &) = delete;
+
+    static QTimeZone zone()
+    {
+        static const QTimeZone midday((12 - QDateTime::currentDateTimeUtc().time().hour()) * 3600);
+        return midday;
+    }
+    QDateTime now() const override { return QDateTime::currentDateTime().toTimeZone(zone()); }
+    QTimeZone timeZone() const override { return zone(); }
+};
+
 EpgProgramme programme(const QString &id, int fromMinutes, int minutes, const QString &title, const QString &description)
 {
     EpgProgramme p;
     p.id = id;
     p.title = title;
     p.description = description;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+    const QDateTime now = QDateTime::currentDateTime().toTimeZone(MiddayClock::zone());
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0), MiddayClock::zone());
     p.start = hour.addSecs(fromMinutes * 60);
     p.stop = p.start.addSecs(minutes * 60);
     return p;
@@ -66,6 +85,7 @@ private Q_SLOTS:
         if (!clip.isValid())
             QSKIP("no test clip (ffmpeg missing)");
         globalSettings() = Settings{};
+        const MiddayClock clock;
         FixtureServer server;
         server.serveFile(QStringLiteral("/live/u/p/2.mkv"), clip.mainPath(), "video/x-matroska");
         const QString address = server.baseUrl() + QStringLiteral("/live/u/p/2.mkv");

@@ -321,7 +321,6 @@ private Q_SLOTS:
             QVERIFY(page.load());
             page.press(KeySlot::Down);
             page.press(KeySlot::Down);
-            page.press(KeySlot::Down);
             page.press(KeySlot::Right);
             page.press(KeySlot::LongSelect);
             OptionMenuController::instance().tapEntry(1);
