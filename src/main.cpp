@@ -6,6 +6,7 @@
 #include "player/player_screen_state.h"
 #include "player/register_player_screens.h"
 #include "player/subtitle_languages.h"
+#include "player/wake_lock.h"
 #include "shell/app_wiring.h"
 #include "shell/root_app_state.h"
 #include "shell/start_route.h"
@@ -44,7 +45,7 @@ int main(int argc, char *argv[])
     if (startRouteRequested())
         services.startRoute = &startRouteFromEnvironment;
     RootAppState root(std::move(services));
-    registerShellScreens(root);
+    registerShellScreens(root, [](bool on) { screenWakeLock().setEnabled(on); });
     registerPlayerScreens(root);
     registerLiveTvScreens(root);
     registerVodScreens(root);

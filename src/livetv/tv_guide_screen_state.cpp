@@ -2,6 +2,7 @@
 
 #include "catalog/last_opened.h"
 #include "livetv/logging.h"
+#include "player/wake_lock.h"
 #include "shell/navigator.h"
 
 #include <QTimer>
@@ -77,7 +78,14 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
         if (self)
             self->syncGridFocus();
     });
-    // A desktop has no screen wake lock for this page to release.
+    // A player full screen, or one whose release failed, may have left the screen kept awake;
+    // the guide shows no video, here and each time a page above it closes.
+    screenWakeLock().setEnabled(false);
+    if (context.routeObserver)
+        connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
+            if (uncovered && uncovered == page())
+                screenWakeLock().setEnabled(false);
+        });
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, [self] {
         if (!self)
             return;

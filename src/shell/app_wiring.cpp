@@ -39,7 +39,7 @@ StartupServices defaultStartupServices()
     return services;
 }
 
-void registerShellScreens(RootAppState &root)
+void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWakeLock)
 {
     StartScreenServices start;
     start.updateEndpoint = AppConfig::instance().updateEndpoint;
@@ -76,7 +76,9 @@ void registerShellScreens(RootAppState &root)
     root.registerScreen(QStringLiteral("/settings/login"), loginView,
                         [login](const ScreenContext &context) { return new EditLoginScreenState(context, login); });
 
-    registerSettingsScreens(root);
+    SettingsServices settings;
+    settings.setWakeLock = std::move(setWakeLock);
+    registerSettingsScreens(root, std::move(settings));
 }
 
 QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, RootAppState &root, const QString &imageCacheDirectory)

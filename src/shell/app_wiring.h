@@ -11,8 +11,9 @@ namespace tarnovelle {
 StartupServices defaultStartupServices();
 
 // Registers the screens of the shell ("/", "/login", "/settings/login", and the settings
-// screens) with the root's navigator, bound to the real operations.
-void registerShellScreens(RootAppState &root);
+// screens) with the root's navigator, bound to the real operations; setWakeLock switches the
+// screen wake lock, which the player layer owns.
+void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWakeLock = {});
 
 // Loads the application window (Main.qml) over the root into the engine and starts the root;
 // network images are cached under imageCacheDirectory (the user's cache when empty). Returns

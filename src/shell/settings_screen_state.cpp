@@ -158,13 +158,26 @@ SettingsScreenState::SettingsScreenState(const ScreenContext &context, SettingsS
         showColumns();
     };
 
-    // The page has no wake lock to release on a desktop.
+    // A player full screen, or one whose release failed, may have left the screen kept awake;
+    // this page shows no video, here and each time a page above it closes.
+    releaseWakeLock();
+    if (context.routeObserver)
+        connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
+            if (uncovered && uncovered == page())
+                releaseWakeLock();
+        });
     m_tree = buildSettingsTree(playlists().list());
     showColumns();
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, [this] {
         if (!m_reporting)
             rebuildSettingsTree();
     });
+}
+
+void SettingsScreenState::releaseWakeLock()
+{
+    if (m_services.setWakeLock)
+        m_services.setWakeLock(false);
 }
 
 void SettingsScreenState::installKeys(KeyHandlerSet &keys)

@@ -32,6 +32,8 @@ struct SettingsServices {
     // Downloads the playlist again with every default option; true when it went through.
     std::function<QCoro::Task<bool>(PlaylistPtr)> syncPlaylist{};
     std::function<QCoro::Task<void>(PlaylistPtr)> forgetPlaylist = &tarnovelle::forgetPlaylist;
+    // Switches the screen wake lock (the player's); unbound, nothing happens.
+    std::function<void(bool on)> setWakeLock{};
 };
 
 // "/settings": the three columns of sections, their entries and a playlist's actions under
@@ -111,6 +113,7 @@ protected:
     void installKeys(KeyHandlerSet &keys) override;
 
 private:
+    void releaseWakeLock();
     SettingsNodePtr buildSettingsTree(const std::vector<PlaylistPtr> &list);
     void showColumns();
     void setFocusedColumn(int column);

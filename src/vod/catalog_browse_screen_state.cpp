@@ -3,6 +3,7 @@
 #include "vod/logging.h"
 #include "catalog/last_opened.h"
 #include "catalog/playlist_preference_ops.h"
+#include "player/wake_lock.h"
 #include "shell/navigator.h"
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
@@ -138,7 +139,9 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
         co_return true;
     };
 
-    // A desktop has no screen wake lock for this page to release.
+    // A player full screen, or one whose release failed, may have left the screen kept awake;
+    // this page shows no video, here and each time a page above it closes.
+    screenWakeLock().setEnabled(false);
     connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, this, [this] {
         if (m_playlist)
             loadPlaylist({.listId = m_playlist->account.list_id, .category = m_selectedCategory});
@@ -146,8 +149,10 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
     // The base installs the keys again when the page above closes; the page also refreshes.
     if (context.routeObserver)
         connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
-            if (uncovered && uncovered == page())
+            if (uncovered && uncovered == page()) {
+                screenWakeLock().setEnabled(false);
                 reactivate();
+            }
         });
 }
 

@@ -1,6 +1,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/guide_sample.h"
+#include "support/recorded_wake_lock.h"
 #include "support/test_registry.h"
 
 #include "catalog/settings.h"
@@ -120,6 +121,20 @@ private Q_SLOTS:
         m_root.reset();
         loadedPlaylists().clear();
         m_clock.reset();
+    }
+
+    // The guide shows no video: it switches the screen wake lock off when it starts and again
+    // when the page above it (a player left in full screen) closes.
+    void switchesTheWakeLockOffAtStartAndWhenUncovered()
+    {
+        testsupport::RecordedWakeLock wakeLock;
+        open({playlist("B")});
+        QCOMPARE(wakeLock.calls, QList<bool>{false});
+        m_root->navigator()->push(QStringLiteral("/channel"));
+        screenWakeLock().setEnabled(true);
+        m_root->navigator()->pop();
+        QCOMPARE(top(), QStringLiteral("/tv-guide"));
+        QCOMPARE(wakeLock.calls, (QList<bool>{false, true, false}));
     }
 
     void opensTheFirstQualifyingPlaylistAndRemembersIt()

@@ -97,6 +97,21 @@ private Q_SLOTS:
         QVERIFY(!column.present());
     }
 
+    // The settings show no video: the page switches the screen wake lock off when it starts and
+    // again when a page above it closes.
+    void switchesTheWakeLockOffAtStartAndWhenUncovered()
+    {
+        QList<bool> calls;
+        SettingsServices services;
+        services.setWakeLock = [&calls](bool on) { calls << on; };
+        Fixture f({playlist("a")}, services);
+        QCOMPARE(calls, QList<bool>{false});
+        f.root.navigator()->push(QStringLiteral("/channel"));
+        f.root.navigator()->pop();
+        QCOMPARE(f.top(), QStringLiteral("/settings"));
+        QCOMPARE(calls, (QList<bool>{false, false}));
+    }
+
     void treeAndColumns()
     {
         {

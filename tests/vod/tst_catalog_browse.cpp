@@ -1,6 +1,7 @@
 #include "browse_fixture.h"
 
 #include "support/global_state.h"
+#include "support/recorded_wake_lock.h"
 #include "support/test_registry.h"
 
 #include "catalog/playlist_preference_ops.h"
@@ -108,6 +109,22 @@ private Q_SLOTS:
         // The shown categories start with the pseudo-categories, All among them.
         QCOMPARE(s.categories().front()->category_id < 0, true);
         QVERIFY(categoryWithId(s, kAllCategoryId));
+    }
+
+    // Browsing shows no video: the page switches the screen wake lock off when it starts and
+    // again when the page above it (a player left in full screen) closes.
+    void switchesTheWakeLockOffAtStartAndWhenUncovered()
+    {
+        testsupport::TempStore store;
+        testsupport::RecordedWakeLock wakeLock;
+        BrowseFixture f({storedPlaylist("p1", {{"Action", 3}})});
+        f.open();
+        QCOMPARE(wakeLock.calls, QList<bool>{false});
+        f.root.navigator()->push(QStringLiteral("/movie/play"));
+        screenWakeLock().setEnabled(true);
+        f.root.navigator()->pop();
+        QCOMPARE(f.top(), QStringLiteral("/movie"));
+        QCOMPARE(wakeLock.calls, (QList<bool>{false, true, false}));
     }
 
     // Which playlist and category open for a remembered record and for route arguments.
