@@ -68,7 +68,7 @@ bool itemInCategory(const CatalogItem &item, qint64 categoryId)
 {
     switch (categoryId) {
     case kContinueWatchingCategoryId: return item.continueToWatch > 0;
-    case kFavoritesCategoryId: return item.favorite;
+    case kFavouritesCategoryId: return item.favorite;
     case kAllCategoryId: return true;
     default: return item.category_id == categoryId;
     }

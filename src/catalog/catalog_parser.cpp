@@ -747,8 +747,8 @@ CategoryCounts countCategoryItems(const std::vector<const CatalogItem *> &items)
     ids.reserve(items.size());
     for (const CatalogItem *item : items) {
         ++counts.all;
-        if (detail::itemInCategory(*item, kFavoritesCategoryId))
-            ++counts.favorites;
+        if (detail::itemInCategory(*item, kFavouritesCategoryId))
+            ++counts.favourites;
         if (detail::itemInCategory(*item, kContinueWatchingCategoryId))
             ++counts.continueWatching;
         ids.push_back(item->category_id);
@@ -800,7 +800,7 @@ CategoryList buildCategoryList(bool includeContinueWatching, QByteArray text, co
         return category;
     };
     CategoryList result;
-    result.push_back(pseudo(kFavoritesCategoryId, QStringLiteral("Favorites"), counts.favorites));
+    result.push_back(pseudo(kFavouritesCategoryId, QStringLiteral("Favorites"), counts.favourites));
     if (includeContinueWatching)
         result.push_back(pseudo(kContinueWatchingCategoryId, QStringLiteral("Continue to watch"),
                                 counts.continueWatching));

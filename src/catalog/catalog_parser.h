@@ -41,7 +41,7 @@ std::size_t elementRunCount(const QByteArray &text);
 // Item counts a category list is built from: one pass over an already parsed list.
 struct CategoryCounts {
     qint64 all = 0;
-    qint64 favorites = 0;
+    qint64 favourites = 0;
     qint64 continueWatching = 0;
     std::vector<std::pair<qint64, qint64>> perCategory;   // category id -> items, sorted by id
     qint64 countOf(qint64 categoryId) const;

@@ -112,7 +112,7 @@ qint64 itemIdOf(const Category &category);
 bool matchesItemId(qint64 id, const Category &category);
 qint64 categoryIdOfRow(const DbRow &row);
 inline bool isRealCategory(const Category &category) { return category.category_id >= 0; }
-inline bool isFavouritesCategory(const Category &category) { return category.category_id == kFavoritesCategoryId; }
+inline bool isFavouritesCategory(const Category &category) { return category.category_id == kFavouritesCategoryId; }
 inline bool isContinueWatchingCategory(const Category &category)
 {
     return category.category_id == kContinueWatchingCategoryId;

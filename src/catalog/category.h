@@ -12,7 +12,7 @@ namespace tarnovelle {
 
 // Ids of the categories that no panel sends and that are never stored.
 constexpr qint64 kAllCategoryId = -1;
-constexpr qint64 kFavoritesCategoryId = -2;
+constexpr qint64 kFavouritesCategoryId = -2;
 constexpr qint64 kContinueWatchingCategoryId = -3;
 
 // A category of one content type. Lists hold shared pointers: a screen that changes the

@@ -51,7 +51,7 @@ int countEntries(const ContentPreferences &preferences)
 }
 
 // Arguments of the store updates, with the optional ones left out unless given.
-UpdateFavoriteFlagArgs favoriteFlag(const QString &listId, ContentType type, bool flag,
+UpdateFavoriteFlagArgs favouriteFlag(const QString &listId, ContentType type, bool flag,
                                     std::optional<qint64> streamId = std::nullopt)
 {
     UpdateFavoriteFlagArgs args;
@@ -94,11 +94,11 @@ QCoro::Task<void> storeFlags(QString listId, ContentType type, std::vector<qint6
                              std::vector<qint64> hidden)
 {
     {
-        auto args = favoriteFlag(listId, type, false);
+        auto args = favouriteFlag(listId, type, false);
         co_await updateFavoriteFlag(std::move(args));
     }
     for (qint64 id : favourites) {
-        auto args = favoriteFlag(listId, type, true, id);
+        auto args = favouriteFlag(listId, type, true, id);
         co_await updateFavoriteFlag(std::move(args));
     }
     {
@@ -283,7 +283,7 @@ QCoro::Task<void> setItemFavourite(ContentPreferences &preferences, CategoryPtr 
         co_await onChanged();
     if (type)
         {
-            auto args = favoriteFlag(listId, *type, flag, streamId);
+            auto args = favouriteFlag(listId, *type, flag, streamId);
             co_await updateFavoriteFlag(std::move(args));
         }
 }

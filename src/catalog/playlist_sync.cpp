@@ -123,7 +123,7 @@ void applyPreferences(std::vector<std::shared_ptr<T>> &items, ContentPreferences
     }
 
     const auto index = firstIndexById(items);
-    const CategoryPtr favourites = pseudoCategory(categories, kFavoritesCategoryId);
+    const CategoryPtr favourites = pseudoCategory(categories, kFavouritesCategoryId);
     if (favourites)
         favourites->counter = 0;
     for (qint64 id : preferences.fs) {

@@ -590,7 +590,7 @@ QCoro::Task<CategoryList> defaultQueryCategoryRows(QString listId, QString label
     QString favouritesSql = QStringLiteral("  SELECT COUNT(*) as counter\n  FROM ") + table
         + QStringLiteral("\n  WHERE list_id = ?\n  AND favorite = 1\n  GROUP BY list_id\n  LIMIT 1;\n    ");
     const std::optional<qint64> favourites = co_await readCounter(std::move(favouritesSql), listId);
-    categories.push_back(pseudoCategory(listId, kFavoritesCategoryId, QStringLiteral("Favorites"), favourites.value_or(0)));
+    categories.push_back(pseudoCategory(listId, kFavouritesCategoryId, QStringLiteral("Favorites"), favourites.value_or(0)));
 
     if (type != ContentType::channels) {
         const QString condition = type == ContentType::vods

@@ -455,7 +455,7 @@ QCoro::Task<void> LiveChannelOverlayState::toggleLiveFavourite(ChannelPtr channe
         co_return;
     CategoryPtr favourites;
     for (const CategoryPtr &category : categories) {
-        if (category && category->category_id == kFavoritesCategoryId) {
+        if (category && category->category_id == kFavouritesCategoryId) {
             favourites = category;
             break;
         }

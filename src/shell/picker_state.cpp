@@ -201,7 +201,7 @@ PickerRow CategoryPickerState::rowFor(int entryIndex, int) const
     if (!category)
         return {};
     return {category->category_name, category->counter, isPseudoCategory(*category)
-                                                            && category->category_id == kFavoritesCategoryId,
+                                                            && category->category_id == kFavouritesCategoryId,
             false};
 }
 

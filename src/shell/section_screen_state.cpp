@@ -60,7 +60,7 @@ CategoryPtr SectionScreenState::pseudoCategory(qint64 id) const
 
 CategoryPtr SectionScreenState::favouritesCategory() const
 {
-    return pseudoCategory(kFavoritesCategoryId);
+    return pseudoCategory(kFavouritesCategoryId);
 }
 
 void SectionScreenState::placeSideMenuCursor(bool focused)

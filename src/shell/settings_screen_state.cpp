@@ -427,9 +427,9 @@ void SettingsScreenState::clearFavourites(PlaylistPtr p)
     clearItems(p->channels);
     clearItems(p->movies);
     clearItems(p->series);
-    zeroCounter(p->channelCategories, kFavoritesCategoryId);
-    zeroCounter(p->movieCategories, kFavoritesCategoryId);
-    zeroCounter(p->seriesCategories, kFavoritesCategoryId);
+    zeroCounter(p->channelCategories, kFavouritesCategoryId);
+    zeroCounter(p->movieCategories, kFavouritesCategoryId);
+    zeroCounter(p->seriesCategories, kFavouritesCategoryId);
 }
 
 void SettingsScreenState::clearContinueWatching(PlaylistPtr p)

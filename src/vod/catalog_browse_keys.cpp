@@ -257,7 +257,7 @@ void CatalogBrowseScreenState::showItemMenu()
                         [](QPointer<CatalogBrowseScreenState> self, CatalogItemPtr item) -> QCoro::Task<void> {
                             try {
                                 auto marking = self->m_services.setItemFavourite(
-                                    *self->m_preferences, self->pseudoCategory(kFavoritesCategoryId), !item->favorite,
+                                    *self->m_preferences, self->pseudoCategory(kFavouritesCategoryId), !item->favorite,
                                     item);
                                 co_await std::move(marking);
                             } catch (const std::exception &e) {
@@ -265,7 +265,7 @@ void CatalogBrowseScreenState::showItemMenu()
                             }
                             if (!self)
                                 co_return;
-                            if (self->m_selectedCategory && self->m_selectedCategory->category_id == kFavoritesCategoryId)
+                            if (self->m_selectedCategory && self->m_selectedCategory->category_id == kFavouritesCategoryId)
                                 self->refilterItems();
                             else
                                 self->refreshCards(item.get());

@@ -602,13 +602,13 @@ void CatalogBrowseScreenState::openItemDetails(CatalogItemPtr item, PlaylistPtr 
         return;
     // The pseudo-categories belong to the item's own playlist: a search result may come from
     // another one than the page shows.
-    CategoryPtr favourites = pseudoCategory(kFavoritesCategoryId);
+    CategoryPtr favourites = pseudoCategory(kFavouritesCategoryId);
     CategoryPtr watching = pseudoCategory(kContinueWatchingCategoryId);
     if (owner != m_playlist) {
         favourites = watching = nullptr;
         if (const auto &cached = owner->categoriesOf(m_series ? ContentType::series : ContentType::vods))
             for (const CategoryPtr &c : *cached) {
-                if (c->category_id == kFavoritesCategoryId)
+                if (c->category_id == kFavouritesCategoryId)
                     favourites = c;
                 else if (c->category_id == kContinueWatchingCategoryId)
                     watching = c;

@@ -35,7 +35,7 @@ QCoro::Task<void> completePseudoCategories(const DetailsPageServices &services, 
     const QString word = QString::fromLatin1(tableWord(type));
     const CategoryList categories = co_await services.loadCategoriesOfType(playlist, false, word);
     for (const CategoryPtr &category : categories) {
-        if (!favourites && category && category->category_id == kFavoritesCategoryId)
+        if (!favourites && category && category->category_id == kFavouritesCategoryId)
             favourites = category;
         if (!continueWatching && category && category->category_id == kContinueWatchingCategoryId)
             continueWatching = category;

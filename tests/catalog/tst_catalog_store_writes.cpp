@@ -301,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(store.count("vods"), 3);
 
         // Only pseudo-categories: every stored category of the list and type goes.
-        awaitTask(saveCategories({.categories = {category("a", kFavoritesCategoryId, "Favorites")},
+        awaitTask(saveCategories({.categories = {category("a", kFavouritesCategoryId, "Favorites")},
                                   .playlist = playlist,
                                   .type = ContentType::vods}));
         QCOMPARE(store.count("vods_categories"), 0);
@@ -313,7 +313,7 @@ private Q_SLOTS:
         TempStore store;
         auto playlist = makePlaylist("a");
         awaitTask(saveAccount({.playlist = playlist}));
-        const auto favourites = category("a", kFavoritesCategoryId, "Favorites");
+        const auto favourites = category("a", kFavouritesCategoryId, "Favorites");
         const auto all = category("a", kAllCategoryId, "All channels");
         playlist->channelCategories = CategoryList{favourites, all, category("a", 1, "Old")};
         awaitTask(saveCategories({.categories = {category("a", kAllCategoryId, "All channels"), category("a", 2, "New")},
@@ -328,7 +328,7 @@ private Q_SLOTS:
 
         // A cached list without pseudo-categories takes those of the download.
         playlist->movieCategories = CategoryList{};
-        awaitTask(saveCategories({.categories = {category("a", kFavoritesCategoryId), category("a", 4)},
+        awaitTask(saveCategories({.categories = {category("a", kFavouritesCategoryId), category("a", 4)},
                                   .playlist = playlist,
                                   .type = ContentType::vods}));
         QCOMPARE(playlist->movieCategories->size(), std::size_t(2));

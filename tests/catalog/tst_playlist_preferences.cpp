@@ -132,7 +132,7 @@ private Q_SLOTS:
         awaitTask(syncPlaylistPreferences(m_playlist));
         ContentPreferences &movies = m_playlist->preferences.m;
         auto favourites = std::make_shared<Category>();
-        favourites->category_id = kFavoritesCategoryId;
+        favourites->category_id = kFavouritesCategoryId;
         auto movie = std::make_shared<Movie>();
         movie->stream_id = 5;
 

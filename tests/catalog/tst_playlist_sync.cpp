@@ -327,7 +327,7 @@ private Q_SLOTS:
             movies.back()->category_id = 1;
         }
         CategoryList categories;
-        for (qint64 id : {kFavoritesCategoryId, kContinueWatchingCategoryId, kAllCategoryId, qint64(1)}) {
+        for (qint64 id : {kFavouritesCategoryId, kContinueWatchingCategoryId, kAllCategoryId, qint64(1)}) {
             categories.push_back(std::make_shared<Category>());
             categories.back()->category_id = id;
             categories.back()->counter = 99;

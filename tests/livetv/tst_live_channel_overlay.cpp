@@ -131,7 +131,7 @@ private Q_SLOTS:
         account.status = AccountStatus::OK;
         m_playlist = initPlaylist(account);
         auto favourites = std::make_shared<Category>();
-        favourites->category_id = kFavoritesCategoryId;
+        favourites->category_id = kFavouritesCategoryId;
         favourites->category_name = QStringLiteral("Favorites");
         auto all = std::make_shared<Category>();
         all->category_id = kAllCategoryId;
@@ -399,7 +399,7 @@ private Q_SLOTS:
     {
         TempStore store;
         m_wholeCategories.front()->hidden = true;
-        m_playlist->preferences.forType(ContentType::channels).hc = {kFavoritesCategoryId};
+        m_playlist->preferences.forType(ContentType::channels).hc = {kFavouritesCategoryId};
         m_overlay->update(inputs(0, false));
         OptionMenuController &menu = OptionMenuController::instance();
         const ChannelPtr channel = m_channels[0];

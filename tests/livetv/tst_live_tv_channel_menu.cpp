@@ -151,32 +151,32 @@ private Q_SLOTS:
     // also while the viewer has hidden Favorites (it is then not in the shown list).
     void favouriteReachesFavorites_data()
     {
-        QTest::addColumn<bool>("favoritesHidden");
+        QTest::addColumn<bool>("favouritesHidden");
         QTest::newRow("Favorites shown") << false;
         QTest::newRow("Favorites hidden") << true;
     }
     void favouriteReachesFavorites()
     {
-        QFETCH(bool, favoritesHidden);
+        QFETCH(bool, favouritesHidden);
         PlaylistPtr playlist = addPlaylist(QStringLiteral("L"), {{10, "News"}, {11, "Sports"}});
         const CategoryList whole = awaitTask(loadCategoriesOfType(playlist, false, QStringLiteral("channels")));
-        const CategoryPtr favorites = withId(whole, kFavoritesCategoryId);
-        QVERIFY(favorites);
-        if (favoritesHidden)
-            awaitTask(setCategoryHidden(playlist->preferences.c, favorites, true));
+        const CategoryPtr favourites = withId(whole, kFavouritesCategoryId);
+        QVERIFY(favourites);
+        if (favouritesHidden)
+            awaitTask(setCategoryHidden(playlist->preferences.c, favourites, true));
         auto screen = openScreen();
-        QCOMPARE(bool(withId(screen->categories(), kFavoritesCategoryId)), !favoritesHidden);
-        QCOMPARE(screen->favouritesCategory(), favorites);
+        QCOMPARE(bool(withId(screen->categories(), kFavouritesCategoryId)), !favouritesHidden);
+        QCOMPARE(screen->favouritesCategory(), favourites);
 
         const ChannelPtr channel = screen->channels()[0];
         awaitTask(screen->toggleFavourite(channel));
-        QCOMPARE(favorites->counter, qint64(1));
+        QCOMPARE(favourites->counter, qint64(1));
         QCOMPARE(playlist->preferences.c.fs, (std::vector<qint64>{channel->stream_id}));
         QCOMPARE(storedFavourite(QStringLiteral("L"), channel->stream_id), qint64(1));
         QVERIFY(screen->channels()[0]->favorite);
 
         awaitTask(screen->toggleFavourite(screen->channels()[0]));
-        QCOMPARE(favorites->counter, qint64(0));
+        QCOMPARE(favourites->counter, qint64(0));
         QCOMPARE(storedFavourite(QStringLiteral("L"), channel->stream_id), qint64(0));
     }
 

@@ -150,8 +150,8 @@ private Q_SLOTS:
         }
         CategoryList categories;
         for (const auto &[id, name] : std::vector<std::pair<qint64, QString>>{
-                 {kFavoritesCategoryId, "Favorites"}, {kAllCategoryId, "All channels"}, {10, "News"}, {11, "Sport"}, {12, "Kids"}}) {
-            categories.push_back(livetvtest::channelCategory(id, name, id == kFavoritesCategoryId ? 1 : 3));
+                 {kFavouritesCategoryId, "Favorites"}, {kAllCategoryId, "All channels"}, {10, "News"}, {11, "Sport"}, {12, "Kids"}}) {
+            categories.push_back(livetvtest::channelCategory(id, name, id == kFavouritesCategoryId ? 1 : 3));
         }
         std::vector<ChannelPtr> channels;
         const QStringList names = {"Alpha News", "Beta Sport", "Gamma Kids"};

@@ -341,7 +341,7 @@ private Q_SLOTS:
         movie->continueToWatch = 0.5;
         p->movies = std::vector<MoviePtr>{movie};
         auto favourites = std::make_shared<Category>();
-        favourites->category_id = kFavoritesCategoryId;
+        favourites->category_id = kFavouritesCategoryId;
         favourites->counter = 1;
         auto watching = std::make_shared<Category>();
         watching->category_id = kContinueWatchingCategoryId;

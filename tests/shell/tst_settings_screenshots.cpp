@@ -42,7 +42,7 @@ CategoryList categories()
     const QStringList names = {"Favorites", "News <b>24</b>", "Sports", "Kids", "Documentaries", "Music"};
     for (int i = 0; i < names.size(); ++i) {
         auto c = std::make_shared<Category>();
-        c->category_id = i == 0 ? kFavoritesCategoryId : i;
+        c->category_id = i == 0 ? kFavouritesCategoryId : i;
         c->category_name = names[i];
         c->counter = 10 * i + 3;
         list.push_back(c);

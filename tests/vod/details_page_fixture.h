@@ -32,7 +32,7 @@ inline CategoryPtr pseudoCategory(qint64 id)
 {
     auto category = std::make_shared<Category>();
     category->category_id = id;
-    category->category_name = id == kFavoritesCategoryId ? QStringLiteral("Favorites") : QStringLiteral("Continue");
+    category->category_name = id == kFavouritesCategoryId ? QStringLiteral("Favorites") : QStringLiteral("Continue");
     return category;
 }
 
@@ -92,9 +92,9 @@ struct DetailsPage : testsupport::ScreenHarness {
     PanelFixture panel;
     MetadataFixture metadata;
     PlaylistPtr playlist;
-    CategoryPtr favourites = pseudoCategory(kFavoritesCategoryId);
+    CategoryPtr favourites = pseudoCategory(kFavouritesCategoryId);
     CategoryPtr watching = pseudoCategory(kContinueWatchingCategoryId);
-    CategoryPtr wholeFavourites = pseudoCategory(kFavoritesCategoryId);
+    CategoryPtr wholeFavourites = pseudoCategory(kFavouritesCategoryId);
     CategoryPtr wholeWatching = pseudoCategory(kContinueWatchingCategoryId);
     Services services;
     QList<qint64> favouriteCalls;

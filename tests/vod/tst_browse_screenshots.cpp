@@ -189,7 +189,7 @@ private Q_SLOTS:
         scene.grab("browse-search-preview");
 
         state->toggleSearch();
-        testsupport::awaitTask(state->selectCategory(state->pseudoCategory(kFavoritesCategoryId), true, true));
+        testsupport::awaitTask(state->selectCategory(state->pseudoCategory(kFavouritesCategoryId), true, true));
         scene.settle(600);
         scene.grab("browse-favourites");
     }

@@ -291,7 +291,7 @@ private Q_SLOTS:
         const QVariantMap arguments = f.topArguments();
         QCOMPARE((*routeArgument<MoviePtr>(arguments, "stream"))->name, QString("Action 21"));
         QCOMPARE(*routeArgument<PlaylistPtr>(arguments, "playlist"), s.playlist());
-        QCOMPARE(arguments.value("favorite").value<CategoryPtr>()->category_id, kFavoritesCategoryId);
+        QCOMPARE(arguments.value("favorite").value<CategoryPtr>()->category_id, kFavouritesCategoryId);
         QCOMPARE(arguments.value("continueToWatch").value<CategoryPtr>()->category_id, kContinueWatchingCategoryId);
     }
 
@@ -393,9 +393,9 @@ private Q_SLOTS:
             testsupport::awaitTask(updateFavoriteFlag(
                 {.listId = "p1", .type = ContentType::vods, .flag = true, .streamId = 100000 + i}));
         BrowseFixture f({p});
-        globalSettings().movieLastOpened = LastOpened{"p1", kFavoritesCategoryId, std::nullopt};
+        globalSettings().movieLastOpened = LastOpened{"p1", kFavouritesCategoryId, std::nullopt};
         CatalogBrowseScreenState &s = f.open();
-        QCOMPARE(s.selectedCategory()->category_id, kFavoritesCategoryId);
+        QCOMPARE(s.selectedCategory()->category_id, kFavouritesCategoryId);
         QCOMPARE(s.items().size(), std::size_t(favourites.size()));
         f.pressTimes(KeySlot::Right, focusIndex);
         f.press(KeySlot::LongSelect);
@@ -465,10 +465,10 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         PlaylistPtr p = storedPlaylist("p1", {{"Action", 3}});
-        p->preferences.m.hc = {kFavoritesCategoryId, kContinueWatchingCategoryId};
+        p->preferences.m.hc = {kFavouritesCategoryId, kContinueWatchingCategoryId};
         BrowseFixture f({p});
         CatalogBrowseScreenState &s = f.open();
-        QVERIFY(!categoryWithId(s, kFavoritesCategoryId));
+        QVERIFY(!categoryWithId(s, kFavouritesCategoryId));
         f.press(KeySlot::LongSelect);
         QVERIFY(chooseMenuEntry("Play"));
         QCOMPARE(f.top(), QString("/movie/play"));
@@ -478,11 +478,11 @@ private Q_SLOTS:
         f.root.navigator()->pop();
         f.press(KeySlot::LongSelect);
         QVERIFY(chooseMenuEntry("Add to favorites"));
-        QTRY_COMPARE(s.pseudoCategory(kFavoritesCategoryId)->counter, qint64(1));
+        QTRY_COMPARE(s.pseudoCategory(kFavouritesCategoryId)->counter, qint64(1));
         QVERIFY(s.items()[0]->favorite);
         f.press(KeySlot::Select);
         QCOMPARE(f.top(), QString("/movie/info"));
-        QCOMPARE(f.topArguments().value("favorite").value<CategoryPtr>(), s.pseudoCategory(kFavoritesCategoryId));
+        QCOMPARE(f.topArguments().value("favorite").value<CategoryPtr>(), s.pseudoCategory(kFavouritesCategoryId));
     }
 
     void seriesPage()

@@ -188,7 +188,7 @@ private Q_SLOTS:
         page.press(KeySlot::LongSelect);
         QVERIFY(page.movie->favorite);
         QVERIFY(page.state->favourite());
-        QCOMPARE(page.favouriteCalls, QList<qint64>{kFavoritesCategoryId});
+        QCOMPARE(page.favouriteCalls, QList<qint64>{kFavouritesCategoryId});
         QCOMPARE(page.favourites->counter, 1);
         QCOMPARE(page.changes, 1);
         page.press(KeySlot::Select);
