@@ -9,9 +9,9 @@
 
 namespace tarnovelle {
 
-ChannelSectionScreenState::ChannelSectionScreenState(const ScreenContext &context, QString route, MenuBarWalk walk,
+ChannelSectionScreenState::ChannelSectionScreenState(const ScreenContext &context, QString route,
                                                      ChannelMenuServices services, QObject *parent)
-    : SectionScreenState(context, std::move(route), walk, parent), m_menuServices(std::move(services))
+    : SectionScreenState(context, std::move(route), parent), m_menuServices(std::move(services))
 {
     if (!m_menuServices.setItemFavourite)
         m_menuServices.setItemFavourite = &setItemFavourite;

@@ -30,7 +30,7 @@ class ChannelSectionScreenState : public tarnovelle::SectionScreenState {
     QML_ANONYMOUS
 
 public:
-    ChannelSectionScreenState(const ScreenContext &context, QString route, MenuBarWalk walk,
+    ChannelSectionScreenState(const ScreenContext &context, QString route,
                               ChannelMenuServices services, QObject *parent = nullptr);
 
     // Loads the category's channels of the playlist (the selected category when none is given).

@@ -133,11 +133,11 @@ void LiveTvScreenState::installKeys(KeyHandlerSet &keys)
         if (!self)
             co_return true;
         if (!self->m_fullScreen) {
-            if (self->m_focusColumn == 1) {
-                self->setFocusColumn(0);
-                co_return false;
-            }
-            co_return true;
+            // Opened from the guide, back on the list returns there; else it reaches the menu bar.
+            if (self->m_focusColumn == 0 && self->m_openedWithChannel)
+                co_return true;
+            self->setFocusColumn(self->m_focusColumn == 1 ? 0 : -1);
+            co_return false;
         }
         // Opened from the guide, back leaves full screen at once; the next back returns there.
         if (self->m_openedWithChannel) {

@@ -43,7 +43,7 @@ LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
 }
 
 LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvServices services, QObject *parent)
-    : ChannelSectionScreenState(context, liveRoute, MenuBarWalk::UpDown,
+    : ChannelSectionScreenState(context, liveRoute,
                                 {.setItemFavourite = services.setItemFavourite,
                                  .setCategoryHidden = services.setCategoryHidden},
                                 parent),

@@ -41,7 +41,7 @@ void TvGuideServices::fillDefaults()
 }
 
 TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServices services, QObject *parent)
-    : ChannelSectionScreenState(context, guideRoute, MenuBarWalk::LeftRight,
+    : ChannelSectionScreenState(context, guideRoute,
                                 {.setItemFavourite = services.setItemFavourite,
                                  .setCategoryHidden = services.setCategoryHidden},
                                 parent),

@@ -6,7 +6,7 @@
 
 namespace tarnovelle {
 
-SectionScreenState::SectionScreenState(const ScreenContext &context, QString route, MenuBarWalk walk, QObject *parent)
+SectionScreenState::SectionScreenState(const ScreenContext &context, QString route, QObject *parent)
     : ScreenState(context, parent),
       m_sideMenu(playlists().list(),
                  {.onCategories = [this] { toggleCategoryPicker(); },
@@ -21,10 +21,14 @@ SectionScreenState::SectionScreenState(const ScreenContext &context, QString rou
           nullptr, false, &playlists().list(),
           [this](const QString &listId, CategoryPtr category) { playlistChosen(listId, std::move(category)); },
           [this] { togglePlaylistPicker(); }),
-      m_route(std::move(route)),
-      m_walk(walk)
+      m_route(std::move(route))
 {
-    installSideMenuKeys();
+    // The bar is walked left and right on every section; down and back hand the focus back.
+    QPointer<SectionScreenState> self(this);
+    fillSideMenuKeys(m_sideMenuKeys, m_sideMenu, [self] {
+        if (self)
+            self->leaveSideMenu();
+    });
 }
 
 void SectionScreenState::toggleSearch()
@@ -65,50 +69,7 @@ CategoryPtr SectionScreenState::favouritesCategory() const
 
 void SectionScreenState::placeSideMenuCursor(bool focused)
 {
-    if (!focused) {
-        m_sideMenu.setCursor(-1);
-        return;
-    }
-    const int start = m_walk == MenuBarWalk::UpDown ? m_sideMenu.cursor() : int(m_sideMenu.itemKeys().indexOf(m_route));
-    m_sideMenu.setCursor(std::max(0, start));
-}
-
-void SectionScreenState::installSideMenuKeys()
-{
-    QPointer<SectionScreenState> self(this);
-    auto leave = [self] {
-        if (self)
-            self->leaveSideMenu();
-    };
-    if (m_walk == MenuBarWalk::LeftRight) {
-        fillSideMenuKeys(m_sideMenuKeys, m_sideMenu, leave);
-        return;
-    }
-    QPointer<SideMenuState> menu(&m_sideMenu);
-    m_sideMenuKeys.onUp = [menu](int) -> QCoro::Task<bool> {
-        if (menu)
-            menu->moveCursor(-1);
-        co_return true;
-    };
-    m_sideMenuKeys.onDown = [menu](int) -> QCoro::Task<bool> {
-        if (menu)
-            menu->moveCursor(1);
-        co_return true;
-    };
-    m_sideMenuKeys.onSelect = [menu](int) -> QCoro::Task<bool> {
-        if (menu)
-            menu->runCursorItem();
-        co_return true;
-    };
-    m_sideMenuKeys.onLeft = noopKeyHandler;
-    m_sideMenuKeys.onRight = [leave](int) -> QCoro::Task<bool> {
-        leave();
-        co_return true;
-    };
-    m_sideMenuKeys.onBack = [leave]() -> QCoro::Task<bool> {
-        leave();
-        co_return false;
-    };
+    m_sideMenu.setCursor(focused ? std::max(0, int(m_sideMenu.itemKeys().indexOf(m_route))) : -1);
 }
 
 QCoro::Task<std::optional<bool>> SectionScreenState::chromeKey(KeySlot slot, int step)

@@ -31,12 +31,7 @@ class SectionScreenState : public tarnovelle::ScreenState {
     Q_PROPERTY(tarnovelle::PlaylistPickerState *playlistPicker READ playlistPicker CONSTANT)
 
 public:
-    // How the keys walk the menu bar while it has the focus. Live TV walks it with up and down
-    // (right and back return, the cursor starts on the first item); the other sections with left
-    // and right (down and back return, the cursor starts on the section's own entry).
-    enum class MenuBarWalk { UpDown, LeftRight };
-
-    SectionScreenState(const ScreenContext &context, QString route, MenuBarWalk walk, QObject *parent = nullptr);
+    SectionScreenState(const ScreenContext &context, QString route, QObject *parent = nullptr);
 
     Q_INVOKABLE void toggleSearch();
     Q_INVOKABLE void toggleCategoryPicker();
@@ -76,9 +71,8 @@ protected:
     virtual bool sideMenuFocused() const = 0;
     virtual void leaveSideMenu() = 0;
 
-    // The menu bar's cursor for a change of focus: off when the content has the focus; when the
-    // bar has it, on the section's own entry (left-right walk) or kept where it is, the first
-    // item at the start (up-down walk).
+    // The menu bar's cursor for a change of focus: off when the content has the focus, on the
+    // section's own entry when the bar takes it.
     void placeSideMenuCursor(bool focused);
     // The pickers list the current playlist and categories again.
     void updatePickers();
@@ -102,10 +96,7 @@ protected:
     PlaylistPickerState m_playlistPicker;
 
 private:
-    void installSideMenuKeys();
-
     QString m_route;
-    MenuBarWalk m_walk;
     bool m_searchOpen = false;
     bool m_categoryPickerOpen = false;
     bool m_playlistPickerOpen = false;

@@ -106,7 +106,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
                          context.page && context.page->routeName() == QLatin1String("/series")
                              ? QStringLiteral("/series")
                              : QStringLiteral("/movie"),
-                         MenuBarWalk::LeftRight, parent),
+                         parent),
       m_services(std::move(services)),
       m_settings(globalSettings()),
       m_series(route() == QLatin1String("/series"))

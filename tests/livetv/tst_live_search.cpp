@@ -342,8 +342,9 @@ private Q_SLOTS:
         QTRY_VERIFY(state.preview()->titleLine().endsWith(QStringLiteral("On air e1")));
 
         auto press = [&](KeySlot slot) { return awaitTask(keys.invoke(slot, 1)); };
-        press(KeySlot::Left);     // the side menu, its first entry: Search
+        press(KeySlot::Left);     // the side menu, on live TV's entry
         QCOMPARE(state.focusColumn(), -1);
+        press(KeySlot::Left);     // the entry before it: Search
         press(KeySlot::Select);
         QVERIFY(state.searchOpen());
         QVERIFY(state.search()->visible());

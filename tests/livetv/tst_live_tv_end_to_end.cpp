@@ -187,24 +187,26 @@ private Q_SLOTS:
             qInfo("the replay step needs a programme before the one on air today: left out in the first hour");
         }
 
-        // Left of the channel list: the side menu, its cursor on the first entry; down to the
-        // last entry, the settings.
-        QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
-        QVERIFY(pressTimes("Down", 8));
+        // Escape on the channel list: the menu bar, its cursor on live TV's own entry; right to
+        // the last entry, the settings.
+        QVERIFY2(press("Escape", "live TV: focus on column -1"), trail(log).constData());
+        QVERIFY(pressTimes("Right", 8));
         QVERIFY(app.screenshot(QStringLiteral("app_live_tv_side_menu")));
         QVERIFY(app.key(QStringLiteral("Return")));
         QVERIFY2(app.waitForPage(QStringLiteral("/settings"), 30000), trail(log).constData());
         QVERIFY2(!log.contains(panel.password().toUtf8()), "the password reached the console");
 
-        // Started again, the program opens live TV with the channel last played. The side menu's
-        // first entry opens the live search: a typed name, the first channel found, which live TV
-        // then shows in its own category; then the side menu's third entry opens the movies.
+        // Started again, the program opens live TV with the channel last played. Left of the
+        // channel list the menu bar stands on live TV's entry: the entry before it opens the live
+        // search, a typed name, the first channel found, which live TV then shows in its own
+        // category; then the entry after live TV's opens the movies.
         QVERIFY(app.start());
         QVERIFY2(app.waitForPage(QStringLiteral("/channel")), trail(log).constData());
         // The channel last played is chosen (the focus on the list) and plays.
         QVERIFY2(app.waitForLog("live TV preview: playing"), trail(log).constData());
         QVERIFY(app.focusWindow());
         QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
+        QVERIFY(pressTimes("Left", 1));
         QVERIFY2(press("Return", "text entry open"), trail(log).constData());
         mark = log.size();
         QVERIFY(app.type(QStringLiteral("music")));
@@ -221,7 +223,7 @@ private Q_SLOTS:
         const QRect channelList(0, 0, 640, 720);
         QTRY_VERIFY_WITH_TIMEOUT(whitePixels(app, QStringLiteral("app_live_tv_search_result"), channelList) > 30000, 30000);
         QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
-        QVERIFY(pressTimes("Down", 2));
+        QVERIFY(pressTimes("Right", 1));
         QVERIFY(app.key(QStringLiteral("Return")));
         QVERIFY2(app.waitForPage(QStringLiteral("/movie"), 30000), trail(log).constData());
         QVERIFY2(!log.contains(panel.password().toUtf8()), "the password reached the console");

@@ -41,7 +41,9 @@ struct KeysScreen {
         account.status = AccountStatus::OK;
         account.username = QStringLiteral("u");
         account.password = QStringLiteral("p");
-        loadedPlaylists().replace({initPlaylist(account)});
+        PlaylistPtr playlist = initPlaylist(account);
+        playlist->channelCount = 2;   // the menu bar lists live TV and the guide
+        loadedPlaylists().replace({playlist});
         auto news = std::make_shared<Category>();
         news->category_id = 10;
         news->category_name = QStringLiteral("News");
@@ -107,9 +109,12 @@ private Q_SLOTS:
         QTest::newRow("right on a selected channel: the preview") << 0 << false << false << false << KeySlot::Right << 1 << false << false << false << true;
         QTest::newRow("left from the preview: the list") << 1 << false << false << false << KeySlot::Left << 0 << false << false << false << true;
         QTest::newRow("left on the list: the side menu") << 0 << false << false << false << KeySlot::Left << -1 << false << false << false << true;
-        QTest::newRow("right in the side menu: the list") << -1 << false << false << false << KeySlot::Right << 0 << false << false << false << true;
+        QTest::newRow("right in the side menu: stays in the bar") << -1 << false << false << false << KeySlot::Right << -1 << false << false << false << true;
+        QTest::newRow("left in the side menu: stays in the bar") << -1 << false << false << false << KeySlot::Left << -1 << false << false << false << true;
+        QTest::newRow("up in the side menu: stays in the bar") << -1 << false << false << false << KeySlot::Up << -1 << false << false << false << true;
+        QTest::newRow("down in the side menu: the list") << -1 << false << false << false << KeySlot::Down << 0 << false << false << false << true;
         QTest::newRow("back in the side menu: the list") << -1 << false << false << false << KeySlot::Back << 0 << false << false << false << false;
-        QTest::newRow("back on the list: the page may close") << 0 << false << false << false << KeySlot::Back << 0 << false << false << false << true;
+        QTest::newRow("back on the list: the side menu") << 0 << false << false << false << KeySlot::Back << -1 << false << false << false << false;
         QTest::newRow("back in the preview: the list") << 1 << false << false << false << KeySlot::Back << 0 << false << false << false << false;
         QTest::newRow("back in full screen: the banner hides") << 0 << true << false << false << KeySlot::Back << 0 << true << false << false << false;
         QTest::newRow("back with details: closes them") << 1 << false << true << false << KeySlot::Back << 1 << false << false << false << false;
@@ -220,24 +225,44 @@ private Q_SLOTS:
         QCOMPARE(playback.count(), 0);
     }
 
-    // Up and down in the side menu move between its entries.
-    void sideMenuEntriesByKeys()
+    // The menu bar is walked left and right as on every screen: it opens on live TV's own entry,
+    // down or back return to the channel where the list stood, and Enter opens the entry under
+    // the cursor (here the search, left of live TV).
+    void theMenuBarIsWalkedLeftAndRight()
     {
-        KeyHandlerSet keys;
-        ScreenContext context;
-        context.keys = &keys;
-        context.playlists = &loadedPlaylists();
-        LiveTvServices services;
-        services.setWakeLock = [](bool) {};
-        LiveTvScreenState state(context, services);
-        state.start();
-        state.setFocusColumn(-1);
-        QCOMPARE(state.sideMenu()->cursor(), 0);
-        QVERIFY(state.sideMenu()->itemKeys().size() > 1);
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
-        QCOMPARE(state.sideMenu()->cursor(), 1);
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Up)));
-        QCOMPARE(state.sideMenu()->cursor(), 0);
+        FakeClock clock(noon, QTimeZone("Europe/Berlin"));
+        KeysScreen screen(0);
+        const QStringList items = screen.state->sideMenu()->itemKeys();
+        const int live = int(items.indexOf(QStringLiteral("/channel")));
+        QVERIFY(live > 0 && live + 1 < items.size());
+        QVERIFY(screen.press(KeySlot::Down));
+        QCOMPARE(screen.state->channelList()->currentIndex(), 1);
+
+        for (const KeySlot leave : {KeySlot::Down, KeySlot::Back}) {
+            screen.press(KeySlot::Left);
+            QCOMPARE(screen.state->focusColumn(), -1);
+            QCOMPARE(screen.state->sideMenu()->cursor(), live);
+            QVERIFY(screen.press(KeySlot::Right));
+            QCOMPARE(screen.state->sideMenu()->cursor(), live + 1);
+            QVERIFY(screen.press(KeySlot::Up));
+            QCOMPARE(screen.state->sideMenu()->cursor(), live + 1);
+            QVERIFY(screen.press(KeySlot::Left));
+            QCOMPARE(screen.state->sideMenu()->cursor(), live);
+            QCOMPARE(screen.state->focusColumn(), -1);
+            screen.press(leave);
+            QCOMPARE(screen.state->focusColumn(), 0);
+            QCOMPARE(screen.state->sideMenu()->cursor(), -1);
+            QCOMPARE(screen.state->channelList()->currentIndex(), 1);
+        }
+
+        // Back on the list reaches the bar too; Enter on the search entry opens the search.
+        QVERIFY(!screen.press(KeySlot::Back));
+        QCOMPARE(screen.state->focusColumn(), -1);
+        QVERIFY(screen.press(KeySlot::Left));
+        QCOMPARE(items[screen.state->sideMenu()->cursor()], QStringLiteral("search"));
+        QVERIFY(!screen.state->searchOpen());
+        screen.press(KeySlot::Select);
+        QVERIFY(screen.state->searchOpen());
     }
 };
 
