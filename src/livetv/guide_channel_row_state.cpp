@@ -102,14 +102,13 @@ void GuideChannelRowState::followOffset()
 {
     if (!m_grid)
         return;
-    // Cells within a stretch around the view are made; the margin spares re-windowing on every
-    // scroll step.
-    constexpr double nearPx = 300;
-    constexpr double marginPx = 900;
+    // Only the cells that meet the view are made: every cell made costs the first frame of a
+    // new category, and a scroll step then adds or drops the one or two at the view's ends
+    // rather than a batch of them at once every few steps.
     const LinkedScrollGroup *group = m_grid->linkedGroup();
     const double viewport = group->maxOffset() < 1e8 ? m_grid->dayWidth() - group->maxOffset() : 2000.0;
     const double from = group->offset();
-    m_model.showStretch(from - nearPx, from + std::max(0.0, viewport) + nearPx, marginPx);
+    m_model.showStretch(from, from + std::max(0.0, viewport), 0);
 }
 
 void GuideChannelRowState::updateRowFocus(bool focused, GuideDayDirection direction)
