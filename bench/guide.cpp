@@ -1,6 +1,6 @@
 // TV guide figures: a category of 2,000 channels with a whole day of programmes each: the time
 // from choosing the category to the first rows drawn (placeholders, then with their
-// programmes), and the frame times of a sideways scroll across the whole day with 15 rows in
+// programmes), in a fresh window and again for another category, and the frame times of a sideways scroll across the whole day with 15 rows in
 // view, driven one step per frame, beside the same window standing still: the scroll's own cost
 // is what its frames take beyond the still window's.
 
@@ -147,12 +147,25 @@ int main(int argc, char *argv[])
     const Figures scroll = runFrames(false);
     const std::vector<double> &frameMs = scroll.frameMs;
 
+    // Choosing another category of 2,000 once the window has drawn rows: the first choice above
+    // also pays what a window pays once (image plugins and decoders, the texture atlas, the
+    // glyphs of the cells' texts), which the program has paid on its earlier screens.
+    scene.settle(300);
+    const std::vector<ChannelPtr> otherCategory = testsupport::sampleGuideChannels(channelCount, 6);
+    const int framesBeforeAgain = frames;
+    chosen.restart();
+    grid.update(otherCategory, playlist, nullptr);
+    scene.waitUntil([&] { return frames > framesBeforeAgain; }, 10000);
+    const double againMs = double(chosen.nsecsElapsed()) / 1e6;
+
     double maxMs = 0;
     for (double ms : frameMs)
         maxMs = std::max(maxMs, ms);
     std::printf("guide: %d channels, %zu programmes of one day, %d rows in view\n", channelCount, programmes, visibleRows);
     std::printf("  category chosen -> first rows drawn:       %8.1f ms (target < 150 ms)%s\n", firstRowsMs,
                 firstRowsMs < 150 ? "" : "  MISSED");
+    std::printf("  another category chosen -> first rows drawn: %6.1f ms (target < 150 ms)%s\n", againMs,
+                againMs < 150 ? "" : "  MISSED");
     std::printf("  category chosen -> rows with programmes:   %8.1f ms (includes the 300 ms start of the download)\n",
                 withEpgMs);
     std::printf("  sideways scroll across the day: %zu frames, p95 %.2f ms, max %.2f ms, mean %.2f ms\n",
