@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <numeric>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace tarnovelle;
@@ -109,11 +110,20 @@ int main(int argc, char *argv[])
     struct Figures {
         std::vector<double> frameMs;
         std::vector<double> sceneMs;
+        // The interface thread's own work per frame (its processor time, so a machine busy with
+        // others' work does not count): the scroll step, the cells it makes, polish and sync.
+        std::vector<double> interfaceMs;
+    };
+    auto threadCpuMs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     };
     auto runFrames = [&](bool still) {
         Figures figures;
         QElapsedTimer frameTimer;
         QElapsedTimer sceneTimer;
+        double cpuAtSwap = -1;
         bool scrolling = true;
         const qreal end = grid.linkedGroup()->maxOffset();
         grid.linkedGroup()->jumpTo(0);
@@ -129,6 +139,10 @@ int main(int argc, char *argv[])
             if (frameTimer.isValid())
                 figures.frameMs.push_back(double(frameTimer.nsecsElapsed()) / 1e6);
             frameTimer.start();
+            const double cpu = threadCpuMs();
+            if (cpuAtSwap >= 0)
+                figures.interfaceMs.push_back(cpu - cpuAtSwap);
+            cpuAtSwap = cpu;
             if (grid.linkedGroup()->offset() >= end || (still && figures.frameMs.size() >= 120)) {
                 scrolling = false;
                 return;
@@ -189,6 +203,11 @@ int main(int argc, char *argv[])
                 "mean %.2f ms\n",
                 ownP95, ownP95 < 8 ? "" : "  MISSED",
                 ownMs.empty() ? 0.0 : std::accumulate(ownMs.begin(), ownMs.end(), 0.0) / double(ownMs.size()));
+    const double interfaceMean = scroll.interfaceMs.empty() ? 0.0
+        : std::accumulate(scroll.interfaceMs.begin(), scroll.interfaceMs.end(), 0.0) / double(scroll.interfaceMs.size());
+    std::printf("    the interface thread's own work per scroll frame (its processor time): p95 %.2f ms, mean %.2f ms "
+                "(still window: p95 %.2f ms)\n",
+                percentile(scroll.interfaceMs, 0.95), interfaceMean, percentile(baseline.interfaceMs, 0.95));
     std::printf("    of which the scene graph's sync and render beyond the still window's: p95 %.2f ms (still: p95 %.2f ms)\n",
                 std::max(0.0, percentile(scroll.sceneMs, 0.95) - percentile(baseline.sceneMs, 0.5)),
                 percentile(baseline.sceneMs, 0.95));
