@@ -13,9 +13,19 @@ FocusPanel {
     content: Component {
         Column {
             Spinner {
+                id: spinner
                 anchors.horizontalCenter: parent.horizontalCenter
                 colour: Theme.accentColour
                 size: 175.5
+                running: !spinnerWindow.covering
+                opacity: spinnerWindow.grabbing ? 0 : 1
+            }
+            // Once the overlay stands fully shown, the spinner turns in a small window of its
+            // own, so its frames redraw its square rather than the whole blurred page.
+            SpinnerWindow {
+                id: spinnerWindow
+                spinner: spinner
+                wanted: panel.shown && panel.panelState.progress === 1
             }
             AppText {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -2,13 +2,15 @@ import QtQuick
 import Tarnovelle.Views
 
 // Four dots: the first shrinks away, the middle two slide left one place, a new one grows in
-// at the right, every 800 ms without a seam.
+// at the right, every 800 ms without a seam. SpinnerWindow::paintDots draws the same dots.
 Item {
     id: root
 
     property color colour: Theme.accentColour
     property real size: 175.5
     property real t
+    // A spinner that stands still under a copy of itself turning elsewhere (SpinnerWindow).
+    property bool running: true
 
     readonly property real dot: 0.17 * size
     readonly property real step: (size - 4 * dot) / 3 + dot
@@ -23,7 +25,7 @@ Item {
         interval: 40
         repeat: true
         triggeredOnStart: true
-        running: root.visible
+        running: root.visible && root.running
         onTriggered: root.t = (Date.now() % 800) / 800
     }
 

@@ -8,7 +8,10 @@
 #include "views/focus_panel_state.h"
 #include "views/loading_overlay_controller.h"
 #include "views/option_menu_controller.h"
+#include "views/spinner_window.h"
 
+#include <QPainter>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -117,6 +120,63 @@ private Q_SLOTS:
         QVERIFY(darkened(image));
         QVERIFY(spinner(image));
         QVERIFY(label(image));
+    }
+
+    // Once the overlay stands fully shown its spinner turns in a small window laid over the
+    // spinner's square, showing the overlay's own pixels beneath the dots, while the spinner in
+    // the window stands still (so the window draws no frames); hiding the overlay takes it away.
+    void spinnerTurnsInASmallWindowOverTheStillOverlay()
+    {
+        LoadingOverlayController::instance().showLoading(true);
+        SpinnerWindow *spinnerWindow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((spinnerWindow = scene->root()->findChild<SpinnerWindow *>()) && spinnerWindow->covering(),
+                                 30000);
+        // The overlay's content goes with its fade-out, the small window with it.
+        const QPointer<QQuickItem> spinner = spinnerWindow->spinner();
+        const QPointer<QWindow> small = spinnerWindow->window();
+        const QPointer<SpinnerWindow> guard = spinnerWindow;
+        QVERIFY(spinner && small && small->isVisible());
+        QVERIFY(!spinner->property("running").toBool());
+        const QRectF square = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height()));
+        const QRect area = square.toAlignedRect();
+        QCOMPARE(small->geometry(), area);
+        QCOMPARE(small->parent(), &scene->window());
+
+        // The small window paints its dots over the overlay's own pixels.
+        const auto accentPixels = [this](const QImage &image, const QRect &rect) {
+            return countPixels(image, rect, [this](QColor c) { return near(c, accent, 40); });
+        };
+        const QImage window = scene->grab(QStringLiteral("overlay_loading_still"));
+        const QImage pane = spinnerWindow->picture();
+        pane.save(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots/overlay_loading_spinner_window.png"));
+        QCOMPARE(pane.size(), area.size());
+        QVERIFY(accentPixels(pane, pane.rect()) > 20);
+        for (const QPoint corner : {QPoint(2, 2), QPoint(area.width() - 3, 2), QPoint(2, area.height() - 3),
+                                    QPoint(area.width() - 3, area.height() - 3)})
+            QVERIFY2(near(pane.pixelColor(corner), window.pixelColor(area.topLeft() + corner), 2),
+                     qPrintable(QStringLiteral("corner %1,%2").arg(corner.x()).arg(corner.y())));
+
+        // The small window draws the dots where the spinner draws them at every step of a cycle.
+        for (const double t : {0.0, 0.2, 0.35, 0.5, 0.65, 0.9}) {
+            spinner->setProperty("t", t);
+            const QImage drawn = scene->grab(QStringLiteral("overlay_loading_spinner_t%1").arg(int(t * 100)));
+            QImage painted(drawn.size(), QImage::Format_RGB32);
+            painted.fill(Qt::black);
+            QPainter painter(&painted);
+            SpinnerWindow::paintDots(painter, t, spinner->property("size").toDouble(), accent, square.topLeft());
+            painter.end();
+            int differing = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    differing += near(drawn.pixelColor(x, y), accent, 40) != near(painted.pixelColor(x, y), accent, 40);
+            QVERIFY2(differing <= accentPixels(painted, area) / 10 + 20,
+                     qPrintable(QStringLiteral("t %1: %2 pixels differ").arg(t).arg(differing)));
+        }
+
+        LoadingOverlayController::instance().showLoading(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!small || !small->isVisible(), 10000);
+        QVERIFY(!guard || !guard->covering());
+        QVERIFY(!spinner || spinner->property("running").toBool());
     }
 
     void messageBox()
