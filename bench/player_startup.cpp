@@ -48,9 +48,9 @@ struct Sample {
 Sample openInWindow(const QString &address)
 {
     Sample sample;
-    auto commands = std::make_shared<PlayerCommands>();
     qint64 start = 0;
-    PlayerHost host(commands, [&](const PlayerStateReport &r) {
+    PlayerHost host;
+    QObject::connect(&host, &PlayerHost::stateReported, &host, [&](const PlayerStateReport &r) {
         if (r.playing && sample.playingMs < 0)
             sample.playingMs = msSince(start, steadyNs());
     });

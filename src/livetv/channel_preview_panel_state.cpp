@@ -69,11 +69,11 @@ ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, F
                                                    LiveOverlayServices overlayServices, QObject *parent)
     : QObject(parent),
       m_previewKeys(previewKeys),
+      m_host(new PlayerHost(this)),
       m_setWindowFullScreen([](bool full) { setFullScreen(full); }),
       m_overlay(fullScreenKeys, std::move(overlayServices))
 {
-    QPointer<ChannelPreviewPanelState> self(this);
-    m_tracks = TrackModels::bind(*m_commands, this);
+    connect(m_host, &PlayerHost::stateReported, this, &ChannelPreviewPanelState::handlePreviewReport);
     m_overlay.switchFullScreen = [this](bool wanted, bool window) { switchPreviewFullScreen(wanted, window); };
     m_overlay.onPlayProgramme = [this](const EpgProgramme &programme) {
         if (onPlayProgramme)
@@ -86,12 +86,8 @@ ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, F
     // The overlay is rebuilt with every announcement of the player.
     for (auto changed : {&ChannelPreviewPanelState::volumeChanged, &ChannelPreviewPanelState::windowFullScreenChanged})
         connect(this, changed, this, &ChannelPreviewPanelState::updateOverlay);
-    for (TrackListModel *tracks : {m_tracks.audio, m_tracks.subtitle, m_tracks.video})
+    for (TrackListModel *tracks : {m_host->audioTracks(), m_host->subtitleTracks(), m_host->videoTracks()})
         connect(tracks, &TrackListModel::optionsChanged, this, &ChannelPreviewPanelState::updateOverlay);
-    m_host = new PlayerHost(m_commands, [self](const PlayerStateReport &report) {
-        if (self)
-            self->handlePreviewReport(report);
-    }, this);
 }
 
 ChannelPreviewPanelState::~ChannelPreviewPanelState() = default;
@@ -193,10 +189,10 @@ void ChannelPreviewPanelState::updateOverlay()
     inputs.volume = m_volume;
     inputs.windowFullScreen = m_windowFullScreen;
     inputs.playlist = m_inputs.playlist;
-    inputs.audioTracks = m_tracks.audio->options();
-    inputs.subtitleTracks = m_tracks.subtitle->options();
-    inputs.videoTracks = m_tracks.video->options();
-    inputs.commands = m_commands;
+    inputs.audioTracks = m_host->audioTracks()->options();
+    inputs.subtitleTracks = m_host->subtitleTracks()->options();
+    inputs.videoTracks = m_host->videoTracks()->options();
+    inputs.player = m_host;
     m_overlay.update(std::move(inputs));
 }
 
@@ -288,7 +284,7 @@ void ChannelPreviewPanelState::retry()
 {
     if (!m_errorShown)
         return;
-    m_commands->restart();
+    m_host->restart();
 }
 
 void ChannelPreviewPanelState::switchPreviewFullScreen(bool wanted, bool window)

@@ -5,9 +5,7 @@
 #include "catalog/playlist.h"
 #include "livetv/full_screen_keys.h"
 #include "livetv/live_channel_overlay_state.h"
-#include "player/player_commands.h"
 #include "player/player_host.h"
-#include "player/track_list_model.h"
 #include "views/key_handler_set.h"
 
 #include <QAbstractListModel>
@@ -66,9 +64,6 @@ class ChannelPreviewPanelState : public QObject {
     Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY windowFullScreenChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(bool errorShown READ errorShown NOTIFY errorShownChanged)
-    Q_PROPERTY(tarnovelle::TrackListModel *audioTracks READ audioTracks CONSTANT)
-    Q_PROPERTY(tarnovelle::TrackListModel *subtitleTracks READ subtitleTracks CONSTANT)
-    Q_PROPERTY(tarnovelle::TrackListModel *videoTracks READ videoTracks CONSTANT)
 
 public:
     // What the screen hands the panel each time something it shows changes.
@@ -117,7 +112,6 @@ public:
     PlayerHost *playerHost() const { return m_host; }
     PreviewProgrammeModel *programmes() { return &m_programmes; }
     LiveChannelOverlayState *overlay() { return &m_overlay; }
-    const std::shared_ptr<PlayerCommands> &commands() const { return m_commands; }
     bool fullScreen() const { return m_inputs.fullScreen; }
     int focusColumn() const { return m_inputs.focusColumn; }
     bool showsProgramme() const { return m_inputs.shownProgramme && m_inputs.channel; }
@@ -129,9 +123,6 @@ public:
     double volume() const { return m_volume; }
     // The player reported an error and has not buffered or played since.
     bool errorShown() const { return m_errorShown; }
-    TrackListModel *audioTracks() const { return m_tracks.audio; }
-    TrackListModel *subtitleTracks() const { return m_tracks.subtitle; }
-    TrackListModel *videoTracks() const { return m_tracks.video; }
 
 Q_SIGNALS:
     void fullScreenChanged();
@@ -153,7 +144,6 @@ private:
     void updateOverlay();
 
     KeyHandlerSet &m_previewKeys;
-    std::shared_ptr<PlayerCommands> m_commands = std::make_shared<PlayerCommands>();
     PlayerHost *m_host = nullptr;
     PreviewProgrammeModel m_programmes;
     Inputs m_inputs;
@@ -163,7 +153,6 @@ private:
     double m_volume = 1.0;
     bool m_errorShown = false;
     bool m_playing = false;
-    TrackModels m_tracks;
     WindowFullScreen m_setWindowFullScreen;
     LiveChannelOverlayState m_overlay;
 };

@@ -403,23 +403,22 @@ void LiveChannelOverlayState::showLiveOptionMenu(ChannelPtr channel)
                                   if (self)
                                       self->toggleLiveFavourite(channel);
                               }});
-    const std::shared_ptr<PlayerCommands> commands = m_inputs.commands;
-    auto trackEntry = [&](const QString &kind, const TrackOptions &options, PlayerCommands::TrackCommand PlayerCommands::*slot) {
-        entries.append(MenuAction{QStringLiteral("Select ") + kind + QStringLiteral(" track"), [commands, kind, options, slot] {
-                                      showTrackMenu(commands ? (*commands).*slot : PlayerCommands::TrackCommand(), kind,
-                                                    options);
+    const QPointer<PlayerHost> player = m_inputs.player;
+    auto trackEntry = [&](const QString &kind, const TrackOptions &options, TrackKind trackKind) {
+        entries.append(MenuAction{QStringLiteral("Select ") + kind + QStringLiteral(" track"), [player, kind, options, trackKind] {
+                                      showTrackMenu(player ? player->trackCommand(trackKind) : TrackCommand(), kind, options);
                                   }});
     };
     if (m_inputs.videoTracks.size() > 1)
-        trackEntry(QStringLiteral("video"), m_inputs.videoTracks, &PlayerCommands::setVideoTrack);
+        trackEntry(QStringLiteral("video"), m_inputs.videoTracks, TrackKind::Video);
     if (m_inputs.audioTracks.size() > 1)
-        trackEntry(QStringLiteral("audio"), m_inputs.audioTracks, &PlayerCommands::setAudioTrack);
+        trackEntry(QStringLiteral("audio"), m_inputs.audioTracks, TrackKind::Audio);
     if (m_inputs.subtitleTracks.size() > 1)
-        trackEntry(QStringLiteral("subtitle"), m_inputs.subtitleTracks, &PlayerCommands::selectSubtitleTrack);
-    entries.append(MenuAction{QStringLiteral("Resize video"), [commands] {
-                                  showResizeMenu([commands](VideoAspectRatio mode) {
-                                      if (commands)
-                                          commands->setAspectRatio(mode);
+        trackEntry(QStringLiteral("subtitle"), m_inputs.subtitleTracks, TrackKind::Subtitle);
+    entries.append(MenuAction{QStringLiteral("Resize video"), [player] {
+                                  showResizeMenu([player](VideoAspectRatio mode) {
+                                      if (player)
+                                          player->setAspectRatio(mode);
                                   });
                               }});
     if (m_inputs.fullScreen) {
@@ -514,8 +513,8 @@ void LiveChannelOverlayState::openMenu()
 
 void LiveChannelOverlayState::chooseVolume(double volume)
 {
-    if (m_inputs.commands)
-        m_inputs.commands->setVolume(volume);
+    if (m_inputs.player)
+        m_inputs.player->setVolume(volume);
 }
 
 void LiveChannelOverlayState::tapFullScreen(bool window)

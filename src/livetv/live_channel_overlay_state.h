@@ -8,7 +8,7 @@
 #include "livetv/channel_banner_state.h"
 #include "livetv/full_screen_keys.h"
 #include "livetv/programme_details_state.h"
-#include "player/player_commands.h"
+#include "player/player_host.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -76,8 +76,8 @@ public:
         TrackOptions audioTracks;
         TrackOptions subtitleTracks;
         TrackOptions videoTracks;
-        // Read when a command is given, so the slots the video view filled are the ones used.
-        std::shared_ptr<PlayerCommands> commands;
+        // The preview's player, which the menus and the volume drive.
+        QPointer<PlayerHost> player;
     };
 
     explicit LiveChannelOverlayState(FullScreenKeyHandlers &keys, LiveOverlayServices services = {},

@@ -33,8 +33,8 @@ Item {
                 durationMs: root.state.durationMs
                 percent: root.state.shownPercent
                 volume: root.state.volume
-                audioTrackCount: root.state.audioTracks.count
-                videoTrackCount: root.state.videoTracks.count
+                audioTrackCount: root.state.playerHost.audioTracks.count
+                videoTrackCount: root.state.playerHost.videoTracks.count
                 playPauseProgress: root.state.playPauseProgress
                 focusedButton: root.state.barFocus
                 volumeShown: root.state.volumeShown

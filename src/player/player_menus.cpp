@@ -48,7 +48,7 @@ QString trackMenuLabel(const TrackOption &option)
     return QStringLiteral("Track ") + option.label();
 }
 
-void showTrackMenu(PlayerCommands::TrackCommand select, const QString &kind, const TrackOptions &options)
+void showTrackMenu(TrackCommand select, const QString &kind, const TrackOptions &options)
 {
     QList<MenuAction> entries;
     for (const TrackOption &option : options) {

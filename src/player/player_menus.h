@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/settings.h"
-#include "player/player_commands.h"
+#include "player/player_types.h"
 
 #include <QList>
 #include <QString>
@@ -19,9 +19,8 @@ QList<std::pair<QString, VideoAspectRatio>> resizeMenuEntries();
 void showResizeMenu(std::function<void(VideoAspectRatio)> setAspectRatio);
 
 // Opens "Select <kind> track" with one entry per option; a choice calls select with its id.
-// Callers pass setVideoTrack with "video", setAudioTrack with "audio" and
-// selectSubtitleTrack with "subtitle".
-void showTrackMenu(PlayerCommands::TrackCommand select, const QString &kind, const TrackOptions &options);
+// Callers pass their player host's track command of the same kind ("video", "audio", "subtitle").
+void showTrackMenu(TrackCommand select, const QString &kind, const TrackOptions &options);
 
 // "Track disabled" for the off option, else "Track " and the option's label.
 QString trackMenuLabel(const TrackOption &option);

@@ -29,9 +29,9 @@ QList<int> PlayerScreenState::barButtons() const
     if (m_error)
         return {BarClose, BarRetry};
     QList<int> buttons{BarClose, 0, 1, 2, 3};
-    if (m_tracks.video->count() > 1)
+    if (m_host->videoTracks()->count() > 1)
         buttons << 4;
-    if (m_tracks.audio->count() > 1)
+    if (m_host->audioTracks()->count() > 1)
         buttons << 5;
     buttons << 6 << 7 << BarVolume;
     if (m_nextEpisodeLabel)
@@ -180,7 +180,7 @@ QCoro::Task<bool> PlayerScreenState::keySelect(int step)
         co_return true;
     }
     if (m_lastPressedIndex == 0 && m_lastPressedRow == 0)
-        m_commands->playOrPause();
+        m_host->playOrPause();
     co_return true;
 }
 
@@ -212,7 +212,7 @@ QCoro::Task<bool> PlayerScreenState::keyBack()
         co_return false;
     }
     if (m_fullScreen) {
-        m_commands->setFullScreen(false);
+        m_host->setFullScreen(false);
         setFullScreenFlag(false);
         co_return false;
     }
@@ -234,9 +234,9 @@ void PlayerScreenState::openKeyMenu()
         entries << entry(QStringLiteral("Retry"), &PlayerScreenState::restart);
     } else {
         entries << entry(QStringLiteral("Subtitles"), &PlayerScreenState::showSubtitlePanel);
-        if (m_tracks.audio->count() > 1)
+        if (m_host->audioTracks()->count() > 1)
             entries << entry(QStringLiteral("Audio track"), &PlayerScreenState::showAudioTrackMenu);
-        if (m_tracks.video->count() > 1)
+        if (m_host->videoTracks()->count() > 1)
             entries << entry(QStringLiteral("Video track"), &PlayerScreenState::showVideoTrackMenu);
         entries << entry(QStringLiteral("Resize video"), &PlayerScreenState::showResizeMenu);
         if (m_nextEpisodeLabel)

@@ -66,7 +66,7 @@ PlayerScreenServices defaultPlayerScreenServices()
                                SeriesPtr series) {
         return recordWatchProgress(preferences, std::move(category), std::move(value), std::move(series));
     };
-    services.showTrackMenu = [](PlayerCommands::TrackCommand select, QString kind, TrackOptions options) {
+    services.showTrackMenu = [](TrackCommand select, QString kind, TrackOptions options) {
         tarnovelle::showTrackMenu(std::move(select), kind, options);
     };
     services.showResizeMenu = [](std::function<void(VideoAspectRatio)> apply) {
@@ -96,19 +96,14 @@ void waitForWatchProgressSaves(std::chrono::milliseconds limit)
 
 PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenServices services, QObject *parent)
     : ScreenState(context, parent), m_arguments(context.page ? context.page->arguments() : QVariantMap()),
-      m_services(std::move(services)), m_commands(std::make_shared<PlayerCommands>())
+      m_services(std::move(services)), m_host(new PlayerHost(this))
 {
-    QPointer<PlayerScreenState> self(this);
-    m_tracks = TrackModels::bind(*m_commands, this);
-    connect(m_tracks.subtitle, &TrackListModel::optionsChanged, this, [this] {
+    connect(m_host, &PlayerHost::stateReported, this, &PlayerScreenState::onPlayerState);
+    connect(m_host->subtitleTracks(), &TrackListModel::optionsChanged, this, [this] {
         if (m_panel)
-            m_panel->setSubtitleTracks(m_tracks.subtitle->options());
+            m_panel->setSubtitleTracks(m_host->subtitleTracks()->options());
     });
     m_volumeMemory = new VolumeControlState(this);
-    m_host = new PlayerHost(m_commands, [self](const PlayerStateReport &report) {
-        if (self)
-            self->onPlayerState(report);
-    }, this);
 
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(3000);
@@ -120,7 +115,7 @@ PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenS
     m_seekTimer.setInterval(900);
     connect(&m_seekTimer, &QTimer::timeout, this, [this] {
         qCInfo(lcPlayer) << "seek to" << wholeSeconds(m_pendingPosition) << "s";
-        m_commands->seekTo(m_pendingPosition);
+        m_host->seekTo(m_pendingPosition);
         m_settleTimer.start();
     });
     m_settleTimer.setSingleShot(true);
@@ -242,7 +237,7 @@ void PlayerScreenState::createSubtitlePanel()
     input.search.metadataTitle = m_tmdbTitle;
     if (ContentPreferences *prefs = preferences())
         input.rememberedLanguage = prefs->sl;
-    input.tracks = m_tracks.subtitle->options();
+    input.tracks = m_host->subtitleTracks()->options();
     QPointer<PlayerScreenState> self(this);
     input.onSubtitleText = [self](QString text, QString language) -> QCoro::Task<> {
         if (self)
@@ -333,7 +328,7 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
         return;
     if (!m_resumed) {
         if (m_resumeFraction > 0)
-            m_commands->seekToPercent(m_resumeFraction * 100);
+            m_host->seekToPercent(m_resumeFraction * 100);
         m_resumed = true;
     }
     setDuration(report.duration);
@@ -471,12 +466,12 @@ void PlayerScreenState::sliderReleased(double value)
     m_seeking = false;
     m_resumePending = false;
     showControls();
-    m_commands->seekToPercent(std::clamp(value, 0.0, 100.0));
+    m_host->seekToPercent(std::clamp(value, 0.0, 100.0));
 }
 
 void PlayerScreenState::playOrPause()
 {
-    m_commands->playOrPause();
+    m_host->playOrPause();
     showControls();
 }
 
@@ -488,32 +483,30 @@ void PlayerScreenState::tap()
 void PlayerScreenState::stopAndPlay()
 {
     showControls();
-    m_commands->stopAndPlay();
+    m_host->stopAndPlay();
 }
 
 void PlayerScreenState::restart()
 {
-    m_commands->restart();
+    m_host->restart();
 }
 
 void PlayerScreenState::showVideoTrackMenu()
 {
     if (!m_services.showTrackMenu)
         return;
-    const std::shared_ptr<PlayerCommands> commands = m_commands;
     m_menuOpened = true;
-    m_services.showTrackMenu([commands](QString id) { return commands->setVideoTrack(std::move(id)); },
-                             QStringLiteral("video"), m_tracks.video->options());
+    m_services.showTrackMenu(m_host->trackCommand(TrackKind::Video), QStringLiteral("video"),
+                             m_host->videoTracks()->options());
 }
 
 void PlayerScreenState::showAudioTrackMenu()
 {
     if (!m_services.showTrackMenu)
         return;
-    const std::shared_ptr<PlayerCommands> commands = m_commands;
     m_menuOpened = true;
-    m_services.showTrackMenu([commands](QString id) { return commands->setAudioTrack(std::move(id)); },
-                             QStringLiteral("audio"), m_tracks.audio->options());
+    m_services.showTrackMenu(m_host->trackCommand(TrackKind::Audio), QStringLiteral("audio"),
+                             m_host->audioTracks()->options());
 }
 
 void PlayerScreenState::showSubtitlePanel()
@@ -532,20 +525,22 @@ void PlayerScreenState::showResizeMenu()
 {
     if (!m_services.showResizeMenu)
         return;
-    const std::shared_ptr<PlayerCommands> commands = m_commands;
     m_menuOpened = true;
-    m_services.showResizeMenu([commands](VideoAspectRatio mode) { commands->setAspectRatio(mode); });
+    m_services.showResizeMenu([host = QPointer<PlayerHost>(m_host)](VideoAspectRatio mode) {
+        if (host)
+            host->setAspectRatio(mode);
+    });
 }
 
 void PlayerScreenState::setVolume(double volume)
 {
-    m_commands->setVolume(std::clamp(volume, 0.0, 100.0));
+    m_host->setVolume(std::clamp(volume, 0.0, 100.0));
     showControls();
 }
 
 void PlayerScreenState::toggleFullScreen()
 {
-    m_commands->setFullScreen(!m_fullScreen);
+    m_host->setFullScreen(!m_fullScreen);
     setFullScreenFlag(!m_fullScreen);
 }
 
@@ -578,7 +573,7 @@ void PlayerScreenState::finishPlayback()
     if (m_services.exitCallback)
         m_services.exitCallback();
     if (m_fullScreen)
-        m_commands->setFullScreen(false);
+        m_host->setFullScreen(false);
     QTimer::singleShot(100, this, [this] { leavePage(); });
 }
 
@@ -665,8 +660,7 @@ QCoro::Task<> PlayerScreenState::chooseEmbeddedTrack(QString id)
     }
     if (!self)
         co_return;
-    const std::shared_ptr<PlayerCommands> commands = m_commands;
-    co_await commands->selectSubtitleTrack(std::move(id));
+    co_await m_host->selectSubtitleTrack(std::move(id));
     if (self)
         self->setSubtitlePanelVisible(false);
 }
@@ -685,8 +679,7 @@ QCoro::Task<> PlayerScreenState::applyDownloadedSubtitle(QString text, QString l
     }
     if (!self)
         co_return;
-    const std::shared_ptr<PlayerCommands> commands = m_commands;
-    co_await commands->setSubtitleText(std::optional<QString>(std::move(text)));
+    co_await m_host->setSubtitleText(std::optional<QString>(std::move(text)));
     if (self)
         self->setSubtitlePanelVisible(false);
 }

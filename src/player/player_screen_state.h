@@ -3,7 +3,6 @@
 #include "catalog/category.h"
 #include "catalog/playlist.h"
 #include "catalog/series_info.h"
-#include "player/player_commands.h"
 #include "player/player_controls.h"
 #include "player/player_host.h"
 #include "player/subtitle_panel_state.h"
@@ -34,7 +33,7 @@ inline constexpr double kVolumeKeyStep = 10;
 struct PlayerScreenServices {
     std::function<QCoro::Task<>(ContentPreferences &, CategoryPtr, std::optional<double>, CatalogItemPtr)> recordMovie;
     std::function<QCoro::Task<>(SeriesPreferences &, CategoryPtr, std::optional<RecordMap>, SeriesPtr)> recordSeries;
-    std::function<void(PlayerCommands::TrackCommand, QString, TrackOptions)> showTrackMenu;
+    std::function<void(TrackCommand, QString, TrackOptions)> showTrackMenu;
     std::function<void(std::function<void(VideoAspectRatio)>)> showResizeMenu;
     std::function<void()> exitCallback;
 };
@@ -64,9 +63,6 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationChanged)
     Q_PROPERTY(double shownPercent READ shownPercent NOTIFY shownPercentChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
-    Q_PROPERTY(tarnovelle::TrackListModel *audioTracks READ audioTracks CONSTANT)
-    Q_PROPERTY(tarnovelle::TrackListModel *subtitleTracks READ subtitleTracks CONSTANT)
-    Q_PROPERTY(tarnovelle::TrackListModel *videoTracks READ videoTracks CONSTANT)
     Q_PROPERTY(double playPauseProgress READ playPauseProgress NOTIFY playPauseProgressChanged)
     Q_PROPERTY(int barFocus READ barFocus NOTIFY barFocusChanged)
     Q_PROPERTY(bool volumeShown READ volumeShown NOTIFY volumeShownChanged)
@@ -145,9 +141,6 @@ public:
     double shownPercent() const { return m_shownPercent; }
     double resumeFraction() const { return m_resumeFraction; }
     double volume() const { return m_volume; }
-    TrackListModel *audioTracks() const { return m_tracks.audio; }
-    TrackListModel *subtitleTracks() const { return m_tracks.subtitle; }
-    TrackListModel *videoTracks() const { return m_tracks.video; }
     double playPauseProgress() const { return m_playPauseProgress; }
     int lastPressedIndex() const { return m_lastPressedIndex; }
     // The bar button with the keys' focus, or BarNone while the keys are not in the bar.
@@ -158,7 +151,6 @@ public:
     bool volumeShown() const { return m_volumeShown; }
     VolumeControlState *volumeMemory() const { return m_volumeMemory; }
     const KeyHandlerSet &panelKeys() const { return m_panelKeys; }
-    const std::shared_ptr<PlayerCommands> &commands() const { return m_commands; }
 
 protected:
     // The page's keys: installed when the page starts and again when it is uncovered.
@@ -210,7 +202,6 @@ private:
 
     QVariantMap m_arguments;
     PlayerScreenServices m_services;
-    std::shared_ptr<PlayerCommands> m_commands;
     PlayerHost *m_host = nullptr;
 
     PlaylistPtr m_playlist;
@@ -219,8 +210,6 @@ private:
     SeriesPtr m_series;
     CategoryPtr m_continueToWatch;
     std::optional<QString> m_tmdbTitle;
-
-    TrackModels m_tracks;
 
     TimeSpan m_position{0};
     TimeSpan m_duration{0};

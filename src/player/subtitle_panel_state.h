@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/player_commands.h"
+#include "player/player_types.h"
 #include "player/subtitle_search.h"
 #include "views/key_handler_set.h"
 

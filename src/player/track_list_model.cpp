@@ -1,7 +1,5 @@
 #include "player/track_list_model.h"
 
-#include <QPointer>
-
 namespace tarnovelle {
 
 int TrackListModel::rowCount(const QModelIndex &parent) const
@@ -39,21 +37,6 @@ void TrackListModel::setOptions(const TrackOptions &options)
     if (count() != oldCount)
         Q_EMIT countChanged();
     Q_EMIT optionsChanged();
-}
-
-TrackModels TrackModels::bind(PlayerCommands &commands, QObject *owner)
-{
-    TrackModels models{new TrackListModel(owner), new TrackListModel(owner), new TrackListModel(owner)};
-    const auto notify = [](TrackListModel *model) {
-        return [target = QPointer<TrackListModel>(model)](const TrackOptions &options) {
-            if (target)
-                target->setOptions(options);
-        };
-    };
-    commands.onAudioTracks = notify(models.audio);
-    commands.onSubtitleTracks = notify(models.subtitle);
-    commands.onVideoTracks = notify(models.video);
-    return models;
 }
 
 } // namespace tarnovelle

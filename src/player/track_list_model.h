@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/player_commands.h"
+#include "player/player_types.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -13,7 +13,7 @@ namespace tarnovelle {
 class TrackListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("owned by the screen that plays")
+    QML_UNCREATABLE("owned by the player host")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -35,17 +35,6 @@ Q_SIGNALS:
 
 private:
     TrackOptions m_options;
-};
-
-// The three track lists of one player host, filled from its command table's notifications.
-struct TrackModels {
-    TrackListModel *audio = nullptr;
-    TrackListModel *subtitle = nullptr;
-    TrackListModel *video = nullptr;
-
-    // Makes the three models as children of `owner` and points the table's three track
-    // notifications at them; a notification after the owner is gone does nothing.
-    static TrackModels bind(PlayerCommands &commands, QObject *owner);
 };
 
 } // namespace tarnovelle

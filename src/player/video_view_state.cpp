@@ -1,6 +1,5 @@
 #include "player/video_view_state.h"
 
-#include "player/full_screen.h"
 #include "player/logging.h"
 #include "player/wake_lock.h"
 
@@ -14,18 +13,6 @@ namespace tarnovelle {
 namespace {
 
 const QString offTrack = QStringLiteral("no");
-// One cue of one millisecond: selecting it leaves a subtitle track selected that shows nothing.
-const QString disabledSubtitle = QStringLiteral("1\n00:00:00,000 --> 00:00:00,001\ndisabled");
-
-// Settings are saved without waiting; a failed write is logged and the change stays in memory.
-void startSaveSettings()
-{
-    try {
-        saveSettings();
-    } catch (const std::exception &error) {
-        qCWarning(lcPlayer) << "settings not saved:" << error.what();
-    }
-}
 
 TrackOptions toOptions(const QList<MediaTrack> &tracks)
 {
@@ -33,15 +20,6 @@ TrackOptions toOptions(const QList<MediaTrack> &tracks)
     for (const MediaTrack &track : tracks)
         options.append(TrackOption{track.id, track.title, track.language});
     return options;
-}
-
-std::optional<MediaTrack> firstTrackWithId(const QList<MediaTrack> &tracks, const QString &id)
-{
-    for (const MediaTrack &track : tracks) {
-        if (track.id == id)
-            return track;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -109,17 +87,17 @@ SubtitleStyle subtitleStyle(const Settings &settings)
     return style;
 }
 
-VideoViewState::VideoViewState(std::unique_ptr<MediaPlayer> player, std::shared_ptr<PlayerCommands> commands,
-                               std::optional<QString> streamAddress, PlayerStateReceiver receiver, QObject *parent)
+VideoViewState::VideoViewState(std::unique_ptr<MediaPlayer> player, std::optional<QString> streamAddress,
+                               QObject *parent)
     : QObject(parent),
       m_player(std::move(player)),
-      m_commands(std::move(commands)),
       m_address(std::move(streamAddress)),
-      m_receiver(std::move(receiver)),
       m_keepAwake(wakeLockFactory()())
 {
-    if (!m_commands)
-        m_commands = std::make_shared<PlayerCommands>();
+}
+
+void VideoViewState::start()
+{
     m_player->selectTrack(TrackKind::Subtitle, offTrack);
     connect(m_player.get(), &MediaPlayer::subtitleTextChanged, this, [this](const QString &text) {
         m_subtitleText = text;
@@ -146,7 +124,8 @@ VideoViewState::VideoViewState(std::unique_ptr<MediaPlayer> player, std::shared_
         m_player->open(*m_address);
         connect(m_player.get(), &MediaPlayer::tracksChanged, this,
                 [this](const MediaTracks &tracks) { publishTrackLists(this, tracks); });
-        bindPlayerCommands();
+        m_commandsBound = true;
+        m_player->setVolume(globalSettings().volume);
     } else if (m_address) {
         // Nothing to open: the owner shows the player's error instead of a black picture.
         QTimer::singleShot(0, this, [this] {
@@ -176,115 +155,6 @@ void VideoViewState::dispose()
     player.reset();
 }
 
-void VideoViewState::bindPlayerCommands()
-{
-    PlayerCommands &c = *m_commands;
-    // Every command looks its view up again: after the view is gone it does nothing.
-    QPointer<VideoViewState> self(this);
-    const auto live = [self]() -> MediaPlayer * { return self && self->m_shown ? self->m_player.get() : nullptr; };
-
-    c.playOrPause = [live] {
-        MediaPlayer *player = live();
-        if (!player)
-            return;
-        const MediaPlayerState &state = player->state();
-        if (state.buffering)
-            return;
-        if (state.completed) {
-            player->stop();
-            player->play();
-        } else {
-            player->playOrPause();
-        }
-    };
-    c.restart = [self, live] {
-        MediaPlayer *player = live();
-        if (!player)
-            return;
-        // After a failed load the player holds no media: a retry opens the stream again.
-        if (self->m_failed && !player->state().hasMedia && self->m_address && !self->m_address->isEmpty()) {
-            self->m_failed = false;
-            self->m_bufferingShown = true;
-            Q_EMIT self->bufferingShownChanged();
-            player->open(*self->m_address);
-            return;
-        }
-        player->seek(TimeSpan(0));
-        player->play();
-    };
-    c.stopAndPlay = [live] {
-        if (MediaPlayer *player = live()) {
-            player->stop();
-            player->play();
-        }
-    };
-    c.setSubtitleText = [self](std::optional<QString> text) { return setSubtitleText(self, std::move(text)); };
-    c.selectSubtitleTrack = [self](QString id) { return selectSubtitleTrack(self, std::move(id)); };
-    c.setFullScreen = [](bool full) { tarnovelle::setFullScreen(full); };
-    c.seekTo = [live](TimeSpan position) {
-        if (MediaPlayer *player = live())
-            player->seek(position);
-    };
-    c.seekToPercent = [live](double percent) {
-        MediaPlayer *player = live();
-        if (!player)
-            return;
-        const double seconds = double(player->state().duration.count() / 1'000'000) * percent;
-        if (!std::isfinite(seconds))
-            return;
-        player->seek(std::chrono::seconds(qint64(seconds / 100.0)));
-    };
-    c.setVolume = [live](double volume) {
-        if (MediaPlayer *player = live())
-            player->setVolume(volume);
-        else
-            return;
-        globalSettings().volume = volume;
-        startSaveSettings();
-    };
-    c.setAudioTrack = [self](QString id) { return selectTrackById(self, TrackKind::Audio, std::move(id)); };
-    c.setVideoTrack = [self](QString id) { return selectTrackById(self, TrackKind::Video, std::move(id)); };
-    c.setAspectRatio = [self](VideoAspectRatio mode) {
-        if (self && self->m_shown)
-            self->applyAspectRatio(mode);
-    };
-
-    m_player->setVolume(globalSettings().volume);
-}
-
-QCoro::Task<> VideoViewState::setSubtitleText(QPointer<VideoViewState> self, std::optional<QString> text)
-{
-    if (!self || !self->m_shown)
-        co_return;
-    if (!text)
-        co_await self->m_player->selectTrack(TrackKind::Subtitle, offTrack);
-    else
-        co_await self->m_player->addSubtitle(*text, QStringLiteral("custom"));
-}
-
-QCoro::Task<> VideoViewState::selectSubtitleTrack(QPointer<VideoViewState> self, QString id)
-{
-    if (!self || !self->m_shown)
-        co_return;
-    globalSettings().useSubtitle = id != offTrack;
-    startSaveSettings();
-    if (id == offTrack) {
-        co_await self->m_player->addSubtitle(disabledSubtitle, offTrack);
-        co_return;
-    }
-    co_await selectTrackById(self, TrackKind::Subtitle, id);
-}
-
-QCoro::Task<> VideoViewState::selectTrackById(QPointer<VideoViewState> self, TrackKind kind, QString id)
-{
-    if (!self || !self->m_shown)
-        co_return;
-    const std::optional<MediaTrack> track = firstTrackWithId(self->m_player->state().tracks.of(kind), id);
-    if (!track)
-        co_return;  // not among the current tracks: nothing changes
-    co_await self->m_player->selectTrack(kind, track->id);
-}
-
 QCoro::Task<> VideoViewState::publishTrackLists(QPointer<VideoViewState> self, MediaTracks tracks)
 {
     if (!self || !self->m_shown)
@@ -298,9 +168,7 @@ QCoro::Task<> VideoViewState::publishTrackLists(QPointer<VideoViewState> self, M
             continue;
         subtitles.append(track);
     }
-    // The notifications may replace the table's slots; call a copy.
-    const auto onSubtitles = self->m_commands->onSubtitleTracks;
-    onSubtitles(toOptions(subtitles));
+    Q_EMIT self->tracksPublished(TrackKind::Subtitle, toOptions(subtitles));
     if (!self)
         co_return;
 
@@ -326,12 +194,10 @@ QCoro::Task<> VideoViewState::publishTrackLists(QPointer<VideoViewState> self, M
         }
         return out;
     };
-    const auto onAudio = self->m_commands->onAudioTracks;
-    onAudio(toOptions(withoutPseudo(tracks.audio)));
+    Q_EMIT self->tracksPublished(TrackKind::Audio, toOptions(withoutPseudo(tracks.audio)));
     if (!self)
         co_return;
-    const auto onVideo = self->m_commands->onVideoTracks;
-    onVideo(toOptions(withoutPseudo(tracks.video)));
+    Q_EMIT self->tracksPublished(TrackKind::Video, toOptions(withoutPseudo(tracks.video)));
 }
 
 void VideoViewState::firstFrameDrawn()
@@ -344,7 +210,7 @@ void VideoViewState::firstFrameDrawn()
 
 void VideoViewState::listenPlayerStreams()
 {
-    if (!m_receiver || !m_address || m_listening)
+    if (!m_address || m_listening)
         return;
     m_listening = true;
     MediaPlayer *player = m_player.get();
@@ -399,9 +265,7 @@ void VideoViewState::reportPlayerState(const Event &event)
         Q_EMIT bufferingShownChanged();
     }
     report.percent = reportPercent(report.position, report.duration);
-    // The receiver may dispose of this view; keep it alive while it runs.
-    const PlayerStateReceiver receiver = m_receiver;
-    receiver(report);
+    Q_EMIT stateReported(report);
 }
 
 void VideoViewState::applyAspectRatio(VideoAspectRatio mode)
@@ -409,6 +273,17 @@ void VideoViewState::applyAspectRatio(VideoAspectRatio mode)
     m_mode = pictureModeFor(mode);
     applyPicture();
     rebuild();
+}
+
+bool VideoViewState::reopenFailedStream()
+{
+    if (!m_player || !m_failed || m_player->state().hasMedia || !m_address || m_address->isEmpty())
+        return false;
+    m_failed = false;
+    m_bufferingShown = true;
+    Q_EMIT bufferingShownChanged();
+    m_player->open(*m_address);
+    return true;
 }
 
 void VideoViewState::setSurfaceSize(double width, double height)

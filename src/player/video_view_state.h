@@ -2,7 +2,7 @@
 
 #include "catalog/settings.h"
 #include "player/media_player.h"
-#include "player/player_commands.h"
+#include "player/player_types.h"
 
 #include <QColor>
 #include <QObject>
@@ -40,8 +40,9 @@ struct SubtitleStyle {
 };
 SubtitleStyle subtitleStyle(const Settings &settings);
 
-// The state of one video view: owns its player, fills the owner's command slots, announces the
-// track lists and reports every change of the player to the owner. The QML view only draws it.
+// The state of one video view: owns its player, announces the track lists and reports every
+// change of the player to its host, which gives the player its commands. The QML view only
+// draws it.
 class VideoViewState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,9 +55,13 @@ class VideoViewState : public QObject {
     Q_PROPERTY(double subtitleFontSize READ subtitleFontSize NOTIFY rebuilt)
 
 public:
-    VideoViewState(std::unique_ptr<MediaPlayer> player, std::shared_ptr<PlayerCommands> commands,
-                   std::optional<QString> streamAddress, PlayerStateReceiver receiver, QObject *parent = nullptr);
+    VideoViewState(std::unique_ptr<MediaPlayer> player, std::optional<QString> streamAddress,
+                   QObject *parent = nullptr);
     ~VideoViewState() override;
+
+    // Opens the address given at creation, once its host listens; an empty one is reported as
+    // an error and leaves the view without commands.
+    void start();
 
     // A new address from the owner: opens it unless the player already holds this one.
     void updateStreamAddress(const std::optional<QString> &address);
@@ -64,10 +69,14 @@ public:
     Q_INVOKABLE void firstFrameDrawn();
     Q_INVOKABLE void setSurfaceSize(double width, double height);
     void applyAspectRatio(VideoAspectRatio mode);
+    // After a failed load the player holds no media: opens the stream again and answers true.
+    bool reopenFailedStream();
     // Ends playback and releases the player; later events and commands do nothing.
     void dispose();
 
     MediaPlayer *player() const { return m_player.get(); }
+    // The player while the view shows a stream opened at its start, else none.
+    MediaPlayer *playerForCommands() const { return m_shown && m_commandsBound ? m_player.get() : nullptr; }
     QObject *playerObject() const { return m_player.get(); }
     bool isShown() const { return m_shown; }
     bool bufferingShown() const { return m_bufferingShown; }
@@ -83,6 +92,10 @@ Q_SIGNALS:
     void rebuilt();
     void bufferingShownChanged();
     void subtitleTextChanged();
+    // Every change of the player, the percent not yet limited.
+    void stateReported(const tarnovelle::PlayerStateReport &report);
+    // The current options of one kind of track, after every change of the player's track lists.
+    void tracksPublished(tarnovelle::TrackKind kind, const tarnovelle::TrackOptions &options);
 
 private:
     // One value carried by a player event; the rest of a report comes from the player's state.
@@ -95,21 +108,15 @@ private:
         bool error = false;
     };
 
-    void bindPlayerCommands();
     void listenPlayerStreams();
     void reportPlayerState(const Event &event);
     void applyPicture();
     void rebuild() { Q_EMIT rebuilt(); }
 
     static QCoro::Task<> publishTrackLists(QPointer<VideoViewState> self, MediaTracks tracks);
-    static QCoro::Task<> setSubtitleText(QPointer<VideoViewState> self, std::optional<QString> text);
-    static QCoro::Task<> selectSubtitleTrack(QPointer<VideoViewState> self, QString id);
-    static QCoro::Task<> selectTrackById(QPointer<VideoViewState> self, TrackKind kind, QString id);
 
     std::unique_ptr<MediaPlayer> m_player;
-    std::shared_ptr<PlayerCommands> m_commands;
     std::optional<QString> m_address;
-    PlayerStateReceiver m_receiver;
     std::unique_ptr<WakeLock> m_keepAwake;
     PictureMode m_mode;
     QSizeF m_surface;
@@ -117,6 +124,8 @@ private:
     bool m_shown = true;
     bool m_bufferingShown = false;
     bool m_listening = false;
+    // Opened a stream at its start: the host's commands act on the player.
+    bool m_commandsBound = false;
     // The player reported an error since the stream was last opened.
     bool m_failed = false;
     bool m_firstFrameSeen = false;

@@ -331,11 +331,11 @@ private Q_SLOTS:
     {
         TrackOption option;
         option.id = QStringLiteral("2");
-        m_panel->commands()->onAudioTracks({option});
-        QCOMPARE(m_panel->audioTracks()->count(), 1);
-        QCOMPARE(m_panel->audioTracks()->options().front().id, QStringLiteral("2"));
-        QCOMPARE(m_panel->subtitleTracks()->count(), 0);
-        QCOMPARE(m_panel->videoTracks()->count(), 0);
+        m_panel->playerHost()->audioTracks()->setOptions({option});
+        QCOMPARE(m_panel->playerHost()->audioTracks()->count(), 1);
+        QCOMPARE(m_panel->playerHost()->audioTracks()->options().front().id, QStringLiteral("2"));
+        QCOMPARE(m_panel->playerHost()->subtitleTracks()->count(), 0);
+        QCOMPARE(m_panel->playerHost()->videoTracks()->count(), 0);
     }
 
     // libmpv on loopback: a stream answered 404 at once, or no address at all, gives the

@@ -95,7 +95,6 @@ class LiveChannelOverlayTest : public QObject {
         in.categoryTimeline = m_timeline;
         in.channelPosition = position;
         in.playlist = m_playlist;
-        in.commands = std::make_shared<PlayerCommands>();
         return in;
     }
     // The preview shows the channel at `position`, then goes full screen (the banner shows).

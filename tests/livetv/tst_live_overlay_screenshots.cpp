@@ -117,7 +117,7 @@ private Q_SLOTS:
         QVERIFY2(screen.show(scene, m_cache.path(), true), qPrintable(scene.error()));
         LiveChannelOverlayState &overlay = *state.preview()->overlay();
         // The player announces the clip's tracks: the menu lists them.
-        QVERIFY(scene.waitUntil([&] { return state.preview()->audioTracks()->count() > 1; }, 30000));
+        QVERIFY(scene.waitUntil([&] { return state.preview()->playerHost()->audioTracks()->count() > 1; }, 30000));
 
         // The pointer over the preview brings the strip.
         overlay.pointerEntered();

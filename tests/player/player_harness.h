@@ -8,29 +8,36 @@
 
 namespace playertest {
 
-// A screen's side of one playback: the command table with its three notifications filled, a
-// host, and everything the view told it.
+// A screen's side of one playback: a host, everything it reported and every track list its
+// view announced.
 struct ScreenSide {
-    std::shared_ptr<tarnovelle::PlayerCommands> commands = std::make_shared<tarnovelle::PlayerCommands>();
     QList<tarnovelle::PlayerStateReport> reports;
     tarnovelle::TrackOptions subtitles;
     tarnovelle::TrackOptions audio;
     tarnovelle::TrackOptions video;
     int subtitleAnnouncements = 0;
-    std::unique_ptr<tarnovelle::PlayerHost> host;
+    std::unique_ptr<tarnovelle::PlayerHost> host = std::make_unique<tarnovelle::PlayerHost>();
 
     explicit ScreenSide(bool withReceiver = true)
     {
-        commands->onSubtitleTracks = [this](const tarnovelle::TrackOptions &o) {
-            subtitles = o;
-            ++subtitleAnnouncements;
-        };
-        commands->onAudioTracks = [this](const tarnovelle::TrackOptions &o) { audio = o; };
-        commands->onVideoTracks = [this](const tarnovelle::TrackOptions &o) { video = o; };
-        tarnovelle::PlayerStateReceiver receiver;
+        using namespace tarnovelle;
+        // Each announcement counts, also one the host's models take as no change.
+        QObject::connect(host.get(), &PlayerHost::viewChanged, host.get(), [this] {
+            if (VideoViewState *view = host->view())
+                QObject::connect(view, &VideoViewState::tracksPublished, view, [this](TrackKind kind, const TrackOptions &o) {
+                    switch (kind) {
+                    case TrackKind::Audio: audio = o; break;
+                    case TrackKind::Video: video = o; break;
+                    case TrackKind::Subtitle:
+                        subtitles = o;
+                        ++subtitleAnnouncements;
+                        break;
+                    }
+                });
+        });
         if (withReceiver)
-            receiver = [this](const tarnovelle::PlayerStateReport &r) { reports.append(r); };
-        host = std::make_unique<tarnovelle::PlayerHost>(commands, receiver);
+            QObject::connect(host.get(), &PlayerHost::stateReported, host.get(),
+                             [this](const PlayerStateReport &r) { reports.append(r); });
     }
 
     // Plays an address; without a window the test stands in for the view's first frame.

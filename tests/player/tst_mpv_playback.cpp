@@ -85,10 +85,10 @@ private Q_SLOTS:
         ScreenSide screen;
         screen.play(m_clipUrl);
         QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.duration > 9s; }), waitMs);
-        screen.commands->seekToPercent(50);
+        screen.host->seekToPercent(50);
         QTRY_VERIFY_WITH_TIMEOUT(screen.last().position >= 5s && screen.last().position < 7s, waitMs);
         QVERIFY(screen.last().percent >= 50 && screen.last().percent < 70);
-        screen.commands->seekTo(8s);
+        screen.host->seekTo(8s);
         QTRY_VERIFY_WITH_TIMEOUT(screen.last().position >= 8s, waitMs);
     }
 
@@ -97,12 +97,12 @@ private Q_SLOTS:
         ScreenSide screen;
         screen.play(m_clipUrl);
         QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.duration > 9s; }), waitMs);
-        screen.commands->seekTo(9500ms);
+        screen.host->seekTo(9500ms);
         QTRY_VERIFY_WITH_TIMEOUT(screen.last().completed, waitMs);
         QVERIFY(!screen.last().playing);
         QVERIFY(screen.last().percent >= 90.0);
         // After completion play-or-pause empties the player; the same address then opens anew.
-        screen.commands->playOrPause();
+        screen.host->playOrPause();
         QTRY_VERIFY_WITH_TIMEOUT(!screen.host->view()->player()->state().hasMedia, waitMs);
         screen.reports.clear();
         screen.play(m_clipUrl);
@@ -115,7 +115,7 @@ private Q_SLOTS:
         screen.play(m_clipUrl);
         QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing; }), waitMs);
         VideoViewState *view = screen.host->view();
-        screen.commands->stopAndPlay();
+        screen.host->stopAndPlay();
         QTRY_VERIFY_WITH_TIMEOUT(!view->player()->state().hasMedia, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(screen.audio.size(), 0, waitMs);  // only the pseudo-tracks are left
         // Same view, same player: the rebuild with the same address opens it again.
@@ -146,14 +146,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(screen.subtitles.size(), 3, waitMs);
         VideoViewState *view = screen.host->view();
 
-        QCoro::waitFor(screen.commands->selectSubtitleTrack(QStringLiteral("2")));
+        QCoro::waitFor(screen.host->selectSubtitleTrack(QStringLiteral("2")));
         QVERIFY(globalSettings().useSubtitle);
         QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QString::fromLatin1(testsupport::secondSubtitleText), waitMs);
 
         // A loaded text becomes the "custom" track: shown, not offered, and not replaced by
         // the automatic choice that follows the new track list.
         const int before = screen.subtitleAnnouncements;
-        QCoro::waitFor(screen.commands->setSubtitleText(
+        QCoro::waitFor(screen.host->setSubtitleText(
             QStringLiteral("1\n00:00:00,000 --> 00:01:00,000\nWords of our own\n")));
         QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QStringLiteral("Words of our own"), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen.subtitleAnnouncements > before, waitMs);
@@ -162,20 +162,20 @@ private Q_SLOTS:
         QCOMPARE(view->subtitleText(), QStringLiteral("Words of our own"));
 
         // Off: the one-cue track is selected, nothing shows, and it is not offered either.
-        QCoro::waitFor(screen.commands->selectSubtitleTrack(QStringLiteral("no")));
+        QCoro::waitFor(screen.host->selectSubtitleTrack(QStringLiteral("no")));
         QVERIFY(!globalSettings().useSubtitle);
         QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QString(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(view->player()->state().tracks.subtitle.size() == 6, waitMs);
         QCOMPARE(screen.subtitles.size(), 3);
 
         // A text of none switches subtitles off.
-        QCoro::waitFor(screen.commands->setSubtitleText(QStringLiteral("1\n00:00:00,000 --> 00:01:00,000\nAgain\n")));
+        QCoro::waitFor(screen.host->setSubtitleText(QStringLiteral("1\n00:00:00,000 --> 00:01:00,000\nAgain\n")));
         QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QStringLiteral("Again"), waitMs);
-        QCoro::waitFor(screen.commands->setSubtitleText(std::nullopt));
+        QCoro::waitFor(screen.host->setSubtitleText(std::nullopt));
         QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QString(), waitMs);
 
         // An id the player does not have changes nothing.
-        QCoro::waitFor(screen.commands->selectSubtitleTrack(QStringLiteral("99")));
+        QCoro::waitFor(screen.host->selectSubtitleTrack(QStringLiteral("99")));
         QTest::qWait(200);
         QCOMPARE(view->subtitleText(), QString());
     }
@@ -194,7 +194,7 @@ private Q_SLOTS:
         ScreenSide screen;
         screen.play(m_clipUrl);
         QTRY_COMPARE_WITH_TIMEOUT(screen.audio.size(), 2, waitMs);
-        QCoro::waitFor(screen.commands->setAudioTrack(QStringLiteral("2")));
+        QCoro::waitFor(screen.host->setAudioTrack(QStringLiteral("2")));
         const auto selectedAudio = [&] {
             for (const MediaTrack &t : screen.host->view()->player()->state().tracks.audio) {
                 if (t.selected)
@@ -203,11 +203,11 @@ private Q_SLOTS:
             return QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
-        QCoro::waitFor(screen.commands->setAudioTrack(QStringLiteral("7")));
+        QCoro::waitFor(screen.host->setAudioTrack(QStringLiteral("7")));
         QTest::qWait(200);
         QCOMPARE(selectedAudio(), QStringLiteral("2"));
 
-        screen.commands->setVolume(40);
+        screen.host->setVolume(40);
         QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.volume == 40.0; }), waitMs);
         QCOMPARE(globalSettings().volume, 40.0);
         const auto stored = PreferencesStore::instance().getString(QString::fromLatin1(settingsPreferencesKey));
@@ -307,17 +307,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing; }), waitMs);
         screen.host->setStreamAddress(std::nullopt);
         const int reports = screen.reports.size();
-        screen.commands->playOrPause();
-        screen.commands->restart();
-        screen.commands->stopAndPlay();
-        screen.commands->seekTo(1s);
-        screen.commands->seekToPercent(10);
-        screen.commands->setVolume(10);
-        screen.commands->setAspectRatio(VideoAspectRatio::COVER);
-        QCoro::waitFor(screen.commands->setSubtitleText(QStringLiteral("x")));
-        QCoro::waitFor(screen.commands->selectSubtitleTrack(QStringLiteral("1")));
-        QCoro::waitFor(screen.commands->setAudioTrack(QStringLiteral("1")));
-        QCoro::waitFor(screen.commands->setVideoTrack(QStringLiteral("1")));
+        screen.host->playOrPause();
+        screen.host->restart();
+        screen.host->stopAndPlay();
+        screen.host->seekTo(1s);
+        screen.host->seekToPercent(10);
+        screen.host->setVolume(10);
+        screen.host->setAspectRatio(VideoAspectRatio::COVER);
+        QCoro::waitFor(screen.host->setSubtitleText(QStringLiteral("x")));
+        QCoro::waitFor(screen.host->selectSubtitleTrack(QStringLiteral("1")));
+        QCoro::waitFor(screen.host->setAudioTrack(QStringLiteral("1")));
+        QCoro::waitFor(screen.host->setVideoTrack(QStringLiteral("1")));
         QTest::qWait(300);
         QCOMPARE(screen.reports.size(), reports);
         QCOMPARE(globalSettings().volume, 100.0);

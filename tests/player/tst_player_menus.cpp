@@ -78,7 +78,7 @@ private Q_SLOTS:
 
     void emptyTrackMenuHasOnlyItsTitle()
     {
-        showTrackMenu(PlayerCommands::noopMapCommand, QStringLiteral("subtitle"), {});
+        showTrackMenu(TrackCommand(), QStringLiteral("subtitle"), {});
         QCOMPARE(menu().title(), QStringLiteral("Select subtitle track"));
         QCOMPARE(menu().labels(), QStringList{QStringLiteral("Back")});
     }

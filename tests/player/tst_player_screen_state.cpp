@@ -108,7 +108,7 @@ class PlayerScreenStateTest : public QObject {
                 m_replaced.append({page->routeName(), page->arguments()});
         });
         PlayerScreenServices services = defaultPlayerScreenServices();
-        services.showTrackMenu = [this](PlayerCommands::TrackCommand select, QString kind, TrackOptions options) {
+        services.showTrackMenu = [this](TrackCommand select, QString kind, TrackOptions options) {
             m_menus << kind + QLatin1Char(':') + QString::number(options.size());
             if (!options.isEmpty())
                 select(options.last().id);
@@ -421,8 +421,8 @@ private Q_SLOTS:
     void keysFollowThePanelAndTheErrorFlag()
     {
         auto &state = open(movieArguments(movie(0)));
-        state.commands()->onSubtitleTracks({TrackOption{QStringLiteral("no"), {}, {}},
-                                            TrackOption{QStringLiteral("1"), QStringLiteral("Eng"), QStringLiteral("en")}});
+        state.playerHost()->subtitleTracks()->setOptions({TrackOption{QStringLiteral("no"), {}, {}},
+                                                          TrackOption{QStringLiteral("1"), QStringLiteral("Eng"), QStringLiteral("en")}});
         send(report(10s, 100s));
         m_player->fakeState.tracks.subtitle = {MediaTrack{QStringLiteral("1"), QStringLiteral("Eng"), QStringLiteral("en"), false}};
         press(KeySlot::Up);
@@ -500,7 +500,7 @@ private Q_SLOTS:
         SeriesPtr series = makeSeries();
         auto &state = open(episodeArguments(series, 0));
         send(report(10s, 100s));
-        state.commands()->onAudioTracks({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
+        state.playerHost()->audioTracks()->setOptions({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
         // Close, the left group (no video-track button with one video track), the volume, then
         // the next episode and full screen on the right.
         QCOMPARE(state.barButtons(), (QList<int>{PlayerScreenState::BarClose, 0, 1, 2, 3, 5, 6, 7,
@@ -653,13 +653,13 @@ private Q_SLOTS:
     void trackAnnouncementsFillTheModelsAndThePanel()
     {
         auto &state = open(movieArguments(movie(0)));
-        QAbstractItemModelTester tester(state.audioTracks(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        state.commands()->onAudioTracks({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
-        QCOMPARE(state.audioTracks()->count(), 2);
-        QCOMPARE(state.videoTracks()->count(), 0);
-        state.commands()->onSubtitleTracks({TrackOption{QStringLiteral("no"), {}, {}},
-                                            TrackOption{QStringLiteral("3"), QStringLiteral("Forced"), {}}});
-        QCOMPARE(state.subtitleTracks()->count(), 2);
+        QAbstractItemModelTester tester(state.playerHost()->audioTracks(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        state.playerHost()->audioTracks()->setOptions({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
+        QCOMPARE(state.playerHost()->audioTracks()->count(), 2);
+        QCOMPARE(state.playerHost()->videoTracks()->count(), 0);
+        state.playerHost()->subtitleTracks()->setOptions({TrackOption{QStringLiteral("no"), {}, {}},
+                                                          TrackOption{QStringLiteral("3"), QStringLiteral("Forced"), {}}});
+        QCOMPARE(state.playerHost()->subtitleTracks()->count(), 2);
         QVERIFY(state.subtitlePanel());
         QCOMPARE(state.subtitlePanel()->rowText(1), QStringLiteral("Embedded track Forced"));
     }
@@ -667,7 +667,7 @@ private Q_SLOTS:
     void trackMenusListTheirTracks()
     {
         auto &state = open(movieArguments(movie(0)));
-        state.commands()->onVideoTracks({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
+        state.playerHost()->videoTracks()->setOptions({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
         m_player->fakeState.tracks.video = {MediaTrack{QStringLiteral("1"), {}, {}, true}, MediaTrack{QStringLiteral("2"), {}, {}, false}};
         state.showVideoTrackMenu();
         QCOMPARE(m_menus, QStringList{QStringLiteral("video:2")});

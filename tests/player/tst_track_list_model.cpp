@@ -1,5 +1,8 @@
 #include "support/test_registry.h"
 
+#include "fake_media_player.h"
+
+#include "player/player_host.h"
 #include "player/track_list_model.h"
 
 #include <QAbstractItemModelTester>
@@ -56,19 +59,30 @@ private Q_SLOTS:
         QCOMPARE(counts.size(), 2);
     }
 
-    void theTableNotificationsFillTheirOwnModel()
+    void theHostsModelsTakeItsViewsAnnouncements()
     {
-        PlayerCommands commands;
-        auto owner = std::make_unique<QObject>();
-        const TrackModels models = TrackModels::bind(commands, owner.get());
-        commands.onAudioTracks({track("1"), track("2")});
-        commands.onSubtitleTracks({track("no")});
-        QCOMPARE(models.audio->count(), 2);
-        QCOMPARE(models.subtitle->count(), 1);
-        QCOMPARE(models.video->count(), 0);
-        // A late announcement after the owner has gone does nothing.
-        owner.reset();
-        commands.onVideoTracks({track("1")});
+        const MediaPlayerFactory previous = mediaPlayerFactory();
+        QPointer<playertest::FakeMediaPlayer> player;
+        mediaPlayerFactory() = [&player] {
+            auto made = std::make_unique<playertest::FakeMediaPlayer>();
+            player = made.get();
+            return made;
+        };
+        PlayerHost host;
+        host.setStreamAddress(QStringLiteral("http://127.0.0.1:1/a.ts"));
+        mediaPlayerFactory() = previous;
+        QVERIFY(player);
+        MediaTracks tracks = MediaTracks::pseudoOnly();
+        tracks.audio << MediaTrack{QStringLiteral("1"), {}, {}} << MediaTrack{QStringLiteral("2"), {}, {}};
+        player->fakeState.tracks = tracks;
+        Q_EMIT player->tracksChanged(tracks);
+        QCOMPARE(host.audioTracks()->count(), 2);
+        QCOMPARE(host.subtitleTracks()->count(), 1);
+        QCOMPARE(host.videoTracks()->count(), 0);
+        // The lists stay with the host when its view and player go.
+        host.setStreamAddress(std::nullopt);
+        QVERIFY(!player);
+        QCOMPARE(host.audioTracks()->count(), 2);
     }
 };
 

@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_screen->reports.isEmpty() && m_screen->last().position > 1s, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_screen->host->view()->subtitleText(),
                                   QString::fromLatin1(testsupport::firstSubtitleText), waitMs);
-        m_screen->commands->playOrPause();
+        m_screen->host->playOrPause();
         QTRY_VERIFY_WITH_TIMEOUT(!m_screen->last().playing, waitMs);
     }
 
@@ -142,21 +142,21 @@ private Q_SLOTS:
             return rowIsBlack(image, int(20 * scale)) && !rowIsBlack(image, int(300 * scale));
         };
         const auto topCovered = [&](const QImage &image) { return !rowIsBlack(image, int(20 * scale)); };
-        m_screen->commands->setAspectRatio(VideoAspectRatio::AUTO);
+        m_screen->host->setAspectRatio(VideoAspectRatio::AUTO);
         const QImage contain = grab(contained);
         QVERIFY(contain.save(screenshotPath(QStringLiteral("picture_contain.png"))));
         QVERIFY(rowIsBlack(contain, int(20 * scale)));
         QVERIFY(!rowIsBlack(contain, int(300 * scale)));
 
-        m_screen->commands->setAspectRatio(VideoAspectRatio::COVER);
+        m_screen->host->setAspectRatio(VideoAspectRatio::COVER);
         const QImage cover = grab(topCovered);
         QVERIFY(cover.save(screenshotPath(QStringLiteral("picture_cover.png"))));
         QVERIFY(!rowIsBlack(cover, int(20 * scale)));
 
         // Fit height first goes back to the contained picture, so that its own drawing shows.
-        m_screen->commands->setAspectRatio(VideoAspectRatio::AUTO);
+        m_screen->host->setAspectRatio(VideoAspectRatio::AUTO);
         QVERIFY(contained(grab(contained)));
-        m_screen->commands->setAspectRatio(VideoAspectRatio::FIT_HEIGHT);
+        m_screen->host->setAspectRatio(VideoAspectRatio::FIT_HEIGHT);
         const QImage fitHeight = grab(topCovered);
         QVERIFY(fitHeight.save(screenshotPath(QStringLiteral("picture_fit_height.png"))));
         QVERIFY(!rowIsBlack(fitHeight, int(20 * scale)));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         const auto square11 = [&](const QImage &image) {
             return isBlack(image.pixel(int(20 * scale), int(300 * scale))) && !isBlack(image.pixel(image.width() / 2, int(20 * scale)));
         };
-        m_screen->commands->setAspectRatio(VideoAspectRatio::R_1_1);
+        m_screen->host->setAspectRatio(VideoAspectRatio::R_1_1);
         const QImage square = grab(square11);
         QVERIFY(square.save(screenshotPath(QStringLiteral("picture_1_1.png"))));
         QVERIFY(isBlack(square.pixel(int(20 * scale), int(300 * scale))));

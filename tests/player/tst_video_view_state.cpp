@@ -178,20 +178,20 @@ private Q_SLOTS:
 
     void commandsBeforeAViewAreNoOps()
     {
-        PlayerCommands commands;
-        commands.playOrPause();
-        commands.restart();
-        commands.stopAndPlay();
-        commands.setFullScreen(true);
-        commands.seekTo(1s);
-        commands.seekToPercent(5);
-        commands.setVolume(3);
-        commands.setAspectRatio(VideoAspectRatio::FILL);
-        commands.onAudioTracks({});
-        QCoro::waitFor(commands.setSubtitleText(QStringLiteral("x")));
-        QCoro::waitFor(commands.selectSubtitleTrack(QStringLiteral("1")));
-        QCoro::waitFor(commands.setAudioTrack(QStringLiteral("1")));
-        QCoro::waitFor(commands.setVideoTrack(QStringLiteral("1")));
+        PlayerHost host;
+        host.playOrPause();
+        host.restart();
+        host.stopAndPlay();
+        host.setFullScreen(true);
+        host.seekTo(1s);
+        host.seekToPercent(5);
+        host.setVolume(3);
+        host.setAspectRatio(VideoAspectRatio::FILL);
+        QCoro::waitFor(host.setSubtitleText(QStringLiteral("x")));
+        QCoro::waitFor(host.selectSubtitleTrack(QStringLiteral("1")));
+        QCoro::waitFor(host.setAudioTrack(QStringLiteral("1")));
+        QCoro::waitFor(host.setVideoTrack(QStringLiteral("1")));
+        QCoro::waitFor(host.trackCommand(TrackKind::Subtitle)(QStringLiteral("no")));
         QCOMPARE(globalSettings(), Settings{});
     }
 
@@ -206,12 +206,12 @@ private Q_SLOTS:
         m_player->fakeState.tracks.audio.append(track(QStringLiteral("1")));
         Q_EMIT m_player->tracksChanged(m_player->fakeState.tracks);
         QVERIFY(screen->audio.isEmpty());
-        screen->commands->playOrPause();
+        screen->host->playOrPause();
         QVERIFY(m_player->callsStartingWith(QStringLiteral("playOrPause")).isEmpty());
         // A later real address opens, but the commands stay as they were.
         screen->host->setStreamAddress(QStringLiteral("http://127.0.0.1:1/c.ts"));
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("open")).size(), 1);
-        screen->commands->playOrPause();
+        screen->host->playOrPause();
         QVERIFY(m_player->callsStartingWith(QStringLiteral("playOrPause")).isEmpty());
     }
 
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(screen->host->view(), view);
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("open")).size(), 2);
         // After a stop the player holds nothing: the same address opens again.
-        screen->commands->stopAndPlay();
+        screen->host->stopAndPlay();
         screen->host->setStreamAddress(QStringLiteral("http://127.0.0.1:1/b.ts"));
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("open")).size(), 3);
     }
@@ -236,19 +236,19 @@ private Q_SLOTS:
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")), QStringList{QStringLiteral("volume 100")});
         m_player->calls.clear();
         m_player->fakeState.buffering = true;
-        screen->commands->playOrPause();
+        screen->host->playOrPause();
         QVERIFY(m_player->calls.isEmpty());
         m_player->fakeState.buffering = false;
-        screen->commands->playOrPause();
+        screen->host->playOrPause();
         m_player->fakeState.completed = true;
-        screen->commands->playOrPause();
-        screen->commands->restart();
-        screen->commands->stopAndPlay();
+        screen->host->playOrPause();
+        screen->host->restart();
+        screen->host->stopAndPlay();
         QCOMPARE(m_player->calls, (QStringList{QStringLiteral("playOrPause"), QStringLiteral("stop"), QStringLiteral("play"),
                                                QStringLiteral("seek 0"), QStringLiteral("play"), QStringLiteral("stop"),
                                                QStringLiteral("play")}));
         m_player->calls.clear();
-        screen->commands->setVolume(35);
+        screen->host->setVolume(35);
         QCOMPARE(m_player->calls, QStringList{QStringLiteral("volume 35")});
         QCOMPARE(globalSettings().volume, 35.0);
         QVERIFY(PreferencesStore::instance().getString(QStringLiteral("settings"))->contains(QStringLiteral("\"volume\":35.0")));
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QFETCH(QString, seek);
         auto screen = playing();
         m_player->fakeState.duration = TimeSpan(durationUs);
-        screen->commands->seekToPercent(percent);
+        screen->host->seekToPercent(percent);
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("seek")), seek.isEmpty() ? QStringList() : QStringList{seek});
     }
 
@@ -342,16 +342,16 @@ private Q_SLOTS:
         m_player->fakeState.tracks = tracks;
         m_player->calls.clear();
 
-        QCoro::waitFor(screen->commands->selectSubtitleTrack(QStringLiteral("no")));
+        QCoro::waitFor(screen->host->selectSubtitleTrack(QStringLiteral("no")));
         QVERIFY(!globalSettings().useSubtitle);
-        QCoro::waitFor(screen->commands->selectSubtitleTrack(QStringLiteral("5")));
+        QCoro::waitFor(screen->host->selectSubtitleTrack(QStringLiteral("5")));
         QVERIFY(globalSettings().useSubtitle);
-        QCoro::waitFor(screen->commands->selectSubtitleTrack(QStringLiteral("9")));
-        QCoro::waitFor(screen->commands->setAudioTrack(QStringLiteral("2")));
-        QCoro::waitFor(screen->commands->setAudioTrack(QStringLiteral("02")));
-        QCoro::waitFor(screen->commands->setVideoTrack(QStringLiteral("1")));
-        QCoro::waitFor(screen->commands->setSubtitleText(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHi")));
-        QCoro::waitFor(screen->commands->setSubtitleText(std::nullopt));
+        QCoro::waitFor(screen->host->selectSubtitleTrack(QStringLiteral("9")));
+        QCoro::waitFor(screen->host->setAudioTrack(QStringLiteral("2")));
+        QCoro::waitFor(screen->host->setAudioTrack(QStringLiteral("02")));
+        QCoro::waitFor(screen->host->setVideoTrack(QStringLiteral("1")));
+        QCoro::waitFor(screen->host->setSubtitleText(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHi")));
+        QCoro::waitFor(screen->host->setSubtitleText(std::nullopt));
         QCOMPARE(m_player->calls,
                  (QStringList{QStringLiteral("addSubtitle no: 1\n00:00:00,000 --> 00:00:00,001\ndisabled"),
                               QStringLiteral("select 2 5"), QStringLiteral("select 0 2"), QStringLiteral("select 1 1"),
@@ -417,7 +417,7 @@ private Q_SLOTS:
         auto screen = playing();
         m_player->fakeState.videoSize = QSize(640, 360);
         screen->host->view()->setSurfaceSize(1000, 1000);
-        screen->commands->setAspectRatio(mode);
+        screen->host->setAspectRatio(mode);
         const PictureProperties p = m_player->pictures.constLast();
         QCOMPARE(p.aspectOverride.value_or(0.0), aspect);
         QCOMPARE(p.panscan, panscan);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalog/settings.h"
 #include "player/media_player.h"
 
 #include <QCoroTask>
@@ -8,8 +7,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace tarnovelle {
@@ -31,7 +30,10 @@ public:
 };
 using TrackOptions = QList<TrackOption>;
 
-// Everything the view tells its owner after a change of the player, in this order.
+// Selects a track by its id; completes once the player has applied it (a track menu's choice).
+using TrackCommand = std::function<QCoro::Task<>(QString id)>;
+
+// Everything the player tells the screen that plays after a change of the player, in this order.
 struct PlayerStateReport {
     Q_GADGET
     Q_PROPERTY(qint64 positionMs READ positionMs)
@@ -62,39 +64,6 @@ public:
 // position ÷ duration × 100, both cut to whole seconds first; 0 when both are 0 (the
 // quotient of a live stream with no duration is infinite).
 double reportPercent(TimeSpan position, TimeSpan duration);
-
-using PlayerStateReceiver = std::function<void(const PlayerStateReport &)>;
-
-// The table a screen that plays shares with its video view. The view fills the twelve
-// commands when it starts with an address; the screen fills the three notifications. Every
-// slot starts as a no-op, and the asynchronous ones then complete at once. Call a slot
-// through the table at the moment it is needed: a copy taken before the view started still
-// holds the no-op.
-struct PlayerCommands {
-    using Command = std::function<void()>;
-    using TextCommand = std::function<QCoro::Task<>(std::optional<QString> text)>;
-    using TrackCommand = std::function<QCoro::Task<>(QString id)>;
-    using TrackNotification = std::function<void(const TrackOptions &options)>;
-
-    Command playOrPause = [] {};
-    Command restart = [] {};
-    Command stopAndPlay = [] {};
-    TextCommand setSubtitleText = noopTextCommand;
-    TrackCommand selectSubtitleTrack = noopMapCommand;
-    std::function<void(bool full)> setFullScreen = [](bool) {};
-    std::function<void(TimeSpan position)> seekTo = [](TimeSpan) {};
-    std::function<void(double percent)> seekToPercent = [](double) {};
-    std::function<void(double volume)> setVolume = [](double) {};
-    TrackNotification onSubtitleTracks = [](const TrackOptions &) {};
-    TrackNotification onAudioTracks = [](const TrackOptions &) {};
-    TrackNotification onVideoTracks = [](const TrackOptions &) {};
-    TrackCommand setAudioTrack = noopMapCommand;
-    TrackCommand setVideoTrack = noopMapCommand;
-    std::function<void(VideoAspectRatio mode)> setAspectRatio = [](VideoAspectRatio) {};
-
-    static QCoro::Task<> noopTextCommand(std::optional<QString>);
-    static QCoro::Task<> noopMapCommand(QString);
-};
 
 } // namespace tarnovelle
 

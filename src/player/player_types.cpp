@@ -1,4 +1,4 @@
-#include "player/player_commands.h"
+#include "player/player_types.h"
 
 #include <cmath>
 
@@ -20,16 +20,6 @@ double reportPercent(TimeSpan position, TimeSpan duration)
     const double total = double(duration.count() / 1'000'000);
     const double percent = seconds / total * 100.0;
     return std::isnan(percent) ? 0.0 : percent;
-}
-
-QCoro::Task<> PlayerCommands::noopTextCommand(std::optional<QString>)
-{
-    co_return;
-}
-
-QCoro::Task<> PlayerCommands::noopMapCommand(QString)
-{
-    co_return;
 }
 
 } // namespace tarnovelle
