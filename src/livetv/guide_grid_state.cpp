@@ -274,6 +274,7 @@ void GuideGridState::setDetailsOpen(bool open)
         return;
     m_detailsOpen = open;
     refreshDetails();
+    qCInfo(lcLiveTv) << "TV guide: programme details" << (open ? "open" : "closed");
     Q_EMIT detailsChanged();
 }
 

@@ -46,5 +46,6 @@ FocusScope {
         }
     }
 
+    onActiveFocusChanged: hostState.setFocused(activeFocus)
     Component.onCompleted: Qt.callLater(hostState.pageShown) // qmllint disable type
 }

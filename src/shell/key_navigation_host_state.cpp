@@ -3,6 +3,7 @@
 #include "core/app_hooks.h"
 #include "core/clock.h"
 #include "core/logging.h"
+#include "shell/logging.h"
 #include "shell/navigator.h"
 #include "views/confirm_dialog_controller.h"
 #include "views/loading_overlay_controller.h"
@@ -15,7 +16,28 @@
 
 namespace tarnovelle {
 
-KeyNavigationHostState::KeyNavigationHostState(QObject *parent) : QObject(parent) {}
+namespace {
+
+const char *commandName(int code, bool longSelect)
+{
+    switch (code) {
+    case NavCode::Up: return "up";
+    case NavCode::Down: return "down";
+    case NavCode::Left: return "left";
+    case NavCode::Right: return "right";
+    case NavCode::Select: return longSelect ? "long select" : "select";
+    case NavCode::Back: return "back";
+    default: return "none";
+    }
+}
+
+} // namespace
+
+KeyNavigationHostState::KeyNavigationHostState(QObject *parent) : QObject(parent)
+{
+    connect(&LoadingOverlayController::instance(), &LoadingOverlayController::changed, this,
+            &KeyNavigationHostState::updateTakingKeys);
+}
 
 KeyNavigationHostState::~KeyNavigationHostState()
 {
@@ -161,23 +183,32 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
 
     if (!target)
         return;
+    const bool longSelect = key.code == NavCode::Select && key.step > 1 && m_longSelectOnHold;
+    if (m_page && key.code != NavCode::None)
+        qCDebug(lcShell).noquote() << "key" << commandName(key.code, longSelect) << "to page" << m_page->routeName();
     // Handlers are started, not waited for: the next key is taken while one still runs.
     switch (key.code) {
     case NavCode::Back:
-        if (target == pageKeys() && !m_typingActive)
-            closeWhenAllowed(target->invoke(KeySlot::Back));
-        else
+        if (target != pageKeys()) {
             target->invoke(KeySlot::Back);
+        } else if (m_typingActive) {
+            // Back in a field being typed in ends the typing, as the navigator's back does,
+            // and leaves the page open; the next back may leave it.
+            setTypingActive(false);
+            target->invoke(KeySlot::Back);
+        } else {
+            closeWhenAllowed(target->invoke(KeySlot::Back));
+        }
         break;
     case NavCode::Up: target->invoke(KeySlot::Up, key.step); break;
     case NavCode::Down: target->invoke(KeySlot::Down, key.step); break;
     case NavCode::Left: target->invoke(KeySlot::Left, key.step); break;
     case NavCode::Right: target->invoke(KeySlot::Right, key.step); break;
     case NavCode::Select:
-        if (key.step <= 1 || !m_longSelectOnHold)
-            target->invoke(KeySlot::Select, key.step);
-        else
+        if (longSelect)
             target->invoke(KeySlot::LongSelect);
+        else
+            target->invoke(KeySlot::Select, key.step);
         break;
     default: break;
     }
@@ -280,6 +311,24 @@ void KeyNavigationHostState::pageUncovered()
 {
     requestFocusSoon();
     registerHandlers();
+}
+
+void KeyNavigationHostState::setFocused(bool focused)
+{
+    m_focused = focused;
+    updateTakingKeys();
+}
+
+void KeyNavigationHostState::updateTakingKeys()
+{
+    // Said on the console each time the page starts taking keys again, so that whoever drives
+    // the program from outside (the end-to-end tests) knows when a key press is no longer lost.
+    const bool taking = m_page && m_focused && !LoadingOverlayController::instance().loadingVisible();
+    if (taking == m_takingKeys)
+        return;
+    m_takingKeys = taking;
+    if (taking)
+        qCInfo(lcShell).noquote() << "keys reach page" << m_page->routeName();
 }
 
 } // namespace tarnovelle

@@ -70,6 +70,8 @@ public:
     Q_INVOKABLE void pageShown();
     // The page above was closed.
     Q_INVOKABLE void pageUncovered();
+    // The view's focus scope has the keyboard focus (or lost it).
+    Q_INVOKABLE void setFocused(bool focused);
 
 Q_SIGNALS:
     void inputsChanged();
@@ -85,6 +87,7 @@ private:
     void requestFocusSoon();
     bool answerBackRequestNow();
     void closeWhenAllowed(QCoro::Task<bool> answer);
+    void updateTakingKeys();
 
     QPointer<KeyHandlers> m_keyHandlers;
     KeyHandlerSet *m_keyHandlerSet = nullptr;
@@ -95,6 +98,8 @@ private:
     bool m_longSelectOnHold = true;
     int m_keyRepeatInterval = 80;
     bool m_typingActive = false;
+    bool m_focused = false;
+    bool m_takingKeys = false;
     int m_lastCode = NavCode::None;
     std::optional<qint64> m_lastKeyTime;
     // The select key whose press this host handed on, and to whom: a release acts only for

@@ -168,6 +168,10 @@ SettingsScreenState::SettingsScreenState(const ScreenContext &context, SettingsS
         });
     m_tree = buildSettingsTree(playlists().list());
     showColumns();
+    // The column that has the keys shows them from the first frame, on its first row, so the
+    // first Right or Enter opens it.
+    if (m_columns[0].rowCount() > 0)
+        m_columns[0].setHighlightedRow(0);
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, [this] {
         if (!m_reporting)
             rebuildSettingsTree();

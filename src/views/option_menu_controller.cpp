@@ -72,6 +72,7 @@ void OptionMenuController::openOptionMenu(QList<MenuAction> entries, const QStri
     m_title = title;
     m_subtitle = std::move(subtitle);
     m_visible = true;
+    qCInfo(lcViews).noquote() << "option menu open:" << redact(title);
     Q_EMIT changed();
 }
 
@@ -81,6 +82,7 @@ void OptionMenuController::close()
         return;
     m_entries.clear();
     m_visible = false;
+    qCInfo(lcViews) << "option menu closed";
     Q_EMIT changed();
 }
 

@@ -118,6 +118,7 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
             co_return;
         setInfo(info ? info : emptySeriesInfo());
         m_infoDone = true;
+        qCInfo(lcVod) << "series details:" << m_info->episodes.size() << "episodes";
         m_selectedSeason = m_info->seasons.empty() ? 1 : m_info->seasons.front();
         if (m_info->episodes.empty()) {
             // No info at all: the panel's own message about the failure is shown already.

@@ -25,26 +25,17 @@ private Q_SLOTS:
 
         DemoPanel panel;
         AppProcess app(panel);
-        QVERIFY(app.start());
-        QVERIFY2(app.signIn(), app.log().constData());
-
         // The next start opens the movies, as if the viewer had left the player there.
-        app.openAt(QStringLiteral("/movie"));
-        QVERIFY(app.start());
-        QVERIFY2(app.waitForPage(QStringLiteral("/movie")), app.log().constData());
+        QVERIFY2(app.signInAndReopenAt(QStringLiteral("/movie")), app.log().constData());
         const auto opened = [&app](const QByteArray &route) {
             return int(app.log().count("opening page " + route + "\n"));
         };
-        // Keys a viewer presses one after another: the page host takes the same key again within
-        // its repeat interval as a held key, so each press is given that time.
-        const auto key = [&app](const char *name) {
-            const bool ok = app.key(QString::fromLatin1(name));
-            QTest::qWait(350);
-            return ok;
-        };
+        // Keys a viewer presses one after another, each taken by the page before the next.
+        const auto key = [&app](const char *name) { return app.press(QString::fromLatin1(name)); };
         const auto screenshot = [&app](const QString &name) { return app.screenshot(name); };
         QVERIFY2(app.waitForLog("items shown"), app.log().constData());
         QVERIFY(app.focusWindow());
+        QVERIFY2(app.waitForKeys(QStringLiteral("/movie")), app.log().constData());
         // Up to the header, left to the side menu (on "Movies"), right past "TV Show" to "EPG Guide".
         QVERIFY(key("Up"));
         QVERIFY(screenshot(QStringLiteral("app_movies_header_focused")));
@@ -56,6 +47,7 @@ private Q_SLOTS:
         QVERIFY(key("Return"));
         QTRY_VERIFY2_WITH_TIMEOUT(opened("/tv-guide") > 0, app.log().right(2000).constData(), 15000);
         QVERIFY2(app.waitForLog("TV guide: programmes shown"), app.log().constData());
+        QVERIFY2(app.waitForKeys(QStringLiteral("/tv-guide")), app.log().constData());
         QVERIFY(screenshot(QStringLiteral("app_tv_guide")));
 
         // Right across two programmes and back, then down the channels: on each, left to the
@@ -111,8 +103,12 @@ private Q_SLOTS:
         mark = app.log().size();
         QVERIFY(key("Escape"));
         QVERIFY2(app.waitForLogAfter(mark, "closing page /channel"), app.log().right(3000).constData());
-        QTest::qWait(600);
-        QVERIFY(screenshot(QStringLiteral("app_tv_guide_back")));
+        QVERIFY2(app.waitForKeys(QStringLiteral("/tv-guide"), mark), app.log().right(3000).constData());
+        // The guide drawn again once the page above has gone: no clip's colours, its text white.
+        const auto guideShown = [](const QImage &shot) {
+            return countColourful(shot) < shot.width() * shot.height() / 50 && countPixels(shot, Qt::white, QRect(), 20) > 300;
+        };
+        QVERIFY(guideShown(app.photograph(QStringLiteral("app_tv_guide_back"), guideShown)));
         QVERIFY2(!app.log().contains(panel.password().toUtf8()), "the password reached the console");
     }
 };

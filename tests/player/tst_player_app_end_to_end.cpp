@@ -73,6 +73,7 @@ private Q_SLOTS:
         QVERIFY2(!app.log().contains("start route:"), app.log().constData());
         QVERIFY2(app.waitForLog("playback playing"), app.log().constData());
         QVERIFY(app.focusWindow());
+        QVERIFY2(app.waitForKeys(QStringLiteral("/movie/play")), app.log().constData());
         // The clip's picture reaches the screen a while after the player's report, later on a
         // busy machine: photographed until the middle shows it.
         QColor middle;
@@ -111,20 +112,9 @@ private Q_SLOTS:
         QVERIFY(keyTo(app, QStringLiteral("Escape")));
         QTest::qWait(600);
         // Down takes the keys into the bar (a first Down with the controls hidden only shows them),
-        // Right walks to the subtitle button, Enter presses it. Presses are spaced by more than
-        // the page's repeat interval.
-        const auto pressUntil = [&app](const QString &key, const QByteArray &text, int times) {
-            const qsizetype from = app.log().size();
-            for (int i = 0; i < times; ++i) {
-                if (!keyTo(app, key))
-                    return false;
-                if (app.waitForLogAfter(from, text, 1500))
-                    return true;
-            }
-            return false;
-        };
-        QVERIFY2(pressUntil(QStringLiteral("Down"), "player bar: focus on 0", 3), app.log().right(2000).constData());
-        QVERIFY2(pressUntil(QStringLiteral("Right"), "player bar: focus on 6", 6), app.log().right(2000).constData());
+        // Right walks to the subtitle button, Enter presses it.
+        QVERIFY2(app.pressUntil(QStringLiteral("Down"), "player bar: focus on 0", 3), app.log().right(2000).constData());
+        QVERIFY2(app.pressUntil(QStringLiteral("Right"), "player bar: focus on 6", 6), app.log().right(2000).constData());
         QVERIFY(app.screenshot(QStringLiteral("app_player_bar_focus")));
         mark = app.log().size();
         QVERIFY(keyTo(app, QStringLiteral("Return")));
@@ -135,7 +125,7 @@ private Q_SLOTS:
 
         // Escape hides what is left (the bar's focus, the controls), then leaves the player as
         // its close button does: the progress is saved where the catalogue is.
-        QVERIFY2(pressUntil(QStringLiteral("Escape"), "watch progress saved", 4), app.log().right(2000).constData());
+        QVERIFY2(app.pressUntil(QStringLiteral("Escape"), "watch progress saved", 4), app.log().right(2000).constData());
         const QByteArray sql = "SELECT continueToWatch FROM vods WHERE stream_id = " + QByteArray::number(movie);
         const double saved = queryReal(db, sql.constData());
         QVERIFY2(saved > 0 && saved <= 0.9, qPrintable(QString::number(saved)));

@@ -65,6 +65,45 @@ private:
     const bool *m_mayClose;
 };
 
+// The real window over two pages of the screen above: "/" below, "/movie/info" pushed over it,
+// whose back answers are the flags.
+struct TwoPageWindow {
+    RootAppState root{StartupServices{}};
+    QStringList keysSeen;
+    bool overMayClose = false;
+    const bool homeMayClose = true;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+    QQuickItem *stack = nullptr;
+    Page *home = nullptr;
+    Page *over = nullptr;
+
+    // The window shows the first page with its keys, then the second pushed over it, at rest
+    // with its keys; false when a step did not come.
+    bool open()
+    {
+        const QUrl view = QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/BlankScreen.qml"));
+        root.registerScreen(QStringLiteral("/"), view, [this](const ScreenContext &context) {
+            return new NamedScreen(context, QStringLiteral("home"), &keysSeen, &homeMayClose);
+        });
+        root.registerScreen(QStringLiteral("/movie/info"), view, [this](const ScreenContext &context) {
+            return new NamedScreen(context, QStringLiteral("over"), &keysSeen, &overMayClose);
+        });
+        window = openMainWindow(engine, root);
+        if (!window || !QTest::qWaitFor([this] { return root.started(); }, 20000)
+            || !QTest::qWaitForWindowExposed(window))
+            return false;
+        stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+        home = root.navigator()->currentPage();
+        if (!stack || !QTest::qWaitFor([this] { return hasFocusInside(window, hostOf(window, home)); }, 20000))
+            return false;
+        root.navigator()->push(QStringLiteral("/movie/info"));
+        over = root.navigator()->currentPage();
+        return over != home && QTest::qWaitFor([this] { return hasFocusInside(window, hostOf(window, over)); }, 20000)
+            && QTest::qWaitFor([this] { return !stack->property("busy").toBool(); }, 20000);
+    }
+};
+
 } // namespace
 
 // The real application window over two pages: each page's host is bound to its page, so it
@@ -81,98 +120,66 @@ private Q_SLOTS:
 
     void pageHostAnswersAndTakesThePageBack()
     {
-        RootAppState root({});
-        const QUrl view = QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/BlankScreen.qml"));
-        QStringList keysSeen;
-        bool overMayClose = false;
-        const bool homeMayClose = true;
-        root.registerScreen(QStringLiteral("/"), view, [&](const ScreenContext &context) {
-            return new NamedScreen(context, QStringLiteral("home"), &keysSeen, &homeMayClose);
-        });
-        root.registerScreen(QStringLiteral("/movie/info"), view, [&](const ScreenContext &context) {
-            return new NamedScreen(context, QStringLiteral("over"), &keysSeen, &overMayClose);
-        });
-
-        QQmlApplicationEngine engine;
-        QQuickWindow *window = openMainWindow(engine, root);
-        QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(root.started(), 20000);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-
-        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
-        QVERIFY(stack);
-        Page *home = root.navigator()->currentPage();
-        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, hostOf(window, home)), 20000);
-
-        root.navigator()->push(QStringLiteral("/movie/info"));
-        Page *over = root.navigator()->currentPage();
-        QVERIFY(over != home);
-        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, hostOf(window, over)), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
-        QTest::keyClick(window, Qt::Key_Down);
-        QTRY_COMPARE(keysSeen, QStringList{"over"});
+        TwoPageWindow f;
+        QVERIFY(f.open());
+        QTest::keyClick(f.window, Qt::Key_Down);
+        QTRY_COMPARE(f.keysSeen, QStringList{"over"});
 
         // The page's own answer decides: "stay" keeps it, "close" closes it.
-        root.navigator()->maybePop();
-        QCOMPARE(root.navigator()->currentPage(), over);
-        overMayClose = true;
-        root.navigator()->maybePop();
-        QCOMPARE(root.navigator()->currentPage(), home);
+        f.root.navigator()->maybePop();
+        QCOMPARE(f.root.navigator()->currentPage(), f.over);
+        f.overMayClose = true;
+        f.root.navigator()->maybePop();
+        QCOMPARE(f.root.navigator()->currentPage(), f.home);
 
         // Uncovered, the page below gets the focus, its keys and its text fields' typing switch back.
-        KeyNavigationHostState *homeHost = hostOf(window, home);
+        KeyNavigationHostState *homeHost = hostOf(f.window, f.home);
         QVERIFY(homeHost);
-        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, homeHost), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(f.window, homeHost), 20000);
         textEntryHandlers().setTyping(true);
         QVERIFY(homeHost->typingActive());
         textEntryHandlers().setTyping(false);
         // Keys reach the page once the stack has finished its transition.
-        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
-        QTest::keyClick(window, Qt::Key_Down);
-        QTRY_COMPARE(keysSeen, (QStringList{"over", "home"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.stack->property("busy").toBool(), 20000);
+        QTest::keyClick(f.window, Qt::Key_Down);
+        QTRY_COMPARE(f.keysSeen, (QStringList{"over", "home"}));
     }
 
     void backLeavesAPushedPageThatMayClose()
     {
-        RootAppState root({});
-        const QUrl view = QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/BlankScreen.qml"));
-        QStringList keysSeen;
-        bool overMayClose = false;
-        const bool homeMayClose = true;
-        root.registerScreen(QStringLiteral("/"), view, [&](const ScreenContext &context) {
-            return new NamedScreen(context, QStringLiteral("home"), &keysSeen, &homeMayClose);
-        });
-        root.registerScreen(QStringLiteral("/movie/info"), view, [&](const ScreenContext &context) {
-            return new NamedScreen(context, QStringLiteral("over"), &keysSeen, &overMayClose);
-        });
-        QQmlApplicationEngine engine;
-        QQuickWindow *window = openMainWindow(engine, root);
-        QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(root.started(), 20000);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
-        QVERIFY(stack);
-        Page *home = root.navigator()->currentPage();
-        root.navigator()->push(QStringLiteral("/movie/info"));
-        Page *over = root.navigator()->currentPage();
-        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, hostOf(window, over)), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
-
+        TwoPageWindow f;
+        QVERIFY(f.open());
         // The page still hides something: Escape leaves it open.
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(f.window, Qt::Key_Escape);
         QTest::qWait(200);
-        QCOMPARE(root.navigator()->currentPage(), over);
+        QCOMPARE(f.root.navigator()->currentPage(), f.over);
         // Nothing left to hide: Escape closes it, and the page below takes the keys again.
-        overMayClose = true;
-        QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_COMPARE(root.navigator()->currentPage(), home);
-        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(window, hostOf(window, home)), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
+        f.overMayClose = true;
+        QTest::keyClick(f.window, Qt::Key_Escape);
+        QTRY_COMPARE(f.root.navigator()->currentPage(), f.home);
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(f.window, hostOf(f.window, f.home)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.stack->property("busy").toBool(), 20000);
         // The last page stays, whatever it answers.
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(f.window, Qt::Key_Escape);
         QTest::qWait(200);
-        QCOMPARE(root.navigator()->currentPage(), home);
-        QCOMPARE(root.navigator()->depth(), 1);
+        QCOMPARE(f.root.navigator()->currentPage(), f.home);
+        QCOMPARE(f.root.navigator()->depth(), 1);
+    }
+
+    // A field open for typing keeps the page: the first Escape ends the typing, the next leaves.
+    void backEndsTheTypingThenLeaves()
+    {
+        TwoPageWindow f;
+        QVERIFY(f.open());
+        f.overMayClose = true;
+        textEntryHandlers().setTyping(true);
+        KeyNavigationHostState *overHost = hostOf(f.window, f.over);
+        QVERIFY(overHost && overHost->typingActive());
+        QTest::keyClick(f.window, Qt::Key_Escape);
+        QTRY_VERIFY(!overHost->typingActive());
+        QCOMPARE(f.root.navigator()->currentPage(), f.over);
+        QTest::keyClick(f.window, Qt::Key_Escape);
+        QTRY_COMPARE(f.root.navigator()->currentPage(), f.home);
     }
 };
 

@@ -84,13 +84,8 @@ private Q_SLOTS:
 
         DemoPanel panel;
         AppProcess app(panel);
-        QVERIFY(app.start());
-        QVERIFY2(app.signIn(), app.log().constData());
-
         // The movies: a click on the first poster opens its details.
-        app.openAt(QStringLiteral("/movie"));
-        QVERIFY(app.start());
-        QVERIFY2(app.waitForPage(QStringLiteral("/movie")), app.log().constData());
+        QVERIFY2(app.signInAndReopenAt(QStringLiteral("/movie")), app.log().constData());
         QVERIFY2(app.waitForLog("items shown"), app.log().constData());
         QVERIFY(app.focusWindow());
         QTest::qWait(600);   // the page's fade-in

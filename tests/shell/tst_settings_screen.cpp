@@ -425,8 +425,12 @@ private Q_SLOTS:
         testsupport::HookRecorder hooks;
         Fixture f({playlist("a", "Home")});
         SettingsScreenState &s = f.screen();
+        // The first row has the keys from the start.
         QCOMPARE(s.focusedColumn(), 0);
+        QCOMPARE(s.sectionsColumn()->highlightedRow(), 0);
         f.press(KeySlot::Down);
+        QCOMPARE(s.sectionsColumn()->highlightedRow(), 1);
+        f.press(KeySlot::Up);
         QCOMPARE(s.sectionsColumn()->highlightedRow(), 0);
         f.press(KeySlot::Up);
         QCOMPARE(s.sectionsColumn()->highlightedRow(), 0);
@@ -491,8 +495,8 @@ private Q_SLOTS:
         f.root.navigator()->push("/settings/login");
         f.root.pageKeyHandlers().clear();
         f.root.navigator()->pop();
-        f.press(KeySlot::Down);
-        QCOMPARE(f.screen().sectionsColumn()->highlightedRow(), 0);
+        f.press(KeySlot::Down);   // from the first row, where the keys start
+        QCOMPARE(f.screen().sectionsColumn()->highlightedRow(), 1);
     }
 
     void sideMenuRefreshAndFadeIn()

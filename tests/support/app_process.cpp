@@ -1,9 +1,12 @@
 #include "support/app_process.h"
 
 #include "support/demo_panel.h"
+#include "support/screenshot.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <QDir>
+#include <QHash>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -154,6 +157,21 @@ bool AppProcess::screenshot(const QString &name)
     return xdotool({"windowraise", window}) && screenshotWindow(window, name);
 }
 
+QImage AppProcess::photograph(const QString &name, const std::function<bool(const QImage &)> &ready, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QImage shot, before;
+    for (;;) {
+        before = shot;
+        shot = screenshot(name) ? QImage(screenshotDirectory() + QLatin1Char('/') + name + QStringLiteral(".png")) : QImage();
+        const bool shown = !shot.isNull()
+            && (ready ? ready(shot) : shot == before && countPixels(shot, Qt::white, QRect(), 20) > 300);
+        if (shown || deadline.hasExpired())
+            return shot;
+        QTest::qWait(100);
+    }
+}
+
 QStringList AppProcess::toWindow(QStringList command) const
 {
     // A test window that opened meanwhile may have taken the keyboard: give it back first.
@@ -197,9 +215,62 @@ bool AppProcess::click(int x, int y)
     return xdotool(toWindow({"click", "1"}));
 }
 
+bool AppProcess::waitForKeys(const QString &route, qsizetype from, int timeoutMs)
+{
+    return waitForLogAfter(from, "keys reach page " + route.toUtf8() + '\n', timeoutMs);
+}
+
+namespace {
+
+// What the page's host calls the key when it hands it on.
+QByteArray commandOf(const QString &keysym)
+{
+    static const QHash<QString, QByteArray> names{{"Up", "up"},         {"Down", "down"},     {"Left", "left"},
+                                                  {"Right", "right"},   {"Return", "select"}, {"Escape", "back"}};
+    return names.value(keysym);
+}
+
+// Longer than any page's repeat interval (src/shell/route_table.cpp).
+constexpr int pressSpacingMs = 400;
+
+} // namespace
+
+bool AppProcess::press(const QString &keysym, int times)
+{
+    const QByteArray handed = "key " + commandOf(keysym) + " to page";
+    for (int i = 0; i < times; ++i) {
+        // On a busy machine the program may take the press so soon after the release of the
+        // key before (both waiting in its queue) that it drops it as a bounce: a press not
+        // handed on after a while is sent again.
+        bool taken = false;
+        for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+            const qsizetype mark = m_log.size();
+            if (!key(keysym))
+                return false;
+            taken = waitForLogAfter(mark, handed, 10000);
+        }
+        if (!taken)
+            return false;
+        QTest::qWait(pressSpacingMs);
+    }
+    return true;
+}
+
+bool AppProcess::pressUntil(const QString &keysym, const QByteArray &text, int times)
+{
+    const qsizetype from = m_log.size();
+    for (int i = 0; i < times; ++i) {
+        if (!press(keysym))
+            return false;
+        if (waitForLogAfter(from, text, 1500))
+            return true;
+    }
+    return false;
+}
+
 bool AppProcess::signIn()
 {
-    if (!waitForPage(QStringLiteral("/login")) || !focusWindow())
+    if (!waitForPage(QStringLiteral("/login")) || !focusWindow() || !waitForKeys(QStringLiteral("/login")))
         return false;
     // Typed as a fast typist does once the username field has taken the keyboard (it does so
     // after the screen's first frame): Enter moves on to the password field, which takes the
@@ -211,6 +282,24 @@ bool AppProcess::signIn()
     if (!waitForLog("on complete") || !key("Return"))   // select: sign in
         return false;
     return waitForPage(QStringLiteral("/channel"));
+}
+
+bool AppProcess::signInAndReopenAt(const QString &route, const QJsonObject &arguments)
+{
+    if (!start() || !signIn())
+        return false;
+    openAt(route, arguments);
+    return start() && waitForPage(route);
+}
+
+QByteArray AppProcess::trail(int lines) const
+{
+    QByteArrayList own;
+    for (const QByteArray &line : m_log.split('\n')) {
+        if (line.startsWith("tarnovelle.") && !line.contains(" libmpv "))
+            own << line;
+    }
+    return own.mid(std::max<qsizetype>(0, own.size() - lines)).join('\n');
 }
 
 QString AppProcess::databasePath() const

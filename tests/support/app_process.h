@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonObject>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace testsupport {
 
@@ -70,13 +73,37 @@ public:
     // the test waits for (QTRY_VERIFY): a window that opened over it in between hides it.
     bool screenshot(const QString &name);
 
+    // The page takes keys: its host has the keyboard focus and no loading overlay drops them
+    // (the console says "keys reach page <route>" after the first `from` bytes).
+    bool waitForKeys(const QString &route, qsizetype from = 0, int timeoutMs = 60000);
+    // A navigation key (Up, Down, Left, Right, Return, Escape) pressed `times` times, each one
+    // waited for until the page's host has handed it on, and the next one sent only after the
+    // longest repeat interval of any page, so that no press is taken for a held key's repeat.
+    bool press(const QString &keysym, int times = 1);
+    // The key pressed again until the console shows the text (after the first press), at most
+    // `times` times.
+    bool pressUntil(const QString &keysym, const QByteArray &text, int times);
+
+    // The window photographed as <build>/screenshots/<name>.png and loaded, again until the
+    // picture shows what `ready` checks, for at most the time given (then the last picture; a
+    // null one when none was taken). Without a check: until the page stands still (two pictures
+    // alike, no transition or fade running) drawn at full strength (white text or a white
+    // focus look).
+    QImage photograph(const QString &name, const std::function<bool(const QImage &)> &ready = {},
+                      int timeoutMs = 30000);
+
     // Signs in to the demo panel by keys on the sign-in screen of a fresh start and waits for
     // the live TV section; the program then runs on, signed in.
     bool signIn();
+    // A fresh start signed in by keys, then the program started again on the route (see
+    // openAt), which it opens.
+    bool signInAndReopenAt(const QString &route, const QJsonObject &arguments = {});
 
     QString homePath() const { return m_home.path(); }
     QString databasePath() const;
     const QByteArray &log() const { return m_log; }
+    // The program's own last console lines (not the media library's), for a failure message.
+    QByteArray trail(int lines = 30) const;
 
 private:
     QStringList toWindow(QStringList command) const;
