@@ -174,6 +174,15 @@ void printMemory(const char *when, const Snapshot &at)
                 m.sharedMb);
 }
 
+// Where the resident memory lies: the largest mappings, each file by its name.
+void printLargestMappings(const QList<QPair<QString, double>> &mappings)
+{
+    std::printf("    largest mappings:");
+    for (qsizetype i = 0; i < std::min<qsizetype>(14, mappings.size()); ++i)
+        std::printf("%s %s %.1f MB", i ? "," : "", qPrintable(mappings[i].first), mappings[i].second);
+    std::printf("\n");
+}
+
 // Key presses and releases for each character, a little apart, as a typist makes them.
 void typeText(QQuickWindow *window, const QString &text)
 {
@@ -302,6 +311,7 @@ int main(int argc, char *argv[])
     const int framesIdle = frames;
     runFor(1000);
     const Snapshot signInIdle = snapshot();
+    const QList<QPair<QString, double>> signInMappings = benchsupport::residentByMapping();
     const int signInItems = itemCount(window->contentItem());
     const int idleFrames = frames - framesIdle;
 
@@ -376,9 +386,13 @@ int main(int argc, char *argv[])
     }
     double accountCheckMs = -1;
     double firstCatalogueMs = -1;
+    QString beforeCatalogue;   // the requests up to the first catalogue request, with their times
     for (const auto &[ms, what] : panel.takeArrivals(submitNs)) {
         if (accountCheckMs < 0)
             accountCheckMs = ms;
+        if (firstCatalogueMs < 0)
+            beforeCatalogue += (beforeCatalogue.isEmpty() ? QString() : QStringLiteral(", ")) +
+                               QStringLiteral("%1 at %2 ms").arg(what).arg(ms, 0, 'f', 1);
         if (firstCatalogueMs < 0 && what.endsWith(QLatin1String("get_live_streams")))
             firstCatalogueMs = ms;
     }
@@ -389,6 +403,7 @@ int main(int argc, char *argv[])
     runFor(1000);
     const int liveIdleFrames = frames - liveFramesBefore;
     const Snapshot liveIdle = snapshot();
+    const QList<QPair<QString, double>> liveMappings = benchsupport::residentByMapping();
     const int liveItems = itemCount(window->contentItem());
 
     const WindowlessFigures after = runWindowlessSync(panel);
@@ -411,6 +426,7 @@ int main(int argc, char *argv[])
                 "(windowless %.1f), sync's end -> live TV's first drawn rows %.1f ms (windowless: none)\n",
                 firstCatalogueMs, windowlessToCatalogue, syncEndMs - firstCatalogueMs,
                 windowlessMs - windowlessToCatalogue, rowsMs - syncEndMs);
+    std::printf("requests up to the first catalogue request: %s\n", qPrintable(beforeCatalogue));
     std::printf("the window drew %d frames during the sync (%.0f a second)\n", framesInSync,
                 framesInSync / (syncEndMs / 1000.0));
     const double ratio = rowsMs / windowlessMs;
@@ -439,6 +455,7 @@ int main(int argc, char *argv[])
                 signInIdle.memory.totalMb - withoutWindow.memory.totalMb,
                 signInIdle.memory.fileMb - withoutWindow.memory.fileMb,
                 signInIdle.memory.anonymousMb - withoutWindow.memory.anonymousMb, signInItems, idleFrames);
+    printLargestMappings(signInMappings);
     std::printf("  peak during the sync               %7.1f MB%s, SQLite's own peak %.1f MB (windowless: %.1f / %.1f MB)\n",
                 syncPeakMb, syncPeakMb < memoryTargetMb ? "" : "  MEMORY MISSED", sqlitePeakMb, before.peakMb,
                 after.peakMb);
@@ -446,5 +463,6 @@ int main(int argc, char *argv[])
                 toRowsPeakMb < memoryTargetMb ? "" : "  MEMORY MISSED");
     printMemory("idle on live TV", liveIdle);
     std::printf("    %d items in the scene, %d frames drawn in the idle second\n", liveItems, liveIdleFrames);
+    printLargestMappings(liveMappings);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "support/bench_figures.h"
 
 #include <QFile>
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -61,6 +62,30 @@ double processCpuSeconds()
 qint64 steadyNs()
 {
     return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+}
+
+QList<QPair<QString, double>> residentByMapping()
+{
+    QHash<QString, double> sizes;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (smaps.open(QIODevice::ReadOnly)) {
+        QString mapping;
+        for (const QByteArray &line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // A mapping's first line: "start-end perms offset dev inode [path]".
+            if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+                const QString path = fields.size() >= 6 ? QString::fromUtf8(fields[5]) : QStringLiteral("[anon]");
+                mapping = path.startsWith(u'/') ? path.section(u'/', -1) : path;
+            } else if (fields.size() >= 2 && fields[0] == "Rss:") {
+                sizes[mapping] += fields[1].toDouble() / 1024.0;
+            }
+        }
+    }
+    QList<QPair<QString, double>> list;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        list.append({it.key(), it.value()});
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return list;
 }
 
 ResidentMemory residentMemory()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 namespace benchsupport {
@@ -29,6 +30,9 @@ struct ResidentMemory {
     double mallocMb = 0;      // what malloc has handed out and not taken back, every arena
 };
 ResidentMemory residentMemory();
+// The resident memory of each mapped file (its name without the folder) and of the anonymous
+// mappings ("[anon]", "[heap]", thread stacks), largest first, from /proc/self/smaps.
+QList<QPair<QString, double>> residentByMapping();
 // Starts a new peak: VmHWM is set back to the present resident size.
 void resetPeakResident();
 
