@@ -13,6 +13,7 @@ PickerPanel {
         counter: model.counter
         favourites: model.favourites
         selected: index === root.picker.keyRow
+        current: model.current
         onTapped: root.picker.chooseRow(index)
     }
 }

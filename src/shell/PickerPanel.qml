@@ -56,6 +56,10 @@ FocusPanel {
                         color: Theme.backgroundColour
                         font.pixelSize: 18
                         clip: true
+                        // Typed into while the keys are on the field; a tap puts them there.
+                        readonly property bool keyed: root.picker.filterFocused
+                        onKeyedChanged: keyed ? forceActiveFocus() : (focus = false)
+                        onActiveFocusChanged: if (activeFocus) root.picker.focusFilter()
                         onTextEdited: root.picker.filterField.textEdited(text)
                         Text {
                             visible: input.text.length === 0
@@ -100,6 +104,20 @@ FocusPanel {
                         currentIndex: root.picker.keyRow
                     }
                 }
+            }
+
+            // The keys' frame around the filter field while it has them.
+            Rectangle {
+                readonly property bool focusLook: visible
+                x: 5.4
+                y: 3
+                width: parent.width - 10.8
+                height: 44
+                radius: 6.75
+                color: "transparent"
+                border.width: 2.7
+                border.color: Theme.accentColour
+                visible: root.picker.filterFocused
             }
         }
     }

@@ -89,9 +89,11 @@ void PickerPanelState::applyOpen(bool open)
         m_filterField.cancel();
     }
     const bool changed = open != m_open;
-    if (changed)
-        setKeyRow(-1);
     m_open = open;
+    if (changed && !open) {
+        m_keyRow = -1;
+        Q_EMIT keyRowChanged();
+    }
     if (changed)
         Q_EMIT openChanged();
 
@@ -114,6 +116,20 @@ void PickerPanelState::applyOpen(bool open)
         m_animation->setDuration(duration);
         m_animation->start();
     }
+}
+
+void PickerPanelState::redraw(bool open)
+{
+    const bool opening = open && !m_open;
+    applyOpen(open);
+    recompute();
+    if (!opening)
+        return;
+    // The keys start on the entry the screen shows, else on the first, never unseen.
+    const std::vector<PickerRow> &rows = m_rows.rows();
+    const auto current = std::find_if(rows.begin(), rows.end(), [](const PickerRow &row) { return row.current; });
+    m_keyRow = rows.empty() ? -1 : current == rows.end() ? 0 : int(current - rows.begin());
+    Q_EMIT keyRowChanged();
 }
 
 void PickerPanelState::recompute()
@@ -155,7 +171,15 @@ void PickerPanelState::moveKeyRow(int delta)
 {
     if (m_shown.empty())
         return;
-    setKeyRow(std::clamp(m_keyRow + delta, 0, int(m_shown.size()) - 1));
+    setKeyRow(std::clamp(m_keyRow + delta, -1, int(m_shown.size()) - 1));
+}
+
+void PickerPanelState::chooseKeyRow()
+{
+    if (m_keyRow < 0)
+        moveKeyRow(1);
+    else
+        chooseRow(m_keyRow);
 }
 
 void PickerPanelState::setKeyRow(int row)
@@ -182,11 +206,11 @@ CategoryPickerState::CategoryPickerState(bool open, CategoryList categories,
     recompute();
 }
 
-void CategoryPickerState::update(bool open, CategoryList categories)
+void CategoryPickerState::update(bool open, CategoryList categories, CategoryPtr current)
 {
     m_categories = std::move(categories);
-    applyOpen(open);
-    recompute();
+    m_current = std::move(current);
+    redraw(open);
 }
 
 QString CategoryPickerState::entryName(int index) const
@@ -200,9 +224,10 @@ PickerRow CategoryPickerState::rowFor(int entryIndex, int) const
     const CategoryPtr &category = m_categories[std::size_t(entryIndex)];
     if (!category)
         return {};
-    return {category->category_name, category->counter, isPseudoCategory(*category)
-                                                            && category->category_id == kFavouritesCategoryId,
-            false};
+    // By id: the screen's record of its category may be another load's.
+    return {category->category_name, category->counter,
+            isPseudoCategory(*category) && category->category_id == kFavouritesCategoryId,
+            m_current && m_current->category_id == category->category_id};
 }
 
 void CategoryPickerState::reportChoice(int entryIndex)
@@ -225,8 +250,7 @@ PlaylistPickerState::PlaylistPickerState(PlaylistPtr currentPlaylist, bool open,
 void PlaylistPickerState::update(PlaylistPtr currentPlaylist, bool open)
 {
     m_currentPlaylist = std::move(currentPlaylist);
-    applyOpen(open);
-    recompute();
+    redraw(open);
 }
 
 QString PlaylistPickerState::entryName(int index) const

@@ -79,6 +79,7 @@ class PickerPanelState : public QObject {
     Q_PROPERTY(tarnovelle::PickerRowsModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(tarnovelle::PickerFilterFieldState *filterField READ filterField CONSTANT)
     Q_PROPERTY(int keyRow READ keyRow NOTIFY keyRowChanged)
+    Q_PROPERTY(bool filterFocused READ filterFocused NOTIFY keyRowChanged)
 
 public:
     static constexpr int animationMs = 200;
@@ -98,11 +99,16 @@ public:
     // A tap on the row at `row` of the shown list.
     Q_INVOKABLE void chooseRow(int row);
 
-    // Keys for a screen that lets the viewer pick by keyboard: the row the keys highlight
-    // (-1: none, as at every opening), moved within the shown rows, and chosen like a tap.
+    // Keys for a screen that lets the viewer pick by keyboard: the row the keys highlight, at
+    // each opening the current entry's (else the first), moved within the shown rows and chosen
+    // like a tap. Up from the first row gives the keys to the filter field (-1), from where down
+    // or select return to the first row.
     int keyRow() const { return m_keyRow; }
+    bool filterFocused() const { return m_open && m_keyRow < 0; }
     void moveKeyRow(int delta);
-    void chooseKeyRow() { chooseRow(m_keyRow); }
+    void chooseKeyRow();
+    // The viewer tapped into the filter field.
+    Q_INVOKABLE void focusFilter() { setKeyRow(-1); }
     // The close button of the filter field.
     Q_INVOKABLE void closeTapped();
 
@@ -116,8 +122,9 @@ protected:
     PickerPanelState(bool open, std::function<void()> onClose, QObject *parent);
     ~PickerPanelState() override;
 
-    // The screen redrew the panel: runs the slide towards the open flag and recomputes the rows.
-    void applyOpen(bool open);
+    // The screen redrew the panel: runs the slide towards the open flag, recomputes the rows and,
+    // at an opening, puts the keys on the current entry's row.
+    void redraw(bool open);
     void recompute();
 
     virtual int entryCount() const = 0;
@@ -126,6 +133,7 @@ protected:
     virtual void reportChoice(int entryIndex) = 0;
 
 private:
+    void applyOpen(bool open);
     void setOpenFraction(double value);
     void setKeyRow(int row);
 
@@ -150,8 +158,9 @@ public:
     CategoryPickerState(bool open, CategoryList categories, std::function<void(CategoryPtr)> onCategoryChosen,
                         std::function<void()> onClose, QObject *parent = nullptr);
 
-    // The screen redrew the panel with new inputs.
-    void update(bool open, CategoryList categories);
+    // The screen redrew the panel with new inputs; `current` is the category it shows, marked
+    // in the list.
+    void update(bool open, CategoryList categories, CategoryPtr current = nullptr);
     const CategoryList &categories() const { return m_categories; }
 
 protected:
@@ -162,6 +171,7 @@ protected:
 
 private:
     CategoryList m_categories;
+    CategoryPtr m_current;
     std::function<void(CategoryPtr)> m_onCategoryChosen;
 };
 

@@ -13,13 +13,21 @@ SectionScreenState::SectionScreenState(const ScreenContext &context, QString rou
                   .onPlaylists = [this] { togglePlaylistPicker(); },
                   .onSearch = [this] { toggleSearch(); }},
                  route, nullptr, context.navigator),
-      // A picker closes itself after the choice; the screen acts on it at once.
+      // A picker closes itself after the choice; the screen acts on it at once, with the focus
+      // on its content (the bar may have opened the picker).
       m_categoryPicker(
-          false, {}, [this](CategoryPtr category) { categoryChosen(std::move(category)); },
+          false, {},
+          [this](CategoryPtr category) {
+              focusContent();
+              categoryChosen(std::move(category));
+          },
           [this] { toggleCategoryPicker(); }),
       m_playlistPicker(
           nullptr, false, &playlists().list(),
-          [this](const QString &listId, CategoryPtr category) { playlistChosen(listId, std::move(category)); },
+          [this](const QString &listId, CategoryPtr category) {
+              focusContent();
+              playlistChosen(listId, std::move(category));
+          },
           [this] { togglePlaylistPicker(); }),
       m_route(std::move(route))
 {
@@ -52,7 +60,7 @@ void SectionScreenState::togglePlaylistPicker()
 
 void SectionScreenState::updatePickers()
 {
-    m_categoryPicker.update(m_categoryPickerOpen, m_categories);
+    m_categoryPicker.update(m_categoryPickerOpen, m_categories, m_selectedCategory);
     m_playlistPicker.update(m_playlist, m_playlistPickerOpen);
     Q_EMIT overlaysChanged();
 }
@@ -65,6 +73,12 @@ CategoryPtr SectionScreenState::pseudoCategory(qint64 id) const
 CategoryPtr SectionScreenState::favouritesCategory() const
 {
     return pseudoCategory(kFavouritesCategoryId);
+}
+
+void SectionScreenState::focusContent()
+{
+    if (sideMenuFocused())
+        leaveSideMenu();
 }
 
 void SectionScreenState::placeSideMenuCursor(bool focused)

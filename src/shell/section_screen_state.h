@@ -96,6 +96,8 @@ protected:
     PlaylistPickerState m_playlistPicker;
 
 private:
+    void focusContent();
+
     QString m_route;
     bool m_searchOpen = false;
     bool m_categoryPickerOpen = false;

@@ -176,17 +176,22 @@ private Q_SLOTS:
     {
         TvGuideScreenState &s = open({playlist("B")});
         // While a picker is open the arrows reach its rows, not the grid; back closes it.
+        // It opens with the keys on the category shown.
         s.toggleCategoryPicker();
+        const int shown = int(std::find_if(s.categories().begin(), s.categories().end(),
+                                           [&s](const CategoryPtr &c) { return c->category_id == s.selectedCategory()->category_id; })
+                              - s.categories().begin());
+        QCOMPARE(s.categoryPicker()->keyRow(), shown);
+        QVERIFY(shown < 2);
         QVERIFY(press(KeySlot::Down));
         QCOMPARE(s.grid()->focusedRow(), 0);
-        QCOMPARE(s.categoryPicker()->keyRow(), 0);
+        QCOMPARE(s.categoryPicker()->keyRow(), shown + 1);
         QVERIFY(!press(KeySlot::Back));
         QVERIFY(!s.categoryPickerOpen());
         // Select chooses the key-highlighted row: Sports, the third shown category.
         s.toggleCategoryPicker();
-        QVERIFY(press(KeySlot::Down));
-        QVERIFY(press(KeySlot::Down));
-        QVERIFY(press(KeySlot::Down));
+        for (int row = shown; row < 2; ++row)
+            QVERIFY(press(KeySlot::Down));
         QVERIFY(press(KeySlot::Select));
         QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
         QTRY_VERIFY(!s.categoryPickerOpen());

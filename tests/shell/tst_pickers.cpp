@@ -137,6 +137,48 @@ private Q_SLOTS:
         QCOMPARE(picker.filterTextOrEmpty(), QString());
     }
 
+    // Each opening puts the keys on the category the screen shows (found by id, its record may
+    // be another load's), else on the first row; up from the first row reaches the filter
+    // field, and down or select there return to the first row without choosing.
+    void keysFromTheCurrentRowToTheField()
+    {
+        int chosen = 0;
+        const CategoryList list = categoriesNamed(names);
+        CategoryPickerState picker(false, list, [&](CategoryPtr) { ++chosen; }, {});
+        picker.update(true, list, std::make_shared<Category>(*list[2]));
+        QCOMPARE(picker.keyRow(), 2);
+        QCOMPARE(std::count_if(picker.shownRows().begin(), picker.shownRows().end(), [](const PickerRow &r) { return r.current; }), 1);
+        QVERIFY(picker.shownRows()[2].current);
+        picker.moveKeyRow(-2);
+        QVERIFY(!picker.filterFocused());
+        picker.moveKeyRow(-1);
+        QVERIFY(picker.filterFocused());
+        picker.moveKeyRow(-1);
+        QCOMPARE(picker.keyRow(), -1);
+        picker.chooseKeyRow();
+        QCOMPARE(picker.keyRow(), 0);
+        picker.moveKeyRow(-1);
+        picker.moveKeyRow(1);
+        QCOMPARE(picker.keyRow(), 0);
+        QCOMPARE(chosen, 0);
+
+        // Closed, the field has no keys; opened on a category the list lacks, the first row.
+        picker.moveKeyRow(-1);
+        picker.update(false, list, list[2]);
+        QVERIFY(!picker.filterFocused());
+        auto unlisted = std::make_shared<Category>();
+        unlisted->category_id = 99;
+        picker.update(true, list, unlisted);
+        QCOMPARE(picker.keyRow(), 0);
+        QVERIFY(std::none_of(picker.shownRows().begin(), picker.shownRows().end(), [](const PickerRow &r) { return r.current; }));
+
+        // The playlist picker likewise opens on the playlist shown.
+        std::vector<PlaylistPtr> playlists{initPlaylist(initAccount("id-a")), initPlaylist(initAccount("id-b"))};
+        PlaylistPickerState playlistPicker(playlists[1], false, &playlists, {}, {});
+        playlistPicker.update(playlists[1], true);
+        QCOMPARE(playlistPicker.keyRow(), 1);
+    }
+
     void openingSlide()
     {
         CategoryPickerState createdOpen(true, categoriesNamed(names), {}, {});

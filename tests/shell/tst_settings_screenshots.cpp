@@ -2,15 +2,18 @@
 #include "support/screen_harness.h"
 #include "support/test_registry.h"
 
+#include "shell/key_navigation_host_state.h"
 #include "shell/picker_state.h"
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
 #include "shell/settings_screens.h"
+#include "views/key_handler_set.h"
 #include "views/network_images.h"
 #include "views/theme_state.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,29 +129,85 @@ private Q_SLOTS:
         AppTheme::instance().resetAccentColour();
     }
 
-    void categoryPicker()
+    // The picker opens on the category the screen shows, marked in the accent colour and the one
+    // row with the keys' look; up from the first row the keys reach the filter field, which then
+    // takes the typing and is the one framed item; down gives the keys back to the rows.
+    void categoryPickerByKeys()
     {
         int chosen = 0;
-        CategoryPickerState picker(false, categories(), [&](CategoryPtr) { ++chosen; }, [] {});
-        picker.update(true, picker.categories());
+        const CategoryList list = categories();
+        CategoryPickerState picker(false, list, [&](CategoryPtr) { ++chosen; }, [] {});
+        KeyHandlers handlers;
+        const auto move = [&picker](int delta) {
+            return [&picker, delta](int) -> QCoro::Task<bool> {
+                picker.moveKeyRow(delta);
+                co_return true;
+            };
+        };
+        handlers.set().onUp = move(-1);
+        handlers.set().onDown = move(1);
         QuickScene scene;
         installViewSupport(scene.engine(), m_cache.path());
         scene.engine().rootContext()->setContextProperty("pickerState", &picker);
         QVERIFY2(scene.loadData("import QtQuick\nimport Tarnovelle.Shell\nItem { Rectangle { anchors.fill: parent; "
-                                "color: \"#30353c\" }\nCategoryPicker { picker: pickerState } }"),
+                                "color: \"#30353c\" }\nKeyNavigationHost { objectName: \"host\"; anchors.fill: parent\n"
+                                "CategoryPicker { picker: pickerState } } }"),
                  qPrintable(scene.error()));
+        auto *host = scene.root()->findChild<QQuickItem *>(QStringLiteral("host"));
+        QVERIFY(host);
+        host->property("hostState").value<KeyNavigationHostState *>()->setKeyHandlers(&handlers);
+        // A fresh record of the shown category, as a screen holds after a reload.
+        picker.update(true, list, std::make_shared<Category>(*list[3]));
+        QCOMPARE(picker.keyRow(), 3);
+        QVERIFY(picker.shownRows()[3].current);
+        QVERIFY(!picker.shownRows()[2].current);
+
         // The open panel is 40 % of the window: white inside it, none of it beyond.
         auto inside = [](const QImage &shot) {
             return countPixels(shot, Qt::white, QRect(0, 0, int(shot.width() * 0.4), shot.height()));
         };
+        const QColor accent = AppTheme::instance().accentColour();
         const QImage shot = scene.grabWhen("category-picker", [&](const QImage &shot) {
             return picker.openFraction() >= 1.0 && inside(shot) > 50000;
         });
         QVERIFY(inside(shot) > 50000);
         QCOMPARE(countPixels(shot, Qt::white, QRect(int(shot.width() * 0.42), 0, int(shot.width() * 0.5), shot.height())), 0);
+        QString problem = focusLookProblem(scene.root(), shot, accent);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        QTRY_VERIFY(scene.window().activeFocusItem());
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(&scene.window(), Qt::Key_Up);
+            QTest::qWait(120);   // single presses, not a held key
+        }
+        QCOMPARE(picker.keyRow(), -1);
+        QVERIFY(picker.filterFocused());
+        QTRY_VERIFY(scene.window().activeFocusItem()
+                    && scene.window().activeFocusItem()->inherits("QQuickTextInput"));
+        QTest::keyClick(&scene.window(), 's');
+        QTRY_COMPARE(picker.filterTextOrEmpty(), QStringLiteral("s"));
+        const QImage field = scene.grabWhen("category-picker-filter", [&](const QImage &shot) {
+            return countPixels(shot, accent, QRect(0, 0, int(shot.width() * 0.4), 50), 30) > 100;
+        });
+        problem = focusLookProblem(scene.root(), field, accent);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        // Down leaves the field for the first row, and the keys go on reaching the page.
+        QTest::keyClick(&scene.window(), Qt::Key_Down);
+        QCOMPARE(picker.keyRow(), 0);
+        QTRY_VERIFY(scene.window().activeFocusItem()
+                    && !scene.window().activeFocusItem()->inherits("QQuickTextInput"));
+        QTest::qWait(120);
+        QTest::keyClick(&scene.window(), Qt::Key_Down);
+        QCOMPARE(picker.keyRow(), 1);
+        QTest::keyClick(&scene.window(), 'x');
+        QTest::qWait(PickerFilterFieldState::debounceMs + 100);
+        QCOMPARE(picker.filterTextOrEmpty(), QStringLiteral("s"));
+
         picker.onFilterChanged("zzz");
         scene.settle(100);
         scene.grab("category-picker-nothing-found");
+        QCOMPARE(chosen, 0);
     }
 
     void categoryScreen()

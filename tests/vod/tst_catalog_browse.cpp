@@ -548,10 +548,16 @@ private Q_SLOTS:
         f.press(KeySlot::Up);
         f.press(KeySlot::Select);
         QVERIFY(s.categoryPickerOpen());
-        QCOMPARE(s.categoryPicker()->keyRow(), -1);
-        const int drama = int(std::find(s.categories().begin(), s.categories().end(), categoryWithId(s, 101))
-                              - s.categories().begin());
-        f.pressTimes(KeySlot::Down, drama + 1);
+        const auto rowOf = [&s](qint64 id) {
+            return int(std::find(s.categories().begin(), s.categories().end(), categoryWithId(s, id)) - s.categories().begin());
+        };
+        // The keys start on the category shown.
+        const int shown = rowOf(s.selectedCategory()->category_id);
+        QCOMPARE(s.categoryPicker()->keyRow(), shown);
+        QVERIFY(s.categoryPicker()->shownRows()[std::size_t(shown)].current);
+        const int drama = rowOf(101);
+        QVERIFY(drama > shown);
+        f.pressTimes(KeySlot::Down, drama - shown);
         QCOMPARE(s.categoryPicker()->keyRow(), drama);
         f.press(KeySlot::Right);
         f.press(KeySlot::LongSelect);
@@ -569,6 +575,17 @@ private Q_SLOTS:
         QTRY_COMPARE(s.playlist()->account.list_id, QString("p2"));
         QVERIFY(!s.playlistPickerOpen());
         QCOMPARE(s.selectedCategory()->category_name, QString("Comedy"));
+
+        // Opened from the menu bar, a choice gives the keys to the grid, not back to the bar.
+        QVERIFY(!f.press(KeySlot::Back));
+        QCOMPARE(s.focusColumn(), -1);
+        s.sideMenu()->setCursor(int(s.sideMenu()->itemKeys().indexOf(QStringLiteral("categories"))));
+        f.press(KeySlot::Select);
+        QVERIFY(s.categoryPickerOpen());
+        f.press(KeySlot::Select);
+        QTRY_VERIFY(!s.categoryPickerOpen());
+        QTRY_COMPARE(focus(s), QString("0,0"));
+        QCOMPARE(s.sideMenu()->cursor(), -1);
     }
 
     void scrollDurations_data()
