@@ -11,7 +11,7 @@ bool hasText(const std::optional<QString> &text) { return text && !text->isEmpty
 
 } // namespace
 
-ProgrammeDetailsState::ProgrammeDetailsState(QObject *parent) : QObject(parent) {}
+ProgrammeDetailsState::ProgrammeDetailsState(QObject *parent) : QObject(parent) { m_publisher.remember(); }
 
 void ProgrammeDetailsState::show(ChannelPtr channel, std::optional<EpgProgramme> programme, int focusedButton)
 {
@@ -19,7 +19,7 @@ void ProgrammeDetailsState::show(ChannelPtr channel, std::optional<EpgProgramme>
     m_programme = std::move(programme);
     m_focusedButton = focusedButton;
     m_canReplay = m_programme && m_channel && isCatchupAvailable(*m_programme, m_channel->tv_archive_duration);
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void ProgrammeDetailsState::setFocusedButton(int button)
@@ -27,7 +27,7 @@ void ProgrammeDetailsState::setFocusedButton(int button)
     if (button == m_focusedButton)
         return;
     m_focusedButton = button;
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void ProgrammeDetailsState::tapPlay()

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_item.h"
 #include "catalog/epg_programme.h"
+#include "core/property_publisher.h"
 
 #include <QObject>
 #include <QString>
@@ -20,22 +21,22 @@ class ProgrammeDetailsState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screens that show programmes")
-    Q_PROPERTY(bool visible READ visible NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString icon READ icon NOTIFY changed)
-    Q_PROPERTY(QString times READ times NOTIFY changed)
-    Q_PROPERTY(QString seasonLine READ seasonLine NOTIFY changed)
-    Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY changed)
-    Q_PROPERTY(QString description READ description NOTIFY changed)
-    Q_PROPERTY(QString directorsLine READ directorsLine NOTIFY changed)
-    Q_PROPERTY(QString actorsLine READ actorsLine NOTIFY changed)
-    Q_PROPERTY(QString producersLine READ producersLine NOTIFY changed)
-    Q_PROPERTY(QString writersLine READ writersLine NOTIFY changed)
-    Q_PROPERTY(QString categoriesLine READ categoriesLine NOTIFY changed)
-    Q_PROPERTY(QString ageLine READ ageLine NOTIFY changed)
-    Q_PROPERTY(bool playButtonShown READ playButtonShown NOTIFY changed)
-    Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed)
-    Q_PROPERTY(int focusedButton READ focusedButton NOTIFY changed)
+    Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString icon READ icon NOTIFY iconChanged)
+    Q_PROPERTY(QString times READ times NOTIFY timesChanged)
+    Q_PROPERTY(QString seasonLine READ seasonLine NOTIFY seasonLineChanged)
+    Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY releaseLineChanged)
+    Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
+    Q_PROPERTY(QString directorsLine READ directorsLine NOTIFY directorsLineChanged)
+    Q_PROPERTY(QString actorsLine READ actorsLine NOTIFY actorsLineChanged)
+    Q_PROPERTY(QString producersLine READ producersLine NOTIFY producersLineChanged)
+    Q_PROPERTY(QString writersLine READ writersLine NOTIFY writersLineChanged)
+    Q_PROPERTY(QString categoriesLine READ categoriesLine NOTIFY categoriesLineChanged)
+    Q_PROPERTY(QString ageLine READ ageLine NOTIFY ageLineChanged)
+    Q_PROPERTY(bool playButtonShown READ playButtonShown NOTIFY playButtonShownChanged)
+    Q_PROPERTY(QString playLabel READ playLabel NOTIFY playLabelChanged)
+    Q_PROPERTY(int focusedButton READ focusedButton NOTIFY focusedButtonChanged)
 
 public:
     explicit ProgrammeDetailsState(QObject *parent = nullptr);
@@ -71,7 +72,22 @@ public:
     int focusedButton() const { return m_focusedButton; }
 
 Q_SIGNALS:
-    void changed();
+    void visibleChanged();
+    void titleChanged();
+    void iconChanged();
+    void timesChanged();
+    void seasonLineChanged();
+    void releaseLineChanged();
+    void descriptionChanged();
+    void directorsLineChanged();
+    void actorsLineChanged();
+    void producersLineChanged();
+    void writersLineChanged();
+    void categoriesLineChanged();
+    void ageLineChanged();
+    void playButtonShownChanged();
+    void playLabelChanged();
+    void focusedButtonChanged();
 
 private:
     QString namesLine(const QString &label, std::optional<QStringList> EpgProgramme::*list) const;
@@ -80,6 +96,7 @@ private:
     std::optional<EpgProgramme> m_programme;
     int m_focusedButton = 1;
     bool m_canReplay = false;
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 } // namespace tarnovelle

@@ -53,13 +53,13 @@ void LoginFormState::setRow(int row, bool typing)
 {
     m_selectedRow = row;
     m_textEntryActive = typing;
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void LoginFormState::selectRow(int row)
 {
     m_selectedRow = row;
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void LoginFormState::fieldSubmitted(int row)
@@ -93,7 +93,7 @@ void LoginFormState::moveTo(int row)
     } else {
         QTimer::singleShot(delayMs, this, [this] {
             m_textEntryActive = true;
-            Q_EMIT changed();
+            m_publisher.publish();
             qCDebug(lcShell) << "row" << m_selectedRow << "open for typing";
         });
     }
@@ -120,7 +120,7 @@ void LoginFormState::keySelect()
 
 LoginScreenState::LoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent)
     : LoginFormState(context, std::move(services), 0, parent)
-{
+{    m_publisher.remember();
 }
 
 void LoginScreenState::firstFrameDrawn()
@@ -132,7 +132,7 @@ void LoginScreenState::firstFrameDrawn()
     if (it != args.constEnd() && it->isValid() && !it->isNull()) {
         m_alreadyLogged = it->toBool();
         m_selectedRow = -1;
-        Q_EMIT changed();
+        m_publisher.publish();
     }
 }
 
@@ -185,7 +185,7 @@ QCoro::Task<void> LoginScreenState::submitNewPlaylist()
 
 EditLoginScreenState::EditLoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent)
     : LoginFormState(context, std::move(services), -1, parent)
-{
+{    m_publisher.remember();
 }
 
 QString EditLoginScreenState::initialUsername() const
@@ -215,7 +215,7 @@ void EditLoginScreenState::firstFrameDrawn()
     m_playlist = *playlist;
     m_username = m_playlist->account.username;
     m_password = m_playlist->account.password;
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void EditLoginScreenState::keyDown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/playlist.h"
+#include "core/property_publisher.h"
 #include "shell/screen_state.h"
 #include "views/key_handler_set.h"
 
@@ -34,15 +35,15 @@ class LoginFormState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY changed)
-    Q_PROPERTY(bool textEntryActive READ textEntryActive NOTIFY changed)
-    Q_PROPERTY(bool showBackButton READ showBackButton NOTIFY changed)
-    Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY changed)
-    Q_PROPERTY(bool formShown READ formShown NOTIFY changed)
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
+    Q_PROPERTY(bool textEntryActive READ textEntryActive NOTIFY textEntryActiveChanged)
+    Q_PROPERTY(bool showBackButton READ showBackButton NOTIFY showBackButtonChanged)
+    Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
+    Q_PROPERTY(bool formShown READ formShown NOTIFY formShownChanged)
     Q_PROPERTY(QString buttonLabel READ buttonLabel CONSTANT)
-    Q_PROPERTY(QString initialUsername READ initialUsername NOTIFY changed)
-    Q_PROPERTY(QString initialPassword READ initialPassword NOTIFY changed)
-    Q_PROPERTY(QUrl logo READ logo NOTIFY changed)
+    Q_PROPERTY(QString initialUsername READ initialUsername NOTIFY initialUsernameChanged)
+    Q_PROPERTY(QString initialPassword READ initialPassword NOTIFY initialPasswordChanged)
+    Q_PROPERTY(QUrl logo READ logo NOTIFY logoChanged)
 
 public:
     static constexpr int delayMs = 100;
@@ -76,7 +77,14 @@ public:
     void keySelect();
 
 Q_SIGNALS:
-    void changed();
+    void selectedRowChanged();
+    void textEntryActiveChanged();
+    void showBackButtonChanged();
+    void showWelcomeChanged();
+    void formShownChanged();
+    void initialUsernameChanged();
+    void initialPasswordChanged();
+    void logoChanged();
     void submitted(bool ok);
 
 protected:
@@ -92,6 +100,8 @@ protected:
     bool m_textEntryActive = true;
     QString m_username;
     QString m_password;
+    // Derived screens remember their first values once built (the base cannot read them).
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 // "/login": adds a new playlist.

@@ -26,14 +26,14 @@ ConfirmDialogController::ConfirmDialogController()
     m_keys.onRight = [this](int) -> QCoro::Task<bool> {
         if (m_selectedButton == 0 && m_confirmAction && m_hasDismiss) {
             m_selectedButton = 1;
-            Q_EMIT changed();
+            m_publisher.publish();
         }
         co_return true;
     };
     m_keys.onLeft = [this](int) -> QCoro::Task<bool> {
         if (m_selectedButton == 1) {
             m_selectedButton = 0;
-            Q_EMIT changed();
+            m_publisher.publish();
         }
         co_return true;
     };
@@ -52,6 +52,7 @@ ConfirmDialogController::ConfirmDialogController()
     m_keys.onUp = noopKeyHandler;
     m_keys.onDown = noopKeyHandler;
     m_keys.onRefocus = noopKeyHandler;
+    m_publisher.remember();
 }
 
 void ConfirmDialogController::showMessage(const MessageOptions &options)
@@ -66,7 +67,7 @@ void ConfirmDialogController::showMessage(const MessageOptions &options)
     m_dismissLabel = options.dismissLabel.isEmpty() ? QStringLiteral("Cancel") : options.dismissLabel;
     qCInfo(lcViews).noquote() << "message box open:" << redact(m_title.value_or(QString()))
                               << redact(m_message.value_or(QString()));
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void ConfirmDialogController::close()
@@ -80,7 +81,7 @@ void ConfirmDialogController::close()
     m_hasDismiss = false;
     m_title.reset();
     m_message.reset();
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void ConfirmDialogController::runSelected()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_hooks.h"
+#include "core/property_publisher.h"
 #include "views/key_handler_set.h"
 
 #include <QObject>
@@ -22,16 +23,16 @@ class ConfirmDialogController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool dialogVisible READ dialogVisible NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(int selectedButton READ selectedButton NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(bool hasConfirm READ hasConfirm NOTIFY changed)
-    Q_PROPERTY(bool hasDismiss READ hasDismiss NOTIFY changed)
-    Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
-    Q_PROPERTY(QString dismissLabel READ dismissLabel NOTIFY changed)
+    Q_PROPERTY(bool dialogVisible READ dialogVisible NOTIFY dialogVisibleChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(int selectedButton READ selectedButton NOTIFY selectedButtonChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY hasTitleChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool hasConfirm READ hasConfirm NOTIFY hasConfirmChanged)
+    Q_PROPERTY(bool hasDismiss READ hasDismiss NOTIFY hasDismissChanged)
+    Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY confirmLabelChanged)
+    Q_PROPERTY(QString dismissLabel READ dismissLabel NOTIFY dismissLabelChanged)
 
 public:
     static ConfirmDialogController &instance();
@@ -59,7 +60,16 @@ public:
     Q_INVOKABLE void tapDismiss();
 
 Q_SIGNALS:
-    void changed();
+    void dialogVisibleChanged();
+    void shownChanged();
+    void selectedButtonChanged();
+    void titleChanged();
+    void hasTitleChanged();
+    void messageChanged();
+    void hasConfirmChanged();
+    void hasDismissChanged();
+    void confirmLabelChanged();
+    void dismissLabelChanged();
 
 private:
     ConfirmDialogController();
@@ -75,6 +85,7 @@ private:
     bool m_hasDismiss = false;
     QString m_confirmLabel = QStringLiteral("Confirm");
     QString m_dismissLabel = QStringLiteral("Cancel");
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 } // namespace tarnovelle

@@ -60,6 +60,7 @@ OptionMenuController::OptionMenuController()
     m_keys.onRight = noopKeyHandler;
     m_keys.onLongSelect = noopKeyHandler;
     m_keys.onRefocus = noopKeyHandler;
+    m_publisher.remember();
 }
 
 void OptionMenuController::openOptionMenu(QList<MenuAction> entries, const QString &title,
@@ -73,7 +74,7 @@ void OptionMenuController::openOptionMenu(QList<MenuAction> entries, const QStri
     m_subtitle = std::move(subtitle);
     m_visible = true;
     qCInfo(lcViews).noquote() << "option menu open:" << redact(title);
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void OptionMenuController::close()
@@ -83,7 +84,7 @@ void OptionMenuController::close()
     m_entries.clear();
     m_visible = false;
     qCInfo(lcViews) << "option menu closed";
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 QStringList OptionMenuController::labels() const
@@ -107,7 +108,7 @@ void OptionMenuController::moveBy(int delta)
     else if (next < 0)
         next = count - 1;
     m_selectedIndex = next;
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void OptionMenuController::choose(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/property_publisher.h"
 #include "views/key_handler_set.h"
 #include "views/menu_action.h"
 
@@ -21,13 +22,13 @@ class OptionMenuController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool menuVisible READ menuVisible NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
-    Q_PROPERTY(QStringList labels READ labels NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(bool hasSubtitle READ hasSubtitle NOTIFY changed)
+    Q_PROPERTY(bool menuVisible READ menuVisible NOTIFY menuVisibleChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(QStringList labels READ labels NOTIFY labelsChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
+    Q_PROPERTY(bool hasSubtitle READ hasSubtitle NOTIFY hasSubtitleChanged)
 
 public:
     static OptionMenuController &instance();
@@ -57,7 +58,13 @@ public:
     Q_INVOKABLE void tapEntry(int index);
 
 Q_SIGNALS:
-    void changed();
+    void menuVisibleChanged();
+    void shownChanged();
+    void selectedIndexChanged();
+    void labelsChanged();
+    void titleChanged();
+    void subtitleChanged();
+    void hasSubtitleChanged();
 
 private:
     OptionMenuController();
@@ -70,6 +77,7 @@ private:
     bool m_visible = false;
     QString m_title;
     std::optional<QString> m_subtitle;
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 // Opens the app-wide option menu; see OptionMenuController::openOptionMenu.

@@ -9,7 +9,6 @@
 #include "vod/metadata_client.h"
 #include "vod/open_link.h"
 
-#include <QMetaProperty>
 #include <QPointer>
 
 namespace tarnovelle {
@@ -228,23 +227,6 @@ double DetailsScreenState::watchedFraction() const
 {
     const CatalogItemPtr item = shownItem();
     return item ? item->continueToWatch : 0;
-}
-
-void DetailsScreenState::publishChanges()
-{
-    // Only the properties the details pages declare; ScreenState's own keep their signals.
-    const QMetaObject *meta = metaObject();
-    for (int index = staticMetaObject.propertyOffset(); index < meta->propertyCount(); ++index) {
-        const QMetaProperty property = meta->property(index);
-        if (!property.hasNotifySignal())
-            continue;
-        QVariant value = property.read(this);
-        QVariant &published = m_published[index];
-        if (published.isValid() && published == value)
-            continue;
-        published = std::move(value);
-        property.notifySignal().invoke(this, Qt::DirectConnection);
-    }
 }
 
 } // namespace tarnovelle

@@ -3,15 +3,14 @@
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
+#include "core/property_publisher.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "shell/screen_state.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QObject>
 #include <QString>
-#include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -163,7 +162,7 @@ protected:
     QString detailsTextOrEmpty(DetailsText which) const { return detailsText(which).value_or(QString()); }
     // After a change of the page's state: emits the change signal of each property whose value
     // differs from the one last published, so a view re-evaluates only the bindings that moved.
-    void publishChanges();
+    void publishChanges() { m_publisher.publish(); }
 
     PlaylistPtr m_playlist;
     CategoryPtr m_favourites;
@@ -172,8 +171,7 @@ protected:
 private:
     ContentType m_type;
     bool m_loadStarted = false;
-    // The values last published, by property index; an empty entry was never published.
-    QHash<int, QVariant> m_published;
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 } // namespace tarnovelle

@@ -5,6 +5,7 @@
 #include "livetv/channel_list_panel_state.h"
 #include "livetv/programme_details_state.h"
 #include "support/fake_clock.h"
+#include "support/property_changes.h"
 
 #include <QCoroTask>
 #include <QAbstractItemModelTester>
@@ -386,6 +387,8 @@ private Q_SLOTS:
         QCOMPARE(details.ageLine(), QStringLiteral("Age limit: 12"));
         QCOMPARE(details.releaseLine(), QStringLiteral("Release date: 2021"));
         QCOMPARE(details.focusedButton(), -1);
+        // Another show announces the lines that changed and nothing else.
+        testsupport::PropertyChanges changes(details);
         p.episode = 5;
         p.producers.reset();
         p.writers = QStringList{"Cy"};
@@ -393,6 +396,10 @@ private Q_SLOTS:
         QCOMPARE(details.seasonLine(), QStringLiteral("Season: 2 - Episode: 5"));
         QCOMPARE(details.producersLine(), QString());
         QCOMPARE(details.writersLine(), QStringLiteral("Writers: Cy"));
+        QCOMPARE(changes.take(), (QStringList{"seasonLine", "producersLine", "writersLine", "focusedButton"}));
+        details.show(channel, p, 0);
+        details.setFocusedButton(0);
+        QCOMPARE(changes.take(), QStringList());
 
         details.tapPlay();
         QCOMPARE(played, 1);

@@ -1,4 +1,5 @@
 #include "support/global_state.h"
+#include "support/property_changes.h"
 #include "support/screen_harness.h"
 #include "support/test_registry.h"
 
@@ -70,13 +71,17 @@ private Q_SLOTS:
         s.nav.push(QStringLiteral("/settings"));
         s.nav.push(QStringLiteral("/login"), {{QStringLiteral("already_logged"), true}});
         LoginScreenState state(s.context(), {});
+        testsupport::PropertyChanges changes(state);
         state.start();
         state.firstFrameDrawn();
         QCOMPARE(state.selectedRow(), -1);
         QVERIFY(!state.showWelcome());
         QVERIFY(state.showBackButton());
+        // Only what the route's arguments changed is announced, each property on its own.
+        QCOMPARE(changes.take(), (QStringList{"selectedRow", "showBackButton", "showWelcome"}));
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), 0);
+        QCOMPARE(changes.take(), (QStringList{"selectedRow", "textEntryActive"}));
         press(s.keys, KeySlot::Up);
         QCOMPARE(state.selectedRow(), -1);
         press(s.keys, KeySlot::Select);

@@ -1,4 +1,5 @@
 #include "support/global_state.h"
+#include "support/property_changes.h"
 #include "support/test_registry.h"
 
 #include "core/app_hooks.h"
@@ -98,6 +99,37 @@ private Q_SLOTS:
         }
         QCOMPARE(menu.selectedIndex(), selected);
         QVERIFY(log.isEmpty());
+    }
+
+    // Each property of the menu and the dialog announces its own change, and only when its
+    // value moved: a move announces the selection alone, a key or a reopening that changes
+    // nothing announces nothing.
+    void overlaysAnnounceOnlyWhatChanged()
+    {
+        QStringList log;
+        openOptionMenu(entries(&log, {"A", "B"}), QStringLiteral("T"));
+        testsupport::PropertyChanges menuChanges(menu);
+        QVERIFY(press(menu.keys(), KeySlot::Down));
+        QCOMPARE(menuChanges.take(), QStringList{"selectedIndex"});
+        QVERIFY(press(menu.keys(), KeySlot::Left));
+        openOptionMenu(entries(&log, {"A", "B"}), QStringLiteral("T"), 1);
+        QCOMPARE(menuChanges.take(), QStringList());
+        openOptionMenu(entries(&log, {"A", "B"}), QStringLiteral("T"), 1, QStringLiteral("S"));
+        QCOMPARE(menuChanges.take(), (QStringList{"subtitle", "hasSubtitle"}));
+        menu.close();
+        QCOMPARE(menuChanges.take(), (QStringList{"menuVisible", "shown", "labels"}));
+
+        MessageOptions options;
+        options.title = QStringLiteral("Are you sure?");
+        options.onConfirm = [] {};
+        dialog.showMessage(options);
+        testsupport::PropertyChanges dialogChanges(dialog);
+        QVERIFY(press(dialog.keys(), KeySlot::Right));
+        QCOMPARE(dialogChanges.take(), QStringList{"selectedButton"});
+        QVERIFY(press(dialog.keys(), KeySlot::Right));
+        QCOMPARE(dialogChanges.take(), QStringList());
+        dialog.close();
+        QCOMPARE(dialogChanges.take(), (QStringList{"dialogVisible", "shown", "title", "hasTitle", "hasConfirm", "hasDismiss"}));
     }
 
     void menuSelectClosesThenRuns()
