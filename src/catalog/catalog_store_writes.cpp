@@ -4,6 +4,7 @@
 #include "catalog/catalog_store.h"
 #include "catalog/freed_memory.h"
 #include "catalog/item_columns.h"
+#include "catalog/item_upsert.h"
 
 #include <algorithm>
 #include <exception>

@@ -3,6 +3,7 @@
 #include "catalog/catalog_store.h"
 #include "catalog/item_columns.h"
 #include "catalog/logging.h"
+#include "catalog/statement_record_reader.h"
 #include "core/clock.h"
 
 #include <QRegularExpression>

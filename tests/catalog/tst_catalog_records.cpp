@@ -3,8 +3,8 @@
 #include "catalog/catalog_item.h"
 #include "catalog/catalog_list.h"
 #include "catalog/category.h"
-#include "catalog/item_columns.h"
 #include "catalog/playlist_preferences.h"
+#include "catalog/statement_record_reader.h"
 
 #include <QTest>
 
