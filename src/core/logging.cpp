@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarnovelle {
 
@@ -18,6 +19,44 @@ QStringList &secrets()
 {
     static QStringList list;
     return list;
+}
+
+// A pattern whose matches are printed as its replacement.
+struct RedactionRule {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+// The patterns that hide credentials, applied in this order.
+const std::vector<RedactionRule> &redactionRules()
+{
+    constexpr auto anyCase = QRegularExpression::CaseInsensitiveOption;
+    static const std::vector<RedactionRule> rules{
+        // Query and JSON members that carry credentials or keys.
+        {QRegularExpression(
+             QStringLiteral(R"re(((?:^|[?&;\s])(?:username|password|user|pass|api_key|apikey|token)=)[^&\s#]*)re"),
+             anyCase),
+         QStringLiteral("\\1***")},
+        {QRegularExpression(QStringLiteral(R"re(("(?:username|password|api_key)"\s*:\s*)"(?:[^"\\]|\\.)*")re"), anyCase),
+         QStringLiteral("\\1\"***\"")},
+        // Stream paths: <base>/<kind>/<username>/<password>/..., whatever follows them; the kind
+        // words in any case. A password is printed unencoded, so "?" and "#" may be part of it.
+        {QRegularExpression(QStringLiteral(R"((/(?:live|movie|series|timeshift|hls)/)[^/\s?#]+/[^/\s]+(?=/))"), anyCase),
+         QStringLiteral("\\1***/***")},
+        // The username also when the password holds a blank, which the rule above cannot see past.
+        {QRegularExpression(QStringLiteral(R"((/(?:live|movie|series|timeshift|hls)/)[^/\s?#]+(?=/))"), anyCase),
+         QStringLiteral("\\1***")},
+        // The short live form without a kind segment: <scheme>://<host>/<username>/<password>/<id>,
+        // the id followed by an extension, punctuation, a query or nothing.
+        {QRegularExpression(
+             QStringLiteral(
+                 R"(([A-Za-z][A-Za-z0-9+.-]*://[^/\s]+/)(?!(?:live|movie|series|timeshift|hls)/)[^/\s?#]+/[^/\s?#]+/(\d+)(?=$|[^\w/]))"),
+             anyCase),
+         QStringLiteral("\\1***/***/\\2")},
+        // Credentials in the authority part.
+        {QRegularExpression(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://)[^/@\s]+@)")), QStringLiteral("\\1***@")},
+    };
+    return rules;
 }
 
 } // namespace
@@ -58,36 +97,8 @@ QString redact(const QString &text)
     for (const QString &form : forms)
         out.replace(form, QStringLiteral("***"));
 
-    // Query and JSON members that carry credentials or keys.
-    static const QRegularExpression query(
-        QStringLiteral(R"re(((?:^|[?&;\s])(?:username|password|user|pass|api_key|apikey|token)=)[^&\s#]*)re"),
-        QRegularExpression::CaseInsensitiveOption);
-    out.replace(query, QStringLiteral("\\1***"));
-    static const QRegularExpression jsonMember(
-        QStringLiteral(R"re(("(?:username|password|api_key)"\s*:\s*)"(?:[^"\\]|\\.)*")re"),
-        QRegularExpression::CaseInsensitiveOption);
-    out.replace(jsonMember, QStringLiteral("\\1\"***\""));
-
-    // Stream paths: <base>/<kind>/<username>/<password>/..., whatever follows them; the kind
-    // words in any case. A password is printed unencoded, so "?" and "#" may be part of it.
-    static const QRegularExpression streamPath(
-        QStringLiteral(R"((/(?:live|movie|series|timeshift|hls)/)[^/\s?#]+/[^/\s]+(?=/))"),
-        QRegularExpression::CaseInsensitiveOption);
-    out.replace(streamPath, QStringLiteral("\\1***/***"));
-    // The username also when the password holds a blank, which the rule above cannot see past.
-    static const QRegularExpression streamUser(
-        QStringLiteral(R"((/(?:live|movie|series|timeshift|hls)/)[^/\s?#]+(?=/))"),
-        QRegularExpression::CaseInsensitiveOption);
-    out.replace(streamUser, QStringLiteral("\\1***"));
-    // The short live form without a kind segment: <scheme>://<host>/<username>/<password>/<id>,
-    // the id followed by an extension, punctuation, a query or nothing.
-    static const QRegularExpression shortPath(
-        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://[^/\s]+/)(?!(?:live|movie|series|timeshift|hls)/)[^/\s?#]+/[^/\s?#]+/(\d+)(?=$|[^\w/]))"),
-        QRegularExpression::CaseInsensitiveOption);
-    out.replace(shortPath, QStringLiteral("\\1***/***/\\2"));
-    // Credentials in the authority part.
-    static const QRegularExpression userInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://)[^/@\s]+@)"));
-    out.replace(userInfo, QStringLiteral("\\1***@"));
+    for (const RedactionRule &rule : redactionRules())
+        out.replace(rule.pattern, rule.replacement);
     return out;
 }
 
