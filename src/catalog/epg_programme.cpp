@@ -81,50 +81,47 @@ RecordMap epgProgrammeToRow(const EpgProgramme &p)
     return row;
 }
 
+namespace {
+
+// A programme from a stored row or a panel's object: the same members, but a row keeps each
+// list as its JSON text and the panel as a JSON list.
+EpgProgramme programmeFromMap(const RecordMap &map, const char *what,
+                              std::optional<QStringList> (*readList)(const RecordMap &, const char *))
+{
+    requireObject(map, what);
+    EpgProgramme p;
+    p.id = requireText(map, "id");
+    p.title = requireText(map, "title");
+    p.description = optionalText(map, "description");
+    p.start = dateTimeFromSeconds(requireInt(map, "start"));
+    p.stop = dateTimeFromSeconds(requireInt(map, "stop"));
+    p.sub_title = optionalText(map, "sub_title");
+    p.icon = optionalText(map, "icon");
+    p.actors = readList(map, "actors");
+    p.directors = readList(map, "directors");
+    p.producers = readList(map, "producers");
+    p.writers = readList(map, "writers");
+    p.season = optionalInt(map, "season");
+    p.episode = optionalInt(map, "episode");
+    p.rating = optionalText(map, "rating");
+    p.release_date = optionalText(map, "release_date");
+    p.categories = readList(map, "categories");
+    return p;
+}
+
+} // namespace
+
 EpgProgramme epgProgrammeFromRow(const RecordMap &row)
 {
-    requireObject(row, "epg row");
-    EpgProgramme p;
-    p.id = requireText(row, "id");
-    p.title = requireText(row, "title");
-    p.description = textOr(row, "description", QString());
-    p.start = dateTimeFromSeconds(requireInt(row, "start"));
-    p.stop = dateTimeFromSeconds(requireInt(row, "stop"));
-    p.sub_title = optionalText(row, "sub_title");
-    p.icon = optionalText(row, "icon");
-    p.actors = listFromText(row, "actors");
-    p.directors = listFromText(row, "directors");
-    p.producers = listFromText(row, "producers");
-    p.writers = listFromText(row, "writers");
-    p.season = optionalInt(row, "season");
-    p.episode = optionalInt(row, "episode");
-    p.rating = optionalText(row, "rating");
-    p.release_date = optionalText(row, "release_date");
-    p.categories = listFromText(row, "categories");
+    EpgProgramme p = programmeFromMap(row, "epg row", listFromText);
+    // A stored programme without a description reads as one with an empty description.
+    p.description = p.description.value_or(QString());
     return p;
 }
 
 EpgProgramme epgProgrammeFromPanelJson(const RecordMap &object)
 {
-    requireObject(object, "EPG programme");
-    EpgProgramme p;
-    p.id = requireText(object, "id");
-    p.title = requireText(object, "title");
-    p.description = optionalText(object, "description");
-    p.start = dateTimeFromSeconds(requireInt(object, "start"));
-    p.stop = dateTimeFromSeconds(requireInt(object, "stop"));
-    p.sub_title = optionalText(object, "sub_title");
-    p.icon = optionalText(object, "icon");
-    p.actors = listMember(object, "actors");
-    p.directors = listMember(object, "directors");
-    p.producers = listMember(object, "producers");
-    p.writers = listMember(object, "writers");
-    p.season = optionalInt(object, "season");
-    p.episode = optionalInt(object, "episode");
-    p.rating = optionalText(object, "rating");
-    p.release_date = optionalText(object, "release_date");
-    p.categories = listMember(object, "categories");
-    return p;
+    return programmeFromMap(object, "EPG programme", listMember);
 }
 
 namespace {
