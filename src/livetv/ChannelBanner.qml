@@ -27,24 +27,24 @@ Item {
         id: panel
         objectName: "bannerPanel"
         width: root.width * 0.86
-        height: content.implicitHeight + 2 * 13.5
+        height: content.implicitHeight + 2 * Theme.scaled(10)
         anchors.horizontalCenter: parent.horizontalCenter
         // Slide 0 puts the panel one height below its place at the bottom edge.
         y: root.height - height * root.banner.slide
         visible: root.banner.slide > 0
-        radius: 13.5
+        radius: Theme.scaled(10)
         color: Qt.rgba(Theme.backgroundColour.r, Theme.backgroundColour.g, Theme.backgroundColour.b, 0.94)
 
         Column {
             id: content
-            x: 20.25
-            y: 13.5
-            width: parent.width - 2 * 20.25
-            spacing: 6.75
+            x: Theme.scaled(15)
+            y: Theme.scaled(10)
+            width: parent.width - 2 * Theme.scaled(15)
+            spacing: Theme.spacingSmall
 
             Row {
                 width: parent.width
-                spacing: 13.5
+                spacing: Theme.spacingMedium
 
                 ChannelLogo {
                     id: logo
@@ -56,7 +56,7 @@ Item {
                     objectName: "bannerPreviousArrow"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 40
-                    height: 54
+                    height: Theme.controlHeight
                     opacity: root.banner.previousArrowShown ? 1 : 0
                     enabled: root.banner.previousArrowShown
                     onTapped: root.banner.stepProgramme(-1)
@@ -69,7 +69,7 @@ Item {
                 ProgrammeProgressRow {
                     objectName: "bannerProgramme"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - logo.width - 2 * 40 - 3 * 13.5
+                    width: parent.width - logo.width - 2 * 40 - 3 * Theme.scaled(10)
                     channelName: root.banner.channelName
                     shown: root.banner.programmeLineShown
                     line: root.banner.programmeLine
@@ -81,7 +81,7 @@ Item {
                     objectName: "bannerNextArrow"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 40
-                    height: 54
+                    height: Theme.controlHeight
                     opacity: root.banner.nextArrowShown ? 1 : 0
                     enabled: root.banner.nextArrowShown
                     onTapped: root.banner.stepProgramme(1)
@@ -94,7 +94,7 @@ Item {
             }
 
             Row {
-                spacing: 6.75
+                spacing: Theme.spacingSmall
 
                 VolumeControl {
                     volume: root.banner.volume

@@ -48,7 +48,7 @@ Item {
         }
 
         // Every row has the same height, so a row's place is its index times that height.
-        readonly property real rowHeight: 64 * 1.35 + 2 * 1.35
+        readonly property real rowHeight: Theme.scaled(64) + Theme.scaled(2)
         function offsetFor(row, alignment) { return Math.max(0, Math.min(row * rowHeight - alignment * height, contentHeight - height)) }
 
         NumberAnimation {

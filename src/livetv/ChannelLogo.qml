@@ -12,15 +12,15 @@ Item {
     readonly property real horizontalPadding: 5
     readonly property real boxHeight: 50
 
-    implicitWidth: size * 1.35
-    implicitHeight: (boxHeight + 2 * verticalPadding) * 1.35
+    implicitWidth: size * Theme.displayScale
+    implicitHeight: (boxHeight + 2 * verticalPadding) * Theme.displayScale
 
     NetworkImageView {
         anchors.fill: parent
-        anchors.leftMargin: root.horizontalPadding * 1.35
-        anchors.rightMargin: root.horizontalPadding * 1.35
-        anchors.topMargin: root.verticalPadding * 1.35
-        anchors.bottomMargin: root.verticalPadding * 1.35
+        anchors.leftMargin: root.horizontalPadding * Theme.displayScale
+        anchors.rightMargin: root.horizontalPadding * Theme.displayScale
+        anchors.topMargin: root.verticalPadding * Theme.displayScale
+        anchors.bottomMargin: root.verticalPadding * Theme.displayScale
         fixedHeight: height
         url: root.url
         errorImage: Component {

@@ -6,7 +6,7 @@ AppText {
     property int number: 0
     property bool selected: false
 
-    width: 40 * 1.35
+    width: Theme.scaled(40)
     height: implicitHeight
     text: String(number)
     size: 13

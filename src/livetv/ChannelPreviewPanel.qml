@@ -12,15 +12,15 @@ Item {
     required property ChannelPreviewPanelState panel
 
     readonly property real panelWidth: panel.fullScreen ? width
-                                       : panel.focusColumn < 0 ? 21.6 : Math.min(width, 0.45 * Window.width)
+                                       : panel.focusColumn < 0 ? Theme.scaled(16) : Math.min(width, 0.45 * Window.width)
 
     Column {
         id: column
-        x: root.width - width - (root.panel.fullScreen ? 0 : 6.75)
-        y: root.panel.fullScreen ? 0 : 6.75
-        width: root.panel.fullScreen ? root.width : root.panelWidth - 16.2
+        x: root.width - width - (root.panel.fullScreen ? 0 : Theme.scaled(5))
+        y: root.panel.fullScreen ? 0 : Theme.scaled(5)
+        width: root.panel.fullScreen ? root.width : root.panelWidth - Theme.scaled(12)
         height: root.height - y
-        spacing: 6.75
+        spacing: Theme.spacingSmall
 
         PlayerHostView {
             id: player
@@ -59,7 +59,7 @@ Item {
 
         Item {
             width: parent.width
-            height: Math.min(description.height, 48.6)
+            height: Math.min(description.height, Theme.scaled(36))
             visible: !root.panel.fullScreen && root.panel.showsProgramme && description.text.length > 0
             clip: true
             ProgrammeDescription {
@@ -76,7 +76,7 @@ Item {
             height: Math.max(0, column.height - y)
             visible: !root.panel.fullScreen && root.panel.showsProgramme
             clip: true
-            spacing: 2.7
+            spacing: Theme.scaled(2)
             model: root.panel.programmes
             currentIndex: root.panel.currentIndex
             highlightFollowsCurrentItem: false

@@ -27,24 +27,24 @@ TabChip {
     signal menuTapped()
 
     growth: 0.07
-    implicitHeight: 64 * 1.35 + 2 * insetY
+    implicitHeight: Theme.scaled(64) + 2 * insetY
 
     Rectangle {
         anchors.fill: parent
-        radius: 6.75
+        radius: Theme.scaled(5)
         color: root.playing ? "white" : Theme.backgroundColour
 
         Row {
             anchors.fill: parent
-            anchors.leftMargin: 6.75
-            anchors.rightMargin: 6.75
-            spacing: 6.75
+            anchors.leftMargin: Theme.spacingSmall
+            anchors.rightMargin: Theme.spacingSmall
+            spacing: Theme.spacingSmall
 
             ChannelNumberLabel {
                 id: numberLabel
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.showNumber
-                width: visible ? 40 * 1.35 : 0
+                width: visible ? Theme.scaled(40) : 0
                 number: root.number
                 selected: root.playing
             }
@@ -56,7 +56,7 @@ TabChip {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - logoBox.width - numberLabel.width - 2 * parent.spacing
-                spacing: 2.7
+                spacing: Theme.scaled(2)
 
                 ProgrammeTimeLabel {
                     width: parent.width
@@ -66,7 +66,7 @@ TabChip {
                 }
                 Row {
                     width: parent.width
-                    spacing: 6.75
+                    spacing: Theme.spacingSmall
                     AppText {
                         id: nameLabel
                         anchors.verticalCenter: parent.verticalCenter
@@ -92,14 +92,14 @@ TabChip {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: root.favourite
                             glyph: Icons.solid(0xF004)
-                            size: 13.5
+                            size: Theme.scaled(10)
                             colour: Theme.accentColour
                         }
                         AppIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: root.child
                             glyph: Icons.solid(0xF1AE)
-                            size: 13.5
+                            size: Theme.scaled(10)
                             colour: Theme.markerGreen
                         }
                         FocusableBox {
@@ -108,7 +108,7 @@ TabChip {
                             onTapped: root.menuTapped()
                             AppIcon {
                                 glyph: Icons.solid(0xF013)
-                                size: 18.9
+                                size: Theme.scaled(14)
                                 colour: root.ink
                             }
                         }

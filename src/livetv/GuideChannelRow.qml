@@ -9,7 +9,7 @@ Item {
 
     required property GuideGridState grid
     required property int rowIndex
-    readonly property real u: 1.35
+    readonly property real u: Theme.displayScale
     readonly property real stripLeft: 155 * u
 
     height: (68 + (rowState.last ? 10 : 5)) * u

@@ -8,7 +8,7 @@ Item {
 
     required property GuideGridState grid
     required property real stripLeft
-    readonly property real u: 1.35
+    readonly property real u: Theme.displayScale
 
     height: 21 * u
 

@@ -8,7 +8,7 @@ Item {
     id: root
 
     required property GuideGridState grid
-    readonly property real u: 1.35
+    readonly property real u: Theme.displayScale
 
     clip: true
     enabled: false

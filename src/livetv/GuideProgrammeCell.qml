@@ -21,7 +21,7 @@ Item {
     // The grid's keys are on the rows (not on the day button, the menu bar or a panel).
     required property bool rowsLit
 
-    readonly property real u: 1.35
+    readonly property real u: Theme.displayScale
     readonly property bool focused: row.focused && row.focusedProgramme === programme && rowsLit
     readonly property bool focusLook: focused
     // The title of a programme begun left of the view starts at the view's edge.
@@ -37,7 +37,7 @@ Item {
         anchors.fill: parent
         radius: 7 * root.u
         color: hover.hovered ? Theme.hoverColour : root.now ? Theme.surfaceColour : Theme.backgroundColour
-        border.width: 2.7
+        border.width: Theme.scaled(2)
         property real lit: root.focused ? 1 : 0
         Behavior on lit { NumberAnimation { duration: 200 } }
         border.color: Qt.tint(Theme.surfaceColour, Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, lit))

@@ -10,7 +10,7 @@ Item {
 
     required property GuideGridState grid
     required property real viewportWidth
-    readonly property real u: 1.35
+    readonly property real u: Theme.displayScale
 
     height: (13 + 16) * u
 

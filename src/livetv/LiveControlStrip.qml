@@ -14,15 +14,15 @@ Rectangle {
     objectName: "liveControlStrip"
     // The preview shrinks to a narrow strip while the menu bar has the focus.
     clip: true
-    implicitHeight: 54 + 2 * 6.75
+    implicitHeight: Theme.controlHeight + 2 * Theme.scaled(5)
     color: Qt.rgba(Theme.surfaceColour.r, Theme.surfaceColour.g, Theme.surfaceColour.b, 0.8)
     opacity: overlay.controlsShown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 200 } }
 
     Row {
-        x: 6.75
+        x: Theme.scaled(5)
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6.75
+        spacing: Theme.spacingSmall
 
         VolumeControl {
             volume: root.overlay.volume
@@ -41,9 +41,9 @@ Rectangle {
 
     Row {
         anchors.right: parent.right
-        anchors.rightMargin: 6.75
+        anchors.rightMargin: Theme.spacingSmall
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6.75
+        spacing: Theme.spacingSmall
 
         PlayerIconButton {
             objectName: "stripFullScreenButton"

@@ -27,23 +27,23 @@ FocusPanel {
 
         Column {
             anchors.fill: parent
-            anchors.margins: 27
-            spacing: 13.5
+            anchors.margins: Theme.spacingWide
+            spacing: Theme.spacingMedium
 
             Row {
                 id: fieldRow
                 width: parent.width
-                spacing: 13.5
+                spacing: Theme.spacingMedium
                 FocusIconButton {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 67.5
-                    height: 60.75
+                    width: Theme.scaled(50)
+                    height: Theme.scaled(45)
                     compact: true
                     icon: Icons.material(0xE092)
                     onTapped: root.panel.tapBack()
                 }
                 TextInputField {
-                    width: parent.width - 67.5 - 13.5
+                    width: parent.width - Theme.scaled(50) - Theme.scaled(10)
                     hint: "Search"
                     icon: Icons.material(0xE567)
                     active: root.panel.fieldFocused && root.panel.visible
@@ -85,7 +85,7 @@ FocusPanel {
                     onTapped: root.panel.tapResult(index)
                 }
 
-                readonly property real rowHeight: 64 * 1.35 + 2 * 1.35
+                readonly property real rowHeight: Theme.scaled(64) + Theme.scaled(2)
                 function offsetFor(row) { return Math.max(-topMargin, Math.min(row * rowHeight - topMargin, contentHeight - height)) }
 
                 NumberAnimation {

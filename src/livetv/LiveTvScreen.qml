@@ -31,7 +31,7 @@ Item {
             height: parent.height
             AppText {
                 anchors.top: parent.top
-                anchors.topMargin: 27
+                anchors.topMargin: Theme.spacingWide
                 width: parent.width
                 height: implicitHeight
                 visible: !root.state.fullScreen && !root.state.preview.playerHost.hasStreamAddress

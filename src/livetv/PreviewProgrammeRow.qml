@@ -12,17 +12,17 @@ FocusableBox {
     property string title: ""
     readonly property color ink: selected ? Theme.backgroundColour : "white"
 
-    implicitHeight: 40 * 1.35
+    implicitHeight: Theme.controlHeight
 
     Rectangle {
         anchors.fill: parent
-        radius: 6.75
+        radius: Theme.scaled(5)
         color: root.selected ? "white" : Theme.tileColour
         Row {
             anchors.fill: parent
-            anchors.leftMargin: 13.5
-            anchors.rightMargin: 13.5
-            spacing: 6.75
+            anchors.leftMargin: Theme.spacingMedium
+            anchors.rightMargin: Theme.spacingMedium
+            spacing: Theme.spacingSmall
             AppText {
                 id: start
                 anchors.verticalCenter: parent.verticalCenter
@@ -38,7 +38,7 @@ FocusableBox {
                 visible: root.catchup
                 width: visible ? size : 0
                 glyph: Icons.solid(0xF017)
-                size: 13.5
+                size: Theme.scaled(10)
                 colour: root.ink
             }
             AppText {

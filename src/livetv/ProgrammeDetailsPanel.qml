@@ -24,8 +24,8 @@ Rectangle {
     Column {
         id: column
         anchors.centerIn: parent
-        width: parent.width - 2 * 135
-        spacing: 6.75
+        width: parent.width - 2 * Theme.scaled(100)
+        spacing: Theme.spacingSmall
 
         AppText {
             width: parent.width
@@ -38,10 +38,10 @@ Rectangle {
         NetworkImageView {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.details.icon.length > 0
-            width: 162
-            height: visible ? 162 : 0
-            fixedWidth: 162
-            fixedHeight: 162
+            width: Theme.scaled(120)
+            height: visible ? Theme.scaled(120) : 0
+            fixedWidth: Theme.scaled(120)
+            fixedHeight: Theme.scaled(120)
             url: root.details.icon
         }
         AppText {
@@ -51,7 +51,7 @@ Rectangle {
             size: 14
             alignment: Qt.AlignHCenter | Qt.AlignVCenter
         }
-        Item { width: 1; height: 6.75 }
+        Item { width: 1; height: Theme.scaled(5) }
         AppText {
             width: parent.width
             visible: text.length > 0
@@ -68,7 +68,7 @@ Rectangle {
             size: 13
             alignment: Qt.AlignHCenter | Qt.AlignVCenter
         }
-        Item { width: 1; height: 6.75 }
+        Item { width: 1; height: Theme.scaled(5) }
         AppText {
             width: parent.width
             visible: text.length > 0
@@ -79,7 +79,7 @@ Rectangle {
             weight: Font.Light
             alignment: Qt.AlignHCenter | Qt.AlignTop
         }
-        Item { width: 1; height: 6.75 }
+        Item { width: 1; height: Theme.scaled(5) }
         Repeater {
             model: [root.details.directorsLine, root.details.actorsLine, root.details.producersLine, root.details.writersLine]
             delegate: AppText {
@@ -92,7 +92,7 @@ Rectangle {
                 alignment: Qt.AlignHCenter | Qt.AlignVCenter
             }
         }
-        Item { width: 1; height: 6.75 }
+        Item { width: 1; height: Theme.scaled(5) }
         AppText {
             width: parent.width
             visible: text.length > 0
@@ -109,20 +109,20 @@ Rectangle {
             size: 12
             alignment: Qt.AlignHCenter | Qt.AlignVCenter
         }
-        Item { width: 1; height: 13.5 }
+        Item { width: 1; height: Theme.scaled(10) }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 27
+            spacing: Theme.spacingWide
             FocusTextButton {
                 visible: root.details.playButtonShown
-                designWidth: 150 / 1.35
+                designWidth: 150 / Theme.displayScale
                 label: root.details.playLabel
                 icon: Icons.material(0xE4CB)
                 highlighted: root.details.focusedButton === 0
                 onTapped: root.details.tapPlay()
             }
             FocusTextButton {
-                designWidth: 150 / 1.35
+                designWidth: 150 / Theme.displayScale
                 label: "Close"
                 highlighted: root.details.focusedButton === 1
                 onTapped: root.details.tapClose()

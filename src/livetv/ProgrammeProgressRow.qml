@@ -29,7 +29,7 @@ Column {
         objectName: "bannerProgrammeLine"
         width: parent.width
         visible: root.shown && root.line.length > 0
-        spacing: 6.75
+        spacing: Theme.spacingSmall
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.catchup
@@ -37,7 +37,7 @@ Column {
             size: 18
         }
         AppText {
-            width: parent.width - (root.catchup ? 18 + 6.75 : 0)
+            width: parent.width - (root.catchup ? 18 + Theme.scaled(5) : 0)
             height: implicitHeight
             text: root.line
             size: 15
@@ -60,6 +60,6 @@ Column {
         width: parent.width
         visible: root.shown && root.description.length > 0 && progress > 0 && progress < 1
         progress: root.progress
-        lineHeight: 5.4
+        lineHeight: Theme.scaled(4)
     }
 }

@@ -22,8 +22,8 @@ Item {
         }
 
         Loader {
-            x: 13.5
-            width: parent.width - 27
+            x: Theme.scaled(10)
+            width: parent.width - Theme.scaled(20)
             height: parent.height - bar.height
             active: root.state.loaded && root.state.hasPlaylist
             sourceComponent: GuideGrid { grid: root.state.grid }

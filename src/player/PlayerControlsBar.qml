@@ -82,8 +82,8 @@ Item {
 
     PlayerSquareButton {
         objectName: "closeButton"
-        x: 20.25
-        y: 20.25
+        x: Theme.scaled(15)
+        y: Theme.scaled(15)
         keyFocused: root.focusedButton === PlayerScreenState.BarClose
         hoverShown: !root.keysInBar
         onActivated: root.closeClicked()
@@ -94,14 +94,14 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 27
-        anchors.rightMargin: 27
-        anchors.bottomMargin: 20.25
+        anchors.leftMargin: Theme.spacingWide
+        anchors.rightMargin: Theme.spacingWide
+        anchors.bottomMargin: Theme.spacingLarge
 
         AppText {
             objectName: "title"
-            x: 20.25
-            width: parent.width - 40.5
+            x: Theme.scaled(15)
+            width: parent.width - Theme.scaled(30)
             text: root.title
             size: 30
             weight: 800
@@ -197,7 +197,7 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: leftGroup.bottom
                 anchors.bottomMargin: 15
-                spacing: 6.75
+                spacing: Theme.spacingSmall
                 PlayerLabelButton {
                     objectName: "button8"
                     keyFocused: root.focusedButton === 8
@@ -221,8 +221,8 @@ Item {
             id: seekSlider
             objectName: "seekSlider"
             visible: !root.errorShown
-            x: 20.25
-            width: parent.width - 40.5
+            x: Theme.scaled(15)
+            width: parent.width - Theme.scaled(30)
             from: 0
             to: 100
             onMoved: root.sliderDragged(value)
@@ -238,7 +238,7 @@ Item {
         AppText {
             objectName: "timeLine"
             visible: !root.errorShown
-            x: 20.25
+            x: Theme.scaled(15)
             text: PlayerControls.timeLine(root.positionMs, root.durationMs)
             size: 18
             colour: Qt.rgba(1, 1, 1, 0xB3 / 255)

@@ -8,7 +8,7 @@ Item {
 
     property bool selected: false
     property var glyph: null
-    property real iconSize: 27
+    property real iconSize: Theme.scaled(20)
     property bool noInset: false
     property bool keyFocused: false
     property bool hoverShown: true
@@ -16,15 +16,15 @@ Item {
 
     signal activated()
 
-    implicitWidth: 54 + (noInset ? 0 : 20.25)
-    implicitHeight: 54 + (noInset ? 0 : 20.25 + 15)
+    implicitWidth: Theme.scaled(40) + (noInset ? 0 : Theme.scaled(15))
+    implicitHeight: Theme.controlHeight + (noInset ? 0 : Theme.scaled(15) + 15)
 
     PlayerButtonBase {
         id: button
-        x: root.noInset ? 0 : 20.25
-        y: root.noInset ? 0 : 20.25
-        width: 54
-        height: 54
+        x: root.noInset ? 0 : Theme.scaled(15)
+        y: root.noInset ? 0 : Theme.scaled(15)
+        width: Theme.scaled(40)
+        height: Theme.controlHeight
         selected: root.selected
         keyFocused: root.keyFocused
         hoverShown: root.hoverShown
@@ -33,7 +33,7 @@ Item {
         AppIcon {
             anchors.centerIn: parent
             glyph: root.glyph
-            size: root.iconSize * 1.35
+            size: root.iconSize * Theme.displayScale
             colour: "white"
         }
     }

@@ -7,8 +7,8 @@ PlayerButtonBase {
 
     property string label: ""
 
-    implicitWidth: row.implicitWidth + 2 * 13.5
-    implicitHeight: 54
+    implicitWidth: row.implicitWidth + 2 * Theme.scaled(10)
+    implicitHeight: Theme.controlHeight
     width: implicitWidth
     height: implicitHeight
 
@@ -32,7 +32,7 @@ PlayerButtonBase {
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             glyph: Icons.material(0xE5BD)
-            size: 47.25
+            size: Theme.scaled(35)
             colour: "white"
         }
     }

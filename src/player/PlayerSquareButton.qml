@@ -5,15 +5,15 @@ import Tarnovelle.Views
 PlayerButtonBase {
     id: root
 
-    implicitWidth: 54
-    implicitHeight: 54
+    implicitWidth: Theme.scaled(40)
+    implicitHeight: Theme.controlHeight
     width: implicitWidth
     height: implicitHeight
 
     AppIcon {
         anchors.centerIn: parent
         glyph: Icons.material(0xE092)
-        size: 47.25
+        size: Theme.scaled(35)
         colour: "white"
     }
 }

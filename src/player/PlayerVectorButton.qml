@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnovelle.Views
 
 // The play/pause button: the morphing icon driven by the screen's play/pause animation.
 Item {
@@ -12,15 +13,15 @@ Item {
 
     signal activated()
 
-    implicitWidth: 54 + 20.25
-    implicitHeight: 54 + 20.25 + 15
+    implicitWidth: Theme.scaled(40) + Theme.scaled(15)
+    implicitHeight: Theme.controlHeight + Theme.scaled(15) + 15
 
     PlayerButtonBase {
         id: button
-        x: 20.25
-        y: 20.25
-        width: 54
-        height: 54
+        x: Theme.scaled(15)
+        y: Theme.scaled(15)
+        width: Theme.scaled(40)
+        height: Theme.controlHeight
         selected: root.selected
         keyFocused: root.keyFocused
         hoverShown: root.hoverShown
@@ -28,8 +29,8 @@ Item {
 
         PlayPauseIcon {
             anchors.centerIn: parent
-            width: 47.25 * 0.75
-            height: 47.25 * 0.75
+            width: Theme.scaled(35) * 0.75
+            height: Theme.scaled(35) * 0.75
             progress: root.animation
         }
     }

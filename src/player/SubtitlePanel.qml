@@ -26,9 +26,9 @@ Item {
 
     Row {
         id: header
-        x: 27
-        y: 27
-        spacing: 13.5
+        x: Theme.scaled(20)
+        y: Theme.scaled(20)
+        spacing: Theme.spacingMedium
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             glyph: Icons.material(0xE619)
@@ -50,8 +50,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 13.5
-        anchors.rightMargin: 13.5
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.rightMargin: Theme.spacingMedium
         clip: true
         model: root.state ? root.state.rows : null
         boundsBehavior: Flickable.StopAtBounds
@@ -68,7 +68,7 @@ Item {
 
             Rectangle {
                 anchors.fill: parent
-                radius: 9.45
+                radius: Theme.scaled(7)
                 color: row.focused ? "white" : Theme.tileColour
                 AppText {
                     anchors.fill: parent

@@ -52,7 +52,7 @@ Item {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: root.state ? root.state.subtitleColour : "white"
-            font.pixelSize: root.state ? root.state.subtitleFontSize : 43.2
+            font.pixelSize: root.state ? root.state.subtitleFontSize : Theme.scaled(32)
             font.weight: Font.Normal
             font.letterSpacing: 0
             font.wordSpacing: 0
@@ -67,7 +67,7 @@ Item {
 
         Spinner {
             anchors.centerIn: parent
-            size: 175.5
+            size: Theme.scaled(130)
             colour: Theme.accentColour
         }
     }

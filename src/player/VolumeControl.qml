@@ -10,7 +10,7 @@ Item {
 
     property real volume: 0
     property bool noInset: false
-    property real iconSize: 27
+    property real iconSize: Theme.scaled(20)
     property bool keyFocused: false
     property bool hoverShown: true
     property bool levelShown: false
@@ -19,7 +19,7 @@ Item {
 
     signal volumeChosen(real value)
 
-    implicitWidth: icon.implicitWidth + 6.75 + 135
+    implicitWidth: icon.implicitWidth + Theme.scaled(5) + Theme.scaled(100)
     implicitHeight: icon.implicitHeight
 
     PlayerIconButton {
@@ -35,9 +35,9 @@ Item {
     PlayerSlider {
         id: slider
         objectName: "volumeSlider"
-        x: icon.width + 6.75
-        y: (root.noInset ? 0 : 20.25) + (54 - height) / 2
-        width: 135
+        x: icon.width + Theme.scaled(5)
+        y: (root.noInset ? 0 : Theme.scaled(15)) + (Theme.scaled(40) - height) / 2
+        width: Theme.scaled(100)
         from: 0
         to: 100
         stepSize: 0.5

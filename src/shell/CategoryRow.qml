@@ -15,11 +15,11 @@ TabChip {
 
     growth: 0.02
     divider: true
-    implicitHeight: 54
+    implicitHeight: Theme.controlHeight
 
     Rectangle {
         anchors.fill: parent
-        radius: 5.4
+        radius: Theme.scaled(4)
         color: root.lightStyle ? "white" : Theme.backgroundColour
         AppText {
             id: nameText
@@ -37,7 +37,7 @@ TabChip {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.favourites
             glyph: Icons.material(0xE87D)
-            size: 13.5 * 1.35
+            size: Theme.scaled(13.5)
             colour: Theme.accentColour
         }
         AppText {

@@ -18,10 +18,10 @@ Item {
             width: root.width * (root.state.focusArea !== 1 ? 2 : 1) / (root.state.listShown ? (root.state.focusArea !== 1 ? 3 : 2) : 2)
             Column {
                 anchors.fill: parent
-                anchors.margins: 27
+                anchors.margins: Theme.spacingWide
                 // Below the back button.
-                anchors.topMargin: 81
-                spacing: 6.75
+                anchors.topMargin: Theme.scaled(60)
+                spacing: Theme.spacingSmall
                 Repeater {
                     model: root.state.tabs
                     delegate: FocusableBox {
@@ -31,18 +31,18 @@ Item {
                         readonly property bool cursor: index === root.state.tabCursor && root.state.focusArea >= 0
                         readonly property color ink: cursor ? Theme.backgroundColour : index === 0 ? "white" : Theme.dimWhite
                         width: parent.width
-                        height: 54
+                        height: Theme.controlHeight
                         onTapped: root.state.chooseTab(index)
                         Rectangle {
                             anchors.fill: parent
-                            radius: 13.5
+                            radius: Theme.scaled(10)
                             color: cursor ? "white" : index === 0 ? Theme.selectedRowColour : "transparent"
                         }
                         Row {
-                            x: 13.5
+                            x: Theme.scaled(10)
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: 13.5
-                            AppIcon { glyph: icon; size: 27; colour: ink }
+                            spacing: Theme.spacingMedium
+                            AppIcon { glyph: icon; size: Theme.scaled(20); colour: ink }
                             AppText { text: label; size: 16; colour: ink; anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
@@ -59,7 +59,7 @@ Item {
             ListView {
                 id: list
                 anchors.fill: parent
-                anchors.topMargin: 27
+                anchors.topMargin: Theme.spacingWide
                 clip: true
                 model: root.state.rows
                 delegate: FocusableBox {
@@ -70,16 +70,16 @@ Item {
                     required property int index
                     readonly property bool lit: root.state.focusArea === 1 && index === root.state.focusedRow
                     width: list.width
-                    height: 54 + (divider ? 8 : 0)
+                    height: Theme.controlHeight + (divider ? 8 : 0)
                     onTapped: root.state.activateRow(index)
                     Rectangle {
-                        x: 13.5
-                        width: parent.width - 27
-                        height: 54
-                        radius: 13.5
+                        x: Theme.scaled(10)
+                        width: parent.width - Theme.scaled(20)
+                        height: Theme.controlHeight
+                        radius: Theme.scaled(10)
                         color: lit ? "white" : "transparent"
                         AppText {
-                            x: 13.5
+                            x: Theme.scaled(10)
                             width: parent.width - 90
                             anchors.verticalCenter: parent.verticalCenter
                             text: title
@@ -97,8 +97,8 @@ Item {
                     Rectangle {
                         visible: divider
                         y: 58
-                        x: 27
-                        width: parent.width - 54
+                        x: Theme.scaled(20)
+                        width: parent.width - Theme.scaled(40)
                         height: 1
                         color: "grey"
                     }
@@ -114,8 +114,8 @@ Item {
 
     FocusIconButton {
         objectName: "backButton"
-        x: 13.5
-        y: 13.5
+        x: Theme.scaled(10)
+        y: Theme.scaled(10)
         highlighted: root.state.focusArea < 0
         icon: Icons.material(0xE5C4)
         onTapped: root.state.tapBack()

@@ -24,12 +24,12 @@ Item {
 
             Image {
                 anchors.horizontalCenter: parent.horizontalCenter
-                height: 40.5
+                height: Theme.scaled(30)
                 fillMode: Image.PreserveAspectFit
                 source: screen.state.logo
                 asynchronous: true
             }
-            Item { visible: screen.state.showWelcome; width: 1; height: 13.5 }
+            Item { visible: screen.state.showWelcome; width: 1; height: Theme.scaled(10) }
             AppText {
                 visible: screen.state.showWelcome
                 width: parent.width
@@ -38,12 +38,12 @@ Item {
                 bold: true
                 alignment: Qt.AlignHCenter | Qt.AlignVCenter
             }
-            Item { width: 1; height: 27 }
+            Item { width: 1; height: Theme.scaled(20) }
 
             Column {
                 id: form
-                width: Math.max(screen.width * 0.6, 945)
-                spacing: 20.25
+                width: Math.max(screen.width * 0.6, Theme.scaled(700))
+                spacing: Theme.spacingLarge
 
                 TextInputField {
                     width: parent.width
@@ -82,10 +82,10 @@ Item {
 
     FocusIconButton {
         visible: screen.state.showBackButton
-        x: 13.5
-        y: 13.5
-        width: 74.25
-        height: 108
+        x: Theme.scaled(10)
+        y: Theme.scaled(10)
+        width: Theme.scaled(55)
+        height: Theme.scaled(80)
         icon: Icons.material(0xE092)
         highlighted: screen.state.selectedRow === -1
         onTapped: screen.state.closePage()

@@ -32,8 +32,8 @@ FocusPanel {
 
             Column {
                 anchors.fill: parent
-                anchors.leftMargin: 5.4
-                anchors.rightMargin: 5.4
+                anchors.leftMargin: Theme.scaled(4)
+                anchors.rightMargin: Theme.scaled(4)
 
                 Row {
                     id: filterRow

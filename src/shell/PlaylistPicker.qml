@@ -10,19 +10,19 @@ PickerPanel {
         required property var model
         required property int index
         width: ListView.view ? ListView.view.width : 0
-        height: 54
+        height: Theme.controlHeight
         scale: 1.05
         onTapped: root.picker.chooseRow(index)
         Rectangle {
             anchors.fill: parent
             anchors.margins: 4
-            radius: 13.5
+            radius: Theme.scaled(10)
             color: "white"
             border.color: index === root.picker.keyRow ? Theme.accentColour : Qt.rgba(0, 0, 0, 0.1)
-            border.width: index === root.picker.keyRow ? 2.7 : 1
+            border.width: index === root.picker.keyRow ? Theme.scaled(2) : 1
             AppText {
-                x: 13.5
-                width: parent.width - 27
+                x: Theme.scaled(10)
+                width: parent.width - Theme.scaled(20)
                 anchors.verticalCenter: parent.verticalCenter
                 text: model.label
                 size: 16

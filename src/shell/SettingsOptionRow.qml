@@ -16,20 +16,20 @@ FocusableBox {
     readonly property bool marked: opened || highlighted
     readonly property color ink: lit ? Theme.backgroundColour : marked ? "white" : Theme.dimWhite
 
-    implicitHeight: 54
+    implicitHeight: Theme.controlHeight
 
     Rectangle {
         anchors.fill: parent
-        radius: 13.5
+        radius: Theme.scaled(10)
         color: root.lit ? "white" : root.marked ? Theme.selectedRowColour : root.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
     }
     Row {
         anchors.verticalCenter: parent.verticalCenter
-        x: 13.5
-        spacing: 13.5
+        x: Theme.scaled(10)
+        spacing: Theme.spacingMedium
         AppIcon {
             glyph: root.glyph
-            size: 24.3
+            size: Theme.scaled(18)
             colour: root.ink
             anchors.verticalCenter: parent.verticalCenter
         }

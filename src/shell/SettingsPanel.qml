@@ -20,13 +20,13 @@ Item {
         id: list
         visible: root.panel.present
         anchors.fill: parent
-        anchors.margins: 13.5
+        anchors.margins: Theme.spacingMedium
         clip: true
         spacing: 4
         model: root.panel.rows
         footer: Column {
-            topPadding: 13.5
-            leftPadding: 13.5
+            topPadding: Theme.spacingMedium
+            leftPadding: Theme.spacingMedium
             spacing: 4
             Repeater {
                 model: root.panel.infoLines

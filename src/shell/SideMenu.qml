@@ -8,7 +8,7 @@ Item {
 
     required property SideMenuState menu
 
-    implicitHeight: 81
+    implicitHeight: Theme.scaled(60)
     width: parent ? parent.width : 0
 
     // A backdrop of its own: where the bar comes down over a page, the page's text never shows
@@ -20,11 +20,11 @@ Item {
 
     Row {
         anchors.verticalCenter: parent.verticalCenter
-        x: 27
-        spacing: 13.5
+        x: Theme.scaled(20)
+        spacing: Theme.spacingMedium
 
         Image {
-            width: 108; height: 54
+            width: Theme.scaled(80); height: Theme.scaled(40)
             source: root.menu.logo
             fillMode: Image.PreserveAspectFit
             asynchronous: true

@@ -16,24 +16,24 @@ FocusableBox {
     readonly property bool focusLook: keyed
     readonly property color ink: lit || selected ? Theme.backgroundColour : Theme.dimWhite
 
-    implicitWidth: content.implicitWidth + 27
-    implicitHeight: 43.2
+    implicitWidth: content.implicitWidth + Theme.scaled(20)
+    implicitHeight: Theme.scaled(32)
     scale: lit ? 1.2 : 1
     Behavior on scale { NumberAnimation { duration: 200 } }
 
     Rectangle {
         anchors.fill: parent
-        radius: root.pill ? height / 2 : 10.8
+        radius: root.pill ? height / 2 : Theme.scaled(8)
         color: root.lit ? "white" : root.selected ? Qt.rgba(1, 1, 1, 0.54) : root.hovered ? Qt.rgba(1, 1, 1, 0.15) : "transparent"
     }
     Row {
         id: content
         anchors.centerIn: parent
-        spacing: 6.75
+        spacing: Theme.spacingSmall
         AppIcon {
             visible: root.glyph !== null
             glyph: root.glyph
-            size: 24.3
+            size: Theme.scaled(18)
             colour: root.ink
             anchors.verticalCenter: parent.verticalCenter
         }

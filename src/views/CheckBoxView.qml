@@ -7,31 +7,31 @@ FocusableBox {
 
     property bool ticked: false
 
-    implicitWidth: 40.5 + 2 * 8.1
+    implicitWidth: Theme.scaled(30) + 2 * Theme.scaled(6)
     implicitHeight: implicitWidth
 
     Rectangle {
         id: outline
         anchors.centerIn: parent
-        width: Math.min(root.width, root.height) - 2 * 8.1
+        width: Math.min(root.width, root.height) - 2 * Theme.scaled(6)
         height: width
-        radius: 5.4
+        radius: Theme.scaled(4)
         color: "transparent"
-        border.width: 1.35
+        border.width: Theme.scaled(1)
         border.color: Theme.backgroundColour
 
         Rectangle {
             anchors.fill: parent
-            radius: 5.4
+            radius: Theme.scaled(4)
             color: root.ticked ? Theme.accentColour : Theme.surfaceColour
-            border.width: 4.05
+            border.width: Theme.scaled(3)
             border.color: "white"
 
             AppIcon {
                 anchors.centerIn: parent
                 visible: root.ticked
                 glyph: Icons.material(0xE156)
-                size: 24.3
+                size: Theme.scaled(18)
             }
         }
     }

@@ -25,7 +25,7 @@ FocusPanel {
             Item {
                 visible: ConfirmDialogController.hasTitle
                 width: 1
-                height: 13.5
+                height: Theme.scaled(10)
             }
             AppText {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -37,7 +37,7 @@ FocusPanel {
             }
             Item {
                 width: 1
-                height: 40.5
+                height: Theme.scaled(30)
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -51,7 +51,7 @@ FocusPanel {
                 }
                 Item {
                     visible: ConfirmDialogController.hasConfirm
-                    width: 13.5
+                    width: Theme.scaled(10)
                     height: 1
                 }
                 FocusTextButton {

@@ -8,17 +8,17 @@ Item {
 
     property string text: ""
     property bool wide: false
-    readonly property real badgeHeight: 27 * Theme.textSizeFactor
+    readonly property real badgeHeight: Theme.scaled(20) * Theme.textSizeFactor
 
-    implicitWidth: badge.width + (wide ? 27 : 20.25)
-    implicitHeight: badge.height + 6.75
+    implicitWidth: badge.width + (wide ? Theme.scaled(20) : Theme.scaled(15))
+    implicitHeight: badge.height + Theme.scaled(5)
 
     Item {
         id: badge
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 6.75
-        anchors.rightMargin: root.wide ? 27 : 20.25
+        anchors.topMargin: Theme.spacingSmall
+        anchors.rightMargin: root.wide ? Theme.spacingWide : Theme.spacingLarge
         width: label.implicitWidth + 2 * 4
         height: root.badgeHeight
 
@@ -33,8 +33,8 @@ Item {
                 startX: 0; startY: 0
                 PathLine { x: s.width - 7; y: 0 }
                 PathArc { x: s.width; y: 7; radiusX: 7; radiusY: 7 }
-                PathLine { x: s.width; y: s.height - 9.45 }
-                PathArc { x: s.width - 9.45; y: s.height; radiusX: 9.45; radiusY: 9.45 }
+                PathLine { x: s.width; y: s.height - Theme.scaled(7) }
+                PathArc { x: s.width - Theme.scaled(7); y: s.height; radiusX: Theme.scaled(7); radiusY: Theme.scaled(7) }
                 PathLine { x: 0; y: s.height }
                 PathLine { x: 0; y: 0 }
             }

@@ -8,10 +8,10 @@ Item {
     AppIcon {
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 6.75
-        anchors.rightMargin: 1.35
+        anchors.topMargin: Theme.spacingSmall
+        anchors.rightMargin: Theme.scaled(1)
         glyph: Icons.material(0xE25B)
-        size: 22.95
+        size: Theme.scaled(17)
         colour: Theme.accentColour
     }
 }

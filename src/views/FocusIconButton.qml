@@ -16,17 +16,17 @@ FocusableBox {
 
     Column {
         id: column
-        x: root.compact ? 0 : 13.5
-        y: root.compact ? 0 : 27
+        x: root.compact ? 0 : Theme.scaled(10)
+        y: root.compact ? 0 : Theme.scaled(20)
         width: Math.max(circle.width, caption.implicitWidth)
         height: root.height - y
-        spacing: 6.75
+        spacing: Theme.spacingSmall
 
         Rectangle {
             id: circle
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 47.25
-            height: 47.25
+            width: Theme.scaled(35)
+            height: Theme.scaled(35)
             radius: width / 2
             color: root.active ? "white" : root.hovered ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(1, 1, 1, 0)
             Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
@@ -34,7 +34,7 @@ FocusableBox {
             AppIcon {
                 anchors.centerIn: parent
                 glyph: root.icon
-                size: 27
+                size: Theme.scaled(20)
                 colour: root.active ? Theme.backgroundColour : Qt.rgba(1, 1, 1, 61 / 255)
             }
         }
@@ -52,6 +52,6 @@ FocusableBox {
         }
     }
 
-    implicitWidth: column.width + (compact ? 0 : 27)
-    implicitHeight: column.implicitHeight + (compact ? 0 : 27)
+    implicitWidth: column.width + (compact ? 0 : Theme.scaled(20))
+    implicitHeight: column.implicitHeight + (compact ? 0 : Theme.scaled(20))
 }

@@ -13,40 +13,40 @@ FocusableBox {
     readonly property bool active: highlighted
     readonly property bool focusLook: highlighted
 
-    implicitWidth: isNaN(designWidth) ? content.implicitWidth + 2 * 2.7 : designWidth * 1.35
-    implicitHeight: 60.75
+    implicitWidth: isNaN(designWidth) ? content.implicitWidth + 2 * Theme.scaled(2) : designWidth * Theme.displayScale
+    implicitHeight: Theme.scaled(45)
 
     Rectangle {
         anchors.fill: parent
-        radius: 6.75
-        border.width: 2.7
+        radius: Theme.scaled(5)
+        border.width: Theme.scaled(2)
         border.color: "white"
         color: root.active ? Theme.accentColour : root.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
 
         Row {
             id: content
             anchors.centerIn: parent
-            width: parent.width - 2 * 2.7
-            height: parent.height - 2 * 2.7
+            width: parent.width - 2 * Theme.scaled(2)
+            height: parent.height - 2 * Theme.scaled(2)
 
             // Round left corners, square right ones: the right rounding is clipped away.
             Item {
                 id: iconBox
                 visible: root.icon !== null
                 anchors.verticalCenter: parent.verticalCenter
-                width: visible ? 54 : 0
-                height: 54
+                width: visible ? Theme.scaled(40) : 0
+                height: Theme.controlHeight
                 clip: true
                 Rectangle {
                     width: parent.width + radius
                     height: parent.height
-                    radius: 5.4
+                    radius: Theme.scaled(4)
                     color: Qt.rgba(1, 1, 1, 26 / 255)
                 }
                 AppIcon {
                     anchors.centerIn: parent
                     glyph: root.icon
-                    size: 27
+                    size: Theme.scaled(20)
                 }
             }
 

@@ -16,7 +16,7 @@ FocusPanel {
                 id: spinner
                 anchors.horizontalCenter: parent.horizontalCenter
                 colour: Theme.accentColour
-                size: 175.5
+                size: Theme.scaled(130)
                 running: !spinnerWindow.covering
                 opacity: spinnerWindow.grabbing ? 0 : 1
             }

@@ -33,7 +33,7 @@ FocusPanel {
                 Item {
                     visible: OptionMenuController.hasSubtitle
                     width: 1
-                    height: 13.5
+                    height: Theme.scaled(10)
                 }
                 AppText {
                     visible: OptionMenuController.hasSubtitle
@@ -47,7 +47,7 @@ FocusPanel {
                 Item {
                     visible: OptionMenuController.hasSubtitle
                     width: 1
-                    height: 13.5
+                    height: Theme.scaled(10)
                 }
                 Repeater {
                     model: OptionMenuController.labels

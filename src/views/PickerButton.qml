@@ -11,15 +11,15 @@ FocusableBox {
     readonly property bool focusLook: highlighted
     readonly property color foreground: active ? "black" : Qt.rgba(1, 1, 1, 179 / 255)
 
-    implicitWidth: row.implicitWidth + 2 * 13.5 + 2 * 2.7
-    implicitHeight: 67.5 + 2 * 9.45
+    implicitWidth: row.implicitWidth + 2 * Theme.scaled(10) + 2 * Theme.scaled(2)
+    implicitHeight: Theme.scaled(50) + 2 * Theme.scaled(7)
 
     Rectangle {
         anchors.fill: parent
-        anchors.topMargin: 9.45
-        anchors.bottomMargin: 9.45
-        radius: 6.75
-        border.width: 2.7
+        anchors.topMargin: Theme.scaled(7)
+        anchors.bottomMargin: Theme.scaled(7)
+        radius: Theme.scaled(5)
+        border.width: Theme.scaled(2)
         border.color: Qt.rgba(1, 1, 1, 179 / 255)
         color: root.active ? "white" : root.hovered ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(1, 1, 1, 0)
         Behavior on color { ColorAnimation { duration: 100 } }
@@ -27,7 +27,7 @@ FocusableBox {
         Row {
             id: row
             anchors.left: parent.left
-            anchors.leftMargin: 13.5
+            anchors.leftMargin: Theme.spacingMedium
             anchors.verticalCenter: parent.verticalCenter
 
             AppText {
@@ -41,7 +41,7 @@ FocusableBox {
             AppIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: Icons.material(0xE098)
-                size: 40.5
+                size: Theme.scaled(30)
                 colour: root.foreground
             }
         }

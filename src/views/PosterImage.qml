@@ -26,7 +26,7 @@ Item {
             maskSource: Rectangle {
                 width: image.width
                 height: image.height
-                radius: 6.75
+                radius: Theme.scaled(5)
                 antialiasing: true
             }
         }

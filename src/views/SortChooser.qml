@@ -18,30 +18,30 @@ Item {
     signal optionChosen(string label)
 
     visible: shown
-    implicitWidth: shown ? chips.implicitWidth + 2 * 2.7 : 0
-    implicitHeight: shown ? 67.5 + 2 * 9.45 : 0
+    implicitWidth: shown ? chips.implicitWidth + 2 * Theme.scaled(2) : 0
+    implicitHeight: shown ? Theme.scaled(50) + 2 * Theme.scaled(7) : 0
 
     Rectangle {
         anchors.fill: parent
-        anchors.topMargin: 9.45
-        anchors.bottomMargin: 9.45
+        anchors.topMargin: Theme.scaled(7)
+        anchors.bottomMargin: Theme.scaled(7)
         visible: root.shown
-        radius: 6.75
+        radius: Theme.scaled(5)
         color: "transparent"
-        border.width: 2.7
+        border.width: Theme.scaled(2)
         border.color: "white"
         clip: true
 
         Row {
             id: chips
-            x: 2.7
+            x: Theme.scaled(2)
             anchors.verticalCenter: parent.verticalCenter
             Repeater {
                 model: root.options
                 SortChooserChip {
                     required property var model
                     required property int index
-                    height: 67.5 - 2 * 2.7
+                    height: Theme.scaled(50) - 2 * Theme.scaled(2)
                     focusColumn: root.focusColumn
                     focusRow: root.focusRow
                     ownColumn: root.ownColumn

@@ -25,7 +25,7 @@ FocusableBox {
 
     onTapped: selectDelay.restart()
     implicitWidth: content.implicitWidth + 2 * 12
-    implicitHeight: 67.5
+    implicitHeight: Theme.scaled(50)
 
     Timer {
         id: selectDelay
@@ -48,10 +48,10 @@ FocusableBox {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.icon !== null
                 glyph: root.icon
-                size: 24.3
+                size: Theme.scaled(18)
                 colour: root.foreground
             }
-            Item { width: 6.75; height: 1 }
+            Item { width: Theme.scaled(5); height: 1 }
             AppText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.label
@@ -60,12 +60,12 @@ FocusableBox {
                 alignment: Qt.AlignLeft | Qt.AlignVCenter
                 colour: root.foreground
             }
-            Item { visible: root.selected; width: 6.75; height: 1 }
+            Item { visible: root.selected; width: Theme.scaled(5); height: 1 }
             AppIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.selected
                 glyph: Icons.material(root.descending ? 0xE79F : 0xE796)
-                size: 24.3
+                size: Theme.scaled(18)
                 colour: root.foreground
             }
         }

@@ -7,7 +7,7 @@ Item {
     id: root
 
     property color colour: Theme.accentColour
-    property real size: 175.5
+    property real size: Theme.scaled(130)
     property real t
     // A spinner that stands still under a copy of itself turning elsewhere (SpinnerWindow).
     property bool running: true

@@ -18,18 +18,18 @@ Item {
 
     signal tapped()
 
-    readonly property real insetY: divider ? 4.05 : 1.35
-    implicitWidth: (frame.children.length > 0 ? frame.children[0].implicitWidth : 0) + 2 * 13.5
+    readonly property real insetY: divider ? Theme.scaled(3) : Theme.scaled(1)
+    implicitWidth: (frame.children.length > 0 ? frame.children[0].implicitWidth : 0) + 2 * Theme.scaled(10)
     implicitHeight: (frame.children.length > 0 ? frame.children[0].implicitHeight : 0) + 2 * insetY
 
     Item {
         id: body
         anchors.fill: parent
-        anchors.leftMargin: 13.5
-        anchors.rightMargin: 13.5
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.rightMargin: Theme.spacingMedium
         anchors.topMargin: root.insetY
         anchors.bottomMargin: root.insetY
-        scale: root.active ? 1 + root.growth * 1.35 : 1
+        scale: root.active ? 1 + root.growth * Theme.displayScale : 1
         Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
 
         RectangularGlow {
@@ -39,9 +39,9 @@ Item {
             visible: opacity > 0
             opacity: root.selected ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
-            glowRadius: 9.45 / 2 + 1.35
+            glowRadius: Theme.scaled(7) / 2 + Theme.scaled(1)
             spread: 0.2
-            cornerRadius: 9.45 + glowRadius
+            cornerRadius: Theme.scaled(7) + glowRadius
             color: Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, 0.5)
         }
 
@@ -52,16 +52,16 @@ Item {
 
         Rectangle {
             anchors.fill: parent
-            radius: 9.45
+            radius: Theme.scaled(7)
             visible: root.hovered && !root.selected
             color: Qt.rgba(1, 1, 1, 0.08)
         }
 
         Rectangle {
             anchors.fill: parent
-            radius: 9.45
+            radius: Theme.scaled(7)
             color: "transparent"
-            border.width: 2.7
+            border.width: Theme.scaled(2)
             border.color: root.active ? Theme.accentColour : "transparent"
             Behavior on border.color { ColorAnimation { duration: 200 } }
         }

@@ -50,33 +50,33 @@ Item {
             alignment: Qt.AlignLeft | Qt.AlignVCenter
             colour: root.highlighted ? "white" : Qt.rgba(1, 1, 1, 138 / 255)
         }
-        Item { visible: root.label.length > 0; width: 1; height: 5.4 }
+        Item { visible: root.label.length > 0; width: 1; height: Theme.scaled(4) }
 
         Rectangle {
             id: box
             width: parent.width
-            height: 60.75
-            radius: 6.75
+            height: Theme.scaled(45)
+            radius: Theme.scaled(5)
             color: "transparent"
-            border.width: 1.35
+            border.width: Theme.scaled(1)
             border.color: input.activeFocus || root.highlighted ? "white" : Qt.rgba(1, 1, 1, 138 / 255)
 
             AppIcon {
                 id: prefix
                 visible: root.icon !== null
-                x: 13.5
+                x: Theme.scaled(10)
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: root.icon
-                size: 27
+                size: Theme.scaled(20)
                 colour: Qt.rgba(1, 1, 1, 179 / 255)
             }
 
             TextInput {
                 id: input
                 anchors.left: root.icon !== null ? prefix.right : parent.left
-                anchors.leftMargin: root.icon !== null ? 13.5 + 20.25 : 20.25
+                anchors.leftMargin: root.icon !== null ? Theme.spacingMedium + Theme.spacingLarge : Theme.spacingLarge
                 anchors.right: parent.right
-                anchors.rightMargin: 20.25
+                anchors.rightMargin: Theme.spacingLarge
                 anchors.verticalCenter: parent.verticalCenter
                 color: "white"
                 selectByMouse: true

@@ -20,6 +20,16 @@ QtObject {
     readonly property real displayScale: AppTheme.displayScale
     readonly property real textSizeFactor: AppTheme.textSizeFactor
 
+    // Every spacing and size of the views is a design size times `displayScale`: the gaps the
+    // views share by name, any other size through `scaled`.
+    readonly property real spacingSmall: 5 * displayScale
+    readonly property real spacingMedium: 10 * displayScale
+    readonly property real spacingLarge: 15 * displayScale
+    readonly property real spacingWide: 20 * displayScale
+    // The height of a button or a list row.
+    readonly property real controlHeight: 40 * displayScale
+    function scaled(designSize) { return designSize * displayScale }
+
     // The application text theme: the 2018 type scale, every size times `displayScale`.
     // It reaches only what the toolkit draws itself, such as the text typed into a field.
     readonly property var textTheme: ({

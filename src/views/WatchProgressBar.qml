@@ -16,7 +16,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.leftMargin: 10
         anchors.rightMargin: 10
-        anchors.bottomMargin: 6.75
+        anchors.bottomMargin: Theme.spacingSmall
         height: 5
         radius: 2.5
         color: Theme.backgroundColour

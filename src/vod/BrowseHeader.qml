@@ -8,7 +8,7 @@ Item {
 
     required property CatalogBrowseScreenState state
 
-    implicitHeight: 86.4
+    implicitHeight: Theme.scaled(64)
 
     FocusableBox {
         id: categoryButton
@@ -16,13 +16,13 @@ Item {
         readonly property bool focusLook: highlighted
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
-        width: buttonContent.implicitWidth + 27
-        height: 54
+        width: buttonContent.implicitWidth + Theme.scaled(20)
+        height: Theme.controlHeight
         onTapped: root.state.tapCategoryButton()
 
         Rectangle {
             anchors.fill: parent
-            radius: 6.75
+            radius: Theme.scaled(5)
             color: categoryButton.highlighted ? "white" : categoryButton.hovered ? Qt.rgba(1, 1, 1, 0.15) : "transparent"
             Behavior on color { ColorAnimation { duration: 100 } }
             Row {
@@ -39,7 +39,7 @@ Item {
                 AppIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     glyph: Icons.material(0xE098)
-                    size: 27
+                    size: Theme.scaled(20)
                     colour: categoryButton.highlighted ? "black" : Qt.rgba(1, 1, 1, 0.7)
                 }
             }

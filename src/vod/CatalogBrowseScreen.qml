@@ -24,14 +24,14 @@ Item {
 
         Item {
             id: content
-            x: 2.7
-            width: parent.width - 5.4
+            x: Theme.scaled(2)
+            width: parent.width - Theme.scaled(4)
             height: parent.height - bar.height
 
             BrowseHeader {
                 id: header
-                x: 24.3
-                width: parent.width - 48.6
+                x: Theme.scaled(18)
+                width: parent.width - Theme.scaled(36)
                 state: root.state
             }
 

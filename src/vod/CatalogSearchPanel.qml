@@ -23,22 +23,22 @@ FocusPanel {
 
         Column {
             anchors.fill: parent
-            anchors.margins: 27
-            spacing: 13.5
+            anchors.margins: Theme.spacingWide
+            spacing: Theme.spacingMedium
 
             Row {
                 id: queryRow
                 width: parent.width
-                spacing: 13.5
+                spacing: Theme.spacingMedium
                 FocusIconButton {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 60.75
-                    height: 60.75
+                    width: Theme.scaled(45)
+                    height: Theme.scaled(45)
                     icon: Icons.material(0xE5C4)
                     onTapped: root.panel.tapBack()
                 }
                 TextInputField {
-                    width: parent.width - 60.75 - 13.5
+                    width: parent.width - Theme.scaled(45) - Theme.scaled(10)
                     hint: "Search"
                     icon: Icons.material(0xE8B6)
                     active: root.panel.queryFocused && root.panel.active
@@ -51,7 +51,7 @@ FocusPanel {
 
             Row {
                 width: parent.width
-                height: parent.height - queryRow.height - 13.5
+                height: parent.height - queryRow.height - Theme.scaled(10)
 
                 ListView {
                     id: results
@@ -59,7 +59,7 @@ FocusPanel {
                     height: parent.height
                     clip: true
                     model: root.panel.results
-                    spacing: 2.7
+                    spacing: Theme.scaled(2)
                     boundsBehavior: Flickable.StopAtBounds
                     delegate: TabChip {
                         required property int index
@@ -71,7 +71,7 @@ FocusPanel {
                         onTapped: root.panel.tapResult(index)
                         AppText {
                             anchors.fill: parent
-                            anchors.leftMargin: 13.5
+                            anchors.leftMargin: Theme.spacingMedium
                             text: name
                             size: 14
                             colour: "white"

@@ -44,7 +44,7 @@ ListView {
             x: 10
             y: 10
             width: title.implicitWidth
-            height: 27
+            height: Theme.scaled(20)
             onTapped: root.state.tapRowCategory(row.index)
             AppText {
                 id: title

@@ -9,7 +9,7 @@ Row {
     property string actors: ""
     property string directors: ""
 
-    spacing: 27
+    spacing: Theme.spacingWide
     Repeater {
         model: [{ heading: "CAST", names: root.cast }, { heading: "ACTORS", names: root.actors },
                 { heading: "DIRECTORS", names: root.directors }]
@@ -17,7 +17,7 @@ Row {
             required property var modelData
             visible: modelData.names.length > 0
             width: visible ? Math.min(Math.max(heading.implicitWidth, names.implicitWidth), 300) : 0
-            spacing: 2.7
+            spacing: Theme.scaled(2)
             AppText { id: heading; width: parent.width; text: modelData.heading; size: 13; weight: Font.Bold }
             AppText { id: names; width: parent.width; text: modelData.names; size: 13; colour: Theme.dimWhite }
         }

@@ -16,25 +16,25 @@ FocusableBox {
     readonly property bool lit: highlighted
     readonly property bool focusLook: highlighted
 
-    height: 135
+    height: Theme.scaled(100)
 
     Rectangle {
         anchors.fill: parent
-        radius: 10.8
+        radius: Theme.scaled(8)
         color: root.lit ? Theme.backgroundColour : root.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
-        border.width: root.lit ? 2.7 : 0
+        border.width: root.lit ? Theme.scaled(2) : 0
         border.color: "white"
         Behavior on color { ColorAnimation { duration: 200 } }
     }
 
     Row {
         anchors.fill: parent
-        anchors.topMargin: 13.5
-        anchors.bottomMargin: 13.5
-        spacing: 13.5
+        anchors.topMargin: Theme.spacingMedium
+        anchors.bottomMargin: Theme.spacingMedium
+        spacing: Theme.spacingMedium
 
         AppText {
-            width: 67.5
+            width: Theme.scaled(50)
             height: parent.height
             text: root.number
             size: 16
@@ -42,39 +42,39 @@ FocusableBox {
             alignment: Qt.AlignRight | Qt.AlignVCenter
         }
         Item {
-            width: 202.5
-            height: 108
+            width: Theme.scaled(150)
+            height: Theme.scaled(80)
             anchors.verticalCenter: parent.verticalCenter
             Rectangle {
                 anchors.fill: parent
-                radius: 6.75
+                radius: Theme.scaled(5)
                 color: Theme.surfaceColour
                 clip: true
                 NetworkImageView {
                     anchors.fill: parent
                     url: root.image
-                    fixedWidth: 202.5
-                    fixedHeight: 108
+                    fixedWidth: Theme.scaled(150)
+                    fixedHeight: Theme.scaled(80)
                     fillMode: Image.PreserveAspectCrop
                 }
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 6.75
+                radius: Theme.scaled(5)
                 color: root.lit ? Qt.rgba(0, 0, 0, 150 / 255) : "transparent"
                 Behavior on color { ColorAnimation { duration: 200 } }
                 AppIcon {
                     anchors.centerIn: parent
                     visible: root.lit
                     glyph: Icons.solid(0xF04B)
-                    size: 27
+                    size: Theme.scaled(20)
                 }
             }
         }
         Column {
-            width: parent.width - 67.5 - 202.5 - 120 - 4 * 13.5
+            width: parent.width - Theme.scaled(50) - Theme.scaled(150) - 120 - 4 * Theme.scaled(10)
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 5.4
+            spacing: Theme.scaled(4)
             AppText { width: parent.width; text: root.title; size: 15; bold: true }
             AppText {
                 width: parent.width
@@ -100,7 +100,7 @@ FocusableBox {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 1.35
+        height: Theme.scaled(1)
         color: Qt.rgba(1, 1, 1, 150 / 255)
     }
 }

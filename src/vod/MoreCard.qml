@@ -43,9 +43,9 @@ FocusableBox {
             anchors.centerIn: parent
             width: Math.min(parent.width, parent.height * 2 / 3)
             height: width * 3 / 2
-            radius: 6.75
+            radius: Theme.scaled(5)
             color: root.hovered && !root.highlighted ? "#4a5d66" : "#37474f"
-            border.width: root.highlighted ? 2.7 : 0
+            border.width: root.highlighted ? Theme.scaled(2) : 0
             border.color: Theme.accentColour
 
             AppIcon {

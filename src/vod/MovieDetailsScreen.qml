@@ -24,16 +24,16 @@ Item {
         Flickable {
             id: scroller
             anchors.fill: parent
-            contentHeight: body.height + 81
+            contentHeight: body.height + Theme.scaled(60)
             clip: true
             boundsBehavior: Flickable.StopAtBounds
 
             Column {
                 id: body
-                x: 54
-                y: 94.5
-                width: root.width * 4 / 5 - 54
-                spacing: 10.8
+                x: Theme.scaled(40)
+                y: Theme.scaled(70)
+                width: root.width * 4 / 5 - Theme.scaled(40)
+                spacing: Theme.scaled(8)
 
                 AppText {
                     width: parent.width
@@ -59,7 +59,7 @@ Item {
                 }
                 Column {
                     width: parent.width
-                    spacing: 10.8
+                    spacing: Theme.scaled(8)
                     opacity: root.state.hasDetails ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 300 } }
                     AppText {
@@ -73,7 +73,7 @@ Item {
                     }
                     Row {
                         visible: root.state.rating > 0
-                        spacing: 10.8
+                        spacing: Theme.scaled(8)
                         AppText { anchors.verticalCenter: parent.verticalCenter; text: root.state.ratingText; size: 13; weight: Font.ExtraBold }
                         StarBar { anchors.verticalCenter: parent.verticalCenter; rating: root.state.rating }
                     }
@@ -85,7 +85,7 @@ Item {
                     directors: root.state.directors
                 }
                 Row {
-                    spacing: 13.5
+                    spacing: Theme.spacingMedium
                     PlayButton {
                         focused: root.state.focusRow === 0 && root.state.focusColumn === 0
                         watchedFraction: root.state.watchedFraction
@@ -93,14 +93,14 @@ Item {
                     }
                     FocusIconButton {
                         visible: root.state.hasTrailer
-                        width: 162
+                        width: Theme.scaled(120)
                         highlighted: root.state.focusRow === 0 && root.state.focusColumn === root.state.trailerColumn
                         icon: Icons.brands(0xF167)
                         label: "Trailer"
                         onTapped: root.state.tapTrailer()
                     }
                     FocusIconButton {
-                        width: 162
+                        width: Theme.scaled(120)
                         highlighted: root.state.focusRow === 0 && root.state.focusColumn === root.state.favouriteColumn
                         icon: root.state.favourite ? Icons.solid(0xF004) : Icons.regular(0xF004)
                         label: "Favorite"
@@ -111,8 +111,8 @@ Item {
         }
 
         FocusIconButton {
-            x: 13.5
-            y: 13.5
+            x: Theme.scaled(10)
+            y: Theme.scaled(10)
             highlighted: root.state.focusRow === -1
             icon: Icons.material(0xE5C4)
             onTapped: root.state.tapBack()

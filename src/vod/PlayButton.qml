@@ -16,35 +16,35 @@ FocusableBox {
         ? "Episode " + episodeLabel + "\n" + (watchedFraction > 0 ? "Continue To Play" : "Watch now")
         : (watchedFraction > 0 ? "Continue\nTo Play" : "Watch\nNow")
 
-    implicitWidth: content.width + 27
-    implicitHeight: content.height + 27
+    implicitWidth: content.width + Theme.scaled(20)
+    implicitHeight: content.height + Theme.scaled(20)
 
     Column {
         id: content
-        x: 13.5
-        y: 13.5
-        spacing: 6.75
+        x: Theme.scaled(10)
+        y: Theme.scaled(10)
+        spacing: Theme.spacingSmall
 
         Row {
-            spacing: 13.5
+            spacing: Theme.spacingMedium
             Rectangle {
-                width: 60.75
-                height: 60.75
+                width: Theme.scaled(45)
+                height: Theme.scaled(45)
                 radius: width / 2
                 color: root.highlighted ? "white" : root.hovered ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(1, 1, 1, 61 / 255)
                 Behavior on color { ColorAnimation { duration: 200 } }
                 AppIcon {
                     anchors.centerIn: parent
-                    anchors.horizontalCenterOffset: 2.7
+                    anchors.horizontalCenterOffset: Theme.scaled(2)
                     glyph: Icons.solid(0xF04B)
-                    size: 27
+                    size: Theme.scaled(20)
                     colour: root.highlighted ? Theme.backgroundColour : "white"
                 }
             }
             AppText {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 189
-                height: 60.75
+                width: Theme.scaled(140)
+                height: Theme.scaled(45)
                 text: root.label
                 maxLines: 2
                 size: 14
@@ -53,7 +53,7 @@ FocusableBox {
             }
         }
         WatchProgressBar {
-            width: 270
+            width: Theme.scaled(200)
             height: 12
             visible: root.watchedFraction > 0
             fraction: root.watchedFraction

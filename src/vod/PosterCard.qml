@@ -58,9 +58,9 @@ FocusableBox {
             anchors.centerIn: parent
             width: Math.min(parent.width, parent.height * 2 / 3)
             height: width * 3 / 2
-            radius: 6.75
+            radius: Theme.scaled(5)
             color: "#37474f"
-            border.width: root.highlighted ? 2.7 : 0
+            border.width: root.highlighted ? Theme.scaled(2) : 0
             border.color: Theme.accentColour
             Behavior on border.width { NumberAnimation { duration: 200 } }
 

@@ -11,20 +11,20 @@ Item {
     anchors.left: parent ? parent.left : undefined
     anchors.right: parent ? parent.right : undefined
     anchors.top: parent ? parent.top : undefined
-    height: label.implicitHeight + 2 * 6.75
+    height: label.implicitHeight + 2 * Theme.scaled(5)
 
     Rectangle {
         anchors.fill: parent
-        anchors.margins: 2.7
-        anchors.rightMargin: root.favourite ? 32 : 2.7
+        anchors.margins: Theme.scaled(2)
+        anchors.rightMargin: root.favourite ? 32 : Theme.scaled(2)
         radius: 4
         color: Theme.accentColour
 
         AppText {
             id: label
             anchors.fill: parent
-            anchors.leftMargin: 6.75
-            anchors.rightMargin: 6.75
+            anchors.leftMargin: Theme.spacingSmall
+            anchors.rightMargin: Theme.spacingSmall
             text: root.title
             size: 12
             bold: true

@@ -12,7 +12,7 @@ Item {
     Column {
         visible: root.preview.hasItem
         anchors.fill: parent
-        anchors.leftMargin: 27
+        anchors.leftMargin: Theme.spacingWide
         spacing: 10
 
         AppText {
@@ -29,14 +29,14 @@ Item {
 
             PosterImage {
                 id: poster
-                width: Math.min(parent.width / 4, 202.5)
+                width: Math.min(parent.width / 4, Theme.scaled(150))
                 height: width * 1.5
                 url: root.preview.poster
             }
 
             Column {
                 width: parent.width - poster.width - 20
-                spacing: 13.5
+                spacing: Theme.spacingMedium
                 opacity: root.preview.metadataKnown ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 300 } }
 
@@ -64,7 +64,7 @@ Item {
                             AppIcon {
                                 required property int index
                                 glyph: Icons.material(root.preview.rating >= index + 1 ? 0xE838 : root.preview.rating > index ? 0xE839 : 0xE83A)
-                                size: 15 * 1.35
+                                size: Theme.scaled(15)
                                 colour: root.preview.rating > index ? "#ffc107" : Qt.rgba(1, 0.757, 0.027, 0.4)
                             }
                         }

@@ -15,8 +15,8 @@ Row {
     // The viewer picked a season from the drop-down: its row in `entries`.
     signal seasonChosen(int index)
 
-    height: 54
-    spacing: 13.5
+    height: Theme.controlHeight
+    spacing: Theme.spacingMedium
 
     AppText {
         width: (root.width - root.spacing) * 5 / 7
@@ -29,7 +29,7 @@ Row {
     ComboBox {
         id: chooser
         width: (root.width - root.spacing) * 2 / 7
-        height: 54
+        height: Theme.controlHeight
         model: root.entries
         textRole: "label"
         currentIndex: root.currentIndex
@@ -37,16 +37,16 @@ Row {
         onActivated: index => root.seasonChosen(index)
 
         background: Rectangle {
-            radius: 10.8
+            radius: Theme.scaled(8)
             color: root.focused ? "white" : "transparent"
-            border.width: 2.7
+            border.width: Theme.scaled(2)
             border.color: Theme.tileColour
         }
         leftPadding: 0
         contentItem: Item {
             AppText {
-                x: 13.5
-                width: parent.width - 13.5
+                x: Theme.scaled(10)
+                width: parent.width - Theme.scaled(10)
                 height: parent.height
                 text: chooser.displayText
                 size: 13
@@ -54,10 +54,10 @@ Row {
             }
         }
         indicator: AppIcon {
-            x: chooser.width - width - 10.8
+            x: chooser.width - width - Theme.scaled(8)
             anchors.verticalCenter: parent.verticalCenter
             glyph: Icons.material(0xE5C5)
-            size: 27
+            size: Theme.scaled(20)
             colour: root.focused ? Theme.backgroundColour : "white"
         }
         delegate: ItemDelegate {
@@ -68,6 +68,6 @@ Row {
             contentItem: AppText { text: label; size: 13; colour: "white" }
             background: Rectangle { color: highlighted ? Theme.tileColour : Theme.surfaceColour }
         }
-        popup.background: Rectangle { color: Theme.surfaceColour; radius: 6.75 }
+        popup.background: Rectangle { color: Theme.surfaceColour; radius: Theme.scaled(5) }
     }
 }

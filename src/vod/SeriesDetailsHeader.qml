@@ -10,7 +10,7 @@ Column {
 
     required property SeriesDetailsScreenState state
 
-    spacing: 10.8
+    spacing: Theme.scaled(8)
 
     AppText {
         width: parent.width
@@ -34,18 +34,18 @@ Column {
     }
     Column {
         width: parent.width
-        spacing: 10.8
+        spacing: Theme.scaled(8)
         opacity: root.state.bodyShown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 300 } }
         Row {
             visible: root.state.rating > 0
-            spacing: 10.8
+            spacing: Theme.scaled(8)
             AppText { anchors.verticalCenter: parent.verticalCenter; text: root.state.ratingText; size: 13; weight: Font.ExtraBold }
             StarBar { anchors.verticalCenter: parent.verticalCenter; rating: root.state.rating }
         }
         AppText {
             width: parent.width
-            height: Math.max(implicitHeight, 87.75)
+            height: Math.max(implicitHeight, Theme.scaled(65))
             text: root.state.overview
             size: 15
             weight: Font.Light
@@ -54,7 +54,7 @@ Column {
         }
     }
     DetailsPeople {
-        height: root.state.creditsShown ? 45.9 : 0
+        height: root.state.creditsShown ? Theme.scaled(34) : 0
         opacity: root.state.creditsShown ? 1 : 0
         clip: true
         Behavior on height { NumberAnimation { duration: 200 } }

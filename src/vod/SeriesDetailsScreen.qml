@@ -23,7 +23,7 @@ Item {
         Flickable {
             id: scroller
             anchors.fill: parent
-            contentHeight: body.height + 94.5 + 54
+            contentHeight: body.height + Theme.scaled(70) + Theme.scaled(40)
             clip: true
             boundsBehavior: Flickable.StopAtBounds
 
@@ -46,10 +46,10 @@ Item {
 
             Column {
                 id: body
-                x: 54
-                y: 94.5
-                width: root.width * 4 / 5 - 54
-                spacing: 13.5
+                x: Theme.scaled(40)
+                y: Theme.scaled(70)
+                width: root.width * 4 / 5 - Theme.scaled(40)
+                spacing: Theme.spacingMedium
 
                 SeriesDetailsHeader {
                     width: parent.width
@@ -58,7 +58,7 @@ Item {
 
                 Row {
                     visible: root.state.hasEpisodes
-                    spacing: 13.5
+                    spacing: Theme.spacingMedium
                     PlayButton {
                         focused: root.state.focusRow === 0 && root.state.focusColumn === 0
                         watchedFraction: root.state.watchedFraction
@@ -67,14 +67,14 @@ Item {
                     }
                     FocusIconButton {
                         visible: root.state.hasTrailer
-                        width: 162
+                        width: Theme.scaled(120)
                         highlighted: root.state.focusRow === 0 && root.state.focusColumn === 2
                         icon: Icons.brands(0xF167)
                         label: "Trailer"
                         onTapped: root.state.tapTrailer()
                     }
                     FocusIconButton {
-                        width: 162
+                        width: Theme.scaled(120)
                         highlighted: root.state.focusRow === 0 && root.state.focusColumn === root.state.favouriteColumn
                         icon: root.state.favourite ? Icons.solid(0xF004) : Icons.regular(0xF004)
                         label: "Favorite"
@@ -125,8 +125,8 @@ Item {
     }
 
     FocusIconButton {
-        x: 13.5
-        y: 13.5
+        x: Theme.scaled(10)
+        y: Theme.scaled(10)
         highlighted: root.state.focusRow === -1
         icon: Icons.material(0xE5C4)
         onTapped: root.state.tapBack()

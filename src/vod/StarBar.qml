@@ -6,7 +6,7 @@ Row {
     id: root
 
     property real rating: 0
-    property real starSize: 20.25
+    property real starSize: Theme.scaled(15)
 
     spacing: 0
     Repeater {

@@ -13,19 +13,19 @@ Item {
     Item {
         id: bar
         width: parent.width
-        height: 74.25
+        height: Theme.scaled(55)
 
         FocusIconButton {
-            x: 13.5
-            y: 13.5 - 27
+            x: Theme.scaled(10)
+            y: Theme.scaled(10) - Theme.scaled(20)
             highlighted: true
             icon: Icons.material(0xE5C4)
             onTapped: root.state.tapBack()
         }
 
         AppText {
-            x: 87.75
-            width: parent.width - x - 27
+            x: Theme.scaled(65)
+            width: parent.width - x - Theme.scaled(20)
             height: parent.height
             text: root.state.address
             size: 13
