@@ -29,52 +29,48 @@ EpgProgramme programmeFrom(const char *id, int fromMinutes, int minutes, const c
     return p;
 }
 
-// A loaded live TV screen of one category with two channels whose archive holds `archiveDays`.
-struct KeysScreen {
-    KeyHandlerSet keys;
+// Two channels of the News category (10) whose archive holds `archiveDays`.
+std::vector<ChannelPtr> newsChannels(qint64 archiveDays)
+{
     std::vector<ChannelPtr> channels;
-    std::unique_ptr<LiveTvScreenState> state;
+    for (int i = 0; i < 2; ++i)
+        channels.push_back(std::make_shared<Channel>("L", i + 1, QStringLiteral("Channel %1").arg(i + 1),
+                                                     QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
+                                                     std::nullopt, 10, std::nullopt, 100 + i,
+                                                     QStringLiteral("e%1").arg(i + 1), 0, archiveDays));
+    return channels;
+}
 
+// The News category's services: its channels and a programme on air on the first channel.
+LiveTvServices newsServices(const std::vector<ChannelPtr> &channels)
+{
+    return livetvtest::memoryLiveTvServices({livetvtest::channelCategory(10, QStringLiteral("News"), 2)}, channels,
+                                            EpgProgrammeList{programmeFrom("e1", -30, 60, "News")});
+}
+
+// The News services after making the loaded playlist one whose menu bar lists live TV and the
+// guide, with the credentials its replay addresses carry.
+LiveTvServices newsServicesOnAPlaylist(const std::vector<ChannelPtr> &channels)
+{
+    PlaylistPtr playlist = livetvtest::activePlaylist(QStringLiteral("L"));
+    playlist->account.username = QStringLiteral("u");
+    playlist->account.password = QStringLiteral("p");
+    playlist->channelCount = 2;
+    loadedPlaylists().replace({playlist});
+    return newsServices(channels);
+}
+
+// The live TV scene's screen loaded with the two News channels.
+struct KeysScreen {
     explicit KeysScreen(qint64 archiveDays)
+        : channels(newsChannels(archiveDays)), loaded(newsServicesOnAPlaylist(channels))
     {
-        Account account = initAccount(QStringLiteral("L"));
-        account.status = AccountStatus::OK;
-        account.username = QStringLiteral("u");
-        account.password = QStringLiteral("p");
-        PlaylistPtr playlist = initPlaylist(account);
-        playlist->channelCount = 2;   // the menu bar lists live TV and the guide
-        loadedPlaylists().replace({playlist});
-        auto news = std::make_shared<Category>();
-        news->category_id = 10;
-        news->category_name = QStringLiteral("News");
-        news->counter = 2;
-        for (int i = 0; i < 2; ++i)
-            channels.push_back(std::make_shared<Channel>("L", i + 1, QStringLiteral("Channel %1").arg(i + 1),
-                                                         QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
-                                                         std::nullopt, 10, std::nullopt, 100 + i,
-                                                         QStringLiteral("e%1").arg(i + 1), 0, archiveDays));
-        LiveTvServices services;
-        services.setWakeLock = [](bool) {};
-        services.loadCategoriesOfType = [news](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return CategoryList{news};
-        };
-        const std::vector<ChannelPtr> rows = channels;
-        services.queryPlaylistChannels = [rows](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
-            co_return rows;
-        };
-        services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account,
-                               QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            timeline->programmes.push_back(programmeFrom("e1", -30, 60, "News"));
-            co_return timeline;
-        };
-        ScreenContext context;
-        context.keys = &keys;
-        context.playlists = &loadedPlaylists();
-        state = std::make_unique<LiveTvScreenState>(context, services);
-        state->start();
-        awaitTask(state->loadPlaylist());
     }
-    bool press(KeySlot slot) { return QCoro::waitFor(keys.invoke(slot)); }
+    bool press(KeySlot slot) { return QCoro::waitFor(loaded.keys.invoke(slot)); }
+
+    std::vector<ChannelPtr> channels;
+    livetvtest::LiveTvScreenUnderTest loaded;
+    LiveTvScreenState *const state = &loaded.state;
 };
 
 } // namespace
@@ -138,15 +134,8 @@ private Q_SLOTS:
 
         FakeClock clock(noon, QTimeZone("Europe/Berlin"));
         loadedPlaylists().replace({livetvtest::activePlaylist(QStringLiteral("L"))});
-        const CategoryPtr news = livetvtest::channelCategory(10, QStringLiteral("News"), 2);
-        std::vector<ChannelPtr> channels;
-        for (int i = 0; i < 2; ++i)
-            channels.push_back(std::make_shared<Channel>("L", i + 1, QStringLiteral("Channel %1").arg(i + 1),
-                                                         QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(i + 1),
-                                                         std::nullopt, 10, std::nullopt, 100 + i,
-                                                         QStringLiteral("e%1").arg(i + 1)));
-        const LiveTvServices services
-            = livetvtest::memoryLiveTvServices({news}, channels, EpgProgrammeList{programmeFrom("e1", -30, 60, "News")});
+        const std::vector<ChannelPtr> channels = newsChannels(0);
+        const LiveTvServices services = newsServices(channels);
         {
             livetvtest::LiveTvScreenUnderTest screen(services);
             LiveTvScreenState &state = screen.state;
@@ -218,7 +207,7 @@ private Q_SLOTS:
         KeysScreen screen(0);
         screen.state->tapChannel(screen.channels[1]);
         screen.state->setFocusColumn(1);
-        QSignalSpy playback(screen.state.get(), &LiveTvScreenState::playbackChanged);
+        QSignalSpy playback(screen.state, &LiveTvScreenState::playbackChanged);
         screen.state->tapChannel(screen.channels[1]);
         QVERIFY(screen.state->fullScreen());
         QCOMPARE(screen.state->focusColumn(), 0);
