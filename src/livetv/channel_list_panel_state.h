@@ -41,6 +41,8 @@ public:
         std::shared_ptr<const EpgTimeline> timeline;
         ChannelPtr selectedChannel;
         int focusColumn = 0;
+        // A picker or the search lies over the list and has the keys.
+        bool covered = false;
         bool fullScreen = false;
         PlaylistPtr playlist;
     };
@@ -60,7 +62,7 @@ public:
 
     ChannelListModel *model() { return &m_model; }
     int currentIndex() const { return m_currentIndex; }
-    bool listFocused() const { return m_inputs.focusColumn == 0; }
+    bool listFocused() const { return m_inputs.focusColumn == 0 && !m_inputs.covered; }
     bool empty() const { return m_inputs.channels.empty(); }
     bool showNumbers() const { return m_showNumbers; }
     int channelCount() const { return int(m_inputs.channels.size()); }

@@ -81,6 +81,8 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     m_preview.onFavouriteChanged = [this](const ChannelPtr &channel) { m_channelList.refreshFavourite(channel->stream_id); };
     m_preview.installKeys();
     connect(this, &LiveTvScreenState::focusChanged, this, [this] { placeSideMenuCursor(m_focusColumn < 0); });
+    // The list's ring goes while a picker or the search has the keys.
+    connect(this, &SectionScreenState::overlaysChanged, this, &LiveTvScreenState::updateChannelList);
     connect(this, &LiveTvScreenState::categoryChanged, this, [this] {
         m_sideMenu.update(playlists().list(), m_playlist);
         updatePickers();
@@ -654,6 +656,7 @@ void LiveTvScreenState::updateChannelList()
     inputs.timeline = m_categoryTimeline;
     inputs.selectedChannel = m_selectedChannel;
     inputs.focusColumn = m_focusColumn;
+    inputs.covered = pickerOpen() || searchOpen();
     inputs.fullScreen = m_fullScreen;
     inputs.playlist = m_playlist;
     m_channelList.update(std::move(inputs));

@@ -12,6 +12,7 @@ PickerPanel {
         width: ListView.view ? ListView.view.width : 0
         height: Theme.controlHeight
         scale: 1.05
+        readonly property bool focusLook: index === root.picker.keyRow
         onTapped: root.picker.chooseRow(index)
         Rectangle {
             anchors.fill: parent

@@ -189,13 +189,21 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         QVERIFY(scene.waitUntil([&] { return state.categoryPicker()->openFraction() >= 1.0; }));
-        QVERIFY(pickerShown(scene.grabWhen("live-tv-category-picker", pickerShown)));
+        // The picker's row alone shows the focus: the channel row under the panel gives it up.
+        const QColor accent(0xd8, 0x31, 0x3d);
+        const QImage categoriesShot = scene.grabWhen("live-tv-category-picker", pickerShown);
+        QVERIFY(pickerShown(categoriesShot));
+        QString problem = focusLookProblem(scene.root(), categoriesShot, accent);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         state.toggleCategoryPicker();
 
         state.togglePlaylistPicker();
         QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
         QVERIFY(scene.waitUntil([&] { return state.playlistPicker()->openFraction() >= 1.0; }));
-        QVERIFY(pickerShown(scene.grabWhen("live-tv-playlist-picker", pickerShown)));
+        const QImage playlistsShot = scene.grabWhen("live-tv-playlist-picker", pickerShown);
+        QVERIFY(pickerShown(playlistsShot));
+        problem = focusLookProblem(scene.root(), playlistsShot, accent);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         state.togglePlaylistPicker();
         loadedPlaylists().clear();
     }
