@@ -47,14 +47,23 @@ Item {
             }
         }
 
-        // The side menu comes down over the top of the columns while it has the focus; the
-        // screen beneath stays as it was (the preview plays on).
-        SideMenu {
-            objectName: "liveSideMenu"
-            menu: root.state.sideMenu
-            visible: !root.state.fullScreen && opacity > 0
-            opacity: root.state.focusColumn < 0 ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
+        // The side menu comes down over the top of the columns while it has the focus or the
+        // pointer is at the top; the screen beneath stays as it was (the preview plays on).
+        Item {
+            width: parent.width
+            height: bar.height
+            visible: !root.state.fullScreen
+            HoverHandler {
+                onHoveredChanged: root.state.setPointerAtMenuBar(hovered)
+            }
+            SideMenu {
+                id: bar
+                objectName: "liveSideMenu"
+                menu: root.state.sideMenu
+                visible: opacity > 0
+                opacity: root.state.menuBarShown ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
         }
 
         ProgrammeDetailsPanel {

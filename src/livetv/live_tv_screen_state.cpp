@@ -568,6 +568,14 @@ void LiveTvScreenState::setFocusColumn(std::optional<int> column)
     updateChannelList();
 }
 
+void LiveTvScreenState::setPointerAtMenuBar(bool at)
+{
+    if (at == m_pointerAtMenuBar)
+        return;
+    m_pointerAtMenuBar = at;
+    Q_EMIT focusChanged();
+}
+
 void LiveTvScreenState::setFullScreen(bool on)
 {
     if (on == m_fullScreen)

@@ -58,6 +58,7 @@ class LiveTvScreenState : public tarnovelle::ChannelSectionScreenState {
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusChanged)
+    Q_PROPERTY(bool menuBarShown READ menuBarShown NOTIFY focusChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
     Q_PROPERTY(QString categoryName READ categoryName NOTIFY categoryChanged)
     Q_PROPERTY(QString streamAddress READ streamAddressText NOTIFY playbackChanged)
@@ -81,6 +82,9 @@ public:
 
     // The view calls this after its first frame: opens what the route arguments ask for.
     Q_INVOKABLE void firstFrameDrawn();
+    // The pointer came to the top of the screen (or left it): the menu bar shows there while it
+    // stays, so that a mouse reaches the other sections; the keys stay where they were.
+    Q_INVOKABLE void setPointerAtMenuBar(bool at);
 
     // Chooses the playlist and the category and loads them.
     QCoro::Task<void> loadPlaylist(CategoryPtr category = nullptr, std::optional<QString> listId = std::nullopt,
@@ -113,6 +117,7 @@ public:
     bool loaded() const { return m_loaded; }
     bool shown() const { return m_shown; }
     int focusColumn() const { return m_focusColumn; }
+    bool menuBarShown() const { return m_focusColumn < 0 || m_pointerAtMenuBar; }
     int detailsButton() const { return m_detailsButton; }
     bool fullScreen() const { return m_fullScreen; }
     bool openedWithChannel() const { return m_openedWithChannel; }
@@ -188,6 +193,7 @@ private:
     bool m_loaded = false;
     bool m_shown = false;
     int m_focusColumn = 0;
+    bool m_pointerAtMenuBar = false;
     int m_detailsButton = 0;
     std::shared_ptr<EpgTimeline> m_categoryTimeline = std::make_shared<EpgTimeline>();
     bool m_openedWithChannel = false;

@@ -214,6 +214,21 @@ private Q_SLOTS:
         QCOMPARE(playback.count(), 0);
     }
 
+    // The pointer at the top of the screen brings the menu bar down, so a mouse reaches the
+    // other sections; the keys stay on the list, and the bar goes when the pointer does.
+    void thePointerBringsTheMenuBarDown()
+    {
+        KeysScreen screen(0);
+        QVERIFY(!screen.state->menuBarShown());
+        screen.state->setPointerAtMenuBar(true);
+        QVERIFY(screen.state->menuBarShown());
+        QCOMPARE(screen.state->focusColumn(), 0);
+        screen.state->setPointerAtMenuBar(false);
+        QVERIFY(!screen.state->menuBarShown());
+        screen.state->setFocusColumn(-1);
+        QVERIFY(screen.state->menuBarShown());
+    }
+
     // The menu bar is walked left and right as on every screen: it opens on live TV's own entry,
     // down or back return to the channel where the list stood, and Enter opens the entry under
     // the cursor (here the search, left of live TV).
