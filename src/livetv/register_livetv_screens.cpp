@@ -8,9 +8,12 @@ namespace tarnovelle {
 
 void registerLiveTvScreens(RootAppState &root)
 {
-    root.registerScreen(QStringLiteral("/channel"), QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/LiveTvScreen.qml")),
+    // Both are section pages; the guide's cells accept a held key's repeats more slowly.
+    root.registerScreen(QStringLiteral("/channel"), RouteFlags{.sectionPage = true},
+                        QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/LiveTvScreen.qml")),
                         [](const ScreenContext &context) { return new LiveTvScreenState(context); });
-    root.registerScreen(QStringLiteral("/tv-guide"), QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")),
+    root.registerScreen(QStringLiteral("/tv-guide"), RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
+                        QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")),
                         [](const ScreenContext &context) { return new TvGuideScreenState(context); });
 }
 

@@ -57,7 +57,8 @@ void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWa
         co_await syncPlaylist(std::move(playlist), options);
     };
     start.tablesWereRebuilt = [] { return tablesWereRebuilt(); };
-    root.registerScreen(QStringLiteral("/"), QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/StartScreen.qml")),
+    const RouteFlags sectionPage{.sectionPage = true};
+    root.registerScreen(QStringLiteral("/"), sectionPage, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/StartScreen.qml")),
                         [start](const ScreenContext &context) { return new StartScreenState(context, start); });
 
     LoginServices login;
@@ -71,9 +72,9 @@ void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWa
         return updatePlaylistCredentials(std::move(playlist), std::move(password), std::move(username));
     };
     const QUrl loginView(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml"));
-    root.registerScreen(QStringLiteral("/login"), loginView,
+    root.registerScreen(QStringLiteral("/login"), sectionPage, loginView,
                         [login](const ScreenContext &context) { return new LoginScreenState(context, login); });
-    root.registerScreen(QStringLiteral("/settings/login"), loginView,
+    root.registerScreen(QStringLiteral("/settings/login"), RouteFlags{}, loginView,
                         [login](const ScreenContext &context) { return new EditLoginScreenState(context, login); });
 
     SettingsServices settings;

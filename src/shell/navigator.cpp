@@ -19,18 +19,19 @@ void Page::setScreen(QObject *screen, const QUrl &view)
 
 Navigator::Navigator(RouteObserver *observer, QObject *parent) : QObject(parent), m_observer(observer) {}
 
-void Navigator::registerScreen(const QString &route, ScreenFactory factory)
+void Navigator::registerScreen(const QString &route, RouteFlags flags, ScreenFactory factory)
 {
+    m_routes.add(route, flags);
     m_factories.insert(route, std::move(factory));
 }
 
 Page *Navigator::makePage(const QString &route, const QVariantMap &arguments)
 {
     qCInfo(lcShell).noquote() << "opening page" << route;
-    auto *page = new Page(generateRoute(route), arguments, this);
+    auto *page = new Page(m_routes.route(route), arguments, this);
     if (page->known()) {
         auto it = m_factories.constFind(route);
-        if (it != m_factories.constEnd())
+        if (it != m_factories.constEnd() && *it)
             (*it)(*page, *this);
     } else {
         qCInfo(lcShell) << "no such route, showing an empty page:" << route;

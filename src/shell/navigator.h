@@ -36,9 +36,9 @@ public:
     QString routeName() const { return m_spec.name; }
     QVariantMap arguments() const { return m_arguments; }
     bool known() const { return m_spec.known; }
-    bool sectionPage() const { return m_spec.sectionPage; }
-    bool longSelectOnHold() const { return m_spec.longSelectOnHold; }
-    int keyRepeatInterval() const { return m_spec.keyRepeatInterval; }
+    bool sectionPage() const { return m_spec.flags.sectionPage; }
+    bool longSelectOnHold() const { return m_spec.flags.longSelectOnHold; }
+    int keyRepeatInterval() const { return m_spec.flags.keyRepeatInterval; }
     const RouteSpec &spec() const { return m_spec; }
 
     QObject *screen() const { return m_screen; }
@@ -69,8 +69,8 @@ Q_SIGNALS:
     void uncovered(tarnovelle::Page *page);   // the page above it was closed
 };
 
-// Builds the screen of a route: the route table asks the factory registered for the name.
-// Screens of higher layers are registered by the application at start-up.
+// Builds the screen of a route: the navigator asks the factory registered for the name.
+// Each folder registers its own screens, with their routes' flags, at start-up.
 using ScreenFactory = std::function<void(Page &page, Navigator &navigator)>;
 
 // The page stack. C++ owns it; the QML StackView of the application frame mirrors it.
@@ -87,7 +87,8 @@ public:
 
     explicit Navigator(RouteObserver *observer, QObject *parent = nullptr);
 
-    void registerScreen(const QString &route, ScreenFactory factory);
+    void registerScreen(const QString &route, RouteFlags flags, ScreenFactory factory);
+    const RouteTable &routes() const { return m_routes; }
 
     Q_INVOKABLE void push(const QString &route, const QVariantMap &arguments = {});
     Q_INVOKABLE void replace(const QString &route, const QVariantMap &arguments = {});
@@ -119,6 +120,7 @@ private:
 
     RouteObserver *m_observer;
     std::vector<Page *> m_stack;
+    RouteTable m_routes;
     QHash<QString, ScreenFactory> m_factories;
     bool m_viewAttached = false;
 };

@@ -141,9 +141,9 @@ ScreenContext RootAppState::screenContext(Page *page)
     return ScreenContext{&m_navigator, &m_routeObserver, &m_pageKeyHandlers.set(), &loadedPlaylists(), page};
 }
 
-void RootAppState::registerScreen(const QString &route, const QUrl &view, ScreenStateFactory make)
+void RootAppState::registerScreen(const QString &route, RouteFlags flags, const QUrl &view, ScreenStateFactory make)
 {
-    m_navigator.registerScreen(route, [this, view, make = std::move(make)](Page &page, Navigator &) {
+    m_navigator.registerScreen(route, flags, [this, view, make = std::move(make)](Page &page, Navigator &) {
         ScreenState *state = make(screenContext(&page));
         if (!state)
             return;

@@ -58,9 +58,10 @@ public:
 
     // What a screen state of the page is given (see ScreenState).
     ScreenContext screenContext(Page *page = nullptr);
-    // Registers a route: its page shows `view` over the state that `make` builds from the page's
-    // context; the state's keys are installed at once and again whenever the page is uncovered.
-    void registerScreen(const QString &route, const QUrl &view, ScreenStateFactory make);
+    // Registers a route: its page, wrapped as `flags` say, shows `view` over the state that `make`
+    // builds from the page's context; the state's keys are installed at once and again whenever
+    // the page is uncovered.
+    void registerScreen(const QString &route, RouteFlags flags, const QUrl &view, ScreenStateFactory make);
 
     void setWindow(QWindow *window) { m_window = window; }
 

@@ -1,27 +1,36 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 namespace tarnovelle {
 
-// Section names shared with the side menu, whose "Movies" and "TV Show" entries lead there.
-QString moviesSection();
-QString seriesSection();
-
-// How a page of one route is wrapped in its key navigation host.
-struct RouteSpec {
-    QString name;
-    bool known = false;              // false: the empty page, not wrapped, no key handling
+// How a page of one route is wrapped in its key navigation host; the folder that registers a
+// route's screen gives them.
+struct RouteFlags {
     bool sectionPage = false;        // close requests refused while the loading overlay shows
-    bool longSelectOnHold = true;    // a held select gives one long select (else select, step 2)
+    bool longSelectOnHold = true;    // a held select gives one long select (else select, then repeats)
     int keyRepeatInterval = 80;      // ms between accepted repeats of one key, before acceleration
 };
 
-// The route table, in checking order; names are compared by exact text.
-QStringList routeNames();
+struct RouteSpec {
+    QString name;
+    bool known = false;              // false: the empty page, not wrapped, no key handling
+    RouteFlags flags;
+};
 
-// The table entry for a route name; an unknown name gives the empty page.
-RouteSpec generateRoute(const QString &name);
+// The routes registered so far, in registration order; names are compared by exact text.
+class RouteTable {
+public:
+    void add(const QString &name, RouteFlags flags);
+    QStringList names() const { return m_names; }
+    // The entry for a route name; an unknown name gives the empty page.
+    RouteSpec route(const QString &name) const;
+
+private:
+    QStringList m_names;
+    QHash<QString, RouteFlags> m_flags;
+};
 
 } // namespace tarnovelle

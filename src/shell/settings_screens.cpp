@@ -15,9 +15,9 @@ void registerSettingsScreens(RootAppState &root, SettingsServices services, Cate
         categoryServices.loadCategoriesOfType = &loadCategoriesOfType;
     if (!categoryServices.setCategoryHidden)
         categoryServices.setCategoryHidden = &setCategoryHidden;
-    root.registerScreen(QStringLiteral("/settings"), QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/SettingsScreen.qml")),
+    root.registerScreen(QStringLiteral("/settings"), RouteFlags{.sectionPage = true}, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/SettingsScreen.qml")),
                         [services](const ScreenContext &context) { return new SettingsScreenState(context, services); });
-    root.registerScreen(QStringLiteral("/settings/categories"),
+    root.registerScreen(QStringLiteral("/settings/categories"), RouteFlags{},
                         QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/CategorySettingsScreen.qml")),
                         [categoryServices](const ScreenContext &context) {
                             return new CategorySettingsScreenState(context, categoryServices);

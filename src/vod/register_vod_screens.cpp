@@ -11,19 +11,24 @@ namespace tarnovelle {
 
 void registerVodScreens(RootAppState &root)
 {
+    // The browse pages are section pages whose posters accept a held key's repeats slowly.
     for (const QString &route : {QStringLiteral("/movie"), QStringLiteral("/series")})
-        root.registerScreen(route, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
+        root.registerScreen(route, RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
+                            QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
                             [](const ScreenContext &context) { return new CatalogBrowseScreenState(context); });
     // The details pages' change callback does nothing here (the services' default).
-    root.registerScreen(QStringLiteral("/movie/info"), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/MovieDetailsScreen.qml")),
+    root.registerScreen(QStringLiteral("/movie/info"), RouteFlags{},
+                        QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/MovieDetailsScreen.qml")),
                         [](const ScreenContext &context) {
                             return new MovieDetailsScreenState(context, defaultMovieDetailsServices());
                         });
-    root.registerScreen(QStringLiteral("/series/info"), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/SeriesDetailsScreen.qml")),
+    // The series page's seasons and episodes accept them slower still.
+    root.registerScreen(QStringLiteral("/series/info"), RouteFlags{.keyRepeatInterval = 350},
+                        QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/SeriesDetailsScreen.qml")),
                         [](const ScreenContext &context) {
                             return new SeriesDetailsScreenState(context, defaultSeriesDetailsServices());
                         });
-    root.registerScreen(webViewRoute(), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/WebViewScreen.qml")),
+    root.registerScreen(webViewRoute(), RouteFlags{}, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/WebViewScreen.qml")),
                         [](const ScreenContext &context) { return new WebViewScreenState(context); });
 }
 

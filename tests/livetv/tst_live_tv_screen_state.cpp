@@ -363,7 +363,7 @@ private Q_SLOTS:
             event.start = event.stop.addSecs(-3600);
             arguments.insert(QStringLiteral("event"), routeValue(event));
         }
-        Page page(generateRoute(QStringLiteral("/channel")), arguments);
+        Page page(RouteSpec{QStringLiteral("/channel")}, arguments);
         auto screen = makeScreen(&page);
         awaitTask(screen->openFromArguments());
 
@@ -399,7 +399,7 @@ private Q_SLOTS:
         addCategory(QStringLiteral("P"), 10, "News");
         addChannels(QStringLiteral("P"), 10, 1, 4, [](int id) { return "e" + std::to_string(id); });
         auto guideRecords = awaitTask(queryPlaylistChannels(playlist, PlaylistQuery{}));
-        Page page(generateRoute(QStringLiteral("/channel")),
+        Page page(RouteSpec{QStringLiteral("/channel")},
                   {{QStringLiteral("playlist_id"), QStringLiteral("P")}, {QStringLiteral("channel"), routeValue(guideRecords[2])}});
         auto screen = makeScreen(&page);
         awaitTask(screen->openFromArguments());

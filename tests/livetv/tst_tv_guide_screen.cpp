@@ -2,9 +2,11 @@
 #include "support/fake_clock.h"
 #include "support/guide_sample.h"
 #include "support/recorded_wake_lock.h"
+#include "support/route_flags.h"
 #include "support/test_registry.h"
 
 #include "catalog/settings.h"
+#include "livetv/register_livetv_screens.h"
 #include "livetv/tv_guide_screen_state.h"
 #include "shell/navigator.h"
 #include "shell/root_app_state.h"
@@ -83,7 +85,8 @@ private:
     {
         loadedPlaylists().replace(playlists);
         const TvGuideServices s = services();
-        m_root->registerScreen(QStringLiteral("/tv-guide"), QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")),
+        m_root->registerScreen(QStringLiteral("/tv-guide"), RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
+                               QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")),
                                [s](const ScreenContext &context) { return new TvGuideScreenState(context, s); });
         m_root->navigator()->push(QStringLiteral("/tv-guide"));
         TvGuideScreenState &s2 = screen();
@@ -345,6 +348,12 @@ private Q_SLOTS:
         QVERIFY(!s.selectedChannel());
         QVERIFY(press(KeySlot::Down) == false);
         QVERIFY(press(KeySlot::Right));
+    }
+
+    void liveTvRoutesAreRegisteredWithTheirFlags()
+    {
+        QCOMPARE(testsupport::registeredRoutes(&registerLiveTvScreens),
+                 (QStringList{"/channel: section page, 80 ms", "/tv-guide: section page, 150 ms"}));
     }
 };
 

@@ -5,6 +5,8 @@
 #include "catalog/series_info.h"
 #include "player/mpv_player.h"
 #include "player/player_screen_state.h"
+#include "player/register_player_screens.h"
+#include "support/route_flags.h"
 #include "support/fixture_server.h"
 #include "shell/route_arguments.h"
 #include "support/screen_harness.h"
@@ -737,6 +739,12 @@ private Q_SLOTS:
         QVERIFY(state.started());
         QCOMPARE(state.playerHost()->streamAddress(), QString());
         QVERIFY(!m_player || m_player->callsStartingWith(QStringLiteral("open http")).isEmpty());
+    }
+
+    void playRoutesAreRegisteredWithTheirFlags()
+    {
+        QCOMPARE(testsupport::registeredRoutes(&registerPlayerScreens),
+                 (QStringList{"/movie/play: pushed page, 350 ms", "/series/play: pushed page, 350 ms"}));
     }
 };
 

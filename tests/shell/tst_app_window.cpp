@@ -83,10 +83,10 @@ struct TwoPageWindow {
     bool open()
     {
         const QUrl view = QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/BlankScreen.qml"));
-        root.registerScreen(QStringLiteral("/"), view, [this](const ScreenContext &context) {
+        root.registerScreen(QStringLiteral("/"), RouteFlags{.sectionPage = true}, view, [this](const ScreenContext &context) {
             return new NamedScreen(context, QStringLiteral("home"), &keysSeen, &homeMayClose);
         });
-        root.registerScreen(QStringLiteral("/movie/info"), view, [this](const ScreenContext &context) {
+        root.registerScreen(QStringLiteral("/movie/info"), RouteFlags{}, view, [this](const ScreenContext &context) {
             return new NamedScreen(context, QStringLiteral("over"), &keysSeen, &overMayClose);
         });
         window = openMainWindow(engine, root);

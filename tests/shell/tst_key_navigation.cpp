@@ -395,18 +395,18 @@ private Q_SLOTS:
 
     void backRequestWhileLoading_data()
     {
-        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("sectionPage");
         QTest::addColumn<bool>("mayClose");
-        QTest::newRow("section page refused") << "/channel" << false;
-        QTest::newRow("details page granted") << "/movie/info" << true;
+        QTest::newRow("section page refused") << true << false;
+        QTest::newRow("details page granted") << false << true;
     }
     void backRequestWhileLoading()
     {
-        QFETCH(QString, route);
+        QFETCH(bool, sectionPage);
         QFETCH(bool, mayClose);
         RecordingPage page;
         page.backAnswer = !mayClose;
-        Page routePage(generateRoute(route), {});
+        Page routePage(RouteSpec{QStringLiteral("/page"), true, RouteFlags{.sectionPage = sectionPage}}, {});
         KeyNavigationHostState host;
         host.setKeyHandlers(&page.handlers);
         host.setPage(&routePage);

@@ -1,7 +1,8 @@
+#include "support/route_flags.h"
 #include "support/test_registry.h"
 
+#include "shell/app_wiring.h"
 #include "shell/navigator.h"
-#include "shell/route_table.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,54 +12,43 @@ using namespace tarnovelle;
 class RouteTableTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void table_data()
+    // The shell's own routes and their flags; the other folders' routes are checked in their areas.
+    void shellRoutes()
     {
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<bool>("known");
-        QTest::addColumn<bool>("section");
-        QTest::addColumn<bool>("longSelect");
-        QTest::addColumn<int>("interval");
-        QTest::newRow("login") << "/login" << true << true << true << 80;
-        QTest::newRow("start") << "/" << true << true << true << 80;
-        QTest::newRow("series info") << "/series/info" << true << false << true << 350;
-        QTest::newRow("series play") << "/series/play" << true << false << true << 350;
-        QTest::newRow("series") << "/series" << true << true << true << 150;
-        QTest::newRow("movie info") << "/movie/info" << true << false << true << 80;
-        QTest::newRow("movie play") << "/movie/play" << true << false << true << 350;
-        QTest::newRow("movie") << "/movie" << true << true << true << 150;
-        QTest::newRow("channel") << "/channel" << true << true << true << 80;
-        QTest::newRow("guide") << "/tv-guide" << true << true << true << 150;
-        QTest::newRow("settings") << "/settings" << true << true << true << 80;
-        QTest::newRow("settings login") << "/settings/login" << true << false << true << 80;
-        QTest::newRow("categories") << "/settings/categories" << true << false << true << 80;
-        QTest::newRow("web view") << "/web" << true << false << true << 80;
-        QTest::newRow("trailing slash") << "/movie/" << false << false << true << 80;
-        QTest::newRow("letter case") << "/Movie" << false << false << true << 80;
-        QTest::newRow("empty") << "" << false << false << true << 80;
-    }
-    void table()
-    {
-        QFETCH(QString, route);
-        const RouteSpec spec = generateRoute(route);
-        QFETCH(bool, known);
-        QFETCH(bool, section);
-        QFETCH(bool, longSelect);
-        QFETCH(int, interval);
-        QCOMPARE(spec.known, known);
-        QCOMPARE(spec.sectionPage, section);
-        QCOMPARE(spec.longSelectOnHold, longSelect);
-        QCOMPARE(spec.keyRepeatInterval, interval);
+        QCOMPARE(testsupport::registeredRoutes([](RootAppState &root) { registerShellScreens(root); }),
+                 (QStringList{"/: section page, 80 ms", "/login: section page, 80 ms",
+                              "/settings/login: pushed page, 80 ms", "/settings: section page, 80 ms",
+                              "/settings/categories: pushed page, 80 ms"}));
     }
 
-    void fourteenRoutes() { QCOMPARE(routeNames().size(), 14); }
+    void unknownNamesOpenTheEmptyPage_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("trailing slash") << "/settings/";
+        QTest::newRow("letter case") << "/Settings";
+        QTest::newRow("empty") << "";
+        QTest::newRow("another folder's") << "/movie";
+    }
+    void unknownNamesOpenTheEmptyPage()
+    {
+        QFETCH(QString, route);
+        RootAppState root({});
+        registerShellScreens(root);
+        const RouteSpec spec = root.navigator()->routes().route(route);
+        QCOMPARE(spec.name, route);
+        QVERIFY(!spec.known);
+        QCOMPARE(spec.flags.sectionPage, false);
+        QCOMPARE(spec.flags.longSelectOnHold, true);
+        QCOMPARE(spec.flags.keyRepeatInterval, 80);
+    }
 
     void stackOperations()
     {
         RouteObserver observer;
         Navigator nav(&observer);
         QStringList built;
-        for (const QString &r : routeNames())
-            nav.registerScreen(r, [&built](Page &page, Navigator &) { built << page.routeName(); });
+        for (const QString &r : QStringList{"/", "/login", "/channel", "/settings"})
+            nav.registerScreen(r, {}, [&built](Page &page, Navigator &) { built << page.routeName(); });
         QSignalSpy uncovered(&observer, &RouteObserver::uncovered);
 
         nav.push(QStringLiteral("/"));

@@ -83,7 +83,8 @@ struct BrowseFixture {
     {
         loadedPlaylists().replace(playlists);
         for (const char *route : {"/movie", "/series"})
-            root.registerScreen(QString::fromLatin1(route), QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
+            root.registerScreen(QString::fromLatin1(route), RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
+                                QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
                                 [this, services](const ScreenContext &context) {
                                     auto *state = new CatalogBrowseScreenState(context, services);
                                     state->setPageWidth(pageWidth);

@@ -2,12 +2,14 @@
 
 #include "support/global_state.h"
 #include "support/recorded_wake_lock.h"
+#include "support/route_flags.h"
 #include "support/test_registry.h"
 
 #include "catalog/playlist_preference_ops.h"
 #include "shell/route_arguments.h"
 #include "views/theme_state.h"
 #include "vod/catalog_item_queries.h"
+#include "vod/register_vod_screens.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -608,6 +610,13 @@ private Q_SLOTS:
         QCOMPARE(CatalogBrowseScreenState::scrollDurationMs(step, row, items), ms);
     }
 
+    void vodRoutesAreRegisteredWithTheirFlags()
+    {
+        QCOMPARE(testsupport::registeredRoutes(&registerVodScreens),
+                 (QStringList{"/movie: section page, 150 ms", "/series: section page, 150 ms",
+                              "/movie/info: pushed page, 80 ms", "/series/info: pushed page, 350 ms",
+                              "/web: pushed page, 80 ms"}));
+    }
 };
 
 TARNOVELLE_TEST(CatalogBrowseTest)
