@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     TempStore store;
     globalSettings() = Settings{};
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-    if (!awaitTask(addPlaylist(playlist, fixture.password, fixture.username))) {
+    if (!awaitTask(addPlaylist(playlist, {fixture.username, fixture.password}))) {
         std::printf("sign-in failed\n");
         return 1;
     }

@@ -197,7 +197,7 @@ int main(int argc, char *argv[])
     std::printf("memory target: peak under 3 x largest answer (%.1f MB) + 150 MB = %.1f MB\n", largestAnswer / 1048576.0,
                 memoryTargetMb);
     step("first sync (sign-in + syncPlaylist)", 5.0, [&] {
-        if (!awaitTask(addPlaylist(playlist, password, QStringLiteral("viewer"))))
+        if (!awaitTask(addPlaylist(playlist, {QStringLiteral("viewer"), password})))
             std::printf("sign-in failed\n");
     }, memoryTargetMb);
     printRequests();
@@ -213,7 +213,7 @@ int main(int argc, char *argv[])
         const QString username = QStringLiteral("viewer%1").arg(i);
         panel.acceptUser(username);
         PlaylistPtr other = initPlaylist(initAccount(QStringLiteral("list_id")));
-        awaitTask(addPlaylist(other, password, username));
+        awaitTask(addPlaylist(other, {username, password}));
     }
     std::vector<PlaylistPtr> loaded;
     step("loadAllPlaylists of three large playlists", 0.300, [&] { loaded = awaitTask(loadAllPlaylists()); });

@@ -89,14 +89,14 @@ void runFor(int ms)
     loop.exec();
 }
 
-struct Credentials {
+struct PanelLogin {
     QString username;
     QString password;
 };
 
 // The fixture's default credentials, which the panel process accepts. The fixture itself is
 // not kept: it runs servers of its own and points the program at them while it lives.
-Credentials panelCredentials()
+PanelLogin panelCredentials()
 {
     const testsupport::PanelFixture fixture;
     return {fixture.username, fixture.password};
@@ -119,12 +119,12 @@ int windowlessSync(int argc, char *argv[])
                      qPrintable(o.message.value_or(QString())));
     };
     testsupport::TempStore store;
-    const Credentials credentials = panelCredentials();
+    const PanelLogin credentials = panelCredentials();
     AppConfig::instance().playlistServiceAddress = QString::fromUtf8(argv[2]);
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
     benchsupport::resetPeakResident();
     const qint64 start = monotonicNs();
-    const bool ok = testsupport::awaitTask(addPlaylist(playlist, credentials.password, credentials.username));
+    const bool ok = testsupport::awaitTask(addPlaylist(playlist, {credentials.username, credentials.password}));
     const qint64 end = monotonicNs();
     std::printf("windowless %lld %lld %.1f %d\n", qlonglong(start), qlonglong(end),
                 benchsupport::residentMemory().peakMb, ok ? 1 : 0);
@@ -257,7 +257,7 @@ int main(int argc, char *argv[])
 
     benchsupport::printMachineLoad();
     benchsupport::PanelProcess panel;
-    const Credentials credentials = panelCredentials();
+    const PanelLogin credentials = panelCredentials();
     const double largestMb = panel.largestAnswer() / 1048576.0;
     const double memoryTargetMb = 3.0 * largestMb + 150.0;
     std::printf("generated panel (served by a child process): %d channels (%.1f MB), %d movies (%.1f MB), "
@@ -318,13 +318,13 @@ int main(int argc, char *argv[])
     // Typed as a viewer does: the username, Enter on to the password, Enter on to the button.
     typeText(window, credentials.username);
     QTest::keyClick(window, Qt::Key_Return);
-    if (!waitFor([&] { return login->selectedRow() == 1 && login->textEntryActive(); }, 30000)) {
+    if (!waitFor([&] { return login->selectedRow() == LoginFormState::Row::Password && login->textEntryActive(); }, 30000)) {
         std::printf("the password field did not open\n");
         return 1;
     }
     typeText(window, credentials.password);
     QTest::keyClick(window, Qt::Key_Return);
-    if (!waitFor([&] { return login->selectedRow() == 2; }, 30000)) {
+    if (!waitFor([&] { return login->selectedRow() == LoginFormState::Row::Button; }, 30000)) {
         std::printf("the sign-in button did not take the focus\n");
         return 1;
     }

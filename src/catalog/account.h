@@ -17,6 +17,22 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// A username and password as the viewer entered them, trimmed once here: the duplicate test,
+// the sign-in request and the stored account all see the same texts.
+class Credentials {
+public:
+    Credentials(const QString &username, const QString &password)
+        : m_username(username.trimmed()), m_password(password.trimmed())
+    {
+    }
+    const QString &username() const { return m_username; }
+    const QString &password() const { return m_password; }
+
+private:
+    QString m_username;
+    QString m_password;
+};
+
 // The state of an account; stored as its index.
 enum class AccountStatus { OK = 0, NOT_FOUND = 1, EXPIRED = 2, DISABLED = 3 };
 

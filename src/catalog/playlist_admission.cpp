@@ -15,21 +15,21 @@ namespace tarnovelle {
 
 namespace {
 
-bool loginExists(const QString &username, const QString &password)
+bool loginExists(const Credentials &credentials)
 {
     const auto &playlists = loadedPlaylists();
     return std::any_of(playlists.begin(), playlists.end(), [&](const PlaylistPtr &p) {
-        return isSameLogin(*p, username, password);
+        return isSameLogin(*p, credentials.username(), credentials.password());
     });
 }
 
 // A new sign-in with the credentials of a stored row that could not be read takes over that
 // row's list id, so that storing the account replaces the row.
-QString listIdForNewSignIn(const QString &username, const QString &password)
+QString listIdForNewSignIn(const Credentials &credentials)
 {
     const auto &rows = unreadableAccountRows();
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const UnreadableAccountRow &row) {
-        return row.username == username && row.password == password;
+        return row.username == credentials.username() && row.password == credentials.password();
     });
     return found == rows.end() ? newListId() : found->listId;
 }
@@ -44,17 +44,14 @@ void showDuplicateMessage()
 
 } // namespace
 
-QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, QString password, QString username)
+QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, Credentials credentials)
 {
-    // Trimmed once: the duplicate test, the sign-in and the stored account all see the same texts.
-    username = username.trimmed();
-    password = password.trimmed();
-    Account account = initAccount(listIdForNewSignIn(username, password));
-    if (loginExists(username, password)) {
+    Account account = initAccount(listIdForNewSignIn(credentials));
+    if (loginExists(credentials)) {
         showDuplicateMessage();
         co_return false;
     }
-    std::optional<Account> signedIn = co_await loginAccount(std::move(account), password, username);
+    std::optional<Account> signedIn = co_await loginAccount(std::move(account), credentials);
     if (!signedIn)
         co_return false;
     playlist->account = std::move(*signedIn);
@@ -66,41 +63,28 @@ QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, QString password, QString us
     co_return true;
 }
 
-QString firstRouteAfterSignIn(const Playlist &playlist)
-{
-    if (playlist.channelCount >= 1)
-        return QStringLiteral("/channel");
-    if (playlist.movieCount >= 1)
-        return QStringLiteral("/movie");
-    if (playlist.seriesCount >= 1)
-        return QStringLiteral("/series");
-    return QStringLiteral("/settings");
-}
-
-QCoro::Task<void> submitNewPlaylist(QString username, QString password,
-                                    std::function<void(const QString &route)> openRoute)
+QCoro::Task<PlaylistPtr> submitNewPlaylist(Credentials credentials)
 {
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-    if (co_await addPlaylist(playlist, password, username) && openRoute)
-        openRoute(firstRouteAfterSignIn(*playlist));
+    if (co_await addPlaylist(playlist, std::move(credentials)))
+        co_return playlist;
+    co_return PlaylistPtr{};
 }
 
-QCoro::Task<bool> updatePlaylistCredentials(PlaylistPtr playlist, QString password, QString username)
+QCoro::Task<bool> updatePlaylistCredentials(PlaylistPtr playlist, Credentials credentials)
 {
-    username = username.trimmed();
-    password = password.trimmed();
-    if (username == playlist->account.username && password == playlist->account.password)
+    if (isSameLogin(*playlist, credentials.username(), credentials.password()))
         co_return true;
-    if (loginExists(username, password)) {
+    if (loginExists(credentials)) {
         showDuplicateMessage();
         co_return false;
     }
     Account probe = initAccount(QStringLiteral("null"));
-    std::optional<Account> signedIn = co_await loginAccount(std::move(probe), password, username);
+    std::optional<Account> signedIn = co_await loginAccount(std::move(probe), credentials);
     if (!signedIn)
         co_return false;
-    playlist->account.username = username;
-    playlist->account.password = password;
+    playlist->account.username = credentials.username();
+    playlist->account.password = credentials.password();
     // Stored now, so a failed download afterwards does not lose the accepted credentials.
     try {
         SaveAccountArgs accountArgs{.playlist = playlist};

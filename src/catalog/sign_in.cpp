@@ -225,10 +225,10 @@ QString formatExpiry(const QDateTime &expiry)
     return expiry.toTimeZone(Clock::instance().timeZone()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-QCoro::Task<std::optional<Account>> loginAccount(Account account, QString password, QString username)
+QCoro::Task<std::optional<Account>> loginAccount(Account account, Credentials credentials)
 {
-    username = username.trimmed();
-    password = password.trimmed();
+    const QString &username = credentials.username();
+    const QString &password = credentials.password();
     if (username.size() < 2 || password.size() < 2) {
         show(signInText::tooShort);
         co_return std::nullopt;

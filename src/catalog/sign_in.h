@@ -34,7 +34,7 @@ Account &applyLoginResponse(Account &account, const nlohmann::ordered_json &answ
 
 // Signs the account in at the playlist service with the typed credentials. Gives the account
 // when the service accepts it with status OK; otherwise shows what went wrong and gives nothing.
-QCoro::Task<std::optional<Account>> loginAccount(Account account, QString password, QString username);
+QCoro::Task<std::optional<Account>> loginAccount(Account account, Credentials credentials);
 
 // Checks the account again at the playlist service without showing anything, and updates it.
 // True when the service answered and the account is now OK. The account must outlive the call.

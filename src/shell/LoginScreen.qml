@@ -49,31 +49,31 @@ Item {
                     width: parent.width
                     label: "Username"
                     hint: "Username"
-                    highlighted: screen.state.selectedRow === 0
-                    active: screen.state.selectedRow === 0 && screen.state.textEntryActive
+                    highlighted: screen.state.selectedRow === LoginFormState.Username
+                    active: screen.state.selectedRow === LoginFormState.Username && screen.state.textEntryActive
                     inputAction: Qt.EnterKeyNext
                     initialText: screen.state.initialUsername
-                    onTapped: screen.state.selectRow(0)
+                    onTapped: screen.state.selectRow(LoginFormState.Username)
                     onEdited: text => screen.state.credentialsChanged(text, undefined)
-                    onSubmitted: screen.state.fieldSubmitted(0)
+                    onSubmitted: screen.state.fieldSubmitted(LoginFormState.Username)
                 }
                 TextInputField {
                     width: parent.width
                     label: "Password"
                     hint: "Password"
                     masked: true
-                    highlighted: screen.state.selectedRow === 1
-                    active: screen.state.selectedRow === 1 && screen.state.textEntryActive
+                    highlighted: screen.state.selectedRow === LoginFormState.Password
+                    active: screen.state.selectedRow === LoginFormState.Password && screen.state.textEntryActive
                     inputAction: Qt.EnterKeyDone
                     initialText: screen.state.initialPassword
-                    onTapped: screen.state.selectRow(1)
+                    onTapped: screen.state.selectRow(LoginFormState.Password)
                     onEdited: text => screen.state.credentialsChanged(undefined, text)
-                    onSubmitted: screen.state.fieldSubmitted(1)
+                    onSubmitted: screen.state.fieldSubmitted(LoginFormState.Password)
                 }
                 FocusTextButton {
                     width: parent.width
                     label: screen.state.buttonLabel
-                    highlighted: screen.state.selectedRow === 2
+                    highlighted: screen.state.selectedRow === LoginFormState.Button
                     onTapped: screen.state.buttonTapped()
                 }
             }
@@ -87,7 +87,7 @@ Item {
         width: Theme.scaled(55)
         height: Theme.scaled(80)
         icon: Icons.material(0xE092)
-        highlighted: screen.state.selectedRow === -1
+        highlighted: screen.state.selectedRow === LoginFormState.BackButton
         onTapped: screen.state.closePage()
     }
 

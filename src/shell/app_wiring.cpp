@@ -62,15 +62,8 @@ void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWa
                         [start](const ScreenContext &context) { return new StartScreenState(context, start); });
 
     LoginServices login;
-    login.submitNewPlaylist = [](QString username, QString password) -> QCoro::Task<std::optional<QString>> {
-        std::optional<QString> route;
-        std::function<void(const QString &)> openRoute = [&route](const QString &r) { route = r; };
-        co_await submitNewPlaylist(username, password, std::move(openRoute));
-        co_return route;
-    };
-    login.updatePlaylistCredentials = [](PlaylistPtr playlist, QString password, QString username) {
-        return updatePlaylistCredentials(std::move(playlist), std::move(password), std::move(username));
-    };
+    login.submitNewPlaylist = &submitNewPlaylist;
+    login.updatePlaylistCredentials = &updatePlaylistCredentials;
     const QUrl loginView(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml"));
     root.registerScreen(QStringLiteral("/login"), sectionPage, loginView,
                         [login](const ScreenContext &context) { return new LoginScreenState(context, login); });

@@ -11,7 +11,18 @@
 
 namespace tarnovelle {
 
-LoginFormState::LoginFormState(const ScreenContext &context, LoginServices services, int initialRow, QObject *parent)
+QString firstRouteAfterSignIn(const Playlist &playlist)
+{
+    if (playlist.channelCount >= 1)
+        return QStringLiteral("/channel");
+    if (playlist.movieCount >= 1)
+        return QStringLiteral("/movie");
+    if (playlist.seriesCount >= 1)
+        return QStringLiteral("/series");
+    return QStringLiteral("/settings");
+}
+
+LoginFormState::LoginFormState(const ScreenContext &context, LoginServices services, Row initialRow, QObject *parent)
     : ScreenState(context, parent), m_services(std::move(services)), m_selectedRow(initialRow)
 {
 }
@@ -49,33 +60,56 @@ void LoginFormState::credentialsChanged(const QVariant &username, const QVariant
         m_password = password.toString();
 }
 
-void LoginFormState::setRow(int row, bool typing)
+void LoginFormState::setRow(Row row, bool typing)
 {
     m_selectedRow = row;
     m_textEntryActive = typing;
     m_publisher.publish();
 }
 
-void LoginFormState::selectRow(int row)
+void LoginFormState::selectRow(Row row)
 {
     m_selectedRow = row;
     m_publisher.publish();
 }
 
-void LoginFormState::fieldSubmitted(int row)
+void LoginFormState::fieldSubmitted(Row row)
 {
-    if (row == 0) {
-        selectRow(1);
-    } else if (row == 1) {
-        selectRow(2);
+    if (row == Row::Username) {
+        selectRow(Row::Password);
+    } else if (row == Row::Password) {
+        selectRow(Row::Button);
         qCDebug(lcShell) << "on complete";
     }
 }
 
 void LoginFormState::buttonTapped()
 {
-    selectRow(2);
+    selectRow(Row::Button);
     submit();
+}
+
+void LoginFormState::keyDown()
+{
+    switch (m_selectedRow) {
+    case Row::BackButton: moveTo(Row::Username); break;
+    case Row::Username: moveTo(Row::Password); break;
+    case Row::Password: moveTo(Row::Button); break;
+    case Row::Button: keyDownOnButton(); break;
+    }
+}
+
+void LoginFormState::keyUp()
+{
+    switch (m_selectedRow) {
+    case Row::Button: moveTo(Row::Password); break;
+    case Row::Password: moveTo(Row::Username); break;
+    case Row::Username:
+        if (showBackButton())
+            setRow(Row::BackButton, false);
+        break;
+    case Row::BackButton: break;
+    }
 }
 
 void LoginFormState::closePage()
@@ -84,17 +118,17 @@ void LoginFormState::closePage()
         navigator()->pop();
 }
 
-void LoginFormState::moveTo(int row)
+void LoginFormState::moveTo(Row row)
 {
     setRow(row, false);
     QPointer<LoginFormState> self(this);
-    if (row == 2) {
+    if (row == Row::Button) {
         QTimer::singleShot(delayMs, this, [] { reclaimOverlayHandlers(true); });
     } else {
         QTimer::singleShot(delayMs, this, [this] {
             m_textEntryActive = true;
             m_publisher.publish();
-            qCDebug(lcShell) << "row" << m_selectedRow << "open for typing";
+            qCDebug(lcShell) << "row" << int(m_selectedRow) << "open for typing";
         });
     }
 }
@@ -102,14 +136,15 @@ void LoginFormState::moveTo(int row)
 void LoginFormState::keySelect()
 {
     switch (m_selectedRow) {
-    case -1:
+    case Row::BackButton:
         closePage();
         break;
-    case 2:
+    case Row::Button:
         submit();
         break;
-    default: {
-        const int row = m_selectedRow;
+    case Row::Username:
+    case Row::Password: {
+        const Row row = m_selectedRow;
         QTimer::singleShot(0, this, [this, row] { setRow(row, true); });
         break;
     }
@@ -119,8 +154,9 @@ void LoginFormState::keySelect()
 // --- "/login" ---
 
 LoginScreenState::LoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent)
-    : LoginFormState(context, std::move(services), 0, parent)
-{    m_publisher.remember();
+    : LoginFormState(context, std::move(services), Row::Username, parent)
+{
+    m_publisher.remember();
 }
 
 void LoginScreenState::firstFrameDrawn()
@@ -131,26 +167,14 @@ void LoginScreenState::firstFrameDrawn()
     const auto it = args.constFind(QStringLiteral("already_logged"));
     if (it != args.constEnd() && it->isValid() && !it->isNull()) {
         m_alreadyLogged = it->toBool();
-        m_selectedRow = -1;
+        m_selectedRow = Row::BackButton;
         m_publisher.publish();
     }
 }
 
-void LoginScreenState::keyDown()
+void LoginScreenState::keyDownOnButton()
 {
-    if (m_selectedRow == 2) {
-        setRow(0, m_textEntryActive);
-        return;
-    }
-    moveTo(m_selectedRow + 1);
-}
-
-void LoginScreenState::keyUp()
-{
-    if (m_selectedRow == 1 || m_selectedRow == 2)
-        moveTo(m_selectedRow - 1);
-    else if (m_selectedRow == 0 && m_alreadyLogged)
-        setRow(-1, false);
+    setRow(Row::Username, m_textEntryActive);
 }
 
 void LoginScreenState::submit()
@@ -167,25 +191,27 @@ QCoro::Task<void> LoginScreenState::submitNewPlaylist()
     flushPendingTextChanges();
     m_submitting = true;
     QPointer<LoginScreenState> self(this);
-    std::optional<QString> route;
+    PlaylistPtr added;
+    Credentials credentials(m_username, m_password);
     try {
-        route = co_await m_services.submitNewPlaylist(m_username, m_password);
+        added = co_await m_services.submitNewPlaylist(std::move(credentials));
     } catch (const std::exception &e) {
         qCWarning(lcShell).noquote() << "sign-in failed:" << redact(QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;
     m_submitting = false;
-    Q_EMIT submitted(route.has_value());
-    if (route && navigator() && page() && navigator()->currentPage() == page())
-        navigator()->popAndPush(*route);
+    Q_EMIT submitted(bool(added));
+    if (added && navigator() && page() && navigator()->currentPage() == page())
+        navigator()->popAndPush(firstRouteAfterSignIn(*added));
 }
 
 // --- "/settings/login" ---
 
 EditLoginScreenState::EditLoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent)
-    : LoginFormState(context, std::move(services), -1, parent)
-{    m_publisher.remember();
+    : LoginFormState(context, std::move(services), Row::BackButton, parent)
+{
+    m_publisher.remember();
 }
 
 QString EditLoginScreenState::initialUsername() const
@@ -218,20 +244,7 @@ void EditLoginScreenState::firstFrameDrawn()
     m_publisher.publish();
 }
 
-void EditLoginScreenState::keyDown()
-{
-    if (m_selectedRow == 2)
-        return;
-    moveTo(m_selectedRow + 1);
-}
-
-void EditLoginScreenState::keyUp()
-{
-    if (m_selectedRow == 1 || m_selectedRow == 2)
-        moveTo(m_selectedRow - 1);
-    else if (m_selectedRow == 0)
-        setRow(-1, false);
-}
+void EditLoginScreenState::keyDownOnButton() {}
 
 void EditLoginScreenState::submit()
 {
@@ -245,8 +258,9 @@ QCoro::Task<void> EditLoginScreenState::submitLogin()
     flushPendingTextChanges();
     QPointer<EditLoginScreenState> self(this);
     bool ok = false;
+    Credentials credentials(m_username, m_password);
     try {
-        ok = co_await m_services.updatePlaylistCredentials(m_playlist, m_password, m_username);
+        ok = co_await m_services.updatePlaylistCredentials(m_playlist, std::move(credentials));
     } catch (const std::exception &e) {
         qCWarning(lcShell).noquote() << "changing the sign-in failed:" << redact(QString::fromUtf8(e.what()));
     }

@@ -21,21 +21,23 @@ class Page;
 
 // The sign-in operations the two screens hand their texts to; bound by the root application.
 struct LoginServices {
-    // Signs a new playlist in and downloads it; the route to open next, nothing on failure.
-    std::function<QCoro::Task<std::optional<QString>>(QString username, QString password)> submitNewPlaylist;
+    // Signs a new playlist in and downloads it; the new playlist, nothing on failure.
+    std::function<QCoro::Task<PlaylistPtr>(Credentials credentials)> submitNewPlaylist;
     // True when the playlist now uses these credentials.
-    std::function<QCoro::Task<bool>(PlaylistPtr playlist, QString password, QString username)>
-        updatePlaylistCredentials;
+    std::function<QCoro::Task<bool>(PlaylistPtr playlist, Credentials credentials)> updatePlaylistCredentials;
 };
 
-// The state both sign-in screens share: which row the keys act on (-1 the back button,
-// 0 username, 1 password, 2 the button), whether the selected field is open for typing, and
-// the texts the fields reported last.
+// The route to open after a playlist's first synchronisation: the first section that has
+// items, else the settings.
+QString firstRouteAfterSignIn(const Playlist &playlist);
+
+// The state both sign-in screens share: which row the keys act on, whether the selected field
+// is open for typing, and the texts the fields reported last.
 class LoginFormState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
+    Q_PROPERTY(tarnovelle::LoginFormState::Row selectedRow READ selectedRow NOTIFY selectedRowChanged)
     Q_PROPERTY(bool textEntryActive READ textEntryActive NOTIFY textEntryActiveChanged)
     Q_PROPERTY(bool showBackButton READ showBackButton NOTIFY showBackButtonChanged)
     Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
@@ -46,9 +48,13 @@ class LoginFormState : public tarnovelle::ScreenState {
     Q_PROPERTY(QUrl logo READ logo NOTIFY logoChanged)
 
 public:
+    // The rows from top to bottom; the back button shows only where the page can be left.
+    enum class Row { BackButton = -1, Username, Password, Button };
+    Q_ENUM(Row)
+
     static constexpr int delayMs = 100;
 
-    int selectedRow() const { return m_selectedRow; }
+    Row selectedRow() const { return m_selectedRow; }
     bool textEntryActive() const { return m_textEntryActive; }
     QString username() const { return m_username; }
     QString password() const { return m_password; }
@@ -65,15 +71,15 @@ public:
 
     // The form's callbacks.
     Q_INVOKABLE void credentialsChanged(const QVariant &username, const QVariant &password);
-    Q_INVOKABLE void selectRow(int row);
-    Q_INVOKABLE void fieldSubmitted(int row);   // Return pressed in the field of `row`
+    Q_INVOKABLE void selectRow(tarnovelle::LoginFormState::Row row);
+    Q_INVOKABLE void fieldSubmitted(tarnovelle::LoginFormState::Row row);   // Return pressed in that field
     Q_INVOKABLE void buttonTapped();
     Q_INVOKABLE void closePage();
     Q_INVOKABLE virtual void submit() = 0;
 
     // The key handlers (public for the tests).
-    virtual void keyDown() = 0;
-    virtual void keyUp() = 0;
+    void keyDown();
+    void keyUp();
     void keySelect();
 
 Q_SIGNALS:
@@ -88,15 +94,17 @@ Q_SIGNALS:
     void submitted(bool ok);
 
 protected:
-    LoginFormState(const ScreenContext &context, LoginServices services, int initialRow, QObject *parent);
+    LoginFormState(const ScreenContext &context, LoginServices services, Row initialRow, QObject *parent);
     // Fills seven key slots of the page's set.
     void installKeys(KeyHandlerSet &keys) override;
 
-    void moveTo(int row);   // an arrow move: closes typing, then refocus or reclaim
-    void setRow(int row, bool typing);
+    void moveTo(Row row);   // an arrow move: closes typing, then refocus or reclaim
+    void setRow(Row row, bool typing);
+    // Down on the button: the sign-in form starts again at the username, the edit form stays.
+    virtual void keyDownOnButton() = 0;
 
     LoginServices m_services;
-    int m_selectedRow;
+    Row m_selectedRow;
     bool m_textEntryActive = true;
     QString m_username;
     QString m_password;
@@ -119,8 +127,9 @@ public:
 
     void firstFrameDrawn() override;
     void submit() override;
-    void keyDown() override;
-    void keyUp() override;
+
+protected:
+    void keyDownOnButton() override;
 
 private:
     QCoro::Task<void> submitNewPlaylist();
@@ -146,8 +155,9 @@ public:
 
     void firstFrameDrawn() override;
     void submit() override;
-    void keyDown() override;
-    void keyUp() override;
+
+protected:
+    void keyDownOnButton() override;
 
 private:
     QCoro::Task<void> submitLogin();

@@ -145,13 +145,13 @@ private Q_SLOTS:
         remote.d = 50;
         m_panel->setPreferences(playlistPreferencesToJson(remote));
 
-        QString route;
-        awaitTask(submitNewPlaylist(QStringLiteral("  viewer "), m_fixture->password + QLatin1Char(' '),
-                                    [&](const QString &r) { route = r; }));
+        const PlaylistPtr added =
+            awaitTask(submitNewPlaylist({QStringLiteral("  viewer "), m_fixture->password + QLatin1Char(' ')}));
 
-        QCOMPARE(route, QStringLiteral("/channel"));
+        QVERIFY(added);
         QCOMPARE(loadedPlaylists().size(), std::size_t(1));
         const PlaylistPtr playlist = loadedPlaylists().front();
+        QCOMPARE(playlist, added);
         QCOMPARE(playlist->account.username, QStringLiteral("viewer"));
         QCOMPARE(playlist->account.list_id.size(), 36);
         QCOMPARE(playlist->account.list_id.at(14), QLatin1Char('1'));   // version 1

@@ -259,7 +259,7 @@ private Q_SLOTS:
         testsupport::ConsoleCapture console;
 
         const std::optional<Account> account = awaitTask(
-            loginAccount(initAccount(QStringLiteral("L1")), QStringLiteral(" s3cret-pass "), QStringLiteral("viewer")));
+            loginAccount(initAccount(QStringLiteral("L1")), {QStringLiteral("viewer"), QStringLiteral(" s3cret-pass ")}));
         QCOMPARE(account.has_value(), signedIn);
         if (signedIn) {
             QCOMPARE(account->status, AccountStatus::OK);
@@ -300,7 +300,7 @@ private Q_SLOTS:
         testsupport::PanelFixture fixture;
         fixture.acceptSignIn();
         testsupport::HookRecorder hooks;
-        const auto account = awaitTask(loginAccount(initAccount(QStringLiteral("L1")), password, username));
+        const auto account = awaitTask(loginAccount(initAccount(QStringLiteral("L1")), {username, password}));
         QVERIFY(!account);
         QCOMPARE(fixture.service().requestCount(QString()), sent ? 1 : 0);
         if (!sent) {
@@ -324,7 +324,7 @@ private Q_SLOTS:
         testsupport::HookRecorder hooks;
         QCoro::Task<ApiResponse> running = callPlayerApi(json{{"action", "get_live_streams"}}, std::nullopt, false, 5);
         const auto account = awaitTask(
-            loginAccount(initAccount(QStringLiteral("L1")), fixture.password, fixture.username));
+            loginAccount(initAccount(QStringLiteral("L1")), {fixture.username, fixture.password}));
         QVERIFY(!account);
         QCOMPARE(hooks.messages.size(), 1);
         QCOMPARE(hooks.messages.first().message, std::optional<QString>(QStringLiteral("Unknown error. Try later.")));
@@ -339,7 +339,7 @@ private Q_SLOTS:
         testsupport::PanelFixture fixture;
         fixture.acceptSignIn();
         const auto account = awaitTask(
-            loginAccount(initAccount(QStringLiteral("L1")), fixture.password, fixture.username));
+            loginAccount(initAccount(QStringLiteral("L1")), {fixture.username, fixture.password}));
         QVERIFY(account);
         QCOMPARE(*account->dns, fixture.panel().baseUrl());
         QCOMPARE(account->maxConnections, 2);

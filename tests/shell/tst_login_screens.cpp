@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace tarnovelle;
+using Row = LoginFormState::Row;
 
 namespace {
 
@@ -40,27 +41,27 @@ private Q_SLOTS:
         state.start();
         state.firstFrameDrawn();
         // Opened by the start screen: the username field is selected and open for typing.
-        QCOMPARE(state.selectedRow(), 0);
+        QCOMPARE(state.selectedRow(), Row::Username);
         QVERIFY(state.textEntryActive());
         QVERIFY(state.showWelcome());
         press(s.keys, KeySlot::Up);
-        QCOMPARE(state.selectedRow(), 0);
+        QCOMPARE(state.selectedRow(), Row::Username);
 
         press(s.keys, KeySlot::Down);
-        QCOMPARE(state.selectedRow(), 1);
+        QCOMPARE(state.selectedRow(), Row::Password);
         QVERIFY(!state.textEntryActive());
         QTRY_VERIFY(state.textEntryActive());   // refocus after 100 ms
         press(s.keys, KeySlot::Down);
-        QCOMPARE(state.selectedRow(), 2);
+        QCOMPARE(state.selectedRow(), Row::Button);
         // Down on the button selects the username field without opening it.
         QTest::qWait(150);
         const bool typingBefore = state.textEntryActive();
         press(s.keys, KeySlot::Down);
-        QCOMPARE(state.selectedRow(), 0);
+        QCOMPARE(state.selectedRow(), Row::Username);
         QCOMPARE(state.textEntryActive(), typingBefore);
         press(s.keys, KeySlot::Left);
         press(s.keys, KeySlot::Back);
-        QCOMPARE(state.selectedRow(), 0);
+        QCOMPARE(state.selectedRow(), Row::Username);
         press(s.keys, KeySlot::Select);
         QTRY_VERIFY(state.textEntryActive());
     }
@@ -74,16 +75,16 @@ private Q_SLOTS:
         testsupport::PropertyChanges changes(state);
         state.start();
         state.firstFrameDrawn();
-        QCOMPARE(state.selectedRow(), -1);
+        QCOMPARE(state.selectedRow(), Row::BackButton);
         QVERIFY(!state.showWelcome());
         QVERIFY(state.showBackButton());
         // Only what the route's arguments changed is announced, each property on its own.
         QCOMPARE(changes.take(), (QStringList{"selectedRow", "showBackButton", "showWelcome"}));
         press(s.keys, KeySlot::Down);
-        QCOMPARE(state.selectedRow(), 0);
+        QCOMPARE(state.selectedRow(), Row::Username);
         QCOMPARE(changes.take(), (QStringList{"selectedRow", "textEntryActive"}));
         press(s.keys, KeySlot::Up);
-        QCOMPARE(state.selectedRow(), -1);
+        QCOMPARE(state.selectedRow(), Row::BackButton);
         press(s.keys, KeySlot::Select);
         QCOMPARE(s.nav.depth(), 1);
         QCOMPARE(s.nav.currentPage()->routeName(), QStringLiteral("/settings"));
@@ -94,10 +95,10 @@ private Q_SLOTS:
         Screen s;
         s.nav.push(QStringLiteral("/login"));
         LoginScreenState state(s.context(), {});
-        state.fieldSubmitted(0);
-        QCOMPARE(state.selectedRow(), 1);
-        state.fieldSubmitted(1);
-        QCOMPARE(state.selectedRow(), 2);
+        state.fieldSubmitted(Row::Username);
+        QCOMPARE(state.selectedRow(), Row::Password);
+        state.fieldSubmitted(Row::Password);
+        QCOMPARE(state.selectedRow(), Row::Button);
     }
 
     void submitOpensTheSection_data()
@@ -115,22 +116,36 @@ private Q_SLOTS:
         s.nav.push(QStringLiteral("/login"));
         QStringList seen;
         LoginServices services;
-        services.submitNewPlaylist = [&](QString user, QString pass) -> QCoro::Task<std::optional<QString>> {
-            seen << user << pass;
+        services.submitNewPlaylist = [&](Credentials credentials) -> QCoro::Task<PlaylistPtr> {
+            seen << credentials.username() << credentials.password();
             if (!ok)
-                co_return std::nullopt;
-            co_return QStringLiteral("/series");
+                co_return PlaylistPtr{};
+            PlaylistPtr added = initPlaylist(initAccount(QStringLiteral("new")));
+            added->seriesCount = 1;
+            co_return added;
         };
         LoginScreenState state(s.context(), services);
         state.start();
         state.credentialsChanged(QStringLiteral("jo"), QVariant());
         state.credentialsChanged(QVariant(), QStringLiteral("secret"));
-        state.selectRow(2);
+        state.selectRow(Row::Button);
         press(s.keys, KeySlot::Select);
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen, (QStringList{"jo", "secret"}));
         QTRY_COMPARE(s.nav.currentPage()->routeName(), route);
         QCOMPARE(s.nav.depth(), 1);
+    }
+
+    void firstRouteFollowsTheCounts()
+    {
+        Playlist playlist(initAccount(QStringLiteral("L")));
+        QCOMPARE(firstRouteAfterSignIn(playlist), QStringLiteral("/settings"));
+        playlist.seriesCount = 1;
+        QCOMPARE(firstRouteAfterSignIn(playlist), QStringLiteral("/series"));
+        playlist.movieCount = 3;
+        QCOMPARE(firstRouteAfterSignIn(playlist), QStringLiteral("/movie"));
+        playlist.channelCount = 1;
+        QCOMPARE(firstRouteAfterSignIn(playlist), QStringLiteral("/channel"));
     }
 
     void submitUsesWhatTheFieldsShowNow()
@@ -141,9 +156,9 @@ private Q_SLOTS:
         s.nav.push(QStringLiteral("/login"));
         QStringList seen;
         LoginServices services;
-        services.submitNewPlaylist = [&](QString user, QString pass) -> QCoro::Task<std::optional<QString>> {
-            seen << user << pass;
-            co_return std::nullopt;
+        services.submitNewPlaylist = [&](Credentials credentials) -> QCoro::Task<PlaylistPtr> {
+            seen << credentials.username() << credentials.password();
+            co_return PlaylistPtr{};
         };
         LoginScreenState state(s.context(), services);
         state.start();
@@ -157,8 +172,8 @@ private Q_SLOTS:
         password.edit(QStringLiteral("s3cret"));
         password.edit(QStringLiteral("s3cret-pass"));
         password.submit();
-        state.fieldSubmitted(1);
-        QCOMPARE(state.selectedRow(), 2);
+        state.fieldSubmitted(Row::Password);
+        QCOMPARE(state.selectedRow(), Row::Button);
         press(s.keys, KeySlot::Select);
         QCOMPARE(seen, (QStringList{"viewer", "s3cret-pass"}));
         QVERIFY(!password.changePending());
@@ -178,28 +193,28 @@ private Q_SLOTS:
         int reported = 0;
         QStringList seen;
         LoginServices services;
-        services.updatePlaylistCredentials = [&](PlaylistPtr p, QString pass, QString user) -> QCoro::Task<bool> {
-            seen << p->account.list_id << pass << user;
+        services.updatePlaylistCredentials = [&](PlaylistPtr p, Credentials credentials) -> QCoro::Task<bool> {
+            seen << p->account.list_id << credentials.password() << credentials.username();
             co_return true;
         };
         QObject::connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, &s.observer, [&] { ++reported; });
         EditLoginScreenState state(s.context(), services);
         state.start();
         QVERIFY(!state.formShown());
-        QCOMPARE(state.selectedRow(), -1);
+        QCOMPARE(state.selectedRow(), Row::BackButton);
         state.firstFrameDrawn();
         QVERIFY(state.formShown());
         QCOMPARE(state.initialUsername(), QStringLiteral("olduser"));
         QCOMPARE(state.buttonLabel(), QStringLiteral("Update data"));
 
         press(s.keys, KeySlot::Up);
-        QCOMPARE(state.selectedRow(), -1);
+        QCOMPARE(state.selectedRow(), Row::BackButton);
         press(s.keys, KeySlot::Down);
         press(s.keys, KeySlot::Down);
         press(s.keys, KeySlot::Down);
-        QCOMPARE(state.selectedRow(), 2);
+        QCOMPARE(state.selectedRow(), Row::Button);
         press(s.keys, KeySlot::Down);   // nothing below the button
-        QCOMPARE(state.selectedRow(), 2);
+        QCOMPARE(state.selectedRow(), Row::Button);
 
         state.credentialsChanged(QVariant(), QStringLiteral("newpass"));
         press(s.keys, KeySlot::Select);

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         const std::optional<Account> account =
-            awaitTask(loginAccount(initAccount(QStringLiteral("L1")), fixture.password, fixture.username));
+            awaitTask(loginAccount(initAccount(QStringLiteral("L1")), {fixture.username, fixture.password}));
         QVERIFY2(timer.elapsed() < kBoundMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(account);
         QCOMPARE(account->playlistName, QStringLiteral("Fixture playlist"));
@@ -126,7 +126,7 @@ private Q_SLOTS:
         fixture.answerSignIn(503, testsupport::wideServerMessage(kMembers));
         hooks.clear();
         timer.restart();
-        QVERIFY(!awaitTask(loginAccount(initAccount(QStringLiteral("L1")), fixture.password, fixture.username)));
+        QVERIFY(!awaitTask(loginAccount(initAccount(QStringLiteral("L1")), {fixture.username, fixture.password})));
         QVERIFY2(timer.elapsed() < kBoundMs, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(hooks.messages.size(), 1);
         QCOMPARE(hooks.messages.first().title, QStringLiteral("Wide"));
