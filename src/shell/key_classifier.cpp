@@ -8,9 +8,9 @@ namespace tarnovelle {
 
 namespace {
 
-bool isArrow(int code)
+bool isArrow(std::optional<KeySlot> key)
 {
-    return code >= NavCode::Up && code <= NavCode::Right;
+    return key == KeySlot::Up || key == KeySlot::Down || key == KeySlot::Left || key == KeySlot::Right;
 }
 
 // A press this soon after the last registered event is a bounce, not a second press.
@@ -18,18 +18,18 @@ constexpr qint64 kMinPressGapMs = 10;
 
 } // namespace
 
-int navigationCode(int qtKey)
+std::optional<KeySlot> navigationKey(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_Up: return NavCode::Up;
-    case Qt::Key_Down: return NavCode::Down;
-    case Qt::Key_Left: return NavCode::Left;
-    case Qt::Key_Right: return NavCode::Right;
+    case Qt::Key_Up: return KeySlot::Up;
+    case Qt::Key_Down: return KeySlot::Down;
+    case Qt::Key_Left: return KeySlot::Left;
+    case Qt::Key_Right: return KeySlot::Right;
     case Qt::Key_Select:
     case Qt::Key_Space:
-    case Qt::Key_Return: return NavCode::Select;
-    case Qt::Key_Escape: return NavCode::Back;
-    default: return NavCode::None;
+    case Qt::Key_Return: return KeySlot::Select;
+    case Qt::Key_Escape: return KeySlot::Back;
+    default: return std::nullopt;
     }
 }
 
@@ -72,7 +72,7 @@ qint64 KeyClassifier::now()
 
 qint64 KeyClassifier::secondsHeld(qint64 now) const
 {
-    if (m_heldCode == NavCode::None)
+    if (!m_heldKey)
         return 0;
     return (now - m_holdStart) / 1000;
 }
@@ -82,53 +82,55 @@ KeyClassification KeyClassifier::classify(int qtKey, KeyKind kind)
     const qint64 t = now();
     switch (kind) {
     case KeyKind::Press: {
-        const int c = navigationCode(qtKey);
-        const qint64 held = c == m_heldCode ? secondsHeld(t) : 0;
-        if (c == NavCode::Select) {
+        const std::optional<KeySlot> key = navigationKey(qtKey);
+        const qint64 held = key == m_heldKey ? secondsHeld(t) : 0;
+        if (key == KeySlot::Select) {
             // Select acts on release (short) or on its first repeat (long).
             if (!m_selectHeld) {
-                m_heldCode = NavCode::Select;
+                m_heldKey = KeySlot::Select;
                 m_lastEventTime = t;
             }
-            return {NavCode::None, -1, KeyKind::Press};
+            return {std::nullopt, -1, KeyKind::Press};
         }
-        if (isArrow(c)) {
+        if (isArrow(key)) {
             if (t - m_lastEventTime >= kMinPressGapMs) {
                 m_holdStart = t;
                 m_lastEventTime = t;
-                m_heldCode = c;
-                return {c, repeatStepForSeconds(held), KeyKind::Press};
+                m_heldKey = key;
+                return {key, repeatStepForSeconds(held), KeyKind::Press};
             }
-            return {NavCode::None, -1, KeyKind::Press};
+            return {std::nullopt, -1, KeyKind::Press};
         }
-        if (c == m_heldCode) {
+        if (key == m_heldKey) {
             m_lastEventTime = t;
-            return {NavCode::None, -1, KeyKind::Other};
+            return {std::nullopt, -1, KeyKind::Other};
         }
-        m_heldCode = c;
+        m_heldKey = key;
         m_holdStart = t;
         m_selectHeld = false;
-        return {c, 1, KeyKind::Press};
+        return {key, 1, KeyKind::Press};
     }
     case KeyKind::Repeat:
-        if (m_heldCode == NavCode::Select) {
+        if (m_heldKey == KeySlot::Select) {
             if (m_selectHeld)
-                return {NavCode::None, 1, KeyKind::Repeat};
+                return {std::nullopt, 1, KeyKind::Repeat};
             m_selectHeld = true;
             m_lastEventTime = t;
-            return {NavCode::Select, 2, KeyKind::Repeat};
+            return {KeySlot::LongSelect, 1, KeyKind::Repeat};
         }
         m_lastEventTime = t;
-        if (isArrow(m_heldCode))
-            return {m_heldCode, repeatStepForSeconds(secondsHeld(t)), KeyKind::Repeat};
-        return {m_heldCode, 1, KeyKind::Repeat};
+        if (isArrow(m_heldKey))
+            return {m_heldKey, repeatStepForSeconds(secondsHeld(t)), KeyKind::Repeat};
+        return {m_heldKey, 1, KeyKind::Repeat};
     case KeyKind::Release: {
-        KeyClassification result{NavCode::None, 1, KeyKind::Release};
-        if (m_heldCode == NavCode::Back)
-            result.code = NavCode::Reset;
-        else if (m_heldCode == NavCode::Select)
-            result.code = m_selectHeld ? NavCode::Reset : NavCode::Select;
-        m_heldCode = NavCode::None;
+        KeyClassification result{std::nullopt, 1, KeyKind::Release};
+        if (m_heldKey == KeySlot::Back)
+            result.endsHold = true;
+        else if (m_heldKey == KeySlot::Select && m_selectHeld)
+            result.endsHold = true;
+        else if (m_heldKey == KeySlot::Select)
+            result.key = KeySlot::Select;
+        m_heldKey.reset();
         m_lastEventTime = t;
         m_selectHeld = false;
         return result;
@@ -136,7 +138,7 @@ KeyClassification KeyClassifier::classify(int qtKey, KeyKind kind)
     case KeyKind::Other:
         break;
     }
-    return {NavCode::None, -1, KeyKind::Other};
+    return {std::nullopt, -1, KeyKind::Other};
 }
 
 } // namespace tarnovelle

@@ -1,32 +1,28 @@
 #pragma once
 
+#include "views/key_handler_set.h"
+
 #include <QtGlobal>
+
+#include <optional>
 
 namespace tarnovelle {
 
-// Navigation codes (the numbers of the same keys in the Android key code table).
-namespace NavCode {
-inline constexpr int None = -1;
-inline constexpr int Back = 4;
-inline constexpr int Up = 19;
-inline constexpr int Down = 20;
-inline constexpr int Left = 21;
-inline constexpr int Right = 22;
-inline constexpr int Select = 23;
-inline constexpr int Reset = -100;   // releasing Escape, or select after a long press
-} // namespace NavCode
-
 enum class KeyKind { Other = -1, Press = 0, Repeat = 1, Release = 2 };
 
+// What one key event means for navigation: the key to hand on, if any (a held select is its
+// own key, LongSelect), with its repeat step.
 struct KeyClassification {
-    int code = NavCode::None;
+    std::optional<KeySlot> key;
     int step = -1;
     KeyKind kind = KeyKind::Other;
+    // Releasing Escape, or select after a long press: the next press is never a throttled repeat.
+    bool endsHold = false;
     friend bool operator==(const KeyClassification &, const KeyClassification &) = default;
 };
 
-// The navigation code of a Qt key: arrows, Select/Space/Return for select, Escape for back.
-int navigationCode(int qtKey);
+// The navigation key of a Qt key: arrows, Select/Space/Return for select, Escape for back.
+std::optional<KeySlot> navigationKey(int qtKey);
 
 // The repeat step for a number of whole seconds a key has been held.
 int repeatStepForSeconds(qint64 seconds);
@@ -46,7 +42,7 @@ private:
     qint64 secondsHeld(qint64 now) const;
 
     bool m_started = false;
-    int m_heldCode = NavCode::None;
+    std::optional<KeySlot> m_heldKey;
     qint64 m_lastEventTime = 0;
     qint64 m_holdStart = 0;
     bool m_selectHeld = false;

@@ -18,15 +18,16 @@ namespace tarnovelle {
 
 namespace {
 
-const char *commandName(int code, bool longSelect)
+const char *commandName(KeySlot key)
 {
-    switch (code) {
-    case NavCode::Up: return "up";
-    case NavCode::Down: return "down";
-    case NavCode::Left: return "left";
-    case NavCode::Right: return "right";
-    case NavCode::Select: return longSelect ? "long select" : "select";
-    case NavCode::Back: return "back";
+    switch (key) {
+    case KeySlot::Up: return "up";
+    case KeySlot::Down: return "down";
+    case KeySlot::Left: return "left";
+    case KeySlot::Right: return "right";
+    case KeySlot::Select: return "select";
+    case KeySlot::LongSelect: return "long select";
+    case KeySlot::Back: return "back";
     default: return "none";
     }
 }
@@ -145,7 +146,7 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     // Keys pressed while loading are lost, releases included; only a wait that its page can
     // abandon lets the back key through, so that the viewer can leave instead of waiting.
     if (LoadingOverlayController::instance().loadingVisible()) {
-        if (abandonableWaitRunning() && kind == KeyKind::Press && navigationCode(qtKey) == NavCode::Back) {
+        if (abandonableWaitRunning() && kind == KeyKind::Press && navigationKey(qtKey) == KeySlot::Back) {
             if (const KeyHandlerSet *keys = pageKeys())
                 closeWhenAllowed(keys->invoke(KeySlot::Back));
         }
@@ -156,7 +157,7 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     const KeyClassification key = KeyClassifier::instance().classify(qtKey, kind);
     const KeyHandlerSet *target = receiver();
 
-    if (navigationCode(qtKey) == NavCode::Select) {
+    if (navigationKey(qtKey) == KeySlot::Select) {
         if (kind == KeyKind::Press) {
             m_selectPress = SelectPress{qtKey, target};
         } else if (kind == KeyKind::Release) {
@@ -164,31 +165,32 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
             // before a message opened over it, must not act on what is there now.
             const bool ownPress = m_selectPress && m_selectPress->qtKey == qtKey && m_selectPress->receiver == target;
             m_selectPress.reset();
-            if (!ownPress && key.code == NavCode::Select)
+            if (!ownPress && key.key == KeySlot::Select)
                 return;
         }
     }
 
-    if (key.code == NavCode::Reset) {
-        m_lastCode = NavCode::None;
+    if (key.endsHold) {
+        m_lastKey.reset();
         m_lastKeyTime.reset();
         return;
     }
     const qint64 now = Clock::instance().monotonicMs();
-    if (key.code == m_lastCode && m_lastKeyTime && key.step > 0
+    if (key.key == m_lastKey && m_lastKeyTime && key.step > 0
         && *m_lastKeyTime + m_keyRepeatInterval / key.step > now)
         return;
-    m_lastCode = key.code;
+    m_lastKey = key.key;
     m_lastKeyTime = now;
 
-    if (!target)
+    if (!target || !key.key)
         return;
-    const bool longSelect = key.code == NavCode::Select && key.step > 1 && m_longSelectOnHold;
-    if (m_page && key.code != NavCode::None)
-        qCDebug(lcShell).noquote() << "key" << commandName(key.code, longSelect) << "to page" << m_page->routeName();
+    // Where a held select means nothing of its own, it selects once.
+    const KeySlot slot = *key.key == KeySlot::LongSelect && !m_longSelectOnHold ? KeySlot::Select : *key.key;
+    if (m_page)
+        qCDebug(lcShell).noquote() << "key" << commandName(slot) << "to page" << m_page->routeName();
     // Handlers are started, not waited for: the next key is taken while one still runs.
-    switch (key.code) {
-    case NavCode::Back:
+    switch (slot) {
+    case KeySlot::Back:
         if (target != pageKeys()) {
             target->invoke(KeySlot::Back);
         } else if (m_typingActive) {
@@ -200,17 +202,8 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
             closeWhenAllowed(target->invoke(KeySlot::Back));
         }
         break;
-    case NavCode::Up: target->invoke(KeySlot::Up, key.step); break;
-    case NavCode::Down: target->invoke(KeySlot::Down, key.step); break;
-    case NavCode::Left: target->invoke(KeySlot::Left, key.step); break;
-    case NavCode::Right: target->invoke(KeySlot::Right, key.step); break;
-    case NavCode::Select:
-        if (longSelect)
-            target->invoke(KeySlot::LongSelect);
-        else
-            target->invoke(KeySlot::Select, key.step);
-        break;
-    default: break;
+    case KeySlot::LongSelect: target->invoke(KeySlot::LongSelect); break;
+    default: target->invoke(slot, key.step); break;
     }
 }
 

@@ -56,7 +56,7 @@ public:
     bool typingActive() const { return m_typingActive; }
     void setTypingActive(bool typing);
 
-    int lastCode() const { return m_lastCode; }
+    std::optional<KeySlot> lastKey() const { return m_lastKey; }
 
     // A key event from the view. X11 sends a held key's repeats as release/press pairs that Qt
     // marks as automatic: the release of such a pair is dropped and its press is a repeat.
@@ -100,7 +100,7 @@ private:
     bool m_typingActive = false;
     bool m_focused = false;
     bool m_takingKeys = false;
-    int m_lastCode = NavCode::None;
+    std::optional<KeySlot> m_lastKey;
     std::optional<qint64> m_lastKeyTime;
     // The select key whose press this host handed on, and to whom: a release acts only for
     // that same press and receiver.

@@ -8,13 +8,15 @@
 
 namespace tarnovelle {
 
-// Which callback of a KeyHandlerSet a navigation command goes to.
+// A navigation key, from the key classifier to the callback of the same name in a
+// KeyHandlerSet. A held select is its own key, LongSelect; Refocus never comes from the keyboard
+// (screens pass it on to their panels).
 enum class KeySlot { Up, Down, Left, Right, Select, LongSelect, Back, Refocus };
 
 // The eight navigation callbacks a screen, a panel or an overlay installs to receive keys.
 // Every callback is asynchronous and completes with whether the key was handled; for onBack
-// the answer is whether the page may close. The arrow and select slots get the repeat step
-// (1 for a single press, up to 8 for a long-held arrow).
+// the answer is whether the page may close. The arrow slots get the repeat step (1 for a single
+// press, up to 8 for a long-held arrow); select's is always 1.
 //
 // Fill a slot with a lambda coroutine or with a plain lambda returning a member coroutine:
 //     keys.onDown = [this](int step) -> QCoro::Task<bool> { moveDown(step); co_return true; };

@@ -106,26 +106,27 @@ class KeyNavigationTest : public QObject {
 private Q_SLOTS:
     void init() { testsupport::resetGlobalState(); }
 
-    void navigationCodes_data()
+    void navigationKeys_data()
     {
         QTest::addColumn<int>("key");
-        QTest::addColumn<int>("code");
-        QTest::newRow("up") << int(Qt::Key_Up) << 19;
-        QTest::newRow("down") << int(Qt::Key_Down) << 20;
-        QTest::newRow("left") << int(Qt::Key_Left) << 21;
-        QTest::newRow("right") << int(Qt::Key_Right) << 22;
-        QTest::newRow("enter") << int(Qt::Key_Return) << 23;
-        QTest::newRow("space") << int(Qt::Key_Space) << 23;
-        QTest::newRow("select") << int(Qt::Key_Select) << 23;
-        QTest::newRow("escape") << int(Qt::Key_Escape) << 4;
+        QTest::addColumn<int>("slot");   // a KeySlot, -1 for none
+        QTest::newRow("up") << int(Qt::Key_Up) << int(KeySlot::Up);
+        QTest::newRow("down") << int(Qt::Key_Down) << int(KeySlot::Down);
+        QTest::newRow("left") << int(Qt::Key_Left) << int(KeySlot::Left);
+        QTest::newRow("right") << int(Qt::Key_Right) << int(KeySlot::Right);
+        QTest::newRow("enter") << int(Qt::Key_Return) << int(KeySlot::Select);
+        QTest::newRow("space") << int(Qt::Key_Space) << int(KeySlot::Select);
+        QTest::newRow("select") << int(Qt::Key_Select) << int(KeySlot::Select);
+        QTest::newRow("escape") << int(Qt::Key_Escape) << int(KeySlot::Back);
         QTest::newRow("letter") << int(Qt::Key_A) << -1;
         QTest::newRow("tab") << int(Qt::Key_Tab) << -1;
     }
-    void navigationCodes()
+    void navigationKeys()
     {
         QFETCH(int, key);
-        QFETCH(int, code);
-        QCOMPARE(navigationCode(key), code);
+        QFETCH(int, slot);
+        const std::optional<KeySlot> navigation = navigationKey(key);
+        QCOMPARE(navigation ? int(*navigation) : -1, slot);
     }
 
     void repeatSteps_data()
@@ -155,8 +156,8 @@ private Q_SLOTS:
         QTest::newRow("select key") << "pSelect +50 uSelect" << true << "select:1";
         QTest::newRow("held enter: one long select, nothing on release")
             << "pEnter +500 rEnter +30 rEnter +30 rEnter +100 uEnter" << true << "long";
-        QTest::newRow("held enter on a player page: select step 2 once")
-            << "pEnter +500 rEnter +30 rEnter +100 uEnter" << false << "select:2";
+        QTest::newRow("held enter where long select is off: one select")
+            << "pEnter +500 rEnter +30 rEnter +100 uEnter" << false << "select:1";
         QTest::newRow("escape backs on press, not on release") << "pEsc +100 uEsc" << true << "back";
         QTest::newRow("held escape backs at accepted repeats")
             << "pEsc +500 rEsc +30 rEsc +60 rEsc +100 uEsc" << true << "back back back";
