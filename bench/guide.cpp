@@ -89,12 +89,28 @@ int main(int argc, char *argv[])
     // Choosing the category: the rows in view are made and drawn.
     int frames = 0;
     QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    // Where the first choice's time goes: the choice itself on the interface thread (the rows
+    // and cells made), the wait until the scene graph starts its frame (polish), the frame's
+    // sync and render, and its swap.
+    double syncStartMs = -1;
+    double renderedMs = -1;
     QElapsedTimer chosen;
+    auto firstSync = QObject::connect(&scene.window(), &QQuickWindow::beforeSynchronizing, &scene.window(), [&] {
+        if (syncStartMs < 0)
+            syncStartMs = double(chosen.nsecsElapsed()) / 1e6;
+    }, Qt::DirectConnection);
+    auto firstRender = QObject::connect(&scene.window(), &QQuickWindow::afterRendering, &scene.window(), [&] {
+        if (renderedMs < 0)
+            renderedMs = double(chosen.nsecsElapsed()) / 1e6;
+    }, Qt::DirectConnection);
     chosen.start();
     grid.update(channels, playlist, nullptr);
+    const double updateMs = double(chosen.nsecsElapsed()) / 1e6;
     const int framesBefore = frames;
     scene.waitUntil([&] { return frames > framesBefore; }, 10000);
     const double firstRowsMs = double(chosen.nsecsElapsed()) / 1e6;
+    QObject::disconnect(firstSync);
+    QObject::disconnect(firstRender);
     const int ticksBefore = frames;
     scene.waitUntil([&] { return grid.epgReady() && frames > ticksBefore + 1; }, 20000);
     const double withEpgMs = double(chosen.nsecsElapsed()) / 1e6;
@@ -178,6 +194,9 @@ int main(int argc, char *argv[])
     std::printf("guide: %d channels, %zu programmes of one day, %d rows in view\n", channelCount, programmes, visibleRows);
     std::printf("  category chosen -> first rows drawn:       %8.1f ms (target < 150 ms)%s\n", firstRowsMs,
                 firstRowsMs < 150 ? "" : "  MISSED");
+    std::printf("    of which the choice itself %.1f ms, until the frame's sync starts %.1f ms, sync and render %.1f ms, "
+                "swap %.1f ms\n",
+                updateMs, syncStartMs - updateMs, renderedMs - syncStartMs, firstRowsMs - renderedMs);
     std::printf("  another category chosen -> first rows drawn: %6.1f ms (target < 150 ms)%s\n", againMs,
                 againMs < 150 ? "" : "  MISSED");
     std::printf("  category chosen -> rows with programmes:   %8.1f ms (includes the 300 ms start of the download)\n",

@@ -12,6 +12,16 @@ Item {
     readonly property real stripLeft: 155 * u
     readonly property real rowPitch: 73 * u
 
+    // Decoded once on the image reader's thread while the guide opens, so the rows' logo
+    // placeholders find it in the picture cache instead of loading the image formats and
+    // decoding it on the interface thread as the first rows are made.
+    Image {
+        visible: false
+        asynchronous: true
+        fillMode: Image.PreserveAspectFit
+        source: "qrc:/Tarnovelle/Shell/assets/images/nologo.png"
+    }
+
     Binding {
         target: root.grid.linkedGroup
         property: "maxOffset"
