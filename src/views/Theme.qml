@@ -22,13 +22,14 @@ QtObject {
 
     // Every spacing and size of the views is a design size times `displayScale`: the gaps the
     // views share by name, any other size through `scaled`.
-    readonly property real spacingSmall: 5 * displayScale
-    readonly property real spacingMedium: 10 * displayScale
-    readonly property real spacingLarge: 15 * displayScale
-    readonly property real spacingWide: 20 * displayScale
+    readonly property real spacingSmall: scaled(5)
+    readonly property real spacingMedium: scaled(10)
+    readonly property real spacingLarge: scaled(15)
+    readonly property real spacingWide: scaled(20)
     // The height of a button or a list row.
-    readonly property real controlHeight: 40 * displayScale
-    function scaled(designSize) { return designSize * displayScale }
+    readonly property real controlHeight: scaled(40)
+    // Rounded to hundredths, so that 5 at 1.35 is 6.75 and not 6.750000000000001.
+    function scaled(designSize) { return Math.round(designSize * displayScale * 100) / 100 }
 
     // The application text theme: the 2018 type scale, every size times `displayScale`.
     // It reaches only what the toolkit draws itself, such as the text typed into a field.

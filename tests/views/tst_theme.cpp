@@ -122,6 +122,26 @@ private Q_SLOTS:
         QCOMPARE(font.weight(), QFont::Bold);
     }
 
+    // The size tokens are the design sizes at 1.35, to the hundredth and exactly: a size that
+    // misses by a rounding error draws its edges antialiased.
+    void sizeTokensEqualTheScaledDesignSizes()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tarnovelle.Views\nQtObject {\n"
+                          "  property var sizes: [Theme.spacingSmall, Theme.spacingMedium, Theme.spacingLarge,\n"
+                          "    Theme.spacingWide, Theme.controlHeight, Theme.scaled(55)]\n}\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        const QVariantList sizes = root->property("sizes").toList();
+        const QList<double> expected{6.75, 13.5, 20.25, 27.0, 54.0, 74.25};
+        QCOMPARE(sizes.size(), expected.size());
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            QVERIFY2(sizes[i].toDouble() == expected[i], qPrintable(QString::number(sizes[i].toDouble(), 'g', 17)));
+    }
+
     // Sizes that follow from the theme: the badge grows with the text size, the spinner's
     // dots and their travel follow its size, the progress bar shows only above 0.
     void derivedSizes()
