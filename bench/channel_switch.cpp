@@ -51,9 +51,7 @@ ChannelPreviewPanelState::Inputs channelInputs(const QString &address, int numbe
 QList<double> switchInPreview(const LoopbackClips &clips, LoopbackClips::Form form)
 {
     QList<double> times;
-    KeyHandlerSet keys;
-    FullScreenKeyHandlers fullScreenKeys;
-    ChannelPreviewPanelState panel(keys, fullScreenKeys);
+    ChannelPreviewPanelState panel;
     QQuickView window;
     window.engine()->addImportPath(QStringLiteral("qrc:/"));
     window.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(&panel)}});

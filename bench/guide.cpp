@@ -9,7 +9,7 @@
 #include "support/bench_figures.h"
 #include "support/guide_sample.h"
 #include "support/screenshot.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 #include "views/network_images.h"
 
 #include <QElapsedTimer>
@@ -71,8 +71,7 @@ int main(int argc, char *argv[])
         timeline->count = int(timeline->programmes.size());
         co_return timeline;
     };
-    KeyHandlerSet keys;
-    GuideGridState grid(keys, services);
+    GuideGridState grid(services);
     const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("L1")));
 
     // 15 rows of 73 units, the header and the scrollbar strip.

@@ -27,13 +27,12 @@ int ChannelListPanelState::positionOf(const ChannelPtr &channel, const std::vect
     return found == channels.end() ? 0 : int(found - channels.begin());
 }
 
-void ChannelListPanelState::start(KeyHandlerSet &keys, Inputs inputs)
+void ChannelListPanelState::start(Inputs inputs)
 {
     if (m_showNumbers != globalSettings().showChannelsNumber) {
         m_showNumbers = globalSettings().showChannelsNumber;
         Q_EMIT showNumbersChanged();
     }
-    installKeys(keys);
     takeInputs(std::move(inputs));
     m_model.setChannels(m_inputs.channels);
     applyInputsToModel();
@@ -117,52 +116,50 @@ void ChannelListPanelState::scrollToCurrentChannel(int step)
         Q_EMIT scrollRequested(m_currentIndex, scrollDurationMs(step), scrollAlignment());
 }
 
-void ChannelListPanelState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> ChannelListPanelState::keyUp(int step)
+{
+    if (!empty()) {
+        int index = m_currentIndex - 1;
+        if (index < 0)
+            index = step == 1 ? channelCount() - 1 : 0;
+        moveTo(index, step);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ChannelListPanelState::keyDown(int step)
+{
+    if (!empty()) {
+        int index = m_currentIndex + 1;
+        if (index >= channelCount())
+            index = step == 1 ? 0 : channelCount() - 1;
+        moveTo(index, step);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ChannelListPanelState::keySelect()
+{
+    if (!empty())
+        if (const ChannelPtr channel = m_model.channelAt(m_currentIndex))
+            Q_EMIT channelChosen(channel);
+    co_return true;
+}
+
+QCoro::Task<bool> ChannelListPanelState::keyLongSelect()
+{
+    if (const ChannelPtr channel = m_model.channelAt(m_currentIndex))
+        Q_EMIT menuRequested(channel);
+    co_return true;
+}
+
+QCoro::Task<bool> ChannelListPanelState::refocus()
 {
     QPointer<ChannelListPanelState> self(this);
-    keys.onUp = [self](int step) -> QCoro::Task<bool> {
-        if (self && !self->empty()) {
-            int index = self->m_currentIndex - 1;
-            if (index < 0)
-                index = step == 1 ? self->channelCount() - 1 : 0;
-            self->moveTo(index, step);
-        }
-        co_return true;
-    };
-    keys.onDown = [self](int step) -> QCoro::Task<bool> {
-        if (self && !self->empty()) {
-            int index = self->m_currentIndex + 1;
-            if (index >= self->channelCount())
-                index = step == 1 ? 0 : self->channelCount() - 1;
-            self->moveTo(index, step);
-        }
-        co_return true;
-    };
-    keys.onLeft = noopKeyHandler;
-    keys.onRight = noopKeyHandler;
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self && !self->empty() && self->onSelect) {
-            const ChannelPtr channel = self->m_model.channelAt(self->m_currentIndex);
-            if (channel)
-                self->onSelect(channel);
-        }
-        co_return true;
-    };
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> {
-        if (self && self->onMenu) {
-            const ChannelPtr channel = self->m_model.channelAt(self->m_currentIndex);
-            if (channel)
-                self->onMenu(channel);
-        }
-        co_return true;
-    };
-    keys.onBack = noopKeyHandler;
-    keys.onRefocus = [self]() -> QCoro::Task<bool> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(refocusDelayMs));
-        if (self)
-            self->scrollToCurrentChannel(1);
-        co_return true;
-    };
+    co_await QCoro::sleepFor(std::chrono::milliseconds(refocusDelayMs));
+    if (self)
+        scrollToCurrentChannel(1);
+    co_return true;
 }
 
 void ChannelListPanelState::setViewAttached(bool attached)
@@ -180,15 +177,14 @@ void ChannelListPanelState::tapRow(int row)
     if (!channel)
         return;
     setCurrentIndex(row);
-    if (onSelect)
-        onSelect(channel);
+    Q_EMIT channelChosen(channel);
 }
 
 void ChannelListPanelState::menuRow(int row)
 {
     const ChannelPtr channel = m_model.channelAt(row);
-    if (channel && onMenu)
-        onMenu(channel);
+    if (channel)
+        Q_EMIT menuRequested(channel);
 }
 
 } // namespace tarnovelle

@@ -4,7 +4,7 @@
 #include "catalog/epg_programme.h"
 #include "catalog/playlist.h"
 #include "livetv/channel_list_model.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QObject>
 #include <QTimer>
@@ -20,7 +20,7 @@ namespace tarnovelle {
 // whose current row the arrow keys move (a single press wraps around, a held key stops at the
 // end) and the view follows with an eased scroll. It reports a chosen channel and a channel's
 // menu request; what they mean is the screen's business.
-class ChannelListPanelState : public QObject {
+class ChannelListPanelState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the live TV screen")
@@ -49,16 +49,25 @@ public:
 
     explicit ChannelListPanelState(QObject *parent = nullptr);
 
-    // Reads the channel-number setting, installs the keys and takes the first inputs.
-    void start(KeyHandlerSet &keys, Inputs inputs);
+    // Reads the channel-number setting and takes the first inputs.
+    void start(Inputs inputs);
     // The screen's later changes.
     void update(Inputs inputs);
     // Programmes of these channels arrived.
     void refreshChannels(const QSet<QString> &epgIds) { m_model.refreshChannels(epgIds); }
     void refreshFavourite(qint64 streamId) { m_model.refreshFavourite(streamId); }
 
-    std::function<void(ChannelPtr)> onSelect;
-    std::function<void(ChannelPtr)> onMenu;
+    // The list's keys while it has the focus: up and down walk it (a single press wraps at the
+    // ends), select chooses the current channel, a hold asks for its menu; left, right and back
+    // do nothing.
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override;
+    QCoro::Task<bool> keyBack() override { return keyTaken(); }
+    QCoro::Task<bool> refocus() override;
 
     ChannelListModel *model() { return &m_model; }
     int currentIndex() const { return m_currentIndex; }
@@ -87,9 +96,11 @@ Q_SIGNALS:
     // of the height.
     void scrollRequested(int row, int durationMs, qreal alignment);
     void jumpRequested(int row, qreal alignment);
+    // A channel was chosen (select or a tap), or its menu asked for (a hold or its row's button).
+    void channelChosen(tarnovelle::ChannelPtr channel);
+    void menuRequested(tarnovelle::ChannelPtr channel);
 
 private:
-    void installKeys(KeyHandlerSet &keys);
     void moveTo(int index, int step);
     void setCurrentIndex(int index);
     int positionOf(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels) const;

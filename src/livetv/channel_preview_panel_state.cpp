@@ -65,13 +65,11 @@ void PreviewProgrammeModel::setSelected(int selected)
             Q_EMIT dataChanged(index(row), index(row), {SelectedRole});
 }
 
-ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, FullScreenKeyHandlers &fullScreenKeys,
-                                                   LiveOverlayServices overlayServices, QObject *parent)
+ChannelPreviewPanelState::ChannelPreviewPanelState(LiveOverlayServices overlayServices, QObject *parent)
     : QObject(parent),
-      m_previewKeys(previewKeys),
       m_host(new PlayerHost(this)),
       m_setWindowFullScreen([](bool full) { setFullScreen(full); }),
-      m_overlay(fullScreenKeys, std::move(overlayServices))
+      m_overlay(std::move(overlayServices))
 {
     connect(m_host, &PlayerHost::stateReported, this, &ChannelPreviewPanelState::handlePreviewReport);
     m_overlay.switchFullScreen = [this](bool wanted, bool window) { switchPreviewFullScreen(wanted, window); };
@@ -92,30 +90,22 @@ ChannelPreviewPanelState::ChannelPreviewPanelState(KeyHandlerSet &previewKeys, F
 
 ChannelPreviewPanelState::~ChannelPreviewPanelState() = default;
 
-void ChannelPreviewPanelState::installKeys()
+QCoro::Task<bool> ChannelPreviewPanelState::keyUp(int step)
 {
-    QPointer<ChannelPreviewPanelState> self(this);
-    m_previewKeys.onUp = [self](int step) -> QCoro::Task<bool> {
-        if (self)
-            self->moveCurrent(-1, step);
-        co_return true;
-    };
-    m_previewKeys.onDown = [self](int step) -> QCoro::Task<bool> {
-        if (self)
-            self->moveCurrent(1, step);
-        co_return true;
-    };
-    m_previewKeys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->chooseProgramme(self->m_currentIndex);
-        co_return true;
-    };
-    const auto nothing = []() -> QCoro::Task<bool> { co_return true; };
-    const auto nothingStep = [](int) -> QCoro::Task<bool> { co_return true; };
-    m_previewKeys.onLeft = nothingStep;
-    m_previewKeys.onRight = nothingStep;
-    m_previewKeys.onLongSelect = nothing;
-    m_previewKeys.onBack = nothing;
+    moveCurrent(-1, step);
+    co_return true;
+}
+
+QCoro::Task<bool> ChannelPreviewPanelState::keyDown(int step)
+{
+    moveCurrent(1, step);
+    co_return true;
+}
+
+QCoro::Task<bool> ChannelPreviewPanelState::keySelect()
+{
+    chooseProgramme(m_currentIndex);
+    co_return true;
 }
 
 void ChannelPreviewPanelState::update(Inputs inputs)

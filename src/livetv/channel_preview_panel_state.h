@@ -3,10 +3,9 @@
 #include "catalog/catalog_item.h"
 #include "catalog/epg_programme.h"
 #include "catalog/playlist.h"
-#include "livetv/full_screen_keys.h"
 #include "livetv/live_channel_overlay_state.h"
 #include "player/player_host.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -47,7 +46,7 @@ private:
 // host (a new address reuses its player), keeps the track lists and the volume the player
 // announces, keeps the window's full screen in step with the screen's full-screen flag, and
 // moves through the channel's programmes of the day with the preview keys.
-class ChannelPreviewPanelState : public QObject {
+class ChannelPreviewPanelState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the live TV screen")
@@ -83,13 +82,20 @@ public:
     // The window operation; tests replace it.
     using WindowFullScreen = std::function<void(bool full)>;
 
-    // The preview keys are the programme list's; the full-screen keys go to the live overlay.
-    ChannelPreviewPanelState(KeyHandlerSet &previewKeys, FullScreenKeyHandlers &fullScreenKeys,
-                             LiveOverlayServices overlayServices = {}, QObject *parent = nullptr);
+    explicit ChannelPreviewPanelState(LiveOverlayServices overlayServices = {}, QObject *parent = nullptr);
     ~ChannelPreviewPanelState() override;
 
     void update(Inputs inputs);
-    void installKeys();
+
+    // The keys of the preview's programme list: up and down move, select opens the programme;
+    // the others do nothing. The keys in full screen go to the live overlay.
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
+    QCoro::Task<bool> keyBack() override { return keyTaken(); }
 
     // Every player-state report of the preview's player.
     void handlePreviewReport(const PlayerStateReport &report);
@@ -143,7 +149,6 @@ private:
     void setWindowFullScreen(bool on);
     void updateOverlay();
 
-    KeyHandlerSet &m_previewKeys;
     PlayerHost *m_host = nullptr;
     PreviewProgrammeModel m_programmes;
     Inputs m_inputs;

@@ -77,8 +77,8 @@ QHash<int, QByteArray> GuideChannelListModel::roleNames() const
     return {{Qt::DisplayRole, "name"}};
 }
 
-GuideGridState::GuideGridState(KeyHandlerSet &gridKeys, GuideGridServices services, QObject *parent)
-    : QObject(parent), m_gridKeys(gridKeys), m_services(std::move(services)),
+GuideGridState::GuideGridState(GuideGridServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)),
       m_guideTimeline(std::make_shared<EpgTimeline>())
 {
     if (!m_services.fetchEpg) {
@@ -106,7 +106,6 @@ GuideGridState::GuideGridState(KeyHandlerSet &gridKeys, GuideGridServices servic
     m_details.onPlay = [this] { playDetails(); };
     m_details.onClose = [this] { closeDetails(); };
 
-    installGridKeys();
     restartClock();
 }
 
@@ -123,51 +122,49 @@ GuideGridState::~GuideGridState()
     m_batches.stop();
 }
 
-void GuideGridState::installGridKeys()
+QCoro::Task<bool> GuideGridState::keySelect()
 {
-    QPointer<GuideGridState> self(this);
-    m_gridKeys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->playGuideProgramme();
-    };
+    return playGuideProgramme();
+}
+
+QCoro::Task<bool> GuideGridState::keyLongSelect()
+{
     // Holding select opens the details of the focused programme, also of one that cannot play,
     // so a keyboard viewer reads about upcoming programmes as a pointer viewer does.
-    m_gridKeys.onLongSelect = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        if (self->m_dayButtonFocused) {
-            self->showDayOptions();
-            co_return true;
-        }
-        co_return self->openFocusedDetails();
-    };
+    if (m_dayButtonFocused) {
+        showDayOptions();
+        co_return true;
+    }
+    co_return openFocusedDetails();
+}
+
+QCoro::Task<bool> GuideGridState::keyBack()
+{
     // Answers whether it closed the details; the screen decides what back does otherwise.
-    m_gridKeys.onBack = [self]() -> QCoro::Task<bool> {
-        if (!self || !self->detailsOpen())
-            co_return false;
-        self->closeDetails();
-        co_return true;
-    };
-    m_gridKeys.onUp = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->moveGuideFocusUp(step);
-    };
-    m_gridKeys.onDown = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->moveGuideFocusDown(step);
-    };
-    m_gridKeys.onLeft = [self](int) -> QCoro::Task<bool> { co_return !self || !self->m_dayButtonFocused; };
-    m_gridKeys.onRight = noopKeyHandler;
-    m_gridKeys.onRefocus = [self]() -> QCoro::Task<bool> {
-        QTimer::singleShot(100, self, [self] {
-            if (self)
-                self->scrollToFocusedRow(2);
-        });
-        co_return true;
-    };
+    if (!detailsOpen())
+        co_return false;
+    closeDetails();
+    co_return true;
+}
+
+QCoro::Task<bool> GuideGridState::keyUp(int step)
+{
+    return moveGuideFocusUp(step);
+}
+
+QCoro::Task<bool> GuideGridState::keyDown(int step)
+{
+    return moveGuideFocusDown(step);
+}
+
+QCoro::Task<bool> GuideGridState::refocus()
+{
+    QPointer<GuideGridState> self(this);
+    QTimer::singleShot(100, this, [self] {
+        if (self)
+            self->scrollToFocusedRow(2);
+    });
+    co_return true;
 }
 
 void GuideGridState::viewReady()
@@ -518,21 +515,28 @@ void GuideGridState::openLive(int row)
 void GuideGridState::installRowKeys(GuideChannelRowState *row)
 {
     m_keyRow = row;
-    QPointer<GuideChannelRowState> target(row);
-    QPointer<GuideGridState> self(this);
+    m_rowHasKeys = true;
+}
+
+QCoro::Task<bool> GuideGridState::keyLeft(int)
+{
     // On the day button left is the screen's (its menu bar) and right has nowhere to go.
-    m_gridKeys.onLeft = [target, self](int) -> QCoro::Task<bool> {
-        if (!target || (self && self->m_dayButtonFocused))
-            co_return false;
-        co_return co_await target->previousGuideProgramme();
-    };
-    m_gridKeys.onRight = [target, self](int) -> QCoro::Task<bool> {
-        if (self && self->m_dayButtonFocused)
-            co_return true;
-        if (!target)
-            co_return false;
-        co_return co_await target->nextGuideProgramme();
-    };
+    if (!m_rowHasKeys)
+        co_return !m_dayButtonFocused;
+    const QPointer<GuideChannelRowState> target = m_keyRow;
+    if (!target || m_dayButtonFocused)
+        co_return false;
+    co_return co_await target->previousGuideProgramme();
+}
+
+QCoro::Task<bool> GuideGridState::keyRight(int)
+{
+    if (!m_rowHasKeys || m_dayButtonFocused)
+        co_return true;
+    const QPointer<GuideChannelRowState> target = m_keyRow;
+    if (!target)
+        co_return false;
+    co_return co_await target->nextGuideProgramme();
 }
 
 void GuideGridState::closeDetails()

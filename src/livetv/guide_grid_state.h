@@ -7,7 +7,7 @@
 #include "livetv/guide_focus.h"
 #include "livetv/linked_scroll_group.h"
 #include "livetv/programme_details_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -56,7 +56,7 @@ private:
 // of the shown channels and its batched download, the focused row and its vertical moves, the
 // sideways scrolling of every view through one linked group, the header's clock, the day
 // change and the programme details.
-class GuideGridState : public QObject {
+class GuideGridState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the TV guide screen")
@@ -80,7 +80,7 @@ class GuideGridState : public QObject {
     Q_PROPERTY(bool dayButtonLit READ dayButtonLit NOTIFY focusPlaceChanged)
 
 public:
-    GuideGridState(KeyHandlerSet &gridKeys, GuideGridServices services, QObject *parent = nullptr);
+    explicit GuideGridState(GuideGridServices services, QObject *parent = nullptr);
     ~GuideGridState() override;
 
     // A new set of inputs from the screen: its channels, playlist and the channel chosen last
@@ -116,7 +116,7 @@ public:
     Q_INVOKABLE void rowTapped(int row);
     Q_INVOKABLE void openLive(int row);
     void openChannelRoute(const ChannelPtr &channel, const std::optional<EpgProgramme> &event, bool replaceGuide);
-    // The focused row puts its left and right handlers into the grid keys.
+    // The focused row takes the grid's left and right keys.
     void installRowKeys(GuideChannelRowState *row);
 
     // Details panel.
@@ -147,7 +147,11 @@ public:
     QDateTime dayStart() const { return m_dayStart; }
     QDateTime anchorTime() const { return m_anchorTime; }
     const std::optional<EpgProgramme> &selectedProgramme() const { return m_selectedProgramme; }
-    KeyHandlerSet &gridKeys() { return m_gridKeys; }
+    // The grid's keys: up and down move between the channels, left and right between the
+    // focused row's programmes, select plays, a hold opens the details (or the days on the day
+    // button), back answers whether it closed the details.
+    TARNOVELLE_RECEIVES_KEYS
+    QCoro::Task<bool> refocus() override;
 
 Q_SIGNALS:
     void focusedRowChanged();
@@ -169,7 +173,6 @@ Q_SIGNALS:
     void scrollToRowRequested(int row, int durationMs);
 
 private:
-    void installGridKeys();
     QCoro::Task<bool> moveGuideFocus(int step, bool down);
     void announceGuideFocus(int row);
     void scrollToFocusedRow(int step);
@@ -184,7 +187,6 @@ private:
     void recordHorizontalOffset();
     void refreshDetails();
 
-    KeyHandlerSet &m_gridKeys;
     GuideGridServices m_services;
     GuideChannelListModel m_channelModel;
     PlaylistPtr m_playlist;
@@ -213,6 +215,7 @@ private:
     double m_nowMarkerUnits = 0;
     QString m_nowLabel;
     QPointer<GuideChannelRowState> m_keyRow;
+    bool m_rowHasKeys = false;
     ProgrammeDetailsState m_details;
 };
 

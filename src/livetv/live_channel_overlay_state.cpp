@@ -43,9 +43,8 @@ int indexOf(const EpgProgrammeList &programmes, const EpgProgramme &programme)
 
 } // namespace
 
-LiveChannelOverlayState::LiveChannelOverlayState(FullScreenKeyHandlers &keys, LiveOverlayServices services,
-                                                 QObject *parent)
-    : QObject(parent), m_keys(keys), m_services(withDefaults(std::move(services)))
+LiveChannelOverlayState::LiveChannelOverlayState(LiveOverlayServices services, QObject *parent)
+    : QObject(parent), m_services(withDefaults(std::move(services)))
 {
     for (QTimer *timer : {&m_hideTimer, &m_channelTimer}) {
         timer->setSingleShot(true);
@@ -57,8 +56,7 @@ LiveChannelOverlayState::LiveChannelOverlayState(FullScreenKeyHandlers &keys, Li
     connect(&m_channelTimer, &QTimer::timeout, this, [this] {
         const int position = m_pendingPosition;
         qCInfo(lcLiveTv) << "live overlay: switching to channel index" << position;
-        if (m_keys.channelIndex)
-            m_keys.channelIndex(position);
+        Q_EMIT channelIndexChosen(position);
     });
     m_details.onPlay = [this] {
         if (const EpgProgramme *programme = programmeAtIndex(); programme && onPlayProgramme)
@@ -71,7 +69,6 @@ LiveChannelOverlayState::LiveChannelOverlayState(FullScreenKeyHandlers &keys, Li
     };
     m_banner.openMenu = [this] { openMenu(); };
     m_banner.setVolume = [this](double volume) { chooseVolume(volume); };
-    installKeys();
 }
 
 LiveChannelOverlayState::~LiveChannelOverlayState()
@@ -81,46 +78,47 @@ LiveChannelOverlayState::~LiveChannelOverlayState()
     m_banner.end();
 }
 
-void LiveChannelOverlayState::installKeys()
+QCoro::Task<bool> LiveChannelOverlayState::keyUp(int)
 {
-    QPointer<LiveChannelOverlayState> self(this);
-    m_keys.keys.onUp = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->moveChannel(-1);
-        co_return true;
-    };
-    m_keys.keys.onDown = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->moveChannel(1);
-        co_return true;
-    };
-    m_keys.keys.onLeft = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->stepProgramme(-1);
-        co_return true;
-    };
-    m_keys.keys.onRight = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->stepProgramme(1);
-        co_return true;
-    };
-    m_keys.keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->select();
-        co_return true;
-    };
-    m_keys.keys.onLongSelect = [self]() -> QCoro::Task<bool> {
-        if (self) {
-            self->hideOverlayControls();
-            self->showLiveOptionMenu(self->shownChannel());
-        }
-        co_return true;
-    };
-    m_keys.keys.onBack = [self]() -> QCoro::Task<bool> {
-        if (self)
-            self->back();
-        co_return false;
-    };
+    moveChannel(-1);
+    co_return true;
+}
+
+QCoro::Task<bool> LiveChannelOverlayState::keyDown(int)
+{
+    moveChannel(1);
+    co_return true;
+}
+
+QCoro::Task<bool> LiveChannelOverlayState::keyLeft(int)
+{
+    stepProgramme(-1);
+    co_return true;
+}
+
+QCoro::Task<bool> LiveChannelOverlayState::keyRight(int)
+{
+    stepProgramme(1);
+    co_return true;
+}
+
+QCoro::Task<bool> LiveChannelOverlayState::keySelect()
+{
+    select();
+    co_return true;
+}
+
+QCoro::Task<bool> LiveChannelOverlayState::keyLongSelect()
+{
+    hideOverlayControls();
+    showLiveOptionMenu(shownChannel());
+    co_return true;
+}
+
+QCoro::Task<bool> LiveChannelOverlayState::keyBack()
+{
+    back();
+    co_return false;
 }
 
 void LiveChannelOverlayState::update(Inputs inputs)
@@ -156,7 +154,7 @@ void LiveChannelOverlayState::update(Inputs inputs)
         buildTimeline();
         showOverlayControls();
         selectCurrentProgramme();
-        m_keys.controlsShown = true;
+        m_controlsForKeys = true;
     }
     if (!m_inputs.fullScreen && old.fullScreen)
         setDetailsOpen(false);
@@ -237,14 +235,14 @@ void LiveChannelOverlayState::restartHideTimer()
 {
     // One timer, started again: the controls hide 4 s after the last reason to show them.
     m_hideTimer.start();
-    m_keys.controlsShown = true;
+    m_controlsForKeys = true;
 }
 
 void LiveChannelOverlayState::hideOverlayControls()
 {
     m_hideTimer.stop();
     setControlsShown(false);
-    m_keys.controlsShown = false;
+    m_controlsForKeys = false;
     updateBanner();
 }
 
@@ -359,7 +357,7 @@ void LiveChannelOverlayState::select()
                 onPlayProgramme(*programme);
         }
         setDetailsOpen(false);
-        m_keys.controlsShown = false;
+        m_controlsForKeys = false;
         return;
     }
     const EpgProgramme *programme = programmeAtIndex();
@@ -386,7 +384,7 @@ void LiveChannelOverlayState::back()
         return;
     }
     setDetailsOpen(false);
-    m_keys.controlsShown = false;
+    m_controlsForKeys = false;
     hideOverlayControls();
 }
 

@@ -6,9 +6,9 @@
 #include "catalog/playlist.h"
 #include "catalog/playlist_preferences.h"
 #include "livetv/channel_banner_state.h"
-#include "livetv/full_screen_keys.h"
 #include "livetv/programme_details_state.h"
 #include "player/player_host.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -39,7 +39,7 @@ struct LiveOverlayServices {
 // and right through the day's programmes, select shows the banner, opens the details or plays,
 // long select opens the live option menu, back closes what is open or leaves full screen. The
 // controls hide 4 s after the last key, pointer move or programme step.
-class LiveChannelOverlayState : public QObject {
+class LiveChannelOverlayState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the channel preview")
@@ -80,8 +80,7 @@ public:
         QPointer<PlayerHost> player;
     };
 
-    explicit LiveChannelOverlayState(FullScreenKeyHandlers &keys, LiveOverlayServices services = {},
-                                     QObject *parent = nullptr);
+    explicit LiveChannelOverlayState(LiveOverlayServices services = {}, QObject *parent = nullptr);
     ~LiveChannelOverlayState() override;
 
     void update(Inputs inputs);
@@ -117,6 +116,14 @@ public:
     bool stripShown() const { return !m_inputs.fullScreen && m_inputs.channel && positionValid(); }
     bool detailsPanelShown() const { return m_inputs.fullScreen && m_inputs.channel; }
     bool controlsShown() const { return m_controlsShown; }
+    // Whether the controls count as shown for the screen's back key: set when they show or their
+    // wait restarts, cleared when they hide or back closes them.
+    bool controlsForKeys() const { return m_controlsForKeys; }
+
+    // The keys in full screen: up and down switch channels, left and right step through the
+    // day's programmes, select shows the banner or replays, a hold opens the channel's options,
+    // back closes what shows (or leaves full screen); back never lets the page close.
+    TARNOVELLE_RECEIVES_KEYS
     bool detailsOpen() const { return m_detailsOpen; }
     bool playFocused() const { return m_playFocused; }
     int programmeIndex() const { return m_programmeIndex; }
@@ -142,9 +149,10 @@ Q_SIGNALS:
     void channelPositionChanged();
     // Every change of the programme index that the banner follows.
     void programmeIndexAnnounced(int index);
+    // Up and down came to rest on the channel at this index of the channel list.
+    void channelIndexChosen(int index);
 
 private:
-    void installKeys();
     bool positionValid() const { return m_position >= 0 && m_position < int(m_inputs.channels.size()); }
     ChannelPtr shownChannel() const;
     const EpgProgramme *programmeAtIndex() const;
@@ -160,10 +168,10 @@ private:
     void select();
     void back();
 
-    FullScreenKeyHandlers &m_keys;
     LiveOverlayServices m_services;
     Inputs m_inputs;
     bool m_controlsShown = false;
+    bool m_controlsForKeys = false;
     bool m_detailsOpen = false;
     bool m_playFocused = false;
     int m_programmeIndex = -1;

@@ -17,7 +17,7 @@ void LiveSearchServices::fillDefaults()
         loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
 }
 
-LiveSearchPanelState::LiveSearchPanelState(const LoadedPlaylists *playlists, KeyHandlerSet &keys, OpenAction onOpen,
+LiveSearchPanelState::LiveSearchPanelState(const LoadedPlaylists *playlists, OpenAction onOpen,
                                            std::function<void()> onClose, LiveSearchServices services, QObject *parent)
     : QObject(parent),
       m_playlists(playlists),
@@ -27,24 +27,18 @@ LiveSearchPanelState::LiveSearchPanelState(const LoadedPlaylists *playlists, Key
       m_search(debounceMs, [this](const QString &text) { runLiveSearch(text); })
 {
     m_services.fillDefaults();
-    installKeys(keys);
 }
 
 LiveSearchPanelState::~LiveSearchPanelState() = default;
 
-void LiveSearchPanelState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> LiveSearchPanelState::refocus()
 {
-    installSearchListKeys(keys, this);
     QPointer<LiveSearchPanelState> self(this);
-    keys.onRefocus = [self]() -> QCoro::Task<bool> {
-        if (self) {
-            QTimer::singleShot(refocusScrollMs, self.data(), [self] {
-                if (self && self->m_highlighted >= 0)
-                    self->scrollToHighlightedResult(self->m_highlighted, 1);
-            });
-        }
-        co_return true;
-    };
+    QTimer::singleShot(refocusScrollMs, this, [self] {
+        if (self && self->m_highlighted >= 0)
+            self->scrollToHighlightedResult(self->m_highlighted, 1);
+    });
+    co_return true;
 }
 
 void LiveSearchPanelState::setVisible(bool visible)

@@ -6,7 +6,7 @@
 #include "catalog/playlist.h"
 #include "catalog/store_queries.h"
 #include "livetv/channel_list_model.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 #include "views/search_field.h"
 
 #include <QCoroTask>
@@ -30,9 +30,10 @@ struct LiveSearchServices {
 
 // The search over the channels of every loaded playlist, laid over the live TV screen and the
 // guide: a field and the hits of all playlists merged by name. The owner shows and hides it
-// and routes the keys to the set it is given while it is shown; a chosen result goes back to
+// and hands it the keys while it is shown: up, down and select move and choose, left and right
+// do nothing, back is not taken (the owner closes the search). A chosen result goes back to
 // the owner with its playlist and category. Only the newest search's hits are ever shown.
-class LiveSearchPanelState : public QObject {
+class LiveSearchPanelState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by a live TV screen")
@@ -52,7 +53,7 @@ public:
 
     using OpenAction = std::function<void(ChannelPtr, PlaylistPtr, CategoryPtr)>;
 
-    LiveSearchPanelState(const LoadedPlaylists *playlists, KeyHandlerSet &keys, OpenAction onOpen,
+    LiveSearchPanelState(const LoadedPlaylists *playlists, OpenAction onOpen,
                          std::function<void()> onClose, LiveSearchServices services = {}, QObject *parent = nullptr);
     ~LiveSearchPanelState() override;
 
@@ -82,9 +83,12 @@ public:
     ChannelListModel *resultsModel() { return &m_model; }
     bool searchPending() const { return m_search.pending(); }
 
-    QCoro::Task<bool> keyUp(int step);
-    QCoro::Task<bool> keyDown(int step);
-    QCoro::Task<bool> keySelect();
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> refocus() override;
 
 Q_SIGNALS:
     void visibleChanged();
@@ -96,7 +100,6 @@ Q_SIGNALS:
     void jumpRequested(int index);
 
 private:
-    void installKeys(KeyHandlerSet &keys);
     void announce(std::vector<ChannelPtr> results);
     void setHighlighted(int index);
     void scrollToHighlightedResult(int index, int step);

@@ -49,7 +49,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
                                 parent),
       m_services(withDefaultLiveTvServices(std::move(services))),
       m_settings(globalSettings()),
-      m_search(&playlists(), m_searchKeys,
+      m_search(&playlists(),
                [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
                    openSearchResult(std::move(channel), std::move(playlist), std::move(category));
                },
@@ -63,23 +63,21 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     m_epgTimer.setInterval(epgStartDelayMs);
     connect(&m_epgTimer, &QTimer::timeout, this, [this] { startRemainingEpgBatches(std::move(m_pendingBatches)); });
 
-    m_fullScreenKeys.channelIndex = [self = QPointer<LiveTvScreenState>(this)](int index) {
-        if (self)
-            self->switchFullScreenChannel(index);
-    };
-    m_channelList.onSelect = [this](ChannelPtr channel) { tapChannel(std::move(channel)); };
-    m_channelList.onMenu = [this](ChannelPtr channel) { showChannelMenu(std::move(channel)); };
+    connect(m_preview.overlay(), &LiveChannelOverlayState::channelIndexChosen, this,
+            &LiveTvScreenState::switchFullScreenChannel);
+    connect(&m_channelList, &ChannelListPanelState::channelChosen, this, &LiveTvScreenState::tapChannel);
+    connect(&m_channelList, &ChannelListPanelState::menuRequested, this,
+            [this](ChannelPtr channel) { showChannelMenu(std::move(channel)); });
     m_details.onPlay = [this] {
         if (m_detailsProgramme)
             playSelectedChannel(m_detailsProgramme);
     };
     m_details.onClose = [this] { showProgrammeDetails(); };
-    m_channelList.start(m_channelListKeys, {});
+    m_channelList.start({});
     m_preview.onProgrammeChosen = [this](const EpgProgramme &programme) { showProgrammeDetails(programme); };
     m_preview.onFullScreen = [this](bool on) { setFullScreen(on); };
     m_preview.onPlayProgramme = [this](const EpgProgramme &programme) { playSelectedChannel(programme); };
     m_preview.onFavouriteChanged = [this](const ChannelPtr &channel) { m_channelList.refreshFavourite(channel->stream_id); };
-    m_preview.installKeys();
     connect(this, &LiveTvScreenState::focusChanged, this, [this] { placeSideMenuCursor(m_focusColumn < 0); });
     // The list's ring goes while a picker or the search has the keys.
     connect(this, &SectionScreenState::overlaysChanged, this, &LiveTvScreenState::updateChannelList);

@@ -10,10 +10,9 @@
 #include "livetv/channel_section_screen_state.h"
 #include "livetv/channel_preview_panel_state.h"
 #include "livetv/epg_batch_run.h"
-#include "livetv/full_screen_keys.h"
 #include "livetv/live_search_panel_state.h"
 #include "livetv/programme_details_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -135,13 +134,14 @@ public:
     std::optional<EpgProgramme> currentProgramme() const;
     bool isPlayingChannel(const Channel &channel) const;
 
-    FullScreenKeyHandlers &fullScreenKeys() { return m_fullScreenKeys; }
-    KeyHandlerSet &previewKeys() { return m_previewKeys; }
-    KeyHandlerSet &channelListKeys() { return m_channelListKeys; }
     ChannelListPanelState *channelList() { return &m_channelList; }
     ProgrammeDetailsState *details() { return &m_details; }
     ChannelPreviewPanelState *preview() { return &m_preview; }
     LiveSearchPanelState *search() { return &m_search; }
+
+    // The page's keys (live_tv_keys.cpp): the open overlay first, else the panel with the focus.
+    TARNOVELLE_RECEIVES_KEYS
+    QCoro::Task<bool> refocus() override;
 
 Q_SIGNALS:
     void loadedChanged();
@@ -156,12 +156,10 @@ Q_SIGNALS:
     void detailsChanged();
 
 protected:
-    // The page's keys: forwarded to the focused panel; the full routing of the screen's panels
-    // and overlays builds on this.
-    void installKeys(KeyHandlerSet &keys) override;
     void categoryChosen(CategoryPtr category) override { selectCategory(std::move(category), m_playlist); }
     void playlistChosen(const QString &listId, CategoryPtr category) override { loadPlaylist(std::move(category), listId); }
     void showSearchPanel(bool open) override { m_search.setVisible(open); }
+    KeyReceiver *searchReceiver() override { return &m_search; }
     // The menu bar has the focus as the column left of the channel list; full screen and the
     // programme details take the keys before it.
     bool sideMenuFocused() const override { return m_focusColumn < 0 && !m_fullScreen && !m_detailsProgramme; }
@@ -201,9 +199,6 @@ private:
     std::optional<QString> m_streamAddress;
     std::optional<EpgProgramme> m_playingProgramme;
     ChannelPtr m_selectedChannel;
-    FullScreenKeyHandlers m_fullScreenKeys;
-    KeyHandlerSet m_previewKeys;
-    KeyHandlerSet m_channelListKeys;
     EpgTimeline m_previewTimeline;
     // What plays: the channel and its day, kept while another channel is only selected.
     ChannelPtr m_playingChannel;
@@ -217,14 +212,14 @@ private:
     quint64 m_categoryGeneration = 0;
     ChannelListPanelState m_channelList;
     ProgrammeDetailsState m_details;
-    // After the key sets it fills.
-    ChannelPreviewPanelState m_preview{m_previewKeys, m_fullScreenKeys};
+    ChannelPreviewPanelState m_preview;
     LiveSearchPanelState m_search;
     void updatePreview();
     // The key table (live_tv_keys.cpp).
+    QCoro::Task<bool> verticalKey(KeySlot slot, int step);
     bool detailsCanReplay() const;
     void setDetailsButton(int button);
-    KeyHandlerSet *focusedKeys();
+    KeyReceiver *focusedPanel();
 };
 
 } // namespace tarnovelle

@@ -61,9 +61,9 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
             if (navigator)
                 navigator->popAndPush(route, arguments);
         };
-    m_grid = new GuideGridState(m_gridKeys, std::move(gridServices), this);
+    m_grid = new GuideGridState(std::move(gridServices), this);
     m_search = new LiveSearchPanelState(
-        &playlists(), m_searchKeys,
+        &playlists(),
         [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
             openSearchResult(std::move(channel), std::move(playlist), std::move(category));
         },
@@ -345,35 +345,6 @@ void TvGuideScreenState::setSideMenuFocused(bool focused)
     Q_EMIT focusChanged();
 }
 
-void TvGuideScreenState::installKeys(KeyHandlerSet &keys)
-{
-    QPointer<TvGuideScreenState> self(this);
-    auto stepped = [self](QCoro::Task<bool> (TvGuideScreenState::*key)(int)) {
-        return [self, key](int step) -> QCoro::Task<bool> {
-            if (!self)
-                co_return true;
-            auto handling = ((*self).*key)(step);
-            co_return co_await std::move(handling);
-        };
-    };
-    auto plain = [self](QCoro::Task<bool> (TvGuideScreenState::*key)()) {
-        return [self, key]() -> QCoro::Task<bool> {
-            if (!self)
-                co_return true;
-            auto handling = ((*self).*key)();
-            co_return co_await std::move(handling);
-        };
-    };
-    keys.onUp = stepped(&TvGuideScreenState::keyUp);
-    keys.onDown = stepped(&TvGuideScreenState::keyDown);
-    keys.onLeft = stepped(&TvGuideScreenState::keyLeft);
-    keys.onRight = stepped(&TvGuideScreenState::keyRight);
-    keys.onSelect = stepped(&TvGuideScreenState::keySelect);
-    keys.onLongSelect = plain(&TvGuideScreenState::keyLongSelect);
-    keys.onBack = plain(&TvGuideScreenState::keyBack);
-    keys.onRefocus = plain(&TvGuideScreenState::keyRefocus);
-}
-
 QCoro::Task<bool> TvGuideScreenState::gridKey(KeySlot slot, int step)
 {
     QPointer<TvGuideScreenState> self(this);
@@ -382,7 +353,7 @@ QCoro::Task<bool> TvGuideScreenState::gridKey(KeySlot slot, int step)
         co_return *taken;
     if (!self)
         co_return true;
-    auto handling = m_gridKeys.invoke(slot, step);
+    auto handling = sendKey(m_grid, slot, step);
     const bool handled = co_await std::move(handling);
     // Up or left with nowhere to go in the grid (from the header's day button) reach the menu bar.
     if (self && !handled && (slot == KeySlot::Up || slot == KeySlot::Left)) {
@@ -412,9 +383,9 @@ QCoro::Task<bool> TvGuideScreenState::keyRight(int step)
     return gridKey(KeySlot::Right, step);
 }
 
-QCoro::Task<bool> TvGuideScreenState::keySelect(int step)
+QCoro::Task<bool> TvGuideScreenState::keySelect()
 {
-    return gridKey(KeySlot::Select, step);
+    return gridKey(KeySlot::Select);
 }
 
 QCoro::Task<bool> TvGuideScreenState::keyLongSelect()
@@ -423,7 +394,7 @@ QCoro::Task<bool> TvGuideScreenState::keyLongSelect()
     // panel, it opens the menu of the channel chosen in the search.
     if (!pickerOpen() && !searchOpen() && !m_sideMenuFocused && !m_grid->detailsOpen()) {
         QPointer<TvGuideScreenState> self(this);
-        auto handling = m_gridKeys.invoke(KeySlot::LongSelect);
+        auto handling = sendKey(m_grid, KeySlot::LongSelect);
         const bool handled = co_await std::move(handling);
         if (!self || handled)
             co_return true;
@@ -442,17 +413,16 @@ QCoro::Task<bool> TvGuideScreenState::keyBack()
         co_return true;
     // Back closes the details; with nothing open it takes the focus to the side menu, from
     // where a keyboard viewer reaches the other sections.
-    auto handling = m_gridKeys.invoke(KeySlot::Back);
+    auto handling = sendKey(m_grid, KeySlot::Back);
     const bool closedDetails = co_await std::move(handling);
     if (self && !closedDetails)
         setSideMenuFocused(true);
     co_return false;
 }
 
-QCoro::Task<bool> TvGuideScreenState::keyRefocus()
+QCoro::Task<bool> TvGuideScreenState::refocus()
 {
-    auto handling = m_gridKeys.invoke(KeySlot::Refocus);
-    co_return co_await std::move(handling);
+    return sendKey(m_grid, KeySlot::Refocus);
 }
 
 } // namespace tarnovelle

@@ -9,7 +9,7 @@
 #include "livetv/guide_grid_state.h"
 #include "livetv/live_search_panel_state.h"
 #include "shell/navigator.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -84,17 +84,9 @@ public:
 
     ChannelPtr selectedChannel() const { return m_selectedChannel; }
     const ChannelRows &channels() const { return m_channels; }
-    KeyHandlerSet &gridKeys() { return m_gridKeys; }
 
-    // The screen's key handlers (public for the tests).
-    QCoro::Task<bool> keyUp(int step);
-    QCoro::Task<bool> keyDown(int step);
-    QCoro::Task<bool> keyLeft(int step);
-    QCoro::Task<bool> keyRight(int step);
-    QCoro::Task<bool> keySelect(int step);
-    QCoro::Task<bool> keyLongSelect();
-    QCoro::Task<bool> keyBack();
-    QCoro::Task<bool> keyRefocus();
+    TARNOVELLE_RECEIVES_KEYS
+    QCoro::Task<bool> refocus() override;
 
 Q_SIGNALS:
     void loadedChanged();
@@ -103,10 +95,10 @@ Q_SIGNALS:
     void focusChanged();
 
 protected:
-    void installKeys(KeyHandlerSet &keys) override;
     void categoryChosen(CategoryPtr category) override;
     void playlistChosen(const QString &listId, CategoryPtr category) override;
     void showSearchPanel(bool open) override { m_search->setVisible(open); }
+    KeyReceiver *searchReceiver() override { return m_search; }
     void leaveSideMenu() override { setSideMenuFocused(false); }
     void categoryHidden() override;
 
@@ -122,7 +114,6 @@ private:
 
     TvGuideServices m_services;
     Settings &m_settings;
-    KeyHandlerSet m_gridKeys;
     GuideGridState *m_grid = nullptr;
     LiveSearchPanelState *m_search = nullptr;
 

@@ -10,20 +10,6 @@
 
 namespace tarnovelle {
 
-void PlayerScreenState::installKeys(KeyHandlerSet &keys)
-{
-    // Keys before the arguments are read find nothing to act on.
-    QPointer<PlayerScreenState> self(this);
-    keys.onUp = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyUp(step) : true; };
-    keys.onDown = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyDown(step) : true; };
-    keys.onLeft = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyLeft(step) : true; };
-    keys.onRight = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyRight(step) : true; };
-    keys.onSelect = [self](int step) -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keySelect(step) : true; };
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyLongSelect() : true; };
-    keys.onBack = [self]() -> QCoro::Task<bool> { co_return self && self->m_started ? co_await self->keyBack() : false; };
-    keys.onRefocus = noopKeyHandler;
-}
-
 QList<int> PlayerScreenState::barButtons() const
 {
     if (m_error)
@@ -107,8 +93,11 @@ void PlayerScreenState::changeVolumeByKey(double by)
 
 QCoro::Task<bool> PlayerScreenState::keyUp(int step)
 {
+    // Keys before the arguments are read find nothing to act on.
+    if (!m_started)
+        co_return true;
     if (m_subtitlePanelVisible) {
-        co_await m_panelKeys.invoke(KeySlot::Up, step);
+        co_await sendKey(m_panel, KeySlot::Up, step);
         co_return true;
     }
     if (m_barFocus != BarNone) {
@@ -122,9 +111,11 @@ QCoro::Task<bool> PlayerScreenState::keyUp(int step)
 
 QCoro::Task<bool> PlayerScreenState::keyDown(int step)
 {
+    if (!m_started)
+        co_return true;
     if (m_subtitlePanelVisible) {
         if (!m_error)
-            co_await m_panelKeys.invoke(KeySlot::Down, step);
+            co_await sendKey(m_panel, KeySlot::Down, step);
         co_return true;
     }
     if (m_barFocus != BarNone) {
@@ -144,6 +135,8 @@ QCoro::Task<bool> PlayerScreenState::keyDown(int step)
 
 QCoro::Task<bool> PlayerScreenState::keyLeft(int step)
 {
+    if (!m_started)
+        co_return true;
     if (!m_subtitlePanelVisible && m_barFocus != BarNone) {
         moveBarFocus(-1);
         co_return true;
@@ -157,6 +150,8 @@ QCoro::Task<bool> PlayerScreenState::keyLeft(int step)
 
 QCoro::Task<bool> PlayerScreenState::keyRight(int step)
 {
+    if (!m_started)
+        co_return true;
     if (!m_subtitlePanelVisible && m_barFocus != BarNone) {
         moveBarFocus(1);
         co_return true;
@@ -168,10 +163,12 @@ QCoro::Task<bool> PlayerScreenState::keyRight(int step)
     co_return true;
 }
 
-QCoro::Task<bool> PlayerScreenState::keySelect(int step)
+QCoro::Task<bool> PlayerScreenState::keySelect()
 {
+    if (!m_started)
+        co_return true;
     if (m_subtitlePanelVisible) {
-        co_await m_panelKeys.invoke(KeySlot::Select, step);
+        co_await sendKey(m_panel, KeySlot::Select);
         co_return true;
     }
     showControls();
@@ -186,8 +183,10 @@ QCoro::Task<bool> PlayerScreenState::keySelect(int step)
 
 QCoro::Task<bool> PlayerScreenState::keyLongSelect()
 {
+    if (!m_started)
+        co_return true;
     if (m_subtitlePanelVisible) {
-        co_await m_panelKeys.invoke(KeySlot::Select, 1);
+        co_await sendKey(m_panel, KeySlot::Select);
         co_return true;
     }
     // The bar's buttons have no arrow keys of their own: holding select lists their actions.
@@ -197,6 +196,8 @@ QCoro::Task<bool> PlayerScreenState::keyLongSelect()
 
 QCoro::Task<bool> PlayerScreenState::keyBack()
 {
+    if (!m_started)
+        co_return false;
     // Answers whether the page may close: back hides one thing at a time, and with nothing
     // left to hide it leaves the player as its close button does.
     if (m_subtitlePanelVisible) {

@@ -247,7 +247,7 @@ void PlayerScreenState::createSubtitlePanel()
         if (self)
             co_await self->chooseEmbeddedTrack(std::move(id));
     };
-    m_panel = new SubtitlePanelState(m_panelKeys, std::move(input), this);
+    m_panel = new SubtitlePanelState(std::move(input), this);
 }
 
 void PlayerScreenState::buildEpisodeTitle()
@@ -512,8 +512,8 @@ void PlayerScreenState::showAudioTrackMenu()
 void PlayerScreenState::showSubtitlePanel()
 {
     setSubtitlePanelVisible(true);
-    if (m_panelKeys.onRefocus)
-        m_panelKeys.invoke(KeySlot::Refocus);
+    if (m_panel)
+        sendKey(m_panel, KeySlot::Refocus);
 }
 
 void PlayerScreenState::hideSubtitlePanel()

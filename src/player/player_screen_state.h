@@ -9,7 +9,7 @@
 #include "player/track_list_model.h"
 #include "shell/navigator.h"
 #include "shell/screen_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QObject>
 #include <QPointer>
@@ -110,15 +110,6 @@ public:
     Q_INVOKABLE void close() { finishPlayback(); }
     Q_INVOKABLE void nextEpisode() { playNextEpisode(); }
 
-    // The key handlers.
-    QCoro::Task<bool> keyUp(int step);
-    QCoro::Task<bool> keyDown(int step);
-    QCoro::Task<bool> keyLeft(int step);
-    QCoro::Task<bool> keyRight(int step);
-    QCoro::Task<bool> keySelect(int step);
-    QCoro::Task<bool> keyLongSelect();
-    QCoro::Task<bool> keyBack();
-
     PlayerHost *playerHost() const { return m_host; }
     bool started() const { return m_started; }
     QString title() const;
@@ -150,11 +141,11 @@ public:
     // A volume key has set the volume: the bar shows its level until the controls hide.
     bool volumeShown() const { return m_volumeShown; }
     VolumeControlState *volumeMemory() const { return m_volumeMemory; }
-    const KeyHandlerSet &panelKeys() const { return m_panelKeys; }
 
-protected:
-    // The page's keys: installed when the page starts and again when it is uncovered.
-    void installKeys(KeyHandlerSet &keys) override;
+    // The page's keys (player_screen_keys.cpp): the subtitle panel takes them while it shows,
+    // else the controls bar while it has the focus; before the arguments are read they do nothing.
+    TARNOVELLE_RECEIVES_KEYS
+    QCoro::Task<bool> refocus() override { return keyTaken(); }
 
 Q_SIGNALS:
     void startedChanged();
@@ -246,7 +237,6 @@ private:
 
     QVariantAnimation m_playPause;
     double m_playPauseProgress = 0;
-    KeyHandlerSet m_panelKeys;
     SubtitlePanelState *m_panel = nullptr;
 };
 

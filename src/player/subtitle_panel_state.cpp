@@ -53,12 +53,12 @@ void SubtitleRowsModel::setFocused(int row)
     }
 }
 
-SubtitlePanelState::SubtitlePanelState(KeyHandlerSet &keys, SubtitlePanelInput input, QObject *parent)
+SubtitlePanelState::SubtitlePanelState(SubtitlePanelInput input, QObject *parent)
     : QObject(parent), m_input(std::move(input))
 {
     m_rows.setParent(this);
     rebuildRows();
-    startSubtitlePanel(keys);
+    startSubtitlePanel();
 }
 
 SubtitlePanelState::~SubtitlePanelState() = default;
@@ -95,27 +95,12 @@ void SubtitlePanelState::setSubtitleTracks(const TrackOptions &tracks)
     rebuildRows();
 }
 
-void SubtitlePanelState::startSubtitlePanel(KeyHandlerSet &keys)
+void SubtitlePanelState::startSubtitlePanel()
 {
     if (m_input.rememberedLanguage && !m_input.rememberedLanguage->isEmpty())
         findAndApplySubtitle(*m_input.rememberedLanguage, false);
 
     QPointer<SubtitlePanelState> self(this);
-    keys.onUp = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyUp(step) : true; };
-    keys.onDown = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyDown(step) : true; };
-    keys.onLeft = noopKeyHandler;
-    keys.onRight = noopKeyHandler;
-    keys.onSelect = [self](int) -> QCoro::Task<bool> { co_return self ? co_await self->keySelect() : true; };
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self ? co_await self->keySelect() : true; };
-    keys.onBack = []() -> QCoro::Task<bool> { co_return false; };
-    keys.onRefocus = [self]() -> QCoro::Task<bool> {
-        QTimer::singleShot(100, self, [self] {
-            if (self)
-                Q_EMIT self->scrollRequested(self->m_focused, self->jumpsFor(1), scrollDurationFor(1));
-        });
-        co_return true;
-    };
-
     [](QPointer<SubtitlePanelState> self) -> QCoro::Task<> {
         const QStringList languages = co_await loadSubtitleLanguages();
         if (!self)
@@ -123,6 +108,16 @@ void SubtitlePanelState::startSubtitlePanel(KeyHandlerSet &keys)
         self->m_languages = languages;
         self->rebuildRows();
     }(self);
+}
+
+QCoro::Task<bool> SubtitlePanelState::refocus()
+{
+    QPointer<SubtitlePanelState> self(this);
+    QTimer::singleShot(100, this, [self] {
+        if (self)
+            Q_EMIT self->scrollRequested(self->m_focused, self->jumpsFor(1), scrollDurationFor(1));
+    });
+    co_return true;
 }
 
 bool SubtitlePanelState::jumpsFor(int step) const

@@ -2,7 +2,7 @@
 
 #include "player/player_types.h"
 #include "player/subtitle_search.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -52,7 +52,7 @@ struct SubtitlePanelInput {
 // search. Only the newest search hands its text over: a search that a later choice made stale
 // (the silent search of the remembered language, or the viewer's own earlier choice) gives
 // nothing when it ends.
-class SubtitlePanelState : public QObject {
+class SubtitlePanelState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the player screen")
@@ -62,7 +62,7 @@ class SubtitlePanelState : public QObject {
 
 public:
     // Installs its key handlers into `keys` (the screen's set for the panel) and starts.
-    SubtitlePanelState(KeyHandlerSet &keys, SubtitlePanelInput input, QObject *parent = nullptr);
+    explicit SubtitlePanelState(SubtitlePanelInput input, QObject *parent = nullptr);
     ~SubtitlePanelState() override;
 
     SubtitleRowsModel *rows() { return &m_rows; }
@@ -84,10 +84,15 @@ public:
     // A tap on a row: focus it, then do what select does (the search is not awaited).
     Q_INVOKABLE void tapRow(int row);
 
-    // The key handlers, as installed.
-    QCoro::Task<bool> keyUp(int step);
-    QCoro::Task<bool> keyDown(int step);
-    QCoro::Task<bool> keySelect();
+    // Its keys: up and down move, select (held too) chooses; left and right do nothing, back is
+    // not taken (the player closes the panel).
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override { return keySelect(); }
+    QCoro::Task<bool> refocus() override;
 
     // Whether the list jumps (rather than animates) to the focused row for this repeat step,
     // and the animation's length in ms.
@@ -101,7 +106,7 @@ Q_SIGNALS:
     void scrollRequested(int row, bool jump, int durationMs);
 
 private:
-    void startSubtitlePanel(KeyHandlerSet &keys);
+    void startSubtitlePanel();
     void rebuildRows();
     void moveFocus(int row, int step);
     QCoro::Task<> selectRow(int row);

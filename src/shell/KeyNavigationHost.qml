@@ -4,11 +4,11 @@ import Tarnovelle.Shell
 
 // Wraps one page: owns its keyboard focus, accepts every key (so Qt's own focus traversal
 // never acts) and hands it to KeyNavigationHostState, which passes navigation commands to the
-// option menu, the confirm dialog or the page's KeyHandlerSet.
+// option menu, the confirm dialog or the page's receiver.
 FocusScope {
     id: host
 
-    property alias keyHandlers: hostState.keyHandlers
+    property alias pageKeys: hostState.pageKeys
     property alias page: hostState.page
     property alias routeObserver: hostState.routeObserver
     readonly property alias hostState: hostState

@@ -46,7 +46,7 @@ Window {
         // here would hide it from the host's state, which then never answers for the page.
         KeyNavigationHost {
             id: host
-            keyHandlers: window.root.keyHandlers
+            pageKeys: window.root.pageKeys
             routeObserver: window.root.routeObserver
             // The screen is made once the host has taken the page's focus, so a text field
             // that opens for typing at once keeps it.

@@ -88,24 +88,26 @@ CategorySettingsScreenState::CategorySettingsScreenState(const ScreenContext &co
 {
 }
 
-void CategorySettingsScreenState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> CategorySettingsScreenState::keyLongSelect()
 {
-    QPointer<CategorySettingsScreenState> self(this);
-    keys.onUp = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyUp(step) : true; };
-    keys.onDown = [self](int step) -> QCoro::Task<bool> { co_return self ? co_await self->keyDown(step) : true; };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> { co_return self ? co_await self->keySelect() : true; };
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self ? co_await self->keySelect() : true; };
-    keys.onRight = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->keyRight();
-        co_return true;
-    };
-    keys.onLeft = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->keyLeft();
-        co_return true;
-    };
-    keys.onBack = [self]() -> QCoro::Task<bool> { co_return self ? self->keyBack() : true; };
+    return keySelect();
+}
+
+QCoro::Task<bool> CategorySettingsScreenState::keyRight(int)
+{
+    stepRight();
+    co_return true;
+}
+
+QCoro::Task<bool> CategorySettingsScreenState::keyLeft(int)
+{
+    stepLeft();
+    co_return true;
+}
+
+QCoro::Task<bool> CategorySettingsScreenState::keyBack()
+{
+    co_return stepBack();
 }
 
 void CategorySettingsScreenState::firstFrameDrawn()
@@ -136,7 +138,7 @@ void CategorySettingsScreenState::setPlaylist(PlaylistPtr playlist)
         tabs.push_back({QStringLiteral("TV Show"), iconGlyph(IconFont::Material, 0xE6A8), 3});
     m_tabs.setRows(std::move(tabs));
     setTabCursor(0);
-    fillTabKeys();
+    m_tabKeysReady = true;
     Q_EMIT playlistChanged();
 }
 
@@ -156,55 +158,35 @@ void CategorySettingsScreenState::setTabCursor(int cursor)
     Q_EMIT tabCursorChanged();
 }
 
-void CategorySettingsScreenState::fillTabKeys()
+void CategorySettingsScreenState::tabUp()
 {
-    QPointer<CategorySettingsScreenState> self(this);
-    m_tabKeys.onUp = [self](int) -> QCoro::Task<bool> {
-        if (self && self->m_tabCursor > 0)
-            self->setTabCursor(self->m_tabCursor - 1);
-        else if (self)
-            self->setFocusArea(backButtonArea);
-        co_return true;
-    };
-    m_tabKeys.onDown = [self](int) -> QCoro::Task<bool> {
-        if (self && self->m_tabCursor + 1 < self->m_tabs.count())
-            self->setTabCursor(self->m_tabCursor + 1);
-        co_return true;
-    };
-    m_tabKeys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            co_await self->chooseType(self->m_tabCursor);
-        co_return true;
-    };
+    if (m_tabCursor > 0)
+        setTabCursor(m_tabCursor - 1);
+    else
+        setFocusArea(backButtonArea);
 }
 
-void CategorySettingsScreenState::fillListKeys()
+void CategorySettingsScreenState::tabDown()
 {
-    QPointer<CategorySettingsScreenState> self(this);
-    m_listKeys.onDown = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        const int last = self->rowCount() - 1;
-        int row = self->m_focusedRow + 1;
-        if (row > last)
-            row = step == 1 ? 0 : last;
-        self->setFocusedRow(row, step);
-        co_return true;
-    };
-    m_listKeys.onUp = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        int row = self->m_focusedRow - 1;
-        if (row < 0)
-            row = step == 1 ? self->rowCount() - 1 : 0;
-        self->setFocusedRow(row, step);
-        co_return true;
-    };
-    m_listKeys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->activateRow(self->m_focusedRow);
-        co_return true;
-    };
+    if (m_tabCursor + 1 < m_tabs.count())
+        setTabCursor(m_tabCursor + 1);
+}
+
+void CategorySettingsScreenState::listDown(int step)
+{
+    const int last = rowCount() - 1;
+    int row = m_focusedRow + 1;
+    if (row > last)
+        row = step == 1 ? 0 : last;
+    setFocusedRow(row, step);
+}
+
+void CategorySettingsScreenState::listUp(int step)
+{
+    int row = m_focusedRow - 1;
+    if (row < 0)
+        row = step == 1 ? rowCount() - 1 : 0;
+    setFocusedRow(row, step);
 }
 
 void CategorySettingsScreenState::setFocusedRow(int row, int step)
@@ -269,8 +251,7 @@ QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
         m_typePreferences = &playlist->preferences.forType(type);
     });
     if (!m_typeCategories.empty()) {
-        if (!m_listKeys.isSet(KeySlot::Select))
-            fillListKeys();
+        m_listKeysReady = true;
         if (firstBefore && m_typeCategories.front() != firstBefore) {
             m_focusedRow = 0;
             Q_EMIT scrollToRow(0, scrollMs);
@@ -400,10 +381,11 @@ QCoro::Task<bool> CategorySettingsScreenState::keyUp(int step)
 {
     if (m_focusArea == backButtonArea)
         co_return true;
-    KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
-    if (!set.isSet(KeySlot::Up))
-        co_return true;
-    co_return co_await set.invoke(KeySlot::Up, step);
+    if (m_focusArea == 1 && m_listKeysReady)
+        listUp(step);
+    else if (m_focusArea != 1 && m_tabKeysReady)
+        tabUp();
+    co_return true;
 }
 
 QCoro::Task<bool> CategorySettingsScreenState::keyDown(int step)
@@ -412,10 +394,11 @@ QCoro::Task<bool> CategorySettingsScreenState::keyDown(int step)
         setFocusArea(0);
         co_return true;
     }
-    KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
-    if (!set.isSet(KeySlot::Down))
-        co_return true;
-    co_return co_await set.invoke(KeySlot::Down, step);
+    if (m_focusArea == 1 && m_listKeysReady)
+        listDown(step);
+    else if (m_focusArea != 1 && m_tabKeysReady)
+        tabDown();
+    co_return true;
 }
 
 QCoro::Task<bool> CategorySettingsScreenState::keySelect()
@@ -424,13 +407,14 @@ QCoro::Task<bool> CategorySettingsScreenState::keySelect()
         closePage();
         co_return true;
     }
-    KeyHandlerSet &set = m_focusArea == 1 ? m_listKeys : m_tabKeys;
-    if (!set.isSet(KeySlot::Select))
-        co_return true;
-    co_return co_await set.invoke(KeySlot::Select);
+    if (m_focusArea == 1 && m_listKeysReady)
+        activateRow(m_focusedRow);
+    else if (m_focusArea != 1 && m_tabKeysReady)
+        co_await chooseType(m_tabCursor);
+    co_return true;
 }
 
-void CategorySettingsScreenState::keyRight()
+void CategorySettingsScreenState::stepRight()
 {
     if (m_focusArea == backButtonArea) {
         setFocusArea(0);
@@ -440,7 +424,7 @@ void CategorySettingsScreenState::keyRight()
         setFocusArea(1);
 }
 
-void CategorySettingsScreenState::keyLeft()
+void CategorySettingsScreenState::stepLeft()
 {
     if (m_focusArea == 1) {
         setFocusArea(0);
@@ -449,7 +433,7 @@ void CategorySettingsScreenState::keyLeft()
     }
 }
 
-bool CategorySettingsScreenState::keyBack()
+bool CategorySettingsScreenState::stepBack()
 {
     if (m_focusArea == 1) {
         setFocusArea(0);

@@ -5,7 +5,7 @@
 #include "catalog/playlist.h"
 #include "catalog/playlist_preferences.h"
 #include "shell/screen_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 #include "views/label_rows_model.h"
 
 #include <QCoroTask>
@@ -106,8 +106,6 @@ public:
     int rowCount() const { return int(m_typeCategories.size()) + optionRows; }
     int focusedRow() const { return m_focusedRow; }
     bool listShown() const { return !m_typeCategories.empty(); }
-    KeyHandlerSet &tabKeys() { return m_tabKeys; }
-    KeyHandlerSet &listKeys() { return m_listKeys; }
     // Whether the category is hidden in the chosen type's preferences (by its record without them).
     bool isHidden(const Category &category) const;
 
@@ -123,12 +121,10 @@ public:
     QCoro::Task<void> switchCategory(int index);
 
     // The screen's key handlers (public for the tests).
-    QCoro::Task<bool> keyUp(int step);
-    QCoro::Task<bool> keyDown(int step);
-    QCoro::Task<bool> keySelect();
-    void keyRight();
-    void keyLeft();
-    bool keyBack();
+    TARNOVELLE_RECEIVES_KEYS
+    void stepRight();
+    void stepLeft();
+    bool stepBack();
 
 Q_SIGNALS:
     void playlistChanged();
@@ -138,13 +134,13 @@ Q_SIGNALS:
     void listShownChanged();
     void scrollToRow(int row, int durationMs);
 
-protected:
-    void installKeys(KeyHandlerSet &keys) override;
-
 private:
     void setPlaylist(PlaylistPtr playlist);
-    void fillTabKeys();
-    void fillListKeys();
+    // The tabs' keys, once the playlist is set, and the list's, once it has rows.
+    void tabUp();
+    void tabDown();
+    void listUp(int step);
+    void listDown(int step);
     void setFocusedRow(int row, int step);
     void setFocusArea(int area);
     void setTabCursor(int cursor);
@@ -156,8 +152,8 @@ private:
     int m_focusArea = 0;
     PlaylistPtr m_playlist;
     ContentPreferences *m_typePreferences = nullptr;
-    KeyHandlerSet m_tabKeys;
-    KeyHandlerSet m_listKeys;
+    bool m_tabKeysReady = false;
+    bool m_listKeysReady = false;
     CategoryList m_typeCategories;
     LabelRowsModel m_tabs;
     CategorySettingsRowsModel m_rows{*this};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QtGlobal>
 

@@ -16,27 +16,9 @@
 
 namespace tarnovelle {
 
-namespace {
-
-const char *commandName(KeySlot key)
-{
-    switch (key) {
-    case KeySlot::Up: return "up";
-    case KeySlot::Down: return "down";
-    case KeySlot::Left: return "left";
-    case KeySlot::Right: return "right";
-    case KeySlot::Select: return "select";
-    case KeySlot::LongSelect: return "long select";
-    case KeySlot::Back: return "back";
-    default: return "none";
-    }
-}
-
-} // namespace
-
 KeyNavigationHostState::KeyNavigationHostState(QObject *parent) : QObject(parent)
 {
-    connect(&LoadingOverlayController::instance(), &LoadingOverlayController::changed, this,
+    connect(&LoadingOverlayController::instance(), &LoadingOverlayController::loadingVisibleChanged, this,
             &KeyNavigationHostState::updateTakingKeys);
 }
 
@@ -46,11 +28,11 @@ KeyNavigationHostState::~KeyNavigationHostState()
         m_page->backRequestHandler = nullptr;
 }
 
-void KeyNavigationHostState::setKeyHandlers(KeyHandlers *handlers)
+void KeyNavigationHostState::setPageKeys(PageKeys *keys)
 {
-    if (m_keyHandlers == handlers)
+    if (m_pageKeys == keys)
         return;
-    m_keyHandlers = handlers;
+    m_pageKeys = keys;
     Q_EMIT inputsChanged();
 }
 
@@ -119,18 +101,18 @@ void KeyNavigationHostState::setTypingActive(bool typing)
     Q_EMIT typingActiveChanged();
 }
 
-const KeyHandlerSet *KeyNavigationHostState::receiver() const
+KeyReceiver *KeyNavigationHostState::receiver() const
 {
     if (OptionMenuController::instance().isOpen())
-        return &OptionMenuController::instance().keys();
+        return &OptionMenuController::instance();
     if (ConfirmDialogController::instance().isOpen())
-        return &ConfirmDialogController::instance().keys();
-    return pageKeys();
+        return &ConfirmDialogController::instance();
+    return pageReceiver();
 }
 
-const KeyHandlerSet *KeyNavigationHostState::pageKeys() const
+KeyReceiver *KeyNavigationHostState::pageReceiver() const
 {
-    return m_keyHandlers ? &m_keyHandlers->set() : m_keyHandlerSet;
+    return m_pageKeys ? m_pageKeys->receiver() : nullptr;
 }
 
 void KeyNavigationHostState::keyEvent(int qtKey, bool pressed, bool autoRepeat)
@@ -147,15 +129,15 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     // abandon lets the back key through, so that the viewer can leave instead of waiting.
     if (LoadingOverlayController::instance().loadingVisible()) {
         if (abandonableWaitRunning() && kind == KeyKind::Press && navigationKey(qtKey) == KeySlot::Back) {
-            if (const KeyHandlerSet *keys = pageKeys())
-                closeWhenAllowed(keys->invoke(KeySlot::Back));
+            if (m_pageKeys)
+                closeWhenAllowed(m_pageKeys->send(KeySlot::Back));
         }
         return;
     }
     reclaimOverlayHandlers(false);
 
     const KeyClassification key = KeyClassifier::instance().classify(qtKey, kind);
-    const KeyHandlerSet *target = receiver();
+    KeyReceiver *target = receiver();
 
     if (navigationKey(qtKey) == KeySlot::Select) {
         if (kind == KeyKind::Press) {
@@ -187,23 +169,23 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     // Where a held select means nothing of its own, it selects once.
     const KeySlot slot = *key.key == KeySlot::LongSelect && !m_longSelectOnHold ? KeySlot::Select : *key.key;
     if (m_page)
-        qCDebug(lcShell).noquote() << "key" << commandName(slot) << "to page" << m_page->routeName();
+        qCDebug(lcShell).noquote() << "key" << keyName(slot) << "to page" << m_page->routeName();
     // Handlers are started, not waited for: the next key is taken while one still runs.
     switch (slot) {
     case KeySlot::Back:
-        if (target != pageKeys()) {
-            target->invoke(KeySlot::Back);
+        if (target != pageReceiver()) {
+            sendKey(target, KeySlot::Back);
         } else if (m_typingActive) {
             // Back in a field being typed in ends the typing, as the navigator's back does,
             // and leaves the page open; the next back may leave it.
             setTypingActive(false);
-            target->invoke(KeySlot::Back);
+            sendKey(target, KeySlot::Back);
         } else {
-            closeWhenAllowed(target->invoke(KeySlot::Back));
+            closeWhenAllowed(sendKey(target, KeySlot::Back));
         }
         break;
-    case KeySlot::LongSelect: target->invoke(KeySlot::LongSelect); break;
-    default: target->invoke(slot, key.step); break;
+    case KeySlot::LongSelect: sendKey(target, KeySlot::LongSelect); break;
+    default: sendKey(target, slot, key.step); break;
     }
 }
 
@@ -217,17 +199,16 @@ QCoro::Task<bool> KeyNavigationHostState::onBackRequest()
         co_return false;
     }
     if (ConfirmDialogController::instance().isOpen()) {
-        ConfirmDialogController::instance().keys().invoke(KeySlot::Back);
+        sendKey(&ConfirmDialogController::instance(), KeySlot::Back);
         co_return false;
     }
     if (OptionMenuController::instance().isOpen()) {
-        OptionMenuController::instance().keys().invoke(KeySlot::Back);
+        sendKey(&OptionMenuController::instance(), KeySlot::Back);
         co_return false;
     }
-    const KeyHandlerSet *keys = pageKeys();
-    if (!keys)
+    if (!m_pageKeys)
         co_return true;
-    co_return co_await keys->invoke(KeySlot::Back);
+    co_return co_await m_pageKeys->send(KeySlot::Back);
 }
 
 void KeyNavigationHostState::closeWhenAllowed(QCoro::Task<bool> answer)

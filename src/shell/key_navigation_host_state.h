@@ -2,7 +2,7 @@
 
 #include "shell/key_classifier.h"
 #include "shell/navigator.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,7 +15,7 @@ namespace tarnovelle {
 
 // The key handling of one page (KeyNavigationHost draws it): turns the keys that reach the
 // page into navigation commands and hands them to the topmost receiver, the option menu when
-// it is open, else the confirm dialog, else the page's KeyHandlerSet. While the loading overlay
+// it is open, else the confirm dialog, else the page's receiver (PageKeys). While the loading overlay
 // shows no key is handled. It also answers the navigator's requests to close the page.
 //
 // From QML the host forwards every key (and accepts it, so Qt's own focus traversal never
@@ -23,7 +23,7 @@ namespace tarnovelle {
 class KeyNavigationHostState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(tarnovelle::KeyHandlers *keyHandlers READ keyHandlers WRITE setKeyHandlers NOTIFY inputsChanged)
+    Q_PROPERTY(tarnovelle::PageKeys *pageKeys READ pageKeys WRITE setPageKeys NOTIFY inputsChanged)
     Q_PROPERTY(tarnovelle::Page *page READ page WRITE setPage NOTIFY inputsChanged)
     Q_PROPERTY(tarnovelle::RouteObserver *routeObserver READ routeObserver WRITE setRouteObserver NOTIFY inputsChanged)
     Q_PROPERTY(bool sectionPage READ sectionPage WRITE setSectionPage NOTIFY inputsChanged)
@@ -35,11 +35,8 @@ public:
     explicit KeyNavigationHostState(QObject *parent = nullptr);
     ~KeyNavigationHostState() override;
 
-    KeyHandlers *keyHandlers() const { return m_keyHandlers; }
-    void setKeyHandlers(KeyHandlers *handlers);
-    // For a set owned in C++ that outlives the host (the root application's shared set);
-    // used when no KeyHandlers object is given.
-    void setKeyHandlerSet(KeyHandlerSet *set) { m_keyHandlerSet = set; }
+    PageKeys *pageKeys() const { return m_pageKeys; }
+    void setPageKeys(PageKeys *keys);
     // Takes the route's flags and answers the page's close requests from now on.
     Page *page() const { return m_page; }
     void setPage(Page *page);
@@ -80,8 +77,8 @@ Q_SIGNALS:
     void focusRequested();
 
 private:
-    const KeyHandlerSet *receiver() const;
-    const KeyHandlerSet *pageKeys() const;
+    KeyReceiver *receiver() const;
+    KeyReceiver *pageReceiver() const;
     void registerHandlers();
     void registerTextEntry();
     void requestFocusSoon();
@@ -89,8 +86,7 @@ private:
     void closeWhenAllowed(QCoro::Task<bool> answer);
     void updateTakingKeys();
 
-    QPointer<KeyHandlers> m_keyHandlers;
-    KeyHandlerSet *m_keyHandlerSet = nullptr;
+    QPointer<PageKeys> m_pageKeys;
     QPointer<Page> m_page;
     QPointer<RouteObserver> m_routeObserver;
     QMetaObject::Connection m_uncoveredConnection;
@@ -106,7 +102,7 @@ private:
     // that same press and receiver.
     struct SelectPress {
         int qtKey;
-        const KeyHandlerSet *receiver;
+        const KeyReceiver *receiver;
     };
     std::optional<SelectPress> m_selectPress;
 };

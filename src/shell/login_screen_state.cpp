@@ -32,23 +32,27 @@ QUrl LoginFormState::logo() const
     return builtInLogo();
 }
 
-void LoginFormState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> LoginFormState::keyDown(int)
 {
-    QPointer<LoginFormState> self(this);
-    auto act = [self](void (LoginFormState::*op)()) {
-        return [self, op](auto &&...) -> QCoro::Task<bool> {
-            if (self)
-                ((*self).*op)();
-            co_return true;
-        };
-    };
-    keys.onDown = act(&LoginFormState::keyDown);
-    keys.onUp = act(&LoginFormState::keyUp);
-    keys.onSelect = act(&LoginFormState::keySelect);
-    keys.onLongSelect = act(&LoginFormState::keySelect);
-    keys.onLeft = noopKeyHandler;
-    keys.onRight = noopKeyHandler;
-    keys.onBack = noopKeyHandler;
+    moveDown();
+    co_return true;
+}
+
+QCoro::Task<bool> LoginFormState::keyUp(int)
+{
+    moveUp();
+    co_return true;
+}
+
+QCoro::Task<bool> LoginFormState::keySelect()
+{
+    actOnRow();
+    co_return true;
+}
+
+QCoro::Task<bool> LoginFormState::keyLongSelect()
+{
+    return keySelect();
 }
 
 void LoginFormState::credentialsChanged(const QVariant &username, const QVariant &password)
@@ -89,7 +93,7 @@ void LoginFormState::buttonTapped()
     submit();
 }
 
-void LoginFormState::keyDown()
+void LoginFormState::moveDown()
 {
     switch (m_selectedRow) {
     case Row::BackButton: moveTo(Row::Username); break;
@@ -99,7 +103,7 @@ void LoginFormState::keyDown()
     }
 }
 
-void LoginFormState::keyUp()
+void LoginFormState::moveUp()
 {
     switch (m_selectedRow) {
     case Row::Button: moveTo(Row::Password); break;
@@ -133,7 +137,7 @@ void LoginFormState::moveTo(Row row)
     }
 }
 
-void LoginFormState::keySelect()
+void LoginFormState::actOnRow()
 {
     switch (m_selectedRow) {
     case Row::BackButton:

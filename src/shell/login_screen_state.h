@@ -3,7 +3,7 @@
 #include "catalog/playlist.h"
 #include "core/property_publisher.h"
 #include "shell/screen_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -77,10 +77,15 @@ public:
     Q_INVOKABLE void closePage();
     Q_INVOKABLE virtual void submit() = 0;
 
-    // The key handlers (public for the tests).
-    void keyDown();
-    void keyUp();
-    void keySelect();
+    // The keys: up and down move between the rows, select (held too) acts on the row; left,
+    // right and back do nothing.
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override;
+    QCoro::Task<bool> keyBack() override { return keyTaken(); }
 
 Q_SIGNALS:
     void selectedRowChanged();
@@ -95,8 +100,9 @@ Q_SIGNALS:
 
 protected:
     LoginFormState(const ScreenContext &context, LoginServices services, Row initialRow, QObject *parent);
-    // Fills seven key slots of the page's set.
-    void installKeys(KeyHandlerSet &keys) override;
+    void moveDown();
+    void moveUp();
+    void actOnRow();
 
     void moveTo(Row row);   // an arrow move: closes typing, then refocus or reclaim
     void setRow(Row row, bool typing);

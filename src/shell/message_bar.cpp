@@ -8,6 +8,7 @@ MessageBar::MessageBar()
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &MessageBar::dismiss);
+    m_publisher.remember();
 }
 
 MessageBar &MessageBar::instance()
@@ -27,7 +28,7 @@ void MessageBar::show(const QString &text, int displayMs)
     m_text = text;
     m_shown = true;
     m_timer.start(displayMs);
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 void MessageBar::dismiss()
@@ -36,7 +37,7 @@ void MessageBar::dismiss()
     if (!m_shown)
         return;
     m_shown = false;
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 } // namespace tarnovelle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/property_publisher.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,8 +18,8 @@ class MessageBar : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QString text READ text NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
 
 public:
     static MessageBar &instance();
@@ -30,13 +32,15 @@ public:
     Q_INVOKABLE void dismiss();
 
 Q_SIGNALS:
-    void changed();
+    void textChanged();
+    void shownChanged();
 
 private:
     MessageBar();
     QString m_text;
     bool m_shown = false;
     QTimer m_timer;
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 } // namespace tarnovelle

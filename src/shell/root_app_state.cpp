@@ -138,7 +138,7 @@ void RootAppState::finishStartup()
 
 ScreenContext RootAppState::screenContext(Page *page)
 {
-    return ScreenContext{&m_navigator, &m_routeObserver, &m_pageKeyHandlers.set(), &loadedPlaylists(), page};
+    return ScreenContext{&m_navigator, &m_routeObserver, &m_pageKeys, &loadedPlaylists(), page};
 }
 
 void RootAppState::registerScreen(const QString &route, RouteFlags flags, const QUrl &view, ScreenStateFactory make)

@@ -5,7 +5,7 @@
 #include "shell/navigator.h"
 #include "shell/screen_context.h"
 #include "shell/start_route.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -43,7 +43,7 @@ class RootAppState : public QObject {
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     Q_PROPERTY(tarnovelle::Navigator *navigator READ navigator CONSTANT)
     Q_PROPERTY(tarnovelle::RouteObserver *routeObserver READ routeObserver CONSTANT)
-    Q_PROPERTY(tarnovelle::KeyHandlers *keyHandlers READ keyHandlers CONSTANT)
+    Q_PROPERTY(tarnovelle::PageKeys *pageKeys READ pageKeys CONSTANT)
 
 public:
     explicit RootAppState(StartupServices services, QObject *parent = nullptr);
@@ -68,8 +68,7 @@ public:
     bool started() const { return m_started; }
     Navigator *navigator() { return &m_navigator; }
     RouteObserver *routeObserver() { return &m_routeObserver; }
-    KeyHandlerSet &pageKeyHandlers() { return m_pageKeyHandlers.set(); }
-    KeyHandlers *keyHandlers() { return &m_pageKeyHandlers; }
+    PageKeys *pageKeys() { return &m_pageKeys; }
     const std::vector<PlaylistPtr> &playlists() const { return loadedPlaylists().list(); }
     std::optional<QString> playbackError() const { return m_playbackError; }
 
@@ -84,7 +83,7 @@ private:
     bool m_started = false;
     RouteObserver m_routeObserver;
     Navigator m_navigator{&m_routeObserver};
-    KeyHandlers m_pageKeyHandlers;
+    PageKeys m_pageKeys;
     QWindow *m_window = nullptr;
     std::optional<QString> m_playbackError;
     std::optional<StartRoute> m_startRoute;

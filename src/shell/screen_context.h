@@ -6,21 +6,21 @@
 
 namespace tarnovelle {
 
-struct KeyHandlerSet;
 class LoadedPlaylists;
 class Navigator;
 class Page;
+class PageKeys;
 class RouteObserver;
 class ScreenState;
 
 // What every screen state is given, whatever its route: the navigator, the route observer, the
-// page's key handler set (the root's one shared set, which the top page fills), the loaded
+// page's keys (the root's one PageKeys, whose receiver is the top page's state), the loaded
 // playlists, and the page the state belongs to (none in tests that build a state alone). A
 // screen's own services come as a second constructor argument.
 struct ScreenContext {
     Navigator *navigator = nullptr;
     RouteObserver *routeObserver = nullptr;
-    KeyHandlerSet *keys = nullptr;
+    PageKeys *keys = nullptr;
     LoadedPlaylists *playlists = nullptr;
     Page *page = nullptr;
 };

@@ -21,8 +21,7 @@ void ScreenState::installPageKeys()
 {
     if (!m_context.keys)
         return;
-    m_context.keys->clear();
-    installKeys(*m_context.keys);
+    m_context.keys->setReceiver(this);
 }
 
 void ScreenState::start()

@@ -2,7 +2,7 @@
 
 #include "catalog/loaded_playlists.h"
 #include "shell/screen_context.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,13 +10,13 @@
 
 namespace tarnovelle {
 
-// The base of every screen's state. It keeps the screen's context and installs the page's keys
-// the one way every screen does it: the shared set is emptied and the screen fills it, when the
-// page starts and again each time the page above it closes. A slot the screen leaves empty does
-// nothing (an empty back slot keeps the page open on a close request).
+// The base of every screen's state. It keeps the screen's context and receives the page's keys
+// the one way every screen does: it becomes the receiver of the context's PageKeys when the page
+// starts and again each time the page above it closes. A key the screen does not take does
+// nothing (back not taken keeps the page open on a close request).
 // Screens name it with its namespace (`public tarnovelle::ScreenState`): Qt 6.4's type
 // registrar finds a base class for the QML tools only by its full name.
-class ScreenState : public QObject {
+class ScreenState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ANONYMOUS
 public:
@@ -27,14 +27,12 @@ public:
     Page *page() const { return m_page; }
     LoadedPlaylists &playlists() const { return *m_context.playlists; }
 
-    // Empties the page's key set and fills it with this screen's handlers.
+    // Makes this screen the receiver of the page's keys.
     void installPageKeys();
-    // Called once the page holds the state: installs the keys, then runs started().
+    // Called once the page holds the state: takes the keys, then runs started().
     void start();
 
 protected:
-    // Fills the page's key slots; keys is the context's set, just emptied.
-    virtual void installKeys(KeyHandlerSet &keys) = 0;
     // The screen's own first steps, after its keys are in place.
     virtual void started() {}
 

@@ -8,11 +8,7 @@ namespace tarnovelle {
 
 SectionScreenState::SectionScreenState(const ScreenContext &context, QString route, QObject *parent)
     : ScreenState(context, parent),
-      m_sideMenu(playlists().list(),
-                 {.onCategories = [this] { toggleCategoryPicker(); },
-                  .onPlaylists = [this] { togglePlaylistPicker(); },
-                  .onSearch = [this] { toggleSearch(); }},
-                 route, nullptr, context.navigator),
+      m_sideMenu(playlists().list(), route, nullptr, context.navigator),
       // A picker closes itself after the choice; the screen acts on it at once, with the focus
       // on its content (the bar may have opened the picker).
       m_categoryPicker(
@@ -31,12 +27,11 @@ SectionScreenState::SectionScreenState(const ScreenContext &context, QString rou
           [this] { togglePlaylistPicker(); }),
       m_route(std::move(route))
 {
+    connect(&m_sideMenu, &SideMenuState::categoriesRequested, this, &SectionScreenState::toggleCategoryPicker);
+    connect(&m_sideMenu, &SideMenuState::playlistsRequested, this, &SectionScreenState::togglePlaylistPicker);
+    connect(&m_sideMenu, &SideMenuState::searchRequested, this, &SectionScreenState::toggleSearch);
     // The bar is walked left and right on every section; down and back hand the focus back.
-    QPointer<SectionScreenState> self(this);
-    fillSideMenuKeys(m_sideMenuKeys, m_sideMenu, [self] {
-        if (self)
-            self->leaveSideMenu();
-    });
+    connect(&m_sideMenu, &SideMenuState::leaveRequested, this, &SectionScreenState::leaveSideMenu);
 }
 
 void SectionScreenState::toggleSearch()
@@ -111,7 +106,7 @@ QCoro::Task<std::optional<bool>> SectionScreenState::chromeKey(KeySlot slot, int
     if (m_searchOpen) {
         if (slot == KeySlot::LongSelect)
             co_return true;
-        auto handling = m_searchKeys.invoke(slot, step);
+        auto handling = sendKey(searchReceiver(), slot, step);
         const bool handled = co_await std::move(handling);
         if (slot != KeySlot::Back)
             co_return handled;
@@ -121,7 +116,7 @@ QCoro::Task<std::optional<bool>> SectionScreenState::chromeKey(KeySlot slot, int
         co_return false;
     }
     if (sideMenuFocused()) {
-        auto handling = m_sideMenuKeys.invoke(slot, step);
+        auto handling = sendKey(&m_sideMenu, slot, step);
         const bool handled = co_await std::move(handling);
         co_return slot == KeySlot::Back ? false : handled;
     }

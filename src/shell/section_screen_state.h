@@ -5,7 +5,7 @@
 #include "shell/picker_state.h"
 #include "shell/screen_state.h"
 #include "shell/side_menu_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -45,8 +45,6 @@ public:
     SideMenuState *sideMenu() { return &m_sideMenu; }
     CategoryPickerState *categoryPicker() { return &m_categoryPicker; }
     PlaylistPickerState *playlistPicker() { return &m_playlistPicker; }
-    KeyHandlerSet &searchKeys() { return m_searchKeys; }
-    KeyHandlerSet &sideMenuKeys() { return m_sideMenuKeys; }
 
     PlaylistPtr playlist() const { return m_playlist; }
     ContentPreferences *preferences() const { return m_preferences; }
@@ -67,6 +65,8 @@ protected:
     virtual void playlistChosen(const QString &listId, CategoryPtr category) = 0;
     // The search panel opens or closes with the search's open state.
     virtual void showSearchPanel(bool open) = 0;
+    // The screen's search panel, which takes the keys while the search is open.
+    virtual KeyReceiver *searchReceiver() = 0;
     // Whether the menu bar has the focus, and handing the focus back to the content.
     virtual bool sideMenuFocused() const = 0;
     virtual void leaveSideMenu() = 0;
@@ -88,9 +88,6 @@ protected:
     CategoryPtr m_selectedCategory;
     // The playlist's preferences of this section's content type.
     ContentPreferences *m_preferences = nullptr;
-    // The search panel's keys, which the screen hands its panel, and the menu bar's.
-    KeyHandlerSet m_searchKeys;
-    KeyHandlerSet m_sideMenuKeys;
     SideMenuState m_sideMenu;
     CategoryPickerState m_categoryPicker;
     PlaylistPickerState m_playlistPicker;

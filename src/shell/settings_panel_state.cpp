@@ -34,25 +34,25 @@ void SettingsRowsModel::setNode(SettingsNodePtr node)
     endResetModel();
 }
 
-SettingsPanelState::SettingsPanelState(QObject *parent) : QObject(parent)
+SettingsPanelState::SettingsPanelState(QObject *parent) : QObject(parent) {}
+
+QCoro::Task<bool> SettingsPanelState::keyUp(int step)
 {
-    auto step = [this](void (SettingsPanelState::*move)(int)) {
-        return [this, move](int s) -> QCoro::Task<bool> {
-            (this->*move)(s);
-            co_return true;
-        };
-    };
-    keys.onUp = step(&SettingsPanelState::moveUp);
-    keys.onDown = step(&SettingsPanelState::moveDown);
-    keys.onSelect = [this](int) -> QCoro::Task<bool> {
-        if (m_highlightedRow >= 0)
-            chooseRow(m_highlightedRow);
-        co_return true;
-    };
-    keys.onLeft = noopKeyHandler;
-    keys.onRight = noopKeyHandler;
-    keys.onLongSelect = noopKeyHandler;
-    keys.onBack = noopKeyHandler;
+    moveUp(step);
+    co_return true;
+}
+
+QCoro::Task<bool> SettingsPanelState::keyDown(int step)
+{
+    moveDown(step);
+    co_return true;
+}
+
+QCoro::Task<bool> SettingsPanelState::keySelect()
+{
+    if (m_highlightedRow >= 0)
+        chooseRow(m_highlightedRow);
+    co_return true;
 }
 
 void SettingsPanelState::setNode(SettingsNodePtr node)
@@ -108,8 +108,7 @@ void SettingsPanelState::chooseRow(int row)
         child->onTap();
         return;
     }
-    if (onOpen)
-        onOpen(row);
+    Q_EMIT rowOpened(row);
     setRows(row, row);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/settings_tree.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -34,7 +34,7 @@ private:
 // One column of the settings screen: the rows of a node's children, which row is highlighted
 // and which one was opened, and the keys that move the highlight. Without a node the column
 // is an empty darkened box.
-class SettingsPanelState : public QObject {
+class SettingsPanelState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the settings screen")
@@ -55,10 +55,14 @@ public:
     void setNode(SettingsNodePtr node);
     SettingsNodePtr node() const { return m_node; }
 
-    // Called with the index of a chosen row whose node opens children.
-    std::function<void(int)> onOpen;
-    // The column's own key set: up, down and select move and choose; the others do nothing.
-    KeyHandlerSet keys;
+    // The column's own keys: up, down and select move and choose; the others do nothing.
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
+    QCoro::Task<bool> keyBack() override { return keyTaken(); }
 
     bool present() const { return bool(m_node); }
     int rowCount() const { return m_node ? int(m_node->children.size()) : 0; }
@@ -83,6 +87,8 @@ Q_SIGNALS:
     void highlightedRowChanged();
     void openedRowChanged();
     void focusedChanged();
+    // A chosen row whose node opens children.
+    void rowOpened(int row);
     // The view scrolls the list so that `row` is visible, over `durationMs`.
     void scrollToRow(int row, int durationMs);
 

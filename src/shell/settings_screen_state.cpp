@@ -135,7 +135,7 @@ SettingsScreenState::SettingsScreenState(const ScreenContext &context, SettingsS
     : ScreenState(context, parent),
       m_services(std::move(services)),
       m_menuPlaylists(playlists().list()),
-      m_sideMenu(playlists().list(), {}, settingsRoute, nullptr, context.navigator)
+      m_sideMenu(playlists().list(), settingsRoute, nullptr, context.navigator)
 {
     m_menuRefreshTimer.setSingleShot(true);
     m_menuRefreshTimer.setInterval(menuRefreshMs);
@@ -144,19 +144,17 @@ SettingsScreenState::SettingsScreenState(const ScreenContext &context, SettingsS
         m_sideMenu.update(m_menuPlaylists);
     });
 
-    m_columns[0].onOpen = [this](int i) {
+    connect(&m_columns[0], &SettingsPanelState::rowOpened, this, [this](int i) {
         m_sectionIndex = i;
         m_entryIndex.reset();
         showColumns();
-    };
-    m_columns[1].onOpen = [this](int i) {
-        m_entryIndex = i;
-        showColumns();
-    };
-    m_columns[2].onOpen = [this](int i) {
-        m_entryIndex = i;
-        showColumns();
-    };
+    });
+    for (SettingsPanelState *column : {&m_columns[1], &m_columns[2]}) {
+        connect(column, &SettingsPanelState::rowOpened, this, [this](int i) {
+            m_entryIndex = i;
+            showColumns();
+        });
+    }
 
     // A player full screen, or one whose release failed, may have left the screen kept awake;
     // this page shows no video, here and each time a page above it closes.
@@ -184,40 +182,26 @@ void SettingsScreenState::releaseWakeLock()
         m_services.setWakeLock(false);
 }
 
-void SettingsScreenState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> SettingsScreenState::keyLongSelect()
 {
-    QPointer<SettingsScreenState> self(this);
-    keys.onUp = [self](int step) -> QCoro::Task<bool> {
-        if (self)
-            co_return co_await self->keyUp(step);
-        co_return true;
-    };
-    keys.onDown = [self](int step) -> QCoro::Task<bool> {
-        if (self)
-            co_return co_await self->keyDown(step);
-        co_return true;
-    };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            co_return co_await self->keySelect();
-        co_return true;
-    };
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> {
-        if (self)
-            co_return co_await self->keySelect();
-        co_return true;
-    };
-    keys.onLeft = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->keyLeft();
-        co_return true;
-    };
-    keys.onRight = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->keyRight();
-        co_return true;
-    };
-    keys.onBack = [self]() -> QCoro::Task<bool> { co_return self ? self->keyBack() : true; };
+    return keySelect();
+}
+
+QCoro::Task<bool> SettingsScreenState::keyLeft(int)
+{
+    stepLeft();
+    co_return true;
+}
+
+QCoro::Task<bool> SettingsScreenState::keyRight(int)
+{
+    stepRight();
+    co_return true;
+}
+
+QCoro::Task<bool> SettingsScreenState::keyBack()
+{
+    co_return stepBack();
 }
 
 void SettingsScreenState::firstFrameDrawn()
@@ -556,7 +540,7 @@ QCoro::Task<bool> SettingsScreenState::keyUp(int step)
 {
     if (m_focusedColumn == menuBarFocus)
         co_return true;
-    co_return co_await m_columns[m_focusedColumn].keys.invoke(KeySlot::Up, step);
+    co_return co_await sendKey(&m_columns[m_focusedColumn], KeySlot::Up, step);
 }
 
 QCoro::Task<bool> SettingsScreenState::keyDown(int step)
@@ -565,7 +549,7 @@ QCoro::Task<bool> SettingsScreenState::keyDown(int step)
         setFocusedColumn(0);
         co_return true;
     }
-    co_return co_await m_columns[m_focusedColumn].keys.invoke(KeySlot::Down, step);
+    co_return co_await sendKey(&m_columns[m_focusedColumn], KeySlot::Down, step);
 }
 
 QCoro::Task<bool> SettingsScreenState::keySelect()
@@ -577,14 +561,14 @@ QCoro::Task<bool> SettingsScreenState::keySelect()
     QPointer<SettingsScreenState> self(this);
     const int column = m_focusedColumn;
     const bool opens = m_columns[column].opensChildren(m_columns[column].highlightedRow());
-    const bool handled = co_await m_columns[column].keys.invoke(KeySlot::Select);
+    const bool handled = co_await sendKey(&m_columns[column], KeySlot::Select);
     // Choosing a row that opens a column moves on into it, as a tap and right would.
     if (self && opens && column < 2 && m_columns[column + 1].present())
         setFocusedColumn(column + 1);
     co_return handled;
 }
 
-void SettingsScreenState::keyLeft()
+void SettingsScreenState::stepLeft()
 {
     if (m_focusedColumn == menuBarFocus) {
         m_sideMenu.moveCursor(-1);
@@ -596,7 +580,7 @@ void SettingsScreenState::keyLeft()
     }
 }
 
-void SettingsScreenState::keyRight()
+void SettingsScreenState::stepRight()
 {
     if (m_focusedColumn == menuBarFocus) {
         m_sideMenu.moveCursor(1);
@@ -616,7 +600,7 @@ void SettingsScreenState::keyRight()
     }
 }
 
-bool SettingsScreenState::keyBack()
+bool SettingsScreenState::stepBack()
 {
     if (m_focusedColumn == menuBarFocus) {
         setFocusedColumn(0);

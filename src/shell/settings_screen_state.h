@@ -6,7 +6,7 @@
 #include "shell/settings_panel_state.h"
 #include "shell/settings_tree.h"
 #include "shell/side_menu_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -97,12 +97,10 @@ public:
     Q_INVOKABLE void tapRow(int column, int row);
 
     // The key handlers (public for the tests).
-    QCoro::Task<bool> keyUp(int step);
-    QCoro::Task<bool> keyDown(int step);
-    QCoro::Task<bool> keySelect();
-    void keyLeft();
-    void keyRight();
-    bool keyBack();
+    TARNOVELLE_RECEIVES_KEYS
+    void stepLeft();
+    void stepRight();
+    bool stepBack();
 
 Q_SIGNALS:
     void visibleChanged();
@@ -110,7 +108,6 @@ Q_SIGNALS:
 
 protected:
     // Fills the seven navigation slots of the page's set.
-    void installKeys(KeyHandlerSet &keys) override;
 
 private:
     void releaseWakeLock();

@@ -26,11 +26,10 @@ std::optional<QString> listIdOf(const PlaylistPtr &playlist)
 
 } // namespace
 
-SideMenuState::SideMenuState(std::vector<PlaylistPtr> playlists, SideMenuCallbacks callbacks, QString route,
+SideMenuState::SideMenuState(std::vector<PlaylistPtr> playlists, QString route,
                              PlaylistPtr currentPlaylist, Navigator *navigator, QObject *parent)
     : QObject(parent),
       m_playlists(std::move(playlists)),
-      m_callbacks(std::move(callbacks)),
       m_route(std::move(route)),
       m_currentPlaylist(std::move(currentPlaylist)),
       m_navigator(navigator)
@@ -182,8 +181,8 @@ void SideMenuState::onSideMenuEntry(int index)
     const QString url = m_entries[std::size_t(index)].url;
     if (url == m_route)
         return;
-    if (url == QLatin1String("search") && m_callbacks.onSearch) {
-        m_callbacks.onSearch();
+    if (url == QLatin1String("search")) {
+        Q_EMIT searchRequested();
         return;
     }
     replaceBy(url);
@@ -191,8 +190,7 @@ void SideMenuState::onSideMenuEntry(int index)
 
 void SideMenuState::tapCategories()
 {
-    if (m_callbacks.onCategories)
-        m_callbacks.onCategories();
+    Q_EMIT categoriesRequested();
 }
 
 void SideMenuState::tapSettings()
@@ -203,8 +201,7 @@ void SideMenuState::tapSettings()
 
 void SideMenuState::tapPlaylists()
 {
-    if (m_callbacks.onPlaylists)
-        m_callbacks.onPlaylists();
+    Q_EMIT playlistsRequested();
 }
 
 QStringList SideMenuState::itemKeys() const
@@ -252,36 +249,34 @@ void SideMenuState::runCursorItem()
         tapPlaylists();
 }
 
-void fillSideMenuKeys(KeyHandlerSet &keys, SideMenuState &menu, std::function<void()> leave)
+QCoro::Task<bool> SideMenuState::keyLeft(int)
 {
-    QPointer<SideMenuState> self(&menu);
-    keys.onLeft = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->moveCursor(-1);
-        co_return true;
-    };
-    keys.onRight = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->moveCursor(1);
-        co_return true;
-    };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (self)
-            self->runCursorItem();
-        co_return true;
-    };
-    keys.onDown = [self, leave](int) -> QCoro::Task<bool> {
-        if (self && leave)
-            leave();
-        co_return true;
-    };
-    keys.onBack = [self, leave]() -> QCoro::Task<bool> {
-        if (self && leave)
-            leave();
-        co_return false;
-    };
-    keys.onUp = noopKeyHandler;
-    keys.onLongSelect = noopKeyHandler;
+    moveCursor(-1);
+    co_return true;
+}
+
+QCoro::Task<bool> SideMenuState::keyRight(int)
+{
+    moveCursor(1);
+    co_return true;
+}
+
+QCoro::Task<bool> SideMenuState::keySelect()
+{
+    runCursorItem();
+    co_return true;
+}
+
+QCoro::Task<bool> SideMenuState::keyDown(int)
+{
+    Q_EMIT leaveRequested();
+    co_return true;
+}
+
+QCoro::Task<bool> SideMenuState::keyBack()
+{
+    Q_EMIT leaveRequested();
+    co_return false;
 }
 
 } // namespace tarnovelle

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/playlist.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,18 +46,15 @@ private:
     QString m_route;
 };
 
-// What the hosting screen is told when its buttons or the search entry are chosen.
-struct SideMenuCallbacks {
-    std::function<void()> onCategories{};
-    std::function<void()> onPlaylists{};
-    std::function<void()> onSearch{};
-};
-
 // The menu bar across the top of the section and settings screens: which entries and buttons
 // it shows for the hosting route and playlists, and what choosing them does. It also keeps the
 // accent colour and the last-opened playlist in step with the screen's current playlist.
-// The bar itself takes no keys; a screen that wants it reachable by keys moves `cursor`.
-class SideMenuState : public QObject {
+// A screen that wants it reachable by keys moves `cursor` and hands it the keys while the bar has
+// the focus: left and right walk the bar's items, select runs the one under the cursor, down and
+// back ask to hand the focus back (leaveRequested; back then reports that the page stays), up
+// and long select do nothing. The categories and playlists buttons and the search entry tell the
+// hosting screen with their signals.
+class SideMenuState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the hosting screen")
@@ -77,7 +74,7 @@ public:
     static constexpr uint settingsIcon = 0xE57F;      // Material Icons
     static constexpr uint playlistsIcon = 0xF161;     // Material Icons
 
-    SideMenuState(std::vector<PlaylistPtr> playlists, SideMenuCallbacks callbacks, QString route,
+    SideMenuState(std::vector<PlaylistPtr> playlists, QString route,
                   PlaylistPtr currentPlaylist = nullptr, Navigator *navigator = nullptr, QObject *parent = nullptr);
 
     // The hosting screen rebuilt the menu with new inputs.
@@ -113,7 +110,20 @@ public:
     void moveCursor(int delta);     // stays inside the shown items
     void runCursorItem();
 
+    QCoro::Task<bool> keyUp(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyLeft(int step) override;
+    QCoro::Task<bool> keyRight(int step) override;
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
+    QCoro::Task<bool> keyBack() override;
+
 Q_SIGNALS:
+    void categoriesRequested();
+    void playlistsRequested();
+    void searchRequested();
+    // Down or back on the focused bar: the screen takes the focus back.
+    void leaveRequested();
     void entriesChanged();
     void currentPlaylistChanged();
     void cursorChanged();
@@ -123,7 +133,6 @@ private:
     void replaceBy(const QString &route);
 
     std::vector<PlaylistPtr> m_playlists;
-    SideMenuCallbacks m_callbacks;
     QString m_route;
     PlaylistPtr m_currentPlaylist;
     QPointer<Navigator> m_navigator;
@@ -132,10 +141,5 @@ private:
     std::vector<PlaylistPtr> m_playlistsWithContent;
     int m_cursor = -1;
 };
-
-// Fills the key set a screen routes keys to while its menu bar has the focus: left and right
-// walk the bar's items, select runs the one under the cursor, down and back hand the focus back
-// through `leave` (back then reports that the page stays); up and long select do nothing.
-void fillSideMenuKeys(KeyHandlerSet &keys, SideMenuState &menu, std::function<void()> leave);
 
 } // namespace tarnovelle

@@ -73,7 +73,6 @@ Q_SIGNALS:
 
 protected:
     // The start screen takes no keys.
-    void installKeys(KeyHandlerSet &) override {}
     void started() override { initStartScreen(); }
 
 private:

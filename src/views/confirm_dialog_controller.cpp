@@ -23,37 +23,45 @@ ConfirmDialogController *ConfirmDialogController::create(QQmlEngine *, QJSEngine
 
 ConfirmDialogController::ConfirmDialogController()
 {
-    m_keys.onRight = [this](int) -> QCoro::Task<bool> {
-        if (m_selectedButton == 0 && m_confirmAction && m_hasDismiss) {
-            m_selectedButton = 1;
-            m_publisher.publish();
-        }
-        co_return true;
-    };
-    m_keys.onLeft = [this](int) -> QCoro::Task<bool> {
-        if (m_selectedButton == 1) {
-            m_selectedButton = 0;
-            m_publisher.publish();
-        }
-        co_return true;
-    };
-    m_keys.onSelect = [this](int) -> QCoro::Task<bool> {
-        runSelected();
-        co_return true;
-    };
-    m_keys.onLongSelect = [this]() -> QCoro::Task<bool> {
-        runSelected();
-        co_return true;
-    };
-    m_keys.onBack = [this]() -> QCoro::Task<bool> {
-        close();
-        co_return true;
-    };
-    m_keys.onUp = noopKeyHandler;
-    m_keys.onDown = noopKeyHandler;
-    m_keys.onRefocus = noopKeyHandler;
     m_publisher.remember();
 }
+
+QCoro::Task<bool> ConfirmDialogController::keyRight(int)
+{
+    if (m_selectedButton == 0 && m_confirmAction && m_hasDismiss) {
+        m_selectedButton = 1;
+        m_publisher.publish();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ConfirmDialogController::keyLeft(int)
+{
+    if (m_selectedButton == 1) {
+        m_selectedButton = 0;
+        m_publisher.publish();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ConfirmDialogController::keySelect()
+{
+    runSelected();
+    co_return true;
+}
+
+QCoro::Task<bool> ConfirmDialogController::keyLongSelect()
+{
+    runSelected();
+    co_return true;
+}
+
+QCoro::Task<bool> ConfirmDialogController::keyBack()
+{
+    close();
+    co_return true;
+}
+
 
 void ConfirmDialogController::showMessage(const MessageOptions &options)
 {

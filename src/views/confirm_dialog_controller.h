@@ -2,7 +2,7 @@
 
 #include "core/app_hooks.h"
 #include "core/property_publisher.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +19,7 @@ namespace tarnovelle {
 // The one app-wide message box and yes/no question: its state (drawn by ConfirmDialog in the
 // overlay layer above the page stack) and the keys it takes while open. Created on first use.
 // Button 0 is the confirm button (only for a question), button 1 the dismiss button.
-class ConfirmDialogController : public QObject {
+class ConfirmDialogController : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -43,7 +43,16 @@ public:
     void close();
 
     bool isOpen() const { return m_visible; }
-    const KeyHandlerSet &keys() const { return m_keys; }
+    // The keys the page host sends while the dialog is open: left and right choose a button,
+    // select (held too) presses it, back closes; up and down do nothing.
+    QCoro::Task<bool> keyUp(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyDown(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyLeft(int step) override;
+    QCoro::Task<bool> keyRight(int step) override;
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override;
+    QCoro::Task<bool> keyBack() override;
+    QCoro::Task<bool> refocus() override { return keyTaken(); }
 
     bool dialogVisible() const { return m_visible; }
     bool shown() const { return m_visible && hasDismiss() && (m_title || m_message); }
@@ -76,7 +85,6 @@ private:
     void runSelected();
     void runConfirm();
 
-    KeyHandlerSet m_keys;
     bool m_visible = false;
     int m_selectedButton = 0;
     std::optional<QString> m_title;

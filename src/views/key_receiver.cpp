@@ -1,4 +1,4 @@
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include "views/logging.h"
 
@@ -6,80 +6,69 @@
 
 namespace tarnovelle {
 
-namespace {
-
-const char *slotName(KeySlot slot)
+const char *keyName(KeySlot slot)
 {
     switch (slot) {
-    case KeySlot::Up: return "onUp";
-    case KeySlot::Down: return "onDown";
-    case KeySlot::Left: return "onLeft";
-    case KeySlot::Right: return "onRight";
-    case KeySlot::Select: return "onSelect";
-    case KeySlot::LongSelect: return "onLongSelect";
-    case KeySlot::Back: return "onBack";
-    case KeySlot::Refocus: return "onRefocus";
+    case KeySlot::Up: return "up";
+    case KeySlot::Down: return "down";
+    case KeySlot::Left: return "left";
+    case KeySlot::Right: return "right";
+    case KeySlot::Select: return "select";
+    case KeySlot::LongSelect: return "long select";
+    case KeySlot::Back: return "back";
+    case KeySlot::Refocus: return "refocus";
     }
     return "?";
 }
 
+namespace {
+
+QCoro::Task<bool> notHandled()
+{
+    co_return false;
+}
+
 } // namespace
 
-bool KeyHandlerSet::isSet(KeySlot slot) const
-{
-    switch (slot) {
-    case KeySlot::Up: return bool(onUp);
-    case KeySlot::Down: return bool(onDown);
-    case KeySlot::Left: return bool(onLeft);
-    case KeySlot::Right: return bool(onRight);
-    case KeySlot::Select: return bool(onSelect);
-    case KeySlot::LongSelect: return bool(onLongSelect);
-    case KeySlot::Back: return bool(onBack);
-    case KeySlot::Refocus: return bool(onRefocus);
-    }
-    return false;
-}
+QCoro::Task<bool> KeyReceiver::keyUp(int) { return notHandled(); }
+QCoro::Task<bool> KeyReceiver::keyDown(int) { return notHandled(); }
+QCoro::Task<bool> KeyReceiver::keyLeft(int) { return notHandled(); }
+QCoro::Task<bool> KeyReceiver::keyRight(int) { return notHandled(); }
+QCoro::Task<bool> KeyReceiver::keySelect() { return notHandled(); }
+QCoro::Task<bool> KeyReceiver::keyLongSelect() { return notHandled(); }
+QCoro::Task<bool> KeyReceiver::keyBack() { return notHandled(); }
+QCoro::Task<bool> KeyReceiver::refocus() { return notHandled(); }
 
-void KeyHandlerSet::fillEmptyWithNoop()
+QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step)
 {
-    for (StepHandler *h : {&onUp, &onDown, &onLeft, &onRight, &onSelect})
-        if (!*h)
-            *h = noopKeyHandler;
-    for (Handler *h : {&onLongSelect, &onBack, &onRefocus})
-        if (!*h)
-            *h = noopKeyHandler;
-}
-
-QCoro::Task<bool> KeyHandlerSet::invoke(KeySlot slot, int step) const
-{
-    // Copies live in this frame until the handler completes, so the callback and whatever its
-    // lambda captured survive a refill of the slot in the meantime.
-    StepHandler stepHandler;
-    Handler handler;
-    switch (slot) {
-    case KeySlot::Up: stepHandler = onUp; break;
-    case KeySlot::Down: stepHandler = onDown; break;
-    case KeySlot::Left: stepHandler = onLeft; break;
-    case KeySlot::Right: stepHandler = onRight; break;
-    case KeySlot::Select: stepHandler = onSelect; break;
-    case KeySlot::LongSelect: handler = onLongSelect; break;
-    case KeySlot::Back: handler = onBack; break;
-    case KeySlot::Refocus: handler = onRefocus; break;
-    }
-    if (!stepHandler && !handler) {
-        qCInfo(lcViews) << "key handler" << slotName(slot) << "is not set; key ignored";
+    const QPointer<QObject> alive(dynamic_cast<QObject *>(receiver));
+    if (!receiver || !alive) {
+        qCInfo(lcViews) << "no receiver for the key" << keyName(slot) << "; key ignored";
         co_return false;
     }
     try {
-        if (stepHandler)
-            co_return co_await stepHandler(step);
-        co_return co_await handler();
+        switch (slot) {
+        case KeySlot::Up: co_return co_await receiver->keyUp(step);
+        case KeySlot::Down: co_return co_await receiver->keyDown(step);
+        case KeySlot::Left: co_return co_await receiver->keyLeft(step);
+        case KeySlot::Right: co_return co_await receiver->keyRight(step);
+        case KeySlot::Select: co_return co_await receiver->keySelect();
+        case KeySlot::LongSelect: co_return co_await receiver->keyLongSelect();
+        case KeySlot::Back: co_return co_await receiver->keyBack();
+        case KeySlot::Refocus: co_return co_await receiver->refocus();
+        }
     } catch (const std::exception &e) {
-        qCWarning(lcViews) << "key handler" << slotName(slot) << "failed:" << e.what();
+        qCWarning(lcViews) << "the key" << keyName(slot) << "failed:" << e.what();
     } catch (...) {
-        qCWarning(lcViews) << "key handler" << slotName(slot) << "failed";
+        qCWarning(lcViews) << "the key" << keyName(slot) << "failed";
     }
     co_return false;
+}
+
+void PageKeys::setReceiver(KeyReceiver *receiver)
+{
+    m_receiver = receiver;
+    m_object = dynamic_cast<QObject *>(receiver);
 }
 
 } // namespace tarnovelle

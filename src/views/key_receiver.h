@@ -2,73 +2,81 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-#include <functional>
 
 namespace tarnovelle {
 
-// A navigation key, from the key classifier to the callback of the same name in a
-// KeyHandlerSet. A held select is its own key, LongSelect; Refocus never comes from the keyboard
-// (screens pass it on to their panels).
+// A navigation key, from the key classifier to the receiver's method of the same name. A held
+// select is its own key, LongSelect; Refocus never comes from the keyboard (screens pass it on
+// to their panels).
 enum class KeySlot { Up, Down, Left, Right, Select, LongSelect, Back, Refocus };
 
-// The eight navigation callbacks a screen, a panel or an overlay installs to receive keys.
-// Every callback is asynchronous and completes with whether the key was handled; for onBack
-// the answer is whether the page may close. The arrow slots get the repeat step (1 for a single
-// press, up to 8 for a long-held arrow); select's is always 1.
-//
-// Fill a slot with a lambda coroutine or with a plain lambda returning a member coroutine:
-//     keys.onDown = [this](int step) -> QCoro::Task<bool> { moveDown(step); co_return true; };
-//     keys.onSelect = [this](int) { return openSelected(); };   // QCoro::Task<bool> openSelected();
-// Always call through invoke(): it keeps the callback alive until it completes (so a screen may
-// refill its slots while an earlier key is still being handled), treats an empty slot as a
-// no-op and reports a failing handler on the console instead of passing the exception on.
-struct KeyHandlerSet {
-    using StepHandler = std::function<QCoro::Task<bool>(int step)>;
-    using Handler = std::function<QCoro::Task<bool>()>;
+// What a screen, a panel or an overlay implements to receive keys. Every key is asynchronous
+// and completes with whether it was handled; for keyBack the answer is whether the page may
+// close. The arrows get the repeat step (1 for a single press, up to 8 for a long-held arrow).
+// A key a receiver does not take completes with false (not handled; a page stays open on back).
+// A receiver is a QObject; a key that waits must check it still lives when it resumes.
+// Send keys through sendKey(), not the methods themselves.
+class KeyReceiver {
+public:
+    virtual QCoro::Task<bool> keyUp(int step);
+    virtual QCoro::Task<bool> keyDown(int step);
+    virtual QCoro::Task<bool> keyLeft(int step);
+    virtual QCoro::Task<bool> keyRight(int step);
+    virtual QCoro::Task<bool> keySelect();
+    virtual QCoro::Task<bool> keyLongSelect();
+    virtual QCoro::Task<bool> keyBack();
+    virtual QCoro::Task<bool> refocus();
 
-    StepHandler onUp;
-    StepHandler onDown;
-    StepHandler onLeft;
-    StepHandler onRight;
-    StepHandler onSelect;
-    Handler onLongSelect;
-    Handler onBack;
-    Handler onRefocus;   // the host never calls it; screens forward it to their panels
-
-    // Runs the slot's callback. An empty slot or a failing callback completes with false.
-    QCoro::Task<bool> invoke(KeySlot slot, int step = 1) const;
-
-    bool isSet(KeySlot slot) const;
-    void clear() { *this = KeyHandlerSet{}; }
-    // Puts noopKeyHandler into every slot that is still empty.
-    void fillEmptyWithNoop();
+protected:
+    KeyReceiver() = default;
+    KeyReceiver(const KeyReceiver &) = default;
+    KeyReceiver &operator=(const KeyReceiver &) = default;
+    ~KeyReceiver() = default;
 };
 
-// Swallows a key: completes with true (handled) and does nothing. Fits every slot shape.
-struct NoopKeyHandler {
-    template<typename... Args>
-    QCoro::Task<bool> operator()(Args &&...) const
-    {
-        co_return true;
-    }
-};
-inline constexpr NoopKeyHandler noopKeyHandler{};
+// Declares the keys of KeyReceiver but refocus as overridden, for a class that takes them all
+// and defines them in its own source file.
+#define TARNOVELLE_RECEIVES_KEYS                        \
+    QCoro::Task<bool> keyUp(int step) override;         \
+    QCoro::Task<bool> keyDown(int step) override;       \
+    QCoro::Task<bool> keyLeft(int step) override;       \
+    QCoro::Task<bool> keyRight(int step) override;      \
+    QCoro::Task<bool> keySelect() override;             \
+    QCoro::Task<bool> keyLongSelect() override;         \
+    QCoro::Task<bool> keyBack() override;
 
-// A KeyHandlerSet that QML can pass around: the root owns one, hands it to every page's
-// KeyNavigationHost (property keyHandlers) and screens fill set() from C++.
-class KeyHandlers : public QObject {
+// The name of a key, for the console.
+const char *keyName(KeySlot slot);
+
+// Hands a key to a receiver: no receiver, or one that is gone, completes with false; a failing
+// receiver is reported on the console and answered false instead of passing the exception on.
+QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step = 1);
+
+// Completes with true: a key taken and nothing done.
+inline QCoro::Task<bool> keyTaken()
+{
+    co_return true;
+}
+
+// The receiver of the top page's keys, which QML passes around: the root owns one, hands it to
+// every page's KeyNavigationHost (property pageKeys), and the screen on top makes itself its
+// receiver when it starts and whenever the page above it closes. It keeps the receiver guarded:
+// once that object is gone, keys go nowhere.
+class PageKeys : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made in C++")
 public:
     using QObject::QObject;
-    KeyHandlerSet &set() { return m_set; }
-    const KeyHandlerSet &set() const { return m_set; }
+    KeyReceiver *receiver() const { return m_object ? m_receiver : nullptr; }
+    void setReceiver(KeyReceiver *receiver);
+    QCoro::Task<bool> send(KeySlot slot, int step = 1) const { return sendKey(receiver(), slot, step); }
 
 private:
-    KeyHandlerSet m_set;
+    KeyReceiver *m_receiver = nullptr;
+    QPointer<QObject> m_object;
 };
 
 } // namespace tarnovelle

@@ -4,6 +4,11 @@
 
 namespace tarnovelle {
 
+LoadingOverlayController::LoadingOverlayController()
+{
+    m_publisher.remember();
+}
+
 LoadingOverlayController &LoadingOverlayController::instance()
 {
     static auto *controller = new LoadingOverlayController;
@@ -21,7 +26,7 @@ void LoadingOverlayController::showLoading(bool visible, std::optional<QString> 
 {
     m_visible = visible;
     m_text = text.value_or(QStringLiteral("Loading..."));
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 } // namespace tarnovelle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/property_publisher.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -17,8 +19,8 @@ class LoadingOverlayController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool loadingVisible READ loadingVisible NOTIFY changed)
-    Q_PROPERTY(QString loadingText READ loadingText NOTIFY changed)
+    Q_PROPERTY(bool loadingVisible READ loadingVisible NOTIFY loadingVisibleChanged)
+    Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingTextChanged)
 
 public:
     static LoadingOverlayController &instance();
@@ -31,13 +33,15 @@ public:
     QString loadingText() const { return m_text; }
 
 Q_SIGNALS:
-    void changed();
+    void loadingVisibleChanged();
+    void loadingTextChanged();
 
 private:
-    LoadingOverlayController() = default;
+    LoadingOverlayController();
 
     bool m_visible = false;
     QString m_text = QStringLiteral("Loading...");
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 } // namespace tarnovelle

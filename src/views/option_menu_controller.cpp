@@ -40,28 +40,33 @@ OptionMenuController *OptionMenuController::create(QQmlEngine *, QJSEngine *)
 
 OptionMenuController::OptionMenuController()
 {
-    m_keys.onDown = [this](int) -> QCoro::Task<bool> {
-        moveBy(1);
-        co_return true;
-    };
-    m_keys.onUp = [this](int) -> QCoro::Task<bool> {
-        moveBy(-1);
-        co_return true;
-    };
-    m_keys.onSelect = [this](int) -> QCoro::Task<bool> {
-        choose(m_selectedIndex);
-        co_return true;
-    };
-    m_keys.onBack = [this]() -> QCoro::Task<bool> {
-        close();
-        co_return false;
-    };
-    m_keys.onLeft = noopKeyHandler;
-    m_keys.onRight = noopKeyHandler;
-    m_keys.onLongSelect = noopKeyHandler;
-    m_keys.onRefocus = noopKeyHandler;
     m_publisher.remember();
 }
+
+QCoro::Task<bool> OptionMenuController::keyDown(int)
+{
+    moveBy(1);
+    co_return true;
+}
+
+QCoro::Task<bool> OptionMenuController::keyUp(int)
+{
+    moveBy(-1);
+    co_return true;
+}
+
+QCoro::Task<bool> OptionMenuController::keySelect()
+{
+    choose(m_selectedIndex);
+    co_return true;
+}
+
+QCoro::Task<bool> OptionMenuController::keyBack()
+{
+    close();
+    co_return false;
+}
+
 
 void OptionMenuController::openOptionMenu(QList<MenuAction> entries, const QString &title,
                                           int selectedIndex, std::optional<QString> subtitle)

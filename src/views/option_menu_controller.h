@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/property_publisher.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 #include "views/menu_action.h"
 
 #include <QList>
@@ -18,7 +18,7 @@ namespace tarnovelle {
 
 // The one app-wide option menu: its state (drawn by OptionMenuOverlay in the overlay layer
 // above the page stack) and the keys it takes while open. Created on first use.
-class OptionMenuController : public QObject {
+class OptionMenuController : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -42,8 +42,16 @@ public:
 
     // The menu takes the keys while this is set.
     bool isOpen() const { return m_visible; }
-    // The keys the page host sends while the menu is open.
-    const KeyHandlerSet &keys() const { return m_keys; }
+    // The keys the page host sends while the menu is open: up and down move, select chooses,
+    // back closes; the others do nothing.
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
+    QCoro::Task<bool> keyBack() override;
+    QCoro::Task<bool> refocus() override { return keyTaken(); }
 
     bool menuVisible() const { return m_visible; }
     bool shown() const { return m_visible && !m_entries.isEmpty(); }
@@ -71,7 +79,6 @@ private:
     void moveBy(int delta);
     void choose(int index);
 
-    KeyHandlerSet m_keys;
     QList<MenuAction> m_entries;
     int m_selectedIndex = 0;
     bool m_visible = false;

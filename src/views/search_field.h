@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,35 +44,5 @@ private:
 // first result highlighted for a moment, then the field.
 void refocusSearchField(QObject *owner, const std::function<void(int)> &select);
 void activateSearchField(QObject *owner, int highlightMs, const std::function<void(int)> &select);
-
-// Fills the slots of a search field over a result list: up, down and select go to the state's
-// keyUp(step), keyDown(step) and keySelect() while it lives, left and right do nothing, and back
-// is not handled (the owner closes the search).
-template <class State>
-void installSearchListKeys(KeyHandlerSet &keys, State *state)
-{
-    QPointer<State> self(state);
-    keys.onUp = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto moving = self->keyUp(step);
-        co_return co_await std::move(moving);
-    };
-    keys.onDown = [self](int step) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto moving = self->keyDown(step);
-        co_return co_await std::move(moving);
-    };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto choosing = self->keySelect();
-        co_return co_await std::move(choosing);
-    };
-    keys.onLeft = noopKeyHandler;
-    keys.onRight = noopKeyHandler;
-    keys.onBack = []() -> QCoro::Task<bool> { co_return false; };
-}
 
 } // namespace tarnovelle

@@ -11,38 +11,15 @@
 
 namespace tarnovelle {
 
-void CatalogBrowseScreenState::installKeys(KeyHandlerSet &keys)
+void CatalogBrowseScreenState::selectHeader()
 {
-    QPointer<CatalogBrowseScreenState> self(this);
-    auto stepped = [self](QCoro::Task<bool> (CatalogBrowseScreenState::*key)(int)) {
-        return [self, key](int step) -> QCoro::Task<bool> {
-            if (!self)
-                co_return true;
-            auto handling = ((*self).*key)(step);
-            co_return co_await std::move(handling);
-        };
-    };
-    auto plain = [self](QCoro::Task<bool> (CatalogBrowseScreenState::*key)()) {
-        return [self, key]() -> QCoro::Task<bool> {
-            if (!self)
-                co_return true;
-            auto handling = ((*self).*key)();
-            co_return co_await std::move(handling);
-        };
-    };
-    keys.onUp = stepped(&CatalogBrowseScreenState::keyUp);
-    keys.onDown = stepped(&CatalogBrowseScreenState::keyDown);
-    keys.onLeft = stepped(&CatalogBrowseScreenState::keyLeft);
-    keys.onRight = stepped(&CatalogBrowseScreenState::keyRight);
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        auto handling = self->keySelect();
-        co_return co_await std::move(handling);
-    };
-    keys.onLongSelect = plain(&CatalogBrowseScreenState::keyLongSelect);
-    keys.onBack = plain(&CatalogBrowseScreenState::keyBack);
-    keys.onRefocus = plain(&CatalogBrowseScreenState::keyRefocus);
+    // The header's select acts on the focused header column: the category button, then the
+    // four sort options.
+    const int column = m_focusColumn;
+    if (column == 0)
+        toggleCategoryPicker();
+    else if (column >= 1 && column <= lastHeaderColumn)
+        changeSortOrder(sortOptionNames()[column - 1]);
 }
 
 void CatalogBrowseScreenState::leaveSideMenu()
@@ -165,8 +142,10 @@ QCoro::Task<bool> CatalogBrowseScreenState::keySelect()
         co_return *chrome;
     if (!self)
         co_return true;
-    if (m_focusRow == headerRow)
-        co_return co_await m_headerKeys.invoke(KeySlot::Select);
+    if (m_focusRow == headerRow) {
+        selectHeader();
+        co_return true;
+    }
     if (!contentFocused())
         co_return true;
     if (moreCardFocused()) {
@@ -201,7 +180,7 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyBack()
     co_return false;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::keyRefocus()
+QCoro::Task<bool> CatalogBrowseScreenState::refocus()
 {
     QTimer::singleShot(jumpDelayMs, this, [this] {
         if (m_focusRow >= 0)

@@ -115,7 +115,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
     m_sortOptions.setRows(sortOptionRows());
     QPointer<CatalogBrowseScreenState> self(this);
     m_search = new CatalogSearchPanelState(
-        &playlists().list(), m_searchKeys, m_series,
+        &playlists().list(), m_series,
         [self](PlaylistPtr playlist, CatalogItemPtr item) {
             if (self)
                 self->openItemDetails(std::move(item), std::move(playlist));
@@ -125,19 +125,6 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
                 self->toggleSearch();
         },
         m_services.search, this);
-
-    // The header's select acts on the focused header column: the category button, then the
-    // four sort options.
-    m_headerKeys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        const int column = self->m_focusColumn;
-        if (column == 0)
-            self->toggleCategoryPicker();
-        else if (column >= 1 && column <= lastHeaderColumn)
-            self->changeSortOrder(sortOptionNames()[column - 1]);
-        co_return true;
-    };
 
     // A player full screen, or one whose release failed, may have left the screen kept awake;
     // this page shows no video, here and each time a page above it closes.

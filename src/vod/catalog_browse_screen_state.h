@@ -6,7 +6,7 @@
 #include "catalog/settings.h"
 #include "catalog/store_queries.h"
 #include "shell/section_screen_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 #include "views/label_rows_model.h"
 #include "vod/browse_models.h"
 #include "vod/catalog_search_panel_state.h"
@@ -168,26 +168,18 @@ public:
     const std::vector<CategoryRowContent> &rows() const { return m_categoryRows.rows(); }
     QString routePath() const { return m_series ? QStringLiteral("/series") : QStringLiteral("/movie"); }
     QString tableWord() const { return m_series ? QStringLiteral("series") : QStringLiteral("vods"); }
-    KeyHandlerSet &headerKeys() { return m_headerKeys; }
 
-    // The key handlers (public for the tests).
-    QCoro::Task<bool> keyUp(int step);
-    QCoro::Task<bool> keyDown(int step);
-    QCoro::Task<bool> keyLeft(int step);
-    QCoro::Task<bool> keyRight(int step);
-    QCoro::Task<bool> keySelect();
-    QCoro::Task<bool> keyLongSelect();
-    QCoro::Task<bool> keyBack();
-    QCoro::Task<bool> keyRefocus();
+    TARNOVELLE_RECEIVES_KEYS
+    QCoro::Task<bool> refocus() override;
 
 protected:
-    void installKeys(KeyHandlerSet &keys) override;
     void categoryChosen(CategoryPtr category) override { selectCategory(std::move(category), true, false); }
     void playlistChosen(const QString &listId, CategoryPtr category) override
     {
         loadPlaylist({.listId = listId, .category = std::move(category)});
     }
     void showSearchPanel(bool open) override { m_search->setActive(open); }
+    KeyReceiver *searchReceiver() override { return m_search; }
     bool sideMenuFocused() const override { return m_focusColumn == sideMenuColumn; }
     void leaveSideMenu() override;
 
@@ -202,6 +194,7 @@ Q_SIGNALS:
     void scrollRequested(int row, int durationMs);
 
 private:
+    void selectHeader();
     friend struct BrowseKeys;
 
     // What one load asks and gets; applied only when no newer request started meanwhile.
@@ -242,7 +235,6 @@ private:
     bool m_listAttached = false;
     int m_generation = 0;
 
-    KeyHandlerSet m_headerKeys;
     CatalogItemsModel m_gridItems;
     CategoryRowsModel m_categoryRows;
     CardFocusStream m_cardFocus;

@@ -55,6 +55,7 @@ SearchPreviewState::SearchPreviewState(const std::vector<PlaylistPtr> *playlists
     m_timer.setSingleShot(true);
     m_timer.setInterval(lookupDelayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { lookupSearchPreview(); });
+    m_publisher.remember();
 }
 
 void SearchPreviewState::onSearchHighlightChanged(CatalogItemPtr item)
@@ -67,14 +68,14 @@ void SearchPreviewState::onSearchHighlightChanged(CatalogItemPtr item)
         m_playlist.reset();
         m_metadata.reset();
         m_category.reset();
-        Q_EMIT changed();
+        m_publisher.publish();
         return;
     }
     m_item = std::move(item);
     m_playlist = playlistOf(m_playlists, *m_item);
     m_metadata.reset();
     m_category.reset();
-    Q_EMIT changed();
+    m_publisher.publish();
     m_timer.start();
 }
 
@@ -105,7 +106,7 @@ QCoro::Task<void> SearchPreviewState::lookupSearchPreview()
     if (!current())
         co_return;
     m_metadata = std::move(metadata);
-    Q_EMIT changed();
+    m_publisher.publish();
     if (!playlist)
         co_return;
     CategoryList categories;
@@ -120,7 +121,7 @@ QCoro::Task<void> SearchPreviewState::lookupSearchPreview()
     const auto found = std::find_if(categories.begin(), categories.end(),
                                     [&](const CategoryPtr &c) { return c && c->category_id == item->category_id; });
     m_category = found != categories.end() ? *found : nullptr;
-    Q_EMIT changed();
+    m_publisher.publish();
 }
 
 QString SearchPreviewState::poster() const
@@ -156,8 +157,8 @@ QString SearchPreviewState::infoLine() const
     return line;
 }
 
-CatalogSearchPanelState::CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, KeyHandlerSet &keys,
-                                                 bool series, ResultAction onResult, std::function<void()> onBack,
+CatalogSearchPanelState::CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, bool series,
+                                                 ResultAction onResult, std::function<void()> onBack,
                                                  CatalogSearchServices services, QObject *parent)
     : QObject(parent),
       m_playlists(playlists),
@@ -169,15 +170,9 @@ CatalogSearchPanelState::CatalogSearchPanelState(const std::vector<PlaylistPtr> 
       m_search(debounceMs, [this](const QString &query) { runCatalogSearch(query); })
 {
     m_services.fillDefaults();
-    installKeys(keys);
 }
 
 CatalogSearchPanelState::~CatalogSearchPanelState() = default;
-
-void CatalogSearchPanelState::installKeys(KeyHandlerSet &keys)
-{
-    installSearchListKeys(keys, this);
-}
 
 void CatalogSearchPanelState::setActive(bool active)
 {

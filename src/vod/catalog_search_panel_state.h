@@ -3,7 +3,8 @@
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
-#include "views/key_handler_set.h"
+#include "core/property_publisher.h"
+#include "views/key_receiver.h"
 #include "views/search_field.h"
 #include "vod/browse_models.h"
 #include "vod/metadata_records.h"
@@ -39,15 +40,15 @@ class SearchPreviewState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the search panel")
-    Q_PROPERTY(bool hasItem READ hasItem NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString poster READ poster NOTIFY changed)
-    Q_PROPERTY(bool metadataKnown READ metadataKnown NOTIFY changed)
-    Q_PROPERTY(QString overview READ overview NOTIFY changed)
-    Q_PROPERTY(double rating READ rating NOTIFY changed)
-    Q_PROPERTY(QString ratingText READ ratingText NOTIFY changed)
-    Q_PROPERTY(QString infoLine READ infoLine NOTIFY changed)
-    Q_PROPERTY(QString categoryName READ categoryName NOTIFY changed)
+    Q_PROPERTY(bool hasItem READ hasItem NOTIFY hasItemChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString poster READ poster NOTIFY posterChanged)
+    Q_PROPERTY(bool metadataKnown READ metadataKnown NOTIFY metadataKnownChanged)
+    Q_PROPERTY(QString overview READ overview NOTIFY overviewChanged)
+    Q_PROPERTY(double rating READ rating NOTIFY ratingChanged)
+    Q_PROPERTY(QString ratingText READ ratingText NOTIFY ratingTextChanged)
+    Q_PROPERTY(QString infoLine READ infoLine NOTIFY infoLineChanged)
+    Q_PROPERTY(QString categoryName READ categoryName NOTIFY categoryNameChanged)
 
 public:
     static constexpr int lookupDelayMs = 500;
@@ -78,7 +79,15 @@ public:
     QString categoryName() const { return m_category ? m_category->category_name : QString(); }
 
 Q_SIGNALS:
-    void changed();
+    void hasItemChanged();
+    void titleChanged();
+    void posterChanged();
+    void metadataKnownChanged();
+    void overviewChanged();
+    void ratingChanged();
+    void ratingTextChanged();
+    void infoLineChanged();
+    void categoryNameChanged();
 
 private:
     const std::vector<PlaylistPtr> *m_playlists;
@@ -89,12 +98,13 @@ private:
     std::optional<TmdbSearchResult> m_metadata;
     CategoryPtr m_category;
     QTimer m_timer;
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 // The search panel of the movie and series pages: a query field, the results of every loaded
 // playlist merged by name, and the preview of the highlighted result. Its owner switches it on
 // and off and routes the keys to the set it is given while it is on.
-class CatalogSearchPanelState : public QObject {
+class CatalogSearchPanelState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by a browse screen")
@@ -113,7 +123,7 @@ public:
 
     using ResultAction = std::function<void(PlaylistPtr, CatalogItemPtr)>;
 
-    CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, KeyHandlerSet &keys, bool series,
+    CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, bool series,
                             ResultAction onResult, std::function<void()> onBack, CatalogSearchServices services = {},
                             QObject *parent = nullptr);
     ~CatalogSearchPanelState() override;
@@ -145,9 +155,13 @@ public:
     CatalogItemPtr highlightedItem() const { return m_highlighted; }
     bool searchPending() const { return m_search.pending(); }
 
-    QCoro::Task<bool> keyDown(int step);
-    QCoro::Task<bool> keyUp(int step);
-    QCoro::Task<bool> keySelect();
+    // Its keys while it is shown: up, down and select move and choose, left and right do
+    // nothing, back is not taken (the owner closes the search).
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
 
 Q_SIGNALS:
     void activeChanged();
@@ -159,7 +173,6 @@ Q_SIGNALS:
     void jumpToFirstRequested();
 
 private:
-    void installKeys(KeyHandlerSet &keys);
     void publish(std::vector<CatalogItemPtr> results);
     void setSelected(int position);
     void highlight(int position, int step);

@@ -32,24 +32,36 @@ QString episodeMenuTitle(const Episode &episode)
              episode.episodeNumber ? QString::number(*episode.episodeNumber) : QString(), title);
 }
 
-EpisodeListState::EpisodeListState(KeyHandlerSet &keys, FocusCallback onFocus, PlayCallback onPlay, QObject *parent)
-    : QAbstractListModel(parent), m_onFocus(std::move(onFocus)), m_onPlay(std::move(onPlay))
+EpisodeListState::EpisodeListState(QObject *parent) : QAbstractListModel(parent) {}
+
+QCoro::Task<bool> EpisodeListState::keyUp(int)
 {
-    installKeys(keys);
+    co_return stepUp();
 }
 
-void EpisodeListState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> EpisodeListState::keyDown(int)
 {
-    QPointer<EpisodeListState> self(this);
-    // The list is a column: up and down walk it. Up on the first episode is not handled, so the
-    // page moves on to the season chooser above.
-    keys.onUp = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyUp() : true; };
-    keys.onDown = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyDown() : true; };
-    keys.onLeft = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyLeft() : true; };
-    keys.onRight = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyRight() : true; };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> { co_return self ? self->keySelect() : true; };
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> { co_return self ? self->keyLongSelect() : true; };
-    keys.onBack = []() -> QCoro::Task<bool> { co_return false; };
+    co_return stepDown();
+}
+
+QCoro::Task<bool> EpisodeListState::keyLeft(int)
+{
+    co_return stepLeft();
+}
+
+QCoro::Task<bool> EpisodeListState::keyRight(int)
+{
+    co_return stepRight();
+}
+
+QCoro::Task<bool> EpisodeListState::keySelect()
+{
+    co_return stepSelect();
+}
+
+QCoro::Task<bool> EpisodeListState::keyLongSelect()
+{
+    co_return stepLongSelect();
 }
 
 void EpisodeListState::update(SeriesPtr series, qint64 season, bool focused)
@@ -108,8 +120,7 @@ void EpisodeListState::reportFocusSoon(double fraction, int durationMs)
         if (!self || self->m_episodes.empty())
             return;
         Q_EMIT self->scrollToEpisode(self->m_focusedIndex, fraction, durationMs);
-        if (self->m_onFocus)
-            self->m_onFocus(self->m_focusedIndex, self->focusedEpisode());
+        Q_EMIT self->focusMoved(self->m_focusedIndex, self->focusedEpisode());
     });
 }
 
@@ -130,11 +141,10 @@ void EpisodeListState::setFocusedIndex(int index)
     Q_EMIT dataChanged(this->index(index), this->index(index), {HighlightedRole});
     Q_EMIT focusedIndexChanged();
     Q_EMIT scrollToEpisode(index, 0.03, 200);
-    if (m_onFocus)
-        m_onFocus(index, focusedEpisode());
+    Q_EMIT focusMoved(index, focusedEpisode());
 }
 
-bool EpisodeListState::keyUp()
+bool EpisodeListState::stepUp()
 {
     if (m_focusedIndex <= 0)
         return false;
@@ -142,53 +152,53 @@ bool EpisodeListState::keyUp()
     return true;
 }
 
-bool EpisodeListState::keyDown()
+bool EpisodeListState::stepDown()
 {
     if (m_focusedIndex + 1 < int(m_episodes.size()))
         setFocusedIndex(m_focusedIndex + 1);
     return true;
 }
 
-bool EpisodeListState::keyLeft()
+bool EpisodeListState::stepLeft()
 {
     if (m_focusedIndex > 0)
         setFocusedIndex(m_focusedIndex - 1);
     return true;
 }
 
-bool EpisodeListState::keyRight()
+bool EpisodeListState::stepRight()
 {
     if (m_focusedIndex + 1 < int(m_episodes.size()))
         setFocusedIndex(m_focusedIndex + 1);
     return true;
 }
 
-bool EpisodeListState::keySelect()
+bool EpisodeListState::stepSelect()
 {
-    if (EpisodePtr episode = focusedEpisode(); episode && m_onPlay)
-        m_onPlay(episode, false);
+    if (EpisodePtr episode = focusedEpisode())
+        Q_EMIT playRequested(episode, false);
     return true;
 }
 
-bool EpisodeListState::keyLongSelect()
+bool EpisodeListState::stepLongSelect()
 {
     EpisodePtr episode = focusedEpisode();
     if (!episode)
         return true;
     QPointer<EpisodeListState> self(this);
     QList<MenuAction> entries{
-        {QStringLiteral("Play"), [self, episode] { if (self && self->m_onPlay) self->m_onPlay(episode, false); }},
+        {QStringLiteral("Play"), [self, episode] { if (self) Q_EMIT self->playRequested(episode, false); }},
         {QStringLiteral("Open with external player"),
-         [self, episode] { if (self && self->m_onPlay) self->m_onPlay(episode, true); }}};
+         [self, episode] { if (self) Q_EMIT self->playRequested(episode, true); }}};
     openOptionMenu(entries, episodeMenuTitle(*episode), -1);
     return true;
 }
 
 void EpisodeListState::tapEpisode(int row)
 {
-    if (row < 0 || row >= int(m_episodes.size()) || !m_onPlay)
+    if (row < 0 || row >= int(m_episodes.size()))
         return;
-    m_onPlay(m_episodes[std::size_t(row)], false);
+    Q_EMIT playRequested(m_episodes[std::size_t(row)], false);
 }
 
 void EpisodeListState::refreshRows()

@@ -2,7 +2,7 @@
 
 #include "catalog/catalog_item.h"
 #include "catalog/series_info.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QAbstractListModel>
 #include <QString>
@@ -23,9 +23,9 @@ QString seasonEntryText(const SeriesInfo &info, qint64 season);
 // The title of an episode's option menu: "S1E4 " and its title (its stream name without one).
 QString episodeMenuTitle(const Episode &episode);
 
-// The episodes of the chosen season as rows, with the focused one. Its keys go into a set the
-// page owns and forwards to it; a focus move repaints the two rows whose highlight changed.
-class EpisodeListState : public QAbstractListModel {
+// The episodes of the chosen season as rows, with the focused one. The page hands it its keys
+// while the list has the focus; a focus move repaints the two rows whose highlight changed.
+class EpisodeListState : public QAbstractListModel, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the series page")
@@ -36,10 +36,7 @@ class EpisodeListState : public QAbstractListModel {
 public:
     enum Role { NumberRole = Qt::UserRole + 1, TitleRole, PlotRole, ImageRole, DurationRole, HighlightedRole, LastRole };
 
-    using FocusCallback = std::function<void(int index, EpisodePtr episode)>;
-    using PlayCallback = std::function<void(EpisodePtr episode, bool external)>;
-
-    EpisodeListState(KeyHandlerSet &keys, FocusCallback onFocus, PlayCallback onPlay, QObject *parent = nullptr);
+    explicit EpisodeListState(QObject *parent = nullptr);
 
     // The page (re)built the list with these values.
     void update(SeriesPtr series, qint64 season, bool focused);
@@ -63,13 +60,14 @@ public:
 
     Q_INVOKABLE void tapEpisode(int row);
 
-    // Up answers false on the first episode: the page takes the focus above the list.
-    bool keyUp();
-    bool keyDown();
-    bool keyLeft();
-    bool keyRight();
-    bool keySelect();
-    bool keyLongSelect();
+    // The list is a column: up and down walk it. Up answers false on the first episode, so the
+    // page moves on to the season chooser above; back is not taken.
+    QCoro::Task<bool> keyUp(int step) override;
+    QCoro::Task<bool> keyDown(int step) override;
+    QCoro::Task<bool> keyLeft(int step) override;
+    QCoro::Task<bool> keyRight(int step) override;
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override;
 
 Q_SIGNALS:
     void focusedIndexChanged();
@@ -77,15 +75,22 @@ Q_SIGNALS:
     void countChanged();
     // Bring the row into view at `fraction` of the view's height, scrolling over `durationMs`.
     void scrollToEpisode(int index, double fraction, int durationMs);
+    // The focus moved to an episode (also once the rows have their places).
+    void focusMoved(int index, tarnovelle::EpisodePtr episode);
+    // An episode is to play, in the program or in the external player.
+    void playRequested(tarnovelle::EpisodePtr episode, bool external);
 
 private:
-    void installKeys(KeyHandlerSet &keys);
+    bool stepUp();
+    bool stepDown();
+    bool stepLeft();
+    bool stepRight();
+    bool stepSelect();
+    bool stepLongSelect();
     void reload();
     void setFocusedIndex(int index);
     void reportFocusSoon(double fraction, int durationMs);
 
-    FocusCallback m_onFocus;
-    PlayCallback m_onPlay;
     SeriesPtr m_series;
     qint64 m_season = 1;
     bool m_focused = false;

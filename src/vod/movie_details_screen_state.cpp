@@ -30,25 +30,34 @@ MovieDetailsScreenState::MovieDetailsScreenState(const ScreenContext &context, M
 {
 }
 
-void MovieDetailsScreenState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> MovieDetailsScreenState::keyUp(int)
 {
-    QPointer<MovieDetailsScreenState> self(this);
-    keys.onUp = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyUp() : true; };
-    keys.onDown = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyDown() : true; };
-    keys.onLeft = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyLeft() : true; };
-    keys.onRight = [self](int) -> QCoro::Task<bool> { co_return self ? self->keyRight() : true; };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        co_return co_await self->keySelect();
-    };
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        co_return co_await self->keySelect();
-    };
-    keys.onBack = [self]() -> QCoro::Task<bool> { co_return self ? self->keyBack() : true; };
-    keys.onRefocus = noopKeyHandler;
+    co_return stepUp();
+}
+
+QCoro::Task<bool> MovieDetailsScreenState::keyDown(int)
+{
+    co_return stepDown();
+}
+
+QCoro::Task<bool> MovieDetailsScreenState::keyLeft(int)
+{
+    co_return stepLeft();
+}
+
+QCoro::Task<bool> MovieDetailsScreenState::keyRight(int)
+{
+    co_return stepRight();
+}
+
+QCoro::Task<bool> MovieDetailsScreenState::keyBack()
+{
+    co_return stepBack();
+}
+
+QCoro::Task<bool> MovieDetailsScreenState::keyLongSelect()
+{
+    return keySelect();
 }
 
 QCoro::Task<void> MovieDetailsScreenState::loadDetails()
@@ -113,28 +122,28 @@ void MovieDetailsScreenState::setFocus(int column, int row)
     publishChanges();
 }
 
-bool MovieDetailsScreenState::keyRight()
+bool MovieDetailsScreenState::stepRight()
 {
     if (m_focusRow == 0)
         setFocus(nextButtonColumn(m_focusColumn, hasTrailer()), 0);
     return true;
 }
 
-bool MovieDetailsScreenState::keyLeft()
+bool MovieDetailsScreenState::stepLeft()
 {
     if (m_focusRow == 0)
         setFocus(previousButtonColumn(m_focusColumn), 0);
     return true;
 }
 
-bool MovieDetailsScreenState::keyUp()
+bool MovieDetailsScreenState::stepUp()
 {
     if (m_focusRow == 0)
         setFocus(0, -1);
     return true;
 }
 
-bool MovieDetailsScreenState::keyDown()
+bool MovieDetailsScreenState::stepDown()
 {
     if (m_focusRow == -1)
         setFocus(0, 0);
@@ -156,7 +165,7 @@ QCoro::Task<bool> MovieDetailsScreenState::keySelect()
     co_return true;
 }
 
-bool MovieDetailsScreenState::keyBack()
+bool MovieDetailsScreenState::stepBack()
 {
     // The page leaves at once; the key host (which closes a pushed page whose back may close)
     // and a close request (which also asks here) find it already gone.

@@ -76,13 +76,8 @@ public:
     MoviePtr movie() const { return m_movie; }
     const std::optional<TmdbMovieDetails> &details() const { return m_details; }
 
-    // Key handlers (public for the tests).
-    bool keyRight();
-    bool keyLeft();
-    bool keyUp();
-    bool keyDown();
-    QCoro::Task<bool> keySelect();
-    bool keyBack();
+    TARNOVELLE_RECEIVES_KEYS
+    QCoro::Task<bool> refocus() override { return keyTaken(); }
 
 Q_SIGNALS:
     void loadedChanged();
@@ -96,8 +91,11 @@ Q_SIGNALS:
     void overviewChanged();
 
 protected:
-    // The page's keys (registerMovieDetailsKeyHandlers), at start and whenever it is uncovered.
-    void installKeys(KeyHandlerSet &keys) override;
+    bool stepRight();
+    bool stepLeft();
+    bool stepUp();
+    bool stepDown();
+    bool stepBack();
     const DetailsPageServices &pageServices() const override { return m_services; }
     CatalogItemPtr shownItem() const override { return m_movie; }
     std::optional<QString> detailsText(DetailsText which) const override { return detailsTextOf(m_details, which); }

@@ -62,40 +62,18 @@ SeriesDetailsScreenState::SeriesDetailsScreenState(const ScreenContext &context,
                                                    QObject *parent)
     : DetailsScreenState(context, ContentType::series, parent),
       m_services(std::move(services)),
-      m_episodeList(
-          m_episodeListKeys, [this](int, EpisodePtr) { publishChanges(); },
-          [this](EpisodePtr episode, bool external) { playEpisode(std::move(episode), external); }, this),
+      m_episodeList(this),
       m_externalPlayerVods(globalSettings().externalPlayerVods)
 {
+    connect(&m_episodeList, &EpisodeListState::focusMoved, this, [this] { publishChanges(); });
+    connect(&m_episodeList, &EpisodeListState::playRequested, this, &SeriesDetailsScreenState::playEpisode);
 }
 
-void SeriesDetailsScreenState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> SeriesDetailsScreenState::keyBack()
 {
-    QPointer<SeriesDetailsScreenState> self(this);
-    auto step = [self](QCoro::Task<bool> (SeriesDetailsScreenState::*key)()) {
-        return [self, key](int) -> QCoro::Task<bool> {
-            if (!self)
-                co_return true;
-            co_return co_await (self.data()->*key)();
-        };
-    };
-    keys.onUp = step(&SeriesDetailsScreenState::keyUp);
-    keys.onDown = step(&SeriesDetailsScreenState::keyDown);
-    keys.onLeft = step(&SeriesDetailsScreenState::keyLeft);
-    keys.onRight = step(&SeriesDetailsScreenState::keyRight);
-    keys.onSelect = step(&SeriesDetailsScreenState::keySelect);
-    keys.onLongSelect = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        co_return co_await self->keyLongSelect();
-    };
     // The page leaves itself; the key host then finds it already gone.
-    keys.onBack = [self]() -> QCoro::Task<bool> {
-        if (self)
-            self->closePage();
-        co_return true;
-    };
-    keys.onRefocus = noopKeyHandler;
+    closePage();
+    co_return true;
 }
 
 QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
@@ -254,13 +232,13 @@ bool SeriesDetailsScreenState::takeFirstFocus()
     return true;
 }
 
-QCoro::Task<bool> SeriesDetailsScreenState::keyUp()
+QCoro::Task<bool> SeriesDetailsScreenState::keyUp(int)
 {
     if (takeFirstFocus())
         co_return true;
     switch (m_focusRow) {
     case episodeRow:
-        if (!co_await m_episodeListKeys.invoke(KeySlot::Up))
+        if (!co_await sendKey(&m_episodeList, KeySlot::Up))
             setDetailsFocus(std::nullopt, seasonRow);
         break;
     case seasonRow: setDetailsFocus(0, buttonRow); break;
@@ -270,7 +248,7 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyUp()
     co_return true;
 }
 
-QCoro::Task<bool> SeriesDetailsScreenState::keyDown()
+QCoro::Task<bool> SeriesDetailsScreenState::keyDown(int)
 {
     if (takeFirstFocus())
         co_return true;
@@ -280,17 +258,17 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyDown()
     case backRow: setDetailsFocus(0, buttonRow); break;
     case buttonRow: setDetailsFocus(std::nullopt, seasonRow); break;
     case seasonRow: setDetailsFocus(std::nullopt, episodeRow); break;
-    default: co_await m_episodeListKeys.invoke(KeySlot::Down); break;
+    default: co_await sendKey(&m_episodeList, KeySlot::Down); break;
     }
     co_return true;
 }
 
-QCoro::Task<bool> SeriesDetailsScreenState::keyLeft()
+QCoro::Task<bool> SeriesDetailsScreenState::keyLeft(int)
 {
     if (takeFirstFocus())
         co_return true;
     if (m_focusRow == episodeRow) {
-        co_await m_episodeListKeys.invoke(KeySlot::Left);
+        co_await sendKey(&m_episodeList, KeySlot::Left);
     } else if (m_focusRow == seasonRow) {
         if (const int index = seasonIndex(); index > 0)
             chooseSeason(seasons()[std::size_t(index - 1)]);
@@ -300,12 +278,12 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyLeft()
     co_return true;
 }
 
-QCoro::Task<bool> SeriesDetailsScreenState::keyRight()
+QCoro::Task<bool> SeriesDetailsScreenState::keyRight(int)
 {
     if (takeFirstFocus())
         co_return true;
     if (m_focusRow == episodeRow) {
-        co_await m_episodeListKeys.invoke(KeySlot::Right);
+        co_await sendKey(&m_episodeList, KeySlot::Right);
     } else if (m_focusRow == seasonRow) {
         if (const int index = seasonIndex(); index >= 0 && index + 1 < int(seasons().size()))
             chooseSeason(seasons()[std::size_t(index + 1)]);
@@ -321,7 +299,7 @@ QCoro::Task<bool> SeriesDetailsScreenState::keySelect()
         co_return true;
     switch (m_focusRow) {
     case backRow: closePage(); break;
-    case episodeRow: co_await m_episodeListKeys.invoke(KeySlot::Select); break;
+    case episodeRow: co_await sendKey(&m_episodeList, KeySlot::Select); break;
     case seasonRow: openSeasonMenu(); break;
     case buttonRow:
         if (!hasEpisodes())
@@ -341,7 +319,7 @@ QCoro::Task<bool> SeriesDetailsScreenState::keySelect()
 QCoro::Task<bool> SeriesDetailsScreenState::keyLongSelect()
 {
     if (m_focusRow == episodeRow) {
-        co_await m_episodeListKeys.invoke(KeySlot::LongSelect);
+        co_await sendKey(&m_episodeList, KeySlot::LongSelect);
         co_return true;
     }
     co_return co_await keySelect();

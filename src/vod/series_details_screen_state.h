@@ -109,15 +109,9 @@ public:
     EpisodePtr selectedEpisode() const { return m_selectedEpisode; }
     qint64 selectedSeason() const { return m_selectedSeason; }
     bool externalPlayerVods() const { return m_externalPlayerVods; }
-    KeyHandlerSet &episodeListKeys() { return m_episodeListKeys; }
 
-    // The page's key handlers (public for the tests).
-    QCoro::Task<bool> keyUp();
-    QCoro::Task<bool> keyDown();
-    QCoro::Task<bool> keyLeft();
-    QCoro::Task<bool> keyRight();
-    QCoro::Task<bool> keySelect();
-    QCoro::Task<bool> keyLongSelect();
+    TARNOVELLE_RECEIVES_KEYS
+    QCoro::Task<bool> refocus() override { return keyTaken(); }
 
 Q_SIGNALS:
     void bodyShownChanged();
@@ -132,8 +126,6 @@ Q_SIGNALS:
     void seasonIndexChanged();
 
 protected:
-    // The page's keys (registerSeriesDetailsKeyHandlers), at start and whenever it is uncovered.
-    void installKeys(KeyHandlerSet &keys) override;
     const DetailsPageServices &pageServices() const override { return m_services; }
     CatalogItemPtr shownItem() const override { return m_series; }
     std::optional<QString> detailsText(DetailsText which) const override { return detailsTextOf(m_details, which); }
@@ -158,7 +150,6 @@ private:
     SeriesInfoPtr m_info;
     LabelRowsModel m_seasons;
     EpisodePtr m_selectedEpisode;
-    KeyHandlerSet m_episodeListKeys;
     EpisodeListState m_episodeList;
     bool m_externalPlayerVods = false;
     qint64 m_selectedSeason = 1;

@@ -22,21 +22,17 @@ WebViewScreenState::WebViewScreenState(const ScreenContext &context, QObject *pa
     }
 }
 
-void WebViewScreenState::installKeys(KeyHandlerSet &keys)
+QCoro::Task<bool> WebViewScreenState::keyBack()
 {
-    QPointer<WebViewScreenState> self(this);
-    keys.onBack = [self]() -> QCoro::Task<bool> {
-        if (self)
-            self->closePage();
-        co_return true;
-    };
-    keys.onSelect = [self](int) -> QCoro::Task<bool> {
-        // The back button is the page's one control.
-        if (self)
-            self->closePage();
-        co_return true;
-    };
-    keys.fillEmptyWithNoop();
+    closePage();
+    co_return true;
+}
+
+QCoro::Task<bool> WebViewScreenState::keySelect()
+{
+    // The back button is the page's one control.
+    closePage();
+    co_return true;
 }
 
 void WebViewScreenState::tapBack()

@@ -30,7 +30,15 @@ public:
     Q_INVOKABLE void tapBack();
 
 protected:
-    void installKeys(KeyHandlerSet &keys) override;
+    // Select and back close the page; the other keys do nothing.
+    QCoro::Task<bool> keyUp(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyDown(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
+    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
+    QCoro::Task<bool> keySelect() override;
+    QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
+    QCoro::Task<bool> keyBack() override;
+    QCoro::Task<bool> refocus() override { return keyTaken(); }
 
 private:
     void closePage();

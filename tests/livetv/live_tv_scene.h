@@ -93,7 +93,7 @@ struct LiveTvScreenUnderTest {
         return scene.loadData(view) && scene.waitUntil([this] { return state.shown(); });
     }
 
-    KeyHandlerSet keys;
+    PageKeys keys;
     LiveTvScreenState state;
 };
 

@@ -38,7 +38,7 @@ EpgProgramme programme(const QString &id, const QDateTime &start, int minutes, c
     return p;
 }
 
-bool press(KeyHandlerSet &keys, KeySlot slot, int step = 1) { return QCoro::waitFor(keys.invoke(slot, step)); }
+bool press(PageKeys &keys, KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
 
 // The rows a list of dataChanged signals touched, as "first-last".
 QStringList touched(const QSignalSpy &spy)
@@ -55,7 +55,7 @@ QStringList touched(const QSignalSpy &spy)
 class ChannelListPanelTest : public QObject {
     Q_OBJECT
 private:
-    KeyHandlerSet m_keys;
+    PageKeys m_keys;
 
     std::unique_ptr<ChannelListPanelState> panel(std::vector<ChannelPtr> channels, ChannelPtr selected = nullptr)
     {
@@ -63,7 +63,8 @@ private:
         ChannelListPanelState::Inputs inputs;
         inputs.channels = std::move(channels);
         inputs.selectedChannel = std::move(selected);
-        state->start(m_keys, inputs);
+        state->start(inputs);
+        m_keys.setReceiver(state.get());
         state->setViewAttached(true);
         return state;
     }
@@ -71,7 +72,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_keys.clear();
+        m_keys.setReceiver(nullptr);
         globalSettings() = Settings{};
     }
 
@@ -154,8 +155,8 @@ private Q_SLOTS:
         std::vector<ChannelPtr> menus;
         {
             auto empty = panel({});
-            empty->onSelect = [&](ChannelPtr c) { chosen.push_back(c); };
-            empty->onMenu = [&](ChannelPtr c) { menus.push_back(c); };
+            QObject::connect(empty.get(), &ChannelListPanelState::channelChosen, [&](ChannelPtr c) { chosen.push_back(c); });
+            QObject::connect(empty.get(), &ChannelListPanelState::menuRequested, [&](ChannelPtr c) { menus.push_back(c); });
             QVERIFY(empty->empty());
             QVERIFY(press(m_keys, KeySlot::Select));
             QVERIFY(press(m_keys, KeySlot::LongSelect));
@@ -163,8 +164,8 @@ private Q_SLOTS:
         }
         const std::vector<ChannelPtr> channels = makeChannels(3);
         auto state = panel(channels);
-        state->onSelect = [&](ChannelPtr c) { chosen.push_back(c); };
-        state->onMenu = [&](ChannelPtr c) { menus.push_back(c); };
+        QObject::connect(state.get(), &ChannelListPanelState::channelChosen, [&](ChannelPtr c) { chosen.push_back(c); });
+        QObject::connect(state.get(), &ChannelListPanelState::menuRequested, [&](ChannelPtr c) { menus.push_back(c); });
         QVERIFY(press(m_keys, KeySlot::Down));
         QVERIFY(press(m_keys, KeySlot::Select));
         QVERIFY(press(m_keys, KeySlot::LongSelect));

@@ -51,8 +51,7 @@ ChannelPtr channel()
 class ChannelPreviewPanelTest : public QObject {
     Q_OBJECT
 
-    KeyHandlerSet m_keys;
-    FullScreenKeyHandlers m_fullScreenKeys;
+    PageKeys m_keys;
     std::unique_ptr<ChannelPreviewPanelState> m_panel;
     QList<bool> m_window;
     QList<bool> m_screenFullScreen;
@@ -70,7 +69,7 @@ class ChannelPreviewPanelTest : public QObject {
         in.focusColumn = focusColumn;
         return in;
     }
-    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(m_keys.invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(m_keys.send(slot, step)); }
 
 private Q_SLOTS:
     void init()
@@ -82,15 +81,14 @@ private Q_SLOTS:
             ++m_playersMade;
             return make();
         };
-        m_keys = KeyHandlerSet{};
         m_window.clear();
         m_screenFullScreen.clear();
         m_chosen.clear();
-        m_panel = std::make_unique<ChannelPreviewPanelState>(m_keys, m_fullScreenKeys);
+        m_panel = std::make_unique<ChannelPreviewPanelState>();
+        m_keys.setReceiver(m_panel.get());
         m_panel->setWindowFullScreenOperation([this](bool full) { m_window << full; });
         m_panel->onFullScreen = [this](bool on) { m_screenFullScreen << on; };
         m_panel->onProgrammeChosen = [this](const EpgProgramme &p) { m_chosen << p.title; };
-        m_panel->installKeys();
     }
     void cleanup()
     {

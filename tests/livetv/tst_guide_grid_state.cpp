@@ -64,7 +64,7 @@ class GuideGridStateTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<testsupport::FakeClock> m_clock;
-    KeyHandlerSet m_keys;
+    PageKeys m_keys;
     std::unique_ptr<GuideGridState> m_grid;
     std::vector<std::unique_ptr<GuideChannelRowState>> m_rows;
     std::vector<std::unique_ptr<LinkedScrollController>> m_views;
@@ -94,7 +94,8 @@ private:
     // A grid showing these channels, with a header view attached and one row state per channel.
     void open(std::vector<ChannelPtr> channels)
     {
-        m_grid = std::make_unique<GuideGridState>(m_keys, services());
+        m_grid = std::make_unique<GuideGridState>(services());
+        m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
         auto playlist = initPlaylist(initAccount(QStringLiteral("L1")));
         m_grid->update(channels, playlist, nullptr);
@@ -111,7 +112,7 @@ private:
         const int p = row(i).focusedProgramme();
         return p < 0 ? QString() : row(i).rowProgrammes()[size_t(p)].title;
     }
-    bool press(KeySlot slot, int step = 1) { return awaitTask(m_keys.invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return awaitTask(m_keys.send(slot, step)); }
 
 private Q_SLOTS:
     void init()
@@ -127,7 +128,7 @@ private Q_SLOTS:
         m_rows.clear();
         m_views.clear();
         m_grid.reset();
-        m_keys.clear();
+        m_keys.setReceiver(nullptr);
         m_clock.reset();
     }
 
@@ -171,7 +172,8 @@ private Q_SLOTS:
         s.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids, QDateTime day) {
             return fetchEpg(std::move(timeline), std::move(account), std::move(ids), day);
         };
-        m_grid = std::make_unique<GuideGridState>(m_keys, s);
+        m_grid = std::make_unique<GuideGridState>(s);
+        m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
         std::vector<ChannelPtr> channels{channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))};
         m_grid->update(channels, initPlaylist(account), nullptr);
@@ -375,9 +377,9 @@ private Q_SLOTS:
         QVERIFY(menu.isOpen());
         QCOMPARE(menu.title(), QStringLiteral("Select day"));
         QCOMPARE(menu.selectedIndex(), 3);   // today
-        QVERIFY(awaitTask(menu.keys().invoke(KeySlot::Down, 1)));
-        QVERIFY(awaitTask(menu.keys().invoke(KeySlot::Down, 1)));
-        QVERIFY(awaitTask(menu.keys().invoke(KeySlot::Select, 1)));
+        QVERIFY(awaitTask(sendKey(&menu, KeySlot::Down, 1)));
+        QVERIFY(awaitTask(sendKey(&menu, KeySlot::Down, 1)));
+        QVERIFY(awaitTask(sendKey(&menu, KeySlot::Select, 1)));
         QVERIFY(!menu.isOpen());
         QCOMPARE(m_grid->dayStart(), guideDayStart(today.addDays(2)));
         QVERIFY(m_grid->dayButtonFocused());
@@ -445,7 +447,8 @@ private Q_SLOTS:
     // From an empty category to one with channels: that category's EPG is downloaded.
     void anEmptyCategoryThenOneWithChannels()
     {
-        m_grid = std::make_unique<GuideGridState>(m_keys, services());
+        m_grid = std::make_unique<GuideGridState>(services());
+        m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
         auto playlist = initPlaylist(initAccount(QStringLiteral("L1")));
         m_grid->update({}, playlist, nullptr);

@@ -89,9 +89,10 @@ private Q_SLOTS:
     void guideOnTodayAndAnotherDay()
     {
         FakeClock clock(QDateTime(today, QTime(20, 20), QTimeZone::utc()));
-        KeyHandlerSet keys;
+        PageKeys keys;
         const std::vector<ChannelPtr> channels = sampleGuideChannels(14);
-        GuideGridState grid(keys, services(channels));
+        GuideGridState grid(services(channels));
+        keys.setReceiver(&grid);
         grid.update(channels, initPlaylist(initAccount(QStringLiteral("L1"))), nullptr);
 
         QuickScene scene(QSize(1280, 640));
@@ -110,13 +111,13 @@ private Q_SLOTS:
         });
         QVERIFY2(focusLookProblem(scene.root(), first, accent).isEmpty(), qPrintable(focusLookProblem(scene.root(), first, accent)));
         // Up to the header's day button: it alone shows the focus.
-        QVERIFY(awaitTask(keys.invoke(KeySlot::Up)));
+        QVERIFY(awaitTask(keys.send(KeySlot::Up)));
         const QImage day = scene.grabWhen("guide-day-button", [&](const QImage &shot) {
             return focusLookProblem(scene.root(), shot, accent).isEmpty();
         });
         QVERIFY2(focusLookProblem(scene.root(), day, accent).isEmpty(), qPrintable(focusLookProblem(scene.root(), day, accent)));
         QVERIFY(grid.dayButtonFocused());
-        QVERIFY(awaitTask(keys.invoke(KeySlot::Down)));
+        QVERIFY(awaitTask(keys.send(KeySlot::Down)));
         // The pointer over another row's programme lightens it and draws no second frame.
         const int hoverY = qRound(rowItem(scene.root(), 3)->mapToScene(QPointF(0, 67 * 1.35 / 2)).y());
         QTest::mouseMove(&scene.window(), QPoint(700, hoverY));
@@ -129,7 +130,7 @@ private Q_SLOTS:
         QVERIFY2(focusLookProblem(scene.root(), hover, accent).isEmpty(), qPrintable(focusLookProblem(scene.root(), hover, accent)));
         QTest::mouseMove(&scene.window(), QPoint(5, 635));
         // Down once: the second row is focused, with its programme closest to the first row's.
-        QVERIFY(awaitTask(keys.invoke(KeySlot::Down)));
+        QVERIFY(awaitTask(keys.send(KeySlot::Down)));
         QVERIFY(scene.waitUntil([&] { return focusedRowAtTop(scene, grid) && rowOpaque(scene, grid.focusedRow()); }, 20000));
         // The now marker's line is accent-red down the rows.
         const int lineX = int(155 * 1.35 + qRound(grid.nowMarkerX() - grid.linkedGroup()->offset()));
@@ -165,7 +166,7 @@ private Q_SLOTS:
         });
         QVERIFY(countPixels(details, Qt::white, detailsMiddle, 40) > 1000);
         QVERIFY(countNotBackground(details, background, QRect(0, 0, 1280, 640)) > 2000);
-        QVERIFY(awaitTask(keys.invoke(KeySlot::Back)));
+        QVERIFY(awaitTask(keys.send(KeySlot::Back)));
         QVERIFY(!grid.details()->visible());
 
         grid.changeGuideDay(1);

@@ -65,7 +65,7 @@ std::shared_ptr<EpgTimeline> makeTimeline()
     return timeline;
 }
 
-bool press(FullScreenKeyHandlers &keys, KeySlot slot) { return QCoro::waitFor(keys.keys.invoke(slot)); }
+bool press(KeyReceiver *receiver, KeySlot slot) { return QCoro::waitFor(sendKey(receiver, slot)); }
 
 } // namespace
 
@@ -75,7 +75,6 @@ class LiveChannelOverlayTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeClock> m_clock;
-    FullScreenKeyHandlers m_keys;
     std::unique_ptr<LiveChannelOverlayState> m_overlay;
     std::vector<ChannelPtr> m_channels;
     std::shared_ptr<EpgTimeline> m_timeline;
@@ -107,9 +106,9 @@ class LiveChannelOverlayTest : public QObject {
     void walkTo(int index)
     {
         while (m_overlay->programmeIndex() < index)
-            QVERIFY(press(m_keys, KeySlot::Right));
+            QVERIFY(press(m_overlay.get(), KeySlot::Right));
         while (m_overlay->programmeIndex() > index)
-            QVERIFY(press(m_keys, KeySlot::Left));
+            QVERIFY(press(m_overlay.get(), KeySlot::Left));
         QCOMPARE(m_overlay->programmeIndex(), index);
     }
 
@@ -118,12 +117,10 @@ private Q_SLOTS:
     {
         m_clock = std::make_unique<FakeClock>(noon, berlin());
         globalSettings() = Settings{};
-        m_keys = FullScreenKeyHandlers{};
         m_switches.clear();
         m_fullScreenCalls.clear();
         m_played.clear();
         m_categoryReads.clear();
-        m_keys.channelIndex = [this](int index) { m_switches << index; };
         m_channels = makeChannels();
         m_timeline = makeTimeline();
         Account account = initAccount(QStringLiteral("L"));
@@ -146,7 +143,9 @@ private Q_SLOTS:
                     list.push_back(c);
             co_return list;
         };
-        m_overlay = std::make_unique<LiveChannelOverlayState>(m_keys, services);
+        m_overlay = std::make_unique<LiveChannelOverlayState>(services);
+        QObject::connect(m_overlay.get(), &LiveChannelOverlayState::channelIndexChosen,
+                         [this](int index) { m_switches << index; });
         m_overlay->switchFullScreen = [this](bool wanted, bool window) { m_fullScreenCalls << qMakePair(wanted, window); };
         m_overlay->onPlayProgramme = [this](const EpgProgramme &p) { m_played << p.title; };
     }
@@ -168,7 +167,7 @@ private Q_SLOTS:
         m_overlay->update(inputs(1, true));
         QVERIFY(m_overlay->bannerShown());
         QVERIFY(m_overlay->controlsShown());
-        QVERIFY(m_keys.controlsShown);
+        QVERIFY(m_overlay->controlsForKeys());
         QVERIFY(m_overlay->hideTimerActive());
         ChannelBannerState &banner = *m_overlay->banner();
         QVERIFY(banner.started());
@@ -243,23 +242,23 @@ private Q_SLOTS:
         openFullScreen(position);
         walkTo(index);
         if (details) {
-            QVERIFY(press(m_keys, KeySlot::Select));
+            QVERIFY(press(m_overlay.get(), KeySlot::Select));
             QVERIFY(m_overlay->detailsOpen());
-            QVERIFY(press(m_keys, playFocused ? KeySlot::Left : KeySlot::Right));
+            QVERIFY(press(m_overlay.get(), playFocused ? KeySlot::Left : KeySlot::Right));
             QCOMPARE(m_overlay->playFocused(), playFocused);
             // The highlighted button follows at once.
             QCOMPARE(m_overlay->details()->focusedButton(), playFocused ? 0 : 1);
         } else if (!controls) {
-            QVERIFY(!press(m_keys, KeySlot::Back));
+            QVERIFY(!press(m_overlay.get(), KeySlot::Back));
             QVERIFY(m_fullScreenCalls.isEmpty());
         }
         QCOMPARE(m_overlay->controlsShown(), controls);
 
-        QCOMPARE(press(m_keys, key), answer);
+        QCOMPARE(press(m_overlay.get(), key), answer);
         QCOMPARE(m_overlay->channelPosition(), expectedPosition);
         QCOMPARE(m_overlay->programmeIndex(), expectedIndex);
         QCOMPARE(m_overlay->controlsShown(), expectedControls);
-        QCOMPARE(m_keys.controlsShown, expectedControls);
+        QCOMPARE(m_overlay->controlsForKeys(), expectedControls);
         QCOMPARE(m_overlay->hideTimerActive(), expectedControls);
         QCOMPARE(m_overlay->detailsOpen(), expectedDetails);
         QCOMPARE(m_overlay->details()->visible(), expectedDetails);
@@ -281,7 +280,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i) {
             // Started before the press, so a pause of this test after it cannot make the switch look early.
             sinceLast.start();
-            QVERIFY(press(m_keys, KeySlot::Down));
+            QVERIFY(press(m_overlay.get(), KeySlot::Down));
             names << m_overlay->banner()->channelName();
             // The banner moves through the channels' days at once.
             QCOMPARE(m_overlay->channelTimeline().programmes.at(2).title, QStringLiteral("Midday %1").arg(i + 2));
@@ -305,7 +304,7 @@ private Q_SLOTS:
             QTest::qWait(1000);
             QVERIFY(m_overlay->controlsShown());
             // Left on the first programme moves nothing but still restarts the timer.
-            QVERIFY(press(m_keys, i == 0 ? KeySlot::Right : KeySlot::Left));
+            QVERIFY(press(m_overlay.get(), i == 0 ? KeySlot::Right : KeySlot::Left));
             sinceLast.start();
             QVERIFY(m_overlay->hideTimerRemainingMs() > 3500);
         }
@@ -314,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(m_overlay->hideTimerRemainingMs() > 3900);
         QTRY_VERIFY_WITH_TIMEOUT(!m_overlay->controlsShown(), 8000);
         QVERIFY(sinceLast.elapsed() >= 3900);
-        QVERIFY(!m_keys.controlsShown);
+        QVERIFY(!m_overlay->controlsForKeys());
         QVERIFY(!m_overlay->banner()->shown());
         // The pointer standing still over a redrawn scene does not bring them back.
         m_overlay->pointerMoved(10, 10);
@@ -338,9 +337,9 @@ private Q_SLOTS:
         openFullScreen(0);
         QCOMPARE(m_overlay->programmeIndex(), -1);
         QVERIFY(!m_overlay->banner()->programmeLineShown());
-        QVERIFY(press(m_keys, KeySlot::Left));
+        QVERIFY(press(m_overlay.get(), KeySlot::Left));
         QCOMPARE(m_overlay->programmeIndex(), -1);
-        QVERIFY(press(m_keys, KeySlot::Right));
+        QVERIFY(press(m_overlay.get(), KeySlot::Right));
         QCOMPARE(m_overlay->programmeIndex(), 0);
         // The banner follows the index but draws a programme only once it is shown again.
         QCOMPARE(m_overlay->banner()->programmeIndex(), 0);
@@ -358,7 +357,7 @@ private Q_SLOTS:
         m_overlay->update(std::move(in));
         QVERIFY(!m_overlay->bannerShown());
         QVERIFY(!m_overlay->stripShown());
-        QVERIFY(press(m_keys, KeySlot::LongSelect));
+        QVERIFY(press(m_overlay.get(), KeySlot::LongSelect));
         QVERIFY(!OptionMenuController::instance().isOpen());
     }
 
@@ -382,9 +381,9 @@ private Q_SLOTS:
         in.fullScreen = true;
         m_overlay->update(in);
         walkTo(1);
-        QVERIFY(press(m_keys, KeySlot::Select));
+        QVERIFY(press(m_overlay.get(), KeySlot::Select));
         QVERIFY(m_overlay->detailsOpen());
-        QVERIFY(press(m_keys, KeySlot::LongSelect));
+        QVERIFY(press(m_overlay.get(), KeySlot::LongSelect));
         QCOMPARE(menu.labels().mid(2), (QStringList{"Resize video", "Exit fullscreen", "Back"}));
         menu.tapEntry(3);
         QVERIFY(!m_overlay->detailsOpen());
@@ -450,7 +449,7 @@ private Q_SLOTS:
         QCOMPARE(m_overlay->banner()->programmeIndex(), 1);
         // Down: the banner shows the next channel before the stream follows it, with its
         // programme on air, not the replay's place in the day.
-        QVERIFY(press(m_keys, KeySlot::Down));
+        QVERIFY(press(m_overlay.get(), KeySlot::Down));
         QCOMPARE(m_overlay->banner()->channelName(), QStringLiteral("Channel 2"));
         QCOMPARE(m_overlay->programmeIndex(), 2);
         QCOMPARE(m_overlay->banner()->programmeLine(), QStringLiteral("11:00 - 13:00  Midday 2"));
@@ -580,7 +579,7 @@ private Q_SLOTS:
                 timeline->programmes = m_timeline->programmes;
             co_return timeline;
         };
-        KeyHandlerSet keys;
+        PageKeys keys;
         ScreenContext context;
         context.keys = &keys;
         context.playlists = &loadedPlaylists();
@@ -597,7 +596,7 @@ private Q_SLOTS:
             QVERIFY(overlay.controlsShown());
             QCOMPARE(overlay.banner()->programmeLine(), QStringLiteral("11:00 - 13:00  Midday 1"));
 
-            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+            QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
             QCOMPARE(overlay.banner()->channelName(), QStringLiteral("Channel 2"));
             QCOMPARE(state.selectedChannel(), m_channels[0]);
             QTRY_COMPARE_WITH_TIMEOUT(state.selectedChannel(), m_channels[1], 5000);
@@ -605,11 +604,11 @@ private Q_SLOTS:
             QCOMPARE(overlay.channelPosition(), 1);
 
             // Replay the morning: left, Enter opens the details, left focuses Replay, Enter plays.
-            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Left)));
-            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+            QVERIFY(QCoro::waitFor(keys.send(KeySlot::Left)));
+            QVERIFY(QCoro::waitFor(keys.send(KeySlot::Select)));
             QVERIFY(overlay.detailsOpen());
-            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Left)));
-            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+            QVERIFY(QCoro::waitFor(keys.send(KeySlot::Left)));
+            QVERIFY(QCoro::waitFor(keys.send(KeySlot::Select)));
             QVERIFY(!overlay.detailsOpen());
             QVERIFY(state.playingProgramme());
             QCOMPARE(state.playingProgramme()->title, QStringLiteral("Morning 2"));
@@ -617,12 +616,12 @@ private Q_SLOTS:
             QCOMPARE(overlay.programmeIndex(), 1);
 
             // Escape shows nothing more to hide: full screen ends; with the banner up it hides first.
-            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+            QVERIFY(QCoro::waitFor(keys.send(KeySlot::Select)));
             QVERIFY(overlay.controlsShown());
-            QVERIFY(!QCoro::waitFor(keys.invoke(KeySlot::Back)));
+            QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
             QVERIFY(state.fullScreen());
             QVERIFY(!overlay.controlsShown());
-            QVERIFY(!QCoro::waitFor(keys.invoke(KeySlot::Back)));
+            QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
             QVERIFY(!state.fullScreen());
             QCOMPARE(state.focusColumn(), 0);
             QVERIFY(overlay.stripShown());
@@ -631,7 +630,7 @@ private Q_SLOTS:
             state.preview()->switchPreviewFullScreen(true, true);
             QVERIFY(state.fullScreen());
             QVERIFY(state.preview()->windowFullScreen());
-            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::LongSelect)));
+            QVERIFY(QCoro::waitFor(keys.send(KeySlot::LongSelect)));
             OptionMenuController &menu = OptionMenuController::instance();
             const int exit = int(menu.labels().indexOf(QStringLiteral("Exit fullscreen")));
             QVERIFY(exit >= 0);

@@ -110,7 +110,7 @@ private Q_SLOTS:
         loadedPlaylists().replace({playlist});
         livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels, programmes));
         LiveTvScreenState &state = screen.state;
-        KeyHandlerSet &keys = screen.keys;
+        PageKeys &keys = screen.keys;
         state.tapChannel(channels[1]);
 
         QuickScene scene;
@@ -157,7 +157,7 @@ private Q_SLOTS:
         // Channel name, programme line and description are drawn in white on the panel.
         QVERIFY(countPixels(banner, Qt::white, panelArea, 40) > 1500);
 
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::LongSelect)));
         OptionMenuController &menu = OptionMenuController::instance();
         QVERIFY(menu.isOpen());
         QCOMPARE(menu.title(), QStringLiteral("Beta Sport"));
@@ -173,17 +173,17 @@ private Q_SLOTS:
         // The banner again (the X server's pointer over the picture may have brought it already),
         // one programme back, and Enter opens it to replay.
         if (!overlay.controlsShown())
-            QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+            QVERIFY(QCoro::waitFor(keys.send(KeySlot::Select)));
         QVERIFY(overlay.controlsShown());
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Left)));
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Select)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Left)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Select)));
         QVERIFY(overlay.detailsOpen());
         QCOMPARE(overlay.details()->playLabel(), QStringLiteral("Replay"));
         const QImage details = scene.grabWhen("live-tv-full-screen-details", [&](const QImage &shot) {
             return overlay.banner()->slide() <= 0.0 && countPixels(shot, Qt::white, QRect(), 40) > 1500;
         });
         QVERIFY(countPixels(details, Qt::white, QRect(), 40) > 1500);
-        QVERIFY(!QCoro::waitFor(keys.invoke(KeySlot::Back)));
+        QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
         QVERIFY(!overlay.detailsOpen());
         loadedPlaylists().clear();
         mediaPlayerFactory() = previousFactory;

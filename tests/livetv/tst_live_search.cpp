@@ -95,11 +95,12 @@ struct SearchFixture {
                 co_return co_await std::move(querying);
             };
         panel = std::make_unique<LiveSearchPanelState>(
-            &loadedPlaylists(), keys,
+            &loadedPlaylists(),
             [this](ChannelPtr c, PlaylistPtr p, CategoryPtr cat) {
                 opened << QStringLiteral("%1:%2:%3").arg(p->account.list_id, c->name).arg(cat->category_id);
             },
             [this] { ++closes; }, services);
+        keys.setReceiver(panel.get());
         panel->setVisible(true);
         QTRY_COMPARE(panel->highlighted(), -1);
     }
@@ -109,9 +110,9 @@ struct SearchFixture {
         panel->scheduleLiveSearch(text);
         QTRY_VERIFY(!panel->searchPending());
     }
-    bool press(KeySlot slot, int step = 1) { return awaitTask(keys.invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return awaitTask(keys.send(slot, step)); }
 
-    KeyHandlerSet keys;
+    PageKeys keys;
     QStringList queried;
     QStringList opened;
     int closes = 0;
@@ -334,14 +335,14 @@ private Q_SLOTS:
         };
         livetvtest::LiveTvScreenUnderTest screen(services);
         LiveTvScreenState &state = screen.state;
-        KeyHandlerSet &keys = screen.keys;
+        PageKeys &keys = screen.keys;
         QCOMPARE(state.playlist(), a);
         state.tapChannel(state.channels()[0]);
         const QString playing = state.streamAddressText();
         QVERIFY(!playing.isEmpty());
         QTRY_VERIFY(state.preview()->titleLine().endsWith(QStringLiteral("On air e1")));
 
-        auto press = [&](KeySlot slot) { return awaitTask(keys.invoke(slot, 1)); };
+        auto press = [&](KeySlot slot) { return awaitTask(keys.send(slot, 1)); };
         press(KeySlot::Left);     // the side menu, on live TV's entry
         QCOMPARE(state.focusColumn(), -1);
         press(KeySlot::Left);     // the entry before it: Search

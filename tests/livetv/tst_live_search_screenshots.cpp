@@ -53,7 +53,7 @@ private Q_SLOTS:
 
         livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels));
         LiveTvScreenState &state = screen.state;
-        KeyHandlerSet &keys = screen.keys;
+        PageKeys &keys = screen.keys;
 
         QuickScene scene;
         QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
@@ -67,8 +67,8 @@ private Q_SLOTS:
         QVERIFY(scene.waitUntil([&] { return state.search()->results().size() == 5; }));
         // The pointer away from the rows, so only the keys' highlight shows.
         QTest::mouseMove(&scene.window(), QPoint(scene.window().width() - 5, scene.window().height() - 5));
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
         QCOMPARE(state.search()->highlighted(), 1);
         const QColor accent(0xd8, 0x31, 0x3d);
         const QImage shot = scene.grabWhen("live-search", [&](const QImage &image) {
@@ -83,8 +83,8 @@ private Q_SLOTS:
                 < 200);
 
         // Cleared, the list is empty and the field stays.
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Up)));
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Up)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Up)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Up)));
         QVERIFY(scene.waitUntil([&] {
             auto *focused = scene.window().activeFocusItem();
             return focused && focused->inherits("QQuickTextInput");

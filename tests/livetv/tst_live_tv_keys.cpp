@@ -66,7 +66,7 @@ struct KeysScreen {
         : channels(newsChannels(archiveDays)), loaded(newsServicesOnAPlaylist(channels))
     {
     }
-    bool press(KeySlot slot) { return QCoro::waitFor(loaded.keys.invoke(slot)); }
+    bool press(KeySlot slot) { return QCoro::waitFor(loaded.keys.send(slot)); }
 
     std::vector<ChannelPtr> channels;
     livetvtest::LiveTvScreenUnderTest loaded;
@@ -139,7 +139,7 @@ private Q_SLOTS:
         {
             livetvtest::LiveTvScreenUnderTest screen(services);
             LiveTvScreenState &state = screen.state;
-            KeyHandlerSet &keys = screen.keys;
+            PageKeys &keys = screen.keys;
             state.tapChannel(channels[0]);
             QTRY_VERIFY(!state.previewTimeline().programmes.empty());
             state.setFocusColumn(focus);
@@ -149,7 +149,7 @@ private Q_SLOTS:
             if (picker)
                 state.toggleCategoryPicker();
 
-            QCOMPARE(QCoro::waitFor(keys.invoke(key)), answer);
+            QCOMPARE(QCoro::waitFor(keys.send(key)), answer);
             QCOMPARE(state.focusColumn(), expectedFocus);
             QCOMPARE(state.fullScreen(), expectedFullScreen);
             QCOMPARE(state.detailsProgramme().has_value(), expectedDetails);

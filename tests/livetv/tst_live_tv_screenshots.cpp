@@ -79,13 +79,13 @@ private Q_SLOTS:
         loadedPlaylists().replace({playlist});
         livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels, programmes));
         LiveTvScreenState &state = screen.state;
-        KeyHandlerSet &keys = screen.keys;
+        PageKeys &keys = screen.keys;
         state.tapChannel(channels[1]);
 
         QuickScene scene;
         QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
         // The playing channel's row is white, the running programmes have progress bars.
         const QRect left(0, 0, 1280 / 2, 720);
         // The preview plays the channel and lists its day below, no programme highlighted while
@@ -164,12 +164,12 @@ private Q_SLOTS:
         loadedPlaylists().replace(playlists);
         livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels));
         LiveTvScreenState &state = screen.state;
-        KeyHandlerSet &keys = screen.keys;
+        PageKeys &keys = screen.keys;
 
         QuickScene scene;
         QVERIFY2(screen.show(scene, m_cache.path(), true), qPrintable(scene.error()));
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));   // the favourite "Beta Sport"
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));   // the favourite "Beta Sport"
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::LongSelect)));
         QVERIFY(OptionMenuController::instance().isOpen());
         // The menu's entries are chips in the middle of the dimmed screen, the first one white
         // once the menu has faded in.
@@ -186,8 +186,8 @@ private Q_SLOTS:
                    > shot.width() * shot.height() / 10;
         };
         state.toggleCategoryPicker();
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
         QVERIFY(scene.waitUntil([&] { return state.categoryPicker()->openFraction() >= 1.0; }));
         // The picker's row alone shows the focus: the channel row under the panel gives it up.
         const QColor accent(0xd8, 0x31, 0x3d);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         state.toggleCategoryPicker();
 
         state.togglePlaylistPicker();
-        QVERIFY(QCoro::waitFor(keys.invoke(KeySlot::Down)));
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
         QVERIFY(scene.waitUntil([&] { return state.playlistPicker()->openFraction() >= 1.0; }));
         const QImage playlistsShot = scene.grabWhen("live-tv-playlist-picker", pickerShown);
         QVERIFY(pickerShown(playlistsShot));
@@ -212,8 +212,7 @@ private Q_SLOTS:
     {
         globalSettings() = Settings{};
         ChannelListPanelState panel;
-        KeyHandlerSet keys;
-        panel.start(keys, {});
+        panel.start({});
         QuickScene scene(QSize(640, 360));
         installViewSupport(scene.engine(), m_cache.path());
         scene.engine().rootContext()->setContextProperty("panelState", &panel);

@@ -13,6 +13,7 @@
 #include "views/option_menu_controller.h"
 
 #include <QCoroTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -97,7 +98,7 @@ private:
     {
         return *qobject_cast<TvGuideScreenState *>(m_root->navigator()->currentPage()->screen());
     }
-    bool press(KeySlot slot, int step = 1) { return awaitTask(m_root->pageKeyHandlers().invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return awaitTask(m_root->pageKeys()->send(slot, step)); }
     QString top() { return m_root->navigator()->currentPage()->routeName(); }
 
 private Q_SLOTS:
@@ -326,13 +327,13 @@ private Q_SLOTS:
     void searchResultsThatMatchNothingAreHarmless()
     {
         TvGuideScreenState &s = open({playlist("B")});
-        // While the search is open the keys go to its set, and back closes it.
-        int searchDowns = 0;
-        s.searchKeys().onDown = [&](int) -> QCoro::Task<bool> { ++searchDowns; co_return true; };
+        // While the search is open the keys go to it, not to the grid, and back closes it.
         s.toggleSearch();
         QVERIFY(s.searchOpen());
-        QVERIFY(press(KeySlot::Down));
-        QCOMPARE(searchDowns, 1);
+        QTRY_COMPARE(s.search()->highlighted(), -1);   // the field has the focus
+        QSignalSpy searchMoved(s.search(), &LiveSearchPanelState::highlightedChanged);
+        QVERIFY(press(KeySlot::Down));   // no results: the field takes the focus again
+        QVERIFY(!searchMoved.isEmpty());
         QCOMPARE(s.grid()->focusedRow(), 0);
         QVERIFY(!press(KeySlot::Back));
         QVERIFY(!s.searchOpen());

@@ -162,7 +162,7 @@ class PlayerScreenStateTest : public QObject {
         return mark ? *mark : RecordMap();
     }
     void waitForSaves() { waitForWatchProgressSaves(10s); }
-    void press(KeySlot slot, int step = 1) { testsupport::awaitTask(m_harness->keys.invoke(slot, step)); }
+    void press(KeySlot slot, int step = 1) { testsupport::awaitTask(m_harness->keys.send(slot, step)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -329,7 +329,7 @@ private Q_SLOTS:
         auto &unnumbered = open(episodeArguments(series, 0));
         QVERIFY(unnumbered.started());
         QVERIFY(!unnumbered.nextEpisodeLabel());
-        QVERIFY(m_harness->keys.isSet(KeySlot::Up));
+        QVERIFY(m_harness->keys.receiver() == &unnumbered);
     }
 
     void leavingAnEpisodeRecordsItsMark_data()
@@ -481,16 +481,16 @@ private Q_SLOTS:
         press(KeySlot::Down);   // into the bar
         QCOMPARE(state.barFocus(), 0);
         // Each back hides one thing and keeps the page.
-        QVERIFY(!testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // leaves the bar
+        QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));   // leaves the bar
         QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
         QVERIFY(state.controlsVisible());
-        QVERIFY(!testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // hides the controls
+        QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));   // hides the controls
         QVERIFY(!state.controlsVisible());
-        QVERIFY(!testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));   // leaves full screen
+        QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));   // leaves full screen
         QVERIFY(!state.fullScreen());
         QCOMPARE(m_pops, 0);
         // Nothing left to hide: back leaves as the close button does, saving the progress.
-        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::Back)));
+        QVERIFY(testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));
         QVERIFY(state.finished());
         waitForSaves();
         QTRY_COMPARE(m_pops, 1);
@@ -682,7 +682,7 @@ private Q_SLOTS:
         auto &state = open(episodeArguments(series, 0));
         send(report(10s, 100s));
         auto &menu = OptionMenuController::instance();
-        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(testsupport::awaitTask(m_harness->keys.send(KeySlot::LongSelect)));
         QVERIFY(menu.isOpen());
         QCOMPARE(menu.title(), QStringLiteral("Pilot"));
         QCOMPARE(menu.labels(), QStringList({"Subtitles", "Resize video", "Episode 2", "Play from the start",
@@ -690,10 +690,10 @@ private Q_SLOTS:
         menu.tapEntry(0);
         QTRY_VERIFY(state.subtitlePanelVisible());
         // With the panel shown, a held select is the panel's select.
-        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(testsupport::awaitTask(m_harness->keys.send(KeySlot::LongSelect)));
         QVERIFY(!menu.isOpen());
         state.hideSubtitlePanel();
-        QVERIFY(testsupport::awaitTask(m_harness->keys.invoke(KeySlot::LongSelect)));
+        QVERIFY(testsupport::awaitTask(m_harness->keys.send(KeySlot::LongSelect)));
         menu.tapEntry(5);
         QTRY_COMPARE(m_pops, 1);
     }

@@ -98,7 +98,7 @@ private Q_SLOTS:
         continueWatching->category_id = kContinueWatchingCategoryId;
 
         testsupport::ScreenHarness harness;
-        KeyHandlerSet &keys = harness.keys;
+        PageKeys &keys = harness.keys;
         harness.navigator.push(QStringLiteral("/"));
         harness.navigator.push(QStringLiteral("/movie/play"),
                                {{QStringLiteral("stream"), routeValue(movie)},
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(state->playPauseProgress() == 1.0, waitMs);
 
         // Paused with the controls shown, for the picture.
-        QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Select)));
+        QVERIFY(testsupport::awaitTask(keys.send(KeySlot::Select)));
         QTRY_VERIFY_WITH_TIMEOUT(state->playPauseProgress() == 0.0, waitMs);
         state->showControls();
         auto *bar = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("controlsBar"));
@@ -143,7 +143,7 @@ private Q_SLOTS:
         // Left seeks back 30 s, kept at the start, once, 900 ms later.
         const qint64 before = state->positionMs();
         QVERIFY(before >= 4000);
-        QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Left)));
+        QVERIFY(testsupport::awaitTask(keys.send(KeySlot::Left)));
         QCOMPARE(state->pendingPosition(), TimeSpan(0s));
         QTRY_VERIFY2_WITH_TIMEOUT(!state->seeking() && state->positionMs() < 1500, qPrintable(QStringLiteral("%1 %2 %3").arg(state->seeking()).arg(state->positionMs()).arg(before)), waitMs);
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
         const int english = panel->rowCount() - 59 + int(panel->languages().indexOf(QStringLiteral("English")));
         QCOMPARE(panel->rowText(english), QStringLiteral("English"));
         for (int i = 0; i < english; ++i)
-            QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Down)));
+            QVERIFY(testsupport::awaitTask(keys.send(KeySlot::Down)));
         QCOMPARE(panel->focusedRow(), english);
         // The focused row is white on the panel's dark surface, in the right third. The panel
         // slides and fades in and its list scrolls to that row: a busy machine draws them late,
@@ -174,11 +174,11 @@ private Q_SLOTS:
         QVERIFY(panelShot.save(screenshotPath(QStringLiteral("player-subtitle-panel.png"))));
         const int white = whiteInRightThird(panelShot);
         QVERIFY2(white > 50, qPrintable(QString::number(white)));
-        QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Select)));
+        QVERIFY(testsupport::awaitTask(keys.send(KeySlot::Select)));
         QTRY_VERIFY_WITH_TIMEOUT(!state->subtitlePanelVisible(), waitMs);
         QCOMPARE(playlist->preferences.m.sl, QStringLiteral("English"));
         QCOMPARE(service.downloadPaths(), QStringList{QStringLiteral("/subtitle/9.zip")});
-        QVERIFY(testsupport::awaitTask(keys.invoke(KeySlot::Select)));   // play on
+        QVERIFY(testsupport::awaitTask(keys.send(KeySlot::Select)));   // play on
         QTRY_COMPARE_WITH_TIMEOUT(state->playerHost()->view()->subtitleText(), QStringLiteral("From the service"), waitMs);
 
         // Leaving stores the shown fraction in the database.

@@ -27,7 +27,7 @@ const TrackOptions twoTracks{TrackOption{QStringLiteral("no"), {}, {}},
 class SubtitlePanelTest : public QObject {
     Q_OBJECT
 
-    KeyHandlerSet m_keys;
+    PageKeys m_keys;
     QStringList m_handed;
     QStringList m_tracks;
 
@@ -46,15 +46,16 @@ class SubtitlePanelTest : public QObject {
             m_tracks << id;
             co_return;
         };
-        auto panel = std::make_unique<SubtitlePanelState>(m_keys, std::move(input));
+        auto panel = std::make_unique<SubtitlePanelState>(std::move(input));
+        m_keys.setReceiver(panel.get());
         return panel;
     }
-    bool press(KeySlot slot, int step = 1) { return awaitTask(m_keys.invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return awaitTask(m_keys.send(slot, step)); }
 
 private Q_SLOTS:
     void init()
     {
-        m_keys.clear();
+        m_keys.setReceiver(nullptr);
         m_handed.clear();
         m_tracks.clear();
     }

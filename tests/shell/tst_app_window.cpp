@@ -49,15 +49,12 @@ public:
     {
     }
 
-protected:
-    void installKeys(KeyHandlerSet &keys) override
+    QCoro::Task<bool> keyDown(int) override
     {
-        keys.onDown = [this](int) -> QCoro::Task<bool> {
-            *m_log << m_name;
-            co_return true;
-        };
-        keys.onBack = [this]() -> QCoro::Task<bool> { co_return *m_mayClose; };
+        *m_log << m_name;
+        co_return true;
     }
+    QCoro::Task<bool> keyBack() override { co_return *m_mayClose; }
 
 private:
     QString m_name;

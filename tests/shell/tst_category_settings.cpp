@@ -70,7 +70,7 @@ struct Fixture {
         tabsTester = std::make_unique<QAbstractItemModelTester>(state->tabs(), mode);
         state->firstFrameDrawn();
     }
-    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
     QStringList checks()
     {
         QStringList list;
@@ -92,7 +92,7 @@ struct Fixture {
     CategorySettingsServices services;
     testsupport::ScreenHarness harness;
     Navigator &nav = harness.navigator;
-    KeyHandlerSet &keys = harness.keys;
+    PageKeys &keys = harness.keys;
     std::unique_ptr<CategorySettingsScreenState> state;
     std::unique_ptr<QAbstractItemModelTester> rowsTester;
     std::unique_ptr<QAbstractItemModelTester> tabsTester;

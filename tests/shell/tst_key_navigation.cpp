@@ -1,4 +1,5 @@
 #include "support/global_state.h"
+#include "support/function_receiver.h"
 #include "support/test_registry.h"
 
 #include "support/fake_clock.h"
@@ -37,35 +38,27 @@ int qtKeyNamed(const QString &name)
     return it == keys.end() ? -1 : it->second;
 }
 
-// A page whose handlers write what they were called with.
+// A page whose keys write what they were called with.
 struct RecordingPage {
-    KeyHandlers handlers;
+    testsupport::FunctionReceiver receiver;
+    PageKeys handlers;
     QStringList log;
     bool backAnswer = true;
 
     RecordingPage()
     {
-        auto &set = handlers.set();
-        auto step = [this](const char *name) {
-            return [this, name](int s) -> QCoro::Task<bool> {
-                log << QStringLiteral("%1:%2").arg(QLatin1String(name)).arg(s);
-                co_return true;
-            };
-        };
-        set.onUp = step("up");
-        set.onDown = step("down");
-        set.onLeft = step("left");
-        set.onRight = step("right");
-        set.onSelect = step("select");
-        set.onLongSelect = [this]() -> QCoro::Task<bool> {
-            log << QStringLiteral("long");
+        handlers.setReceiver(&receiver);
+        receiver.onKey = [this](KeySlot slot, int step) -> QCoro::Task<bool> {
+            static const char *const names[] = {"up", "down", "left", "right", "select", "long", "back"};
+            const QString name = QLatin1String(names[int(slot)]);
+            switch (slot) {
+            case KeySlot::Select:
+            case KeySlot::LongSelect: log << name; break;
+            case KeySlot::Back: log << name; co_return backAnswer;
+            default: log << QStringLiteral("%1:%2").arg(name).arg(step); break;
+            }
             co_return true;
         };
-        set.onBack = [this]() -> QCoro::Task<bool> {
-            log << QStringLiteral("back");
-            co_return backAnswer;
-        };
-        set.onRefocus = noopKeyHandler;
     }
 };
 
@@ -151,13 +144,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("calls");
 
         QTest::newRow("short enter selects on release") << "pEnter +100" << true << "";
-        QTest::newRow("short enter released") << "pEnter +100 uEnter" << true << "select:1";
-        QTest::newRow("space") << "pSpace +50 uSpace" << true << "select:1";
-        QTest::newRow("select key") << "pSelect +50 uSelect" << true << "select:1";
+        QTest::newRow("short enter released") << "pEnter +100 uEnter" << true << "select";
+        QTest::newRow("space") << "pSpace +50 uSpace" << true << "select";
+        QTest::newRow("select key") << "pSelect +50 uSelect" << true << "select";
         QTest::newRow("held enter: one long select, nothing on release")
             << "pEnter +500 rEnter +30 rEnter +30 rEnter +100 uEnter" << true << "long";
         QTest::newRow("held enter where long select is off: one select")
-            << "pEnter +500 rEnter +30 rEnter +100 uEnter" << false << "select:1";
+            << "pEnter +500 rEnter +30 rEnter +100 uEnter" << false << "select";
         QTest::newRow("escape backs on press, not on release") << "pEsc +100 uEsc" << true << "back";
         QTest::newRow("held escape backs at accepted repeats")
             << "pEsc +500 rEsc +30 rEsc +60 rEsc +100 uEsc" << true << "back back back";
@@ -187,7 +180,7 @@ private Q_SLOTS:
         testsupport::FakeClock clock;
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         host.setLongSelectOnHold(longSelectOnHold);
         host.setKeyRepeatInterval(80);
         play(host, clock, script);
@@ -206,15 +199,17 @@ private Q_SLOTS:
     {
         QFETCH(int, interval);
         testsupport::FakeClock clock;
-        KeyHandlers handlers;
+        testsupport::FunctionReceiver receiver;
+        PageKeys handlers;
+        handlers.setReceiver(&receiver);
         QList<QPair<qint64, int>> accepted;   // (ms since press, step)
         qint64 pressedAt = clock.monotonicMs();
-        handlers.set().onDown = [&](int step) -> QCoro::Task<bool> {
+        receiver.onKey = [&](KeySlot, int step) -> QCoro::Task<bool> {
             accepted.append({clock.monotonicMs() - pressedAt, step});
             co_return true;
         };
         KeyNavigationHostState host;
-        host.setKeyHandlers(&handlers);
+        host.setPageKeys(&handlers);
         host.setKeyRepeatInterval(interval);
 
         host.keyEvent(Qt::Key_Down, true, false);
@@ -252,7 +247,7 @@ private Q_SLOTS:
         testsupport::FakeClock clock;
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
 
         QStringList chosen;
         MessageOptions question;
@@ -291,7 +286,7 @@ private Q_SLOTS:
         testsupport::FakeClock clock;
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         // A release without a press here (its press went to a text field) does nothing.
         host.dispatch(Qt::Key_Return, KeyKind::Release);
         QVERIFY(page.log.isEmpty());
@@ -299,7 +294,7 @@ private Q_SLOTS:
         // A press on one page and its release on the next: the new page does not act.
         RecordingPage next;
         KeyNavigationHostState nextHost;
-        nextHost.setKeyHandlers(&next.handlers);
+        nextHost.setPageKeys(&next.handlers);
         clock.advanceMs(100);
         host.dispatch(Qt::Key_Return, KeyKind::Press);
         clock.advanceMs(50);
@@ -331,7 +326,7 @@ private Q_SLOTS:
         host.dispatch(Qt::Key_Return, KeyKind::Press);
         clock.advanceMs(50);
         host.dispatch(Qt::Key_Return, KeyKind::Release);
-        QCOMPARE(page.log, QStringList{"select:1"});
+        QCOMPARE(page.log, QStringList{"select"});
     }
 
     void dialogTakesKeysWhenOpen()
@@ -339,7 +334,7 @@ private Q_SLOTS:
         testsupport::FakeClock clock;
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         ConfirmDialogController::instance().showMessage(messageBox("Done"));
         host.dispatch(Qt::Key_Escape, KeyKind::Press);
         QVERIFY(!ConfirmDialogController::instance().isOpen());
@@ -351,7 +346,7 @@ private Q_SLOTS:
         testsupport::FakeClock clock;
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         LoadingOverlayController::instance().showLoading(true);
         for (int key : {Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return}) {
             host.dispatch(key, KeyKind::Press);
@@ -378,7 +373,7 @@ private Q_SLOTS:
         testsupport::FakeClock clock;
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         LoadingOverlayController::instance().showLoading(true);
         beginAbandonableWait();
         const auto end = qScopeGuard([] {
@@ -409,7 +404,7 @@ private Q_SLOTS:
         page.backAnswer = !mayClose;
         Page routePage(RouteSpec{QStringLiteral("/page"), true, RouteFlags{.sectionPage = sectionPage}}, {});
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         host.setPage(&routePage);
         LoadingOverlayController::instance().showLoading(true, QStringLiteral("Downloading channels..."));
         QCOMPARE(routePage.backRequestHandler(), mayClose);
@@ -420,7 +415,7 @@ private Q_SLOTS:
     {
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         page.backAnswer = false;
         QCOMPARE(QCoro::waitFor(host.onBackRequest()), false);
         page.backAnswer = true;
@@ -428,23 +423,38 @@ private Q_SLOTS:
         QCOMPARE(page.log, (QStringList{"back", "back"}));
     }
 
-    void plainSetFromCpp()
+    // The keys follow the page's receiver: a new one takes them at once, and once it is gone
+    // keys go nowhere and a close request finds nothing that lets the page go.
+    void keysFollowTheReceiver()
     {
         testsupport::FakeClock clock;
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlerSet(&page.handlers.set());
+        host.setPageKeys(&page.handlers);
         host.dispatch(Qt::Key_Left, KeyKind::Press);
-        page.backAnswer = false;
+        auto *next = new testsupport::FunctionReceiver;
+        QStringList nextLog;
+        next->onKey = [&nextLog](KeySlot, int step) -> QCoro::Task<bool> {
+            nextLog << QStringLiteral("key:%1").arg(step);
+            co_return true;
+        };
+        page.handlers.setReceiver(next);
+        clock.advanceMs(500);
+        host.dispatch(Qt::Key_Right, KeyKind::Press);
+        QCOMPARE(page.log, QStringList{"left:1"});
+        QCOMPARE(nextLog, QStringList{"key:1"});
+        delete next;
+        clock.advanceMs(500);
+        host.dispatch(Qt::Key_Right, KeyKind::Press);
         QCOMPARE(QCoro::waitFor(host.onBackRequest()), false);
-        QCOMPARE(page.log, (QStringList{"left:1", "back"}));
+        QCOMPARE(nextLog, QStringList{"key:1"});
     }
 
     void backRequestClosesMenu()
     {
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         openOptionMenu({}, QStringLiteral("Menu"));
         QCOMPARE(QCoro::waitFor(host.onBackRequest()), false);
         QVERIFY(!OptionMenuController::instance().isOpen());
@@ -455,7 +465,7 @@ private Q_SLOTS:
     {
         RecordingPage page;
         KeyNavigationHostState host;
-        host.setKeyHandlers(&page.handlers);
+        host.setPageKeys(&page.handlers);
         host.pageShown();
         textEntryHandlers().setTyping(true);
         QVERIFY(host.typingActive());
@@ -474,8 +484,10 @@ private Q_SLOTS:
         navigator.push(QStringLiteral("/settings"));
         navigator.push(QStringLiteral("/movie/info"));
         Page *top = navigator.currentPage();
-        KeyHandlers handlers;
-        handlers.set().onBack = []() -> QCoro::Task<bool> {
+        testsupport::FunctionReceiver receiver;
+        PageKeys handlers;
+        handlers.setReceiver(&receiver);
+        receiver.onKey = [](KeySlot, int) -> QCoro::Task<bool> {
             QTimer timer;
             timer.setSingleShot(true);
             timer.start(5);
@@ -483,7 +495,7 @@ private Q_SLOTS:
             co_return true;
         };
         KeyNavigationHostState host;
-        host.setKeyHandlers(&handlers);
+        host.setPageKeys(&handlers);
         host.setPage(top);
         navigator.maybePop();
         QCOMPARE(navigator.depth(), 2);

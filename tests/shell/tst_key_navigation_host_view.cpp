@@ -1,8 +1,9 @@
+#include "support/function_receiver.h"
 #include "support/test_registry.h"
 
 #include "shell/key_classifier.h"
 #include "shell/key_navigation_host_state.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -37,21 +38,22 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
-        KeyHandlers handlers;
+        testsupport::FunctionReceiver receiver;
+        PageKeys handlers;
+        handlers.setReceiver(&receiver);
         QStringList log;
-        handlers.set().onDown = [&](int step) -> QCoro::Task<bool> {
-            log << QStringLiteral("down:%1").arg(step);
-            co_return true;
-        };
-        handlers.set().onSelect = [&](int step) -> QCoro::Task<bool> {
-            log << QStringLiteral("select:%1").arg(step);
-            co_return true;
+        receiver.onKey = [&](KeySlot slot, int step) -> QCoro::Task<bool> {
+            if (slot == KeySlot::Down)
+                log << QStringLiteral("down:%1").arg(step);
+            else if (slot == KeySlot::Select)
+                log << QStringLiteral("select");
+            co_return slot == KeySlot::Down || slot == KeySlot::Select;
         };
         auto *host = root->property("host").value<QQuickItem *>();
         QVERIFY(host);
         auto *state = host->property("hostState").value<KeyNavigationHostState *>();
         QVERIFY(state);
-        state->setKeyHandlers(&handlers);
+        state->setPageKeys(&handlers);
         QTRY_VERIFY(window->activeFocusItem() != nullptr);
         QQuickItem *focused = window->activeFocusItem();
 
@@ -60,7 +62,7 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Return);
         QTest::qWait(20);
         QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(log, (QStringList{"down:1", "select:1"}));
+        QCOMPARE(log, (QStringList{"down:1", "select"}));
         QCOMPARE(window->activeFocusItem(), focused);
     }
 
@@ -84,14 +86,17 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        KeyHandlers handlers;
+        testsupport::FunctionReceiver receiver;
+        PageKeys handlers;
+        handlers.setReceiver(&receiver);
         QStringList log;
-        handlers.set().onSelect = [&](int step) -> QCoro::Task<bool> {
-            log << QStringLiteral("select:%1").arg(step);
-            co_return true;
+        receiver.onKey = [&](KeySlot slot, int) -> QCoro::Task<bool> {
+            if (slot == KeySlot::Select)
+                log << QStringLiteral("select");
+            co_return slot == KeySlot::Select;
         };
         auto *state = root->property("host").value<QQuickItem *>()->property("hostState").value<KeyNavigationHostState *>();
-        state->setKeyHandlers(&handlers);
+        state->setPageKeys(&handlers);
         auto *field = root->property("field").value<QQuickItem *>();
         QTRY_VERIFY(window->activeFocusItem() != nullptr);
         field->setProperty("active", true);
@@ -112,7 +117,7 @@ private Q_SLOTS:
         // With the field closed, Enter is the page's select again.
         QTest::qWait(100);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(log, QStringList{"select:1"});
+        QTRY_COMPARE(log, QStringList{"select"});
     }
 };
 

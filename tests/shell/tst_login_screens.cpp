@@ -21,9 +21,9 @@ struct Screen : testsupport::ScreenHarness {
     Navigator &nav = navigator;
 };
 
-void press(KeyHandlerSet &keys, KeySlot slot)
+void press(PageKeys &keys, KeySlot slot)
 {
-    QCoro::waitFor(keys.invoke(slot, 1));
+    QCoro::waitFor(keys.send(slot, 1));
 }
 
 } // namespace

@@ -51,7 +51,7 @@ struct Fixture {
         root.navigator()->popAndPush("/settings");
     }
     SettingsScreenState &screen() { return *qobject_cast<SettingsScreenState *>(root.navigator()->currentPage()->screen()); }
-    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(root.pageKeyHandlers().invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(root.pageKeys()->send(slot, step)); }
     QString top() const { return const_cast<RootAppState &>(root).navigator()->currentPage()->routeName(); }
 
     RootAppState root{StartupServices{}};
@@ -493,7 +493,7 @@ private Q_SLOTS:
     {
         Fixture f({playlist("a")});
         f.root.navigator()->push("/settings/login");
-        f.root.pageKeyHandlers().clear();
+        f.root.pageKeys()->setReceiver(nullptr);
         f.root.navigator()->pop();
         f.press(KeySlot::Down);   // from the first row, where the keys start
         QCOMPARE(f.screen().sectionsColumn()->highlightedRow(), 1);

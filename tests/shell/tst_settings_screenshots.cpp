@@ -1,5 +1,6 @@
 #include "support/screenshot.h"
 #include "support/screen_harness.h"
+#include "support/function_receiver.h"
 #include "support/test_registry.h"
 
 #include "shell/key_navigation_host_state.h"
@@ -7,7 +8,7 @@
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
 #include "shell/settings_screens.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 #include "views/network_images.h"
 #include "views/theme_state.h"
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
         std::vector<PlaylistPtr> list = {playlist("a", "Home", AccountStatus::OK),
                                          playlist("b", "Away", AccountStatus::OK)};
         list[0]->account.color = "#3970e1";
-        SideMenuState menu(list, {}, "/movie", list[0]);
+        SideMenuState menu(list, "/movie", list[0]);
         QuickScene scene(QSize(1280, 120));
         installViewSupport(scene.engine(), m_cache.path());
         scene.engine().rootContext()->setContextProperty("menuState", &menu);
@@ -137,15 +138,14 @@ private Q_SLOTS:
         int chosen = 0;
         const CategoryList list = categories();
         CategoryPickerState picker(false, list, [&](CategoryPtr) { ++chosen; }, [] {});
-        KeyHandlers handlers;
-        const auto move = [&picker](int delta) {
-            return [&picker, delta](int) -> QCoro::Task<bool> {
-                picker.moveKeyRow(delta);
-                co_return true;
-            };
+        testsupport::FunctionReceiver receiver;
+        PageKeys handlers;
+        handlers.setReceiver(&receiver);
+        receiver.onKey = [&picker](KeySlot slot, int) -> QCoro::Task<bool> {
+            if (slot == KeySlot::Up || slot == KeySlot::Down)
+                picker.moveKeyRow(slot == KeySlot::Up ? -1 : 1);
+            co_return slot == KeySlot::Up || slot == KeySlot::Down;
         };
-        handlers.set().onUp = move(-1);
-        handlers.set().onDown = move(1);
         QuickScene scene;
         installViewSupport(scene.engine(), m_cache.path());
         scene.engine().rootContext()->setContextProperty("pickerState", &picker);
@@ -155,7 +155,7 @@ private Q_SLOTS:
                  qPrintable(scene.error()));
         auto *host = scene.root()->findChild<QQuickItem *>(QStringLiteral("host"));
         QVERIFY(host);
-        host->property("hostState").value<KeyNavigationHostState *>()->setKeyHandlers(&handlers);
+        host->property("hostState").value<KeyNavigationHostState *>()->setPageKeys(&handlers);
         // A fresh record of the shown category, as a screen holds after a reload.
         picker.update(true, list, std::make_shared<Category>(*list[3]));
         QCOMPARE(picker.keyRow(), 3);

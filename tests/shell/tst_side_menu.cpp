@@ -73,7 +73,7 @@ private Q_SLOTS:
         std::vector<PlaylistPtr> list;
         for (const QList<int> &c : counts)
             list.push_back(playlistWith(QString::number(list.size()), c[0], c[1], c[2]));
-        SideMenuState menu(list, {}, route);
+        SideMenuState menu(list, route);
         QCOMPARE(texts(menu), entries);
         for (int i = 0; i < int(menu.entries().size()); ++i)
             QCOMPARE(menu.entries()[std::size_t(i)].index, i);
@@ -89,7 +89,8 @@ private Q_SLOTS:
         nav.push("/channel");
         nav.push("/movie");
         int searches = 0;
-        SideMenuState menu({playlistWith("a", 1, 1, 1)}, {.onSearch = [&] { ++searches; }}, "/movie", nullptr, &nav);
+        SideMenuState menu({playlistWith("a", 1, 1, 1)}, "/movie", nullptr, &nav);
+        QObject::connect(&menu, &SideMenuState::searchRequested, [&] { ++searches; });
         QCOMPARE(texts(menu), (QStringList{"Search", "Live TV", "Movies", "TV Show", "EPG Guide"}));
         Page *before = nav.currentPage();
         menu.onSideMenuEntry(2);   // Movies, the current section: inert
@@ -105,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(nav.depth(), 2);
         // Settings on the settings page opens it afresh.
         Page *settings = nav.currentPage();
-        SideMenuState settingsMenu({}, {}, "/settings", nullptr, &nav);
+        SideMenuState settingsMenu({}, "/settings", nullptr, &nav);
         settingsMenu.tapSettings();
         QVERIFY(nav.currentPage() != settings);
         QCOMPARE(nav.currentPage()->routeName(), QString("/settings"));
@@ -118,7 +119,7 @@ private Q_SLOTS:
         red->account.color = "#112233";
         PlaylistPtr plain = playlistWith("plain", 1, 0, 0);
         plain->account.color = "not a colour";
-        SideMenuState menu({red, plain}, {}, "/channel", red);
+        SideMenuState menu({red, plain}, "/channel", red);
         QCOMPARE(AppTheme::instance().accentColour(), QColor("#112233"));
         QCOMPARE(globalSettings().lastPlaylistOpened, std::optional<QString>("red"));
         menu.update({red, plain}, plain);
@@ -137,7 +138,7 @@ private Q_SLOTS:
     void rebuildsOnlyWhenTheListChangesShape()
     {
         PlaylistPtr p = playlistWith("a", 1, 0, 0);
-        SideMenuState menu({p}, {}, "/settings");
+        SideMenuState menu({p}, "/settings");
         QAbstractItemModelTester tester(menu.entriesModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(!texts(menu).contains("Movies"));
         p->movieCount = 4;
@@ -160,7 +161,8 @@ private Q_SLOTS:
     void keyCursorRunsItems()
     {
         int categories = 0;
-        SideMenuState menu({playlistWith("a", 1, 0, 0)}, {.onCategories = [&] { ++categories; }}, "/channel");
+        SideMenuState menu({playlistWith("a", 1, 0, 0)}, "/channel");
+        QObject::connect(&menu, &SideMenuState::categoriesRequested, [&] { ++categories; });
         QCOMPARE(menu.itemKeys(), (QStringList{"search", "/channel", "/tv-guide", "categories", "settings"}));
         menu.setCursor(0);
         menu.moveCursor(-1);

@@ -3,7 +3,7 @@
 #include "catalog/loaded_playlists.h"
 #include "shell/navigator.h"
 #include "shell/screen_context.h"
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 
@@ -19,14 +19,14 @@ namespace testsupport {
 struct ScreenHarness {
     tarnovelle::RouteObserver observer;
     tarnovelle::Navigator navigator{&observer};
-    tarnovelle::KeyHandlerSet keys;
+    tarnovelle::PageKeys keys;
 
     // The context of the given page; by default the navigator's current one.
     tarnovelle::ScreenContext context(tarnovelle::Page *page = nullptr)
     {
         return tarnovelle::ScreenContext{&navigator, &observer, &keys, &tarnovelle::loadedPlaylists(), page ? page : navigator.currentPage()};
     }
-    bool press(tarnovelle::KeySlot slot, int step = 1) { return QCoro::waitFor(keys.invoke(slot, step)); }
+    bool press(tarnovelle::KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
 };
 
 } // namespace testsupport

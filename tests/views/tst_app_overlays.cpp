@@ -19,9 +19,9 @@ using namespace tarnovelle;
 
 namespace {
 
-bool press(const KeyHandlerSet &keys, KeySlot slot)
+bool press(KeyReceiver *receiver, KeySlot slot)
 {
-    return QCoro::waitFor(keys.invoke(slot, 1));
+    return QCoro::waitFor(sendKey(receiver, slot));
 }
 
 MessageOptions message(const QString &text)
@@ -95,7 +95,7 @@ private Q_SLOTS:
         for (QChar k : keys) {
             const KeySlot slot = k == u'd' ? KeySlot::Down : k == u'u' ? KeySlot::Up
                                : k == u'l' ? KeySlot::Left : KeySlot::Right;
-            QVERIFY(QCoro::waitFor(menu.keys().invoke(slot, 8)));   // the step is not used
+            QVERIFY(QCoro::waitFor(sendKey(&menu, slot, 8)));   // the step is not used
         }
         QCOMPARE(menu.selectedIndex(), selected);
         QVERIFY(log.isEmpty());
@@ -109,9 +109,9 @@ private Q_SLOTS:
         QStringList log;
         openOptionMenu(entries(&log, {"A", "B"}), QStringLiteral("T"));
         testsupport::PropertyChanges menuChanges(menu);
-        QVERIFY(press(menu.keys(), KeySlot::Down));
+        QVERIFY(press(&menu, KeySlot::Down));
         QCOMPARE(menuChanges.take(), QStringList{"selectedIndex"});
-        QVERIFY(press(menu.keys(), KeySlot::Left));
+        QVERIFY(press(&menu, KeySlot::Left));
         openOptionMenu(entries(&log, {"A", "B"}), QStringLiteral("T"), 1);
         QCOMPARE(menuChanges.take(), QStringList());
         openOptionMenu(entries(&log, {"A", "B"}), QStringLiteral("T"), 1, QStringLiteral("S"));
@@ -124,9 +124,9 @@ private Q_SLOTS:
         options.onConfirm = [] {};
         dialog.showMessage(options);
         testsupport::PropertyChanges dialogChanges(dialog);
-        QVERIFY(press(dialog.keys(), KeySlot::Right));
+        QVERIFY(press(&dialog, KeySlot::Right));
         QCOMPARE(dialogChanges.take(), QStringList{"selectedButton"});
-        QVERIFY(press(dialog.keys(), KeySlot::Right));
+        QVERIFY(press(&dialog, KeySlot::Right));
         QCOMPARE(dialogChanges.take(), QStringList());
         dialog.close();
         QCOMPARE(dialogChanges.take(), (QStringList{"dialogVisible", "shown", "title", "hasTitle", "hasConfirm", "hasDismiss"}));
@@ -143,7 +143,7 @@ private Q_SLOTS:
                                 }}};
         openOptionMenu(list, QStringLiteral("First"));
         QCOMPARE(list.size(), 1);   // the caller's list is left as it was
-        QVERIFY(press(menu.keys(), KeySlot::Select));
+        QVERIFY(press(&menu, KeySlot::Select));
         QVERIFY(!openWhenRun);
         QVERIFY(menu.isOpen());
         QCOMPARE(menu.title(), QStringLiteral("Second"));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(menu.labels().isEmpty());
 
         openOptionMenu(entries(&log, {"A"}), QStringLiteral("T"));
-        QCOMPARE(press(menu.keys(), KeySlot::Back), false);
+        QCOMPARE(press(&menu, KeySlot::Back), false);
         QVERIFY(!menu.isOpen());
 
         openOptionMenu(entries(&log, {"A", "B"}), QStringLiteral("T"));
@@ -173,7 +173,7 @@ private Q_SLOTS:
     {
         openOptionMenu({{QStringLiteral("Broken"), [] { throw std::runtime_error("boom"); }}},
                        QStringLiteral("T"));
-        QVERIFY(press(menu.keys(), KeySlot::Select));
+        QVERIFY(press(&menu, KeySlot::Select));
         QVERIFY(!menu.isOpen());
     }
 
@@ -187,9 +187,9 @@ private Q_SLOTS:
         QVERIFY(!dialog.hasTitle());
         QCOMPARE(dialog.selectedButton(), 0);
         QCOMPARE(dialog.dismissLabel(), QStringLiteral("Cancel"));
-        QVERIFY(press(dialog.keys(), KeySlot::Right));
+        QVERIFY(press(&dialog, KeySlot::Right));
         QCOMPARE(dialog.selectedButton(), 0);
-        QVERIFY(press(dialog.keys(), KeySlot::Select));
+        QVERIFY(press(&dialog, KeySlot::Select));
         QVERIFY(!dialog.isOpen());
         QVERIFY(!dialog.shown());
     }
@@ -228,7 +228,7 @@ private Q_SLOTS:
             const KeySlot slot = k == u's' ? KeySlot::Select : k == u'L' ? KeySlot::LongSelect
                                : k == u'r' ? KeySlot::Right : k == u'l' ? KeySlot::Left
                                : k == u'u' ? KeySlot::Up : k == u'd' ? KeySlot::Down : KeySlot::Back;
-            QVERIFY(press(dialog.keys(), slot));
+            QVERIFY(press(&dialog, slot));
         }
         QCOMPARE(confirmed, confirms);
         QCOMPARE(dialog.isOpen(), open);
@@ -247,12 +247,12 @@ private Q_SLOTS:
             dialog.showMessage(message(QStringLiteral("Playlist deleted")));
         };
         dialog.showMessage(options);
-        QVERIFY(press(dialog.keys(), KeySlot::Select));
+        QVERIFY(press(&dialog, KeySlot::Select));
         QCOMPARE(deletes, 1);
         QVERIFY(dialog.isOpen());
         QCOMPARE(dialog.message(), QStringLiteral("Playlist deleted"));
         QVERIFY(!dialog.hasConfirm());
-        QVERIFY(press(dialog.keys(), KeySlot::Select));
+        QVERIFY(press(&dialog, KeySlot::Select));
         dialog.tapConfirm();
         QCOMPARE(deletes, 1);
         QVERIFY(!dialog.isOpen());
@@ -274,16 +274,22 @@ private Q_SLOTS:
         QVERIFY(!dialog.shown());   // neither title nor message: nothing to draw
     }
 
+    // Each value announces its own change, and only when it changes.
     void loadingTexts()
     {
         auto &loading = LoadingOverlayController::instance();
+        loading.showLoading(false);
+        testsupport::PropertyChanges changes(loading);
         loading.showLoading(true);
         QVERIFY(loading.loadingVisible());
         QCOMPARE(loading.loadingText(), QStringLiteral("Loading..."));
+        QCOMPARE(changes.take(), QStringList{"loadingVisible"});
         loading.showLoading(true, QStringLiteral("Downloading movies..."));
         QCOMPARE(loading.loadingText(), QStringLiteral("Downloading movies..."));
+        QCOMPARE(changes.take(), QStringList{"loadingText"});
         loading.showLoading(false);
         QVERIFY(!loading.loadingVisible());
+        QCOMPARE(changes.take(), (QStringList{"loadingVisible", "loadingText"}));
     }
 
     // Before the overlay layer exists the catalogue's hooks only log; afterwards they show.

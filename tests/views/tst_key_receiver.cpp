@@ -1,6 +1,6 @@
 #include "support/test_registry.h"
 
-#include "views/key_handler_set.h"
+#include "views/key_receiver.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -10,69 +10,99 @@
 
 using namespace tarnovelle;
 
-class KeyHandlerSetTest : public QObject {
+namespace {
+
+// Takes down with its step and answers whether the step was more than 2; back fails.
+class StepReceiver : public QObject, public KeyReceiver {
+public:
+    int seen = 0;
+    QCoro::Task<bool> keyDown(int step) override
+    {
+        seen = step;
+        co_return step > 2;
+    }
+    QCoro::Task<bool> keyBack() override
+    {
+        throw std::runtime_error("broken");
+        co_return true;
+    }
+};
+
+// Select waits a moment before it is done, checking it still lives.
+class SlowReceiver : public QObject, public KeyReceiver {
+public:
+    bool *finished = nullptr;
+    QCoro::Task<bool> keySelect() override
+    {
+        QPointer<SlowReceiver> self(this);
+        bool *done = finished;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1);
+        co_await timer;
+        *done = true;
+        co_return bool(self);
+    }
+};
+
+} // namespace
+
+class KeyReceiverTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void emptySlotIsHarmless_data()
+    void keyNotTakenIsNotHandled_data()
     {
         QTest::addColumn<int>("slot");
         for (int s = 0; s <= int(KeySlot::Refocus); ++s)
             QTest::newRow(QByteArray::number(s).constData()) << s;
     }
-    void emptySlotIsHarmless()
+    void keyNotTakenIsNotHandled()
     {
         QFETCH(int, slot);
-        KeyHandlerSet keys;
-        QVERIFY(!keys.isSet(KeySlot(slot)));
-        QCOMPARE(QCoro::waitFor(keys.invoke(KeySlot(slot), 3)), false);
-        keys.fillEmptyWithNoop();
-        QVERIFY(keys.isSet(KeySlot(slot)));
-        QCOMPARE(QCoro::waitFor(keys.invoke(KeySlot(slot), 3)), true);
+        StepReceiver receiver;
+        if (KeySlot(slot) != KeySlot::Down && KeySlot(slot) != KeySlot::Back)
+            QCOMPARE(QCoro::waitFor(sendKey(&receiver, KeySlot(slot), 3)), false);
+        QCOMPARE(QCoro::waitFor(sendKey(nullptr, KeySlot(slot), 3)), false);
     }
 
     void passesStepAndAnswer()
     {
-        KeyHandlerSet keys;
-        int seen = 0;
-        keys.onDown = [&seen](int step) -> QCoro::Task<bool> {
-            seen = step;
-            co_return step > 2;
-        };
-        QCOMPARE(QCoro::waitFor(keys.invoke(KeySlot::Down, 6)), true);
-        QCOMPARE(seen, 6);
-        QCOMPARE(QCoro::waitFor(keys.invoke(KeySlot::Down, 1)), false);
-        QCOMPARE(seen, 1);
+        StepReceiver receiver;
+        QCOMPARE(QCoro::waitFor(sendKey(&receiver, KeySlot::Down, 6)), true);
+        QCOMPARE(receiver.seen, 6);
+        QCOMPARE(QCoro::waitFor(sendKey(&receiver, KeySlot::Down, 1)), false);
+        QCOMPARE(receiver.seen, 1);
     }
 
-    void failingHandlerCompletesFalse()
+    void failingReceiverCompletesFalse()
     {
-        KeyHandlerSet keys;
-        keys.onBack = []() -> QCoro::Task<bool> {
-            throw std::runtime_error("broken");
-            co_return true;
-        };
-        QCOMPARE(QCoro::waitFor(keys.invoke(KeySlot::Back)), false);
+        StepReceiver receiver;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the key back failed: broken"));
+        QCOMPARE(QCoro::waitFor(sendKey(&receiver, KeySlot::Back)), false);
     }
 
-    // A handler that refills its own slot while it is still running must not lose its captures.
-    void refillDuringHandlerIsSafe()
+    // The page's keys follow their receiver: once it is gone they go nowhere, and a receiver
+    // removed while its key is still running finishes safely.
+    void pageKeysGuardTheReceiver()
     {
-        KeyHandlerSet keys;
-        QString log;
-        const QString name = QStringLiteral("first");
-        keys.onSelect = [&keys, &log, name](int) -> QCoro::Task<bool> {
-            keys.onSelect = noopKeyHandler;
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(1);
-            co_await timer;
-            log = name;
-            co_return true;
-        };
-        QCOMPARE(QCoro::waitFor(keys.invoke(KeySlot::Select)), true);
-        QCOMPARE(log, QStringLiteral("first"));
+        PageKeys keys;
+        auto *receiver = new StepReceiver;
+        keys.setReceiver(receiver);
+        QCOMPARE(QCoro::waitFor(keys.send(KeySlot::Down, 4)), true);
+        delete receiver;
+        QCOMPARE(keys.receiver(), nullptr);
+        QCOMPARE(QCoro::waitFor(keys.send(KeySlot::Down, 4)), false);
+
+        bool finished = false;
+        auto *slow = new SlowReceiver;
+        slow->finished = &finished;
+        keys.setReceiver(slow);
+        auto pending = keys.send(KeySlot::Select);
+        QTimer::singleShot(0, [slow] { delete slow; });
+        QCOMPARE(QCoro::waitFor(std::move(pending)), false);
+        QVERIFY(finished);
     }
 };
 
-TARNOVELLE_TEST(KeyHandlerSetTest)
-#include "tst_key_handler_set.moc"
+TARNOVELLE_TEST(KeyReceiverTest)
+#include "tst_key_receiver.moc"

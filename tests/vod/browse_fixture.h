@@ -105,7 +105,7 @@ struct BrowseFixture {
     {
         return *qobject_cast<CatalogBrowseScreenState *>(root.navigator()->currentPage()->screen());
     }
-    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(root.pageKeyHandlers().invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(root.pageKeys()->send(slot, step)); }
     void pressTimes(KeySlot slot, int times)
     {
         for (int i = 0; i < times; ++i)

@@ -48,8 +48,9 @@ struct PanelFixture {
             co_return metadata.value(title);
         };
         panel = std::make_unique<CatalogSearchPanelState>(
-            &playlists, keys, series, [this](PlaylistPtr p, CatalogItemPtr item) { chosen << p->account.list_id + ":" + item->name; },
+            &playlists, series, [this](PlaylistPtr p, CatalogItemPtr item) { chosen << p->account.list_id + ":" + item->name; },
             [this] { ++backs; }, services);
+        keys.setReceiver(panel.get());
         panel->setActive(true);
         QTRY_COMPARE(panel->selectedPosition(), -1);
     }
@@ -59,10 +60,10 @@ struct PanelFixture {
         panel->queryTextChanged(text);
         QTRY_VERIFY(!panel->searchPending());
     }
-    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.invoke(slot, step)); }
+    bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
 
     std::vector<PlaylistPtr> playlists;
-    KeyHandlerSet keys;
+    PageKeys keys;
     QStringList searches;
     QStringList lookups;
     QStringList chosen;

@@ -235,11 +235,11 @@ private Q_SLOTS:
         QCOMPARE(arguments.value("tmdbTitle").toString(), QStringLiteral("Interstellar"));
 
         // The player takes the keys; closing it gives them back and shows the new fraction.
-        page.keys.clear();
+        page.keys.setReceiver(nullptr);
         page.movie->continueToWatch = 0.35;
         QSignalSpy changed(page.state.get(), &MovieDetailsScreenState::watchedFractionChanged);
         page.nav.pop();
-        QVERIFY(page.keys.isSet(KeySlot::Select));
+        QVERIFY(page.keys.receiver() == page.state.get());
         QVERIFY(changed.count() >= 1);
         QCOMPARE(page.state->watchedFraction(), 0.35);
     }

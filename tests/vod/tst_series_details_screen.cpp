@@ -266,11 +266,11 @@ private Q_SLOTS:
         QCOMPARE(arguments.value("tmdbTitle").toString(), QStringLiteral("Sea House"));
 
         // The player watched season 2, episode 2, and closes.
-        page.keys.clear();
+        page.keys.setReceiver(nullptr);
         page.series->lastSeasonWatched = 2;
         page.series->lastEpisodeWatched = 2;
         page.nav.pop();
-        QVERIFY(page.keys.isSet(KeySlot::Up));
+        QVERIFY(page.keys.receiver() == page.state.get());
         QCOMPARE(page.state->title(), QStringLiteral("Chapter 2"));
         QCOMPARE(page.state->infoLine(), QStringLiteral("Sea House  • S2 E2  • 2019-03-02"));
         QCOMPARE(page.state->overview(), QStringLiteral("Season 2, chapter 2."));

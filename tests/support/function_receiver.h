@@ -1,0 +1,32 @@
+#pragma once
+
+#include "views/key_receiver.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace testsupport {
+
+// A key receiver for tests: every key goes to one replaceable function (select and long select
+// with step 1); without it a key is not taken.
+struct FunctionReceiver : QObject, tarnovelle::KeyReceiver {
+    using KeySlot = tarnovelle::KeySlot;
+    std::function<QCoro::Task<bool>(KeySlot, int)> onKey;
+
+    QCoro::Task<bool> keyUp(int step) override { return take(KeySlot::Up, step); }
+    QCoro::Task<bool> keyDown(int step) override { return take(KeySlot::Down, step); }
+    QCoro::Task<bool> keyLeft(int step) override { return take(KeySlot::Left, step); }
+    QCoro::Task<bool> keyRight(int step) override { return take(KeySlot::Right, step); }
+    QCoro::Task<bool> keySelect() override { return take(KeySlot::Select, 1); }
+    QCoro::Task<bool> keyLongSelect() override { return take(KeySlot::LongSelect, 1); }
+    QCoro::Task<bool> keyBack() override { return take(KeySlot::Back, 1); }
+    QCoro::Task<bool> take(KeySlot slot, int step)
+    {
+        if (onKey)
+            return onKey(slot, step);
+        return KeyReceiver::refocus();   // not taken
+    }
+};
+
+} // namespace testsupport
