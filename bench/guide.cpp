@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <cstdio>
 #include <ctime>
@@ -85,31 +86,56 @@ int main(int argc, char *argv[])
     }
     scene.settle(300);
 
-    // Choosing the category: the rows in view are made and drawn.
-    int frames = 0;
-    QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
-    // Where the first choice's time goes: the choice itself on the interface thread (the rows
-    // and cells made), the wait until the scene graph starts its frame (polish), the frame's
-    // sync and render, and its swap.
-    double syncStartMs = -1;
-    double renderedMs = -1;
+    // Choosing a category: the rows in view are made and drawn. The rows count as drawn with
+    // the first frame whose sync began after the choice (a frame already on its way when the
+    // choice was made shows the old rows), and the time is split where it goes: the choice
+    // itself on the interface thread (the rows and cells made), the wait until that frame's
+    // sync, its sync and render, and its swap.
+    std::atomic<int> frames = 0;
+    QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, &scene.window(), [&frames] { ++frames; },
+                     Qt::DirectConnection);
+    struct Choice {
+        double updateMs = 0;
+        double syncStartMs = 0;
+        double renderedMs = 0;
+        double drawnMs = 0;
+    };
     QElapsedTimer chosen;
-    auto firstSync = QObject::connect(&scene.window(), &QQuickWindow::beforeSynchronizing, &scene.window(), [&] {
-        if (syncStartMs < 0)
-            syncStartMs = double(chosen.nsecsElapsed()) / 1e6;
-    }, Qt::DirectConnection);
-    auto firstRender = QObject::connect(&scene.window(), &QQuickWindow::afterRendering, &scene.window(), [&] {
-        if (renderedMs < 0)
-            renderedMs = double(chosen.nsecsElapsed()) / 1e6;
-    }, Qt::DirectConnection);
-    chosen.start();
-    grid.update(channels, playlist, nullptr);
-    const double updateMs = double(chosen.nsecsElapsed()) / 1e6;
-    const int framesBefore = frames;
-    scene.waitUntil([&] { return frames > framesBefore; }, 10000);
-    const double firstRowsMs = double(chosen.nsecsElapsed()) / 1e6;
-    QObject::disconnect(firstSync);
-    QObject::disconnect(firstRender);
+    auto choose = [&](const std::vector<ChannelPtr> &category) {
+        // Written on the render thread, read here once the frame has been swapped.
+        std::atomic<bool> chose = false;
+        std::atomic<double> syncStartMs = -1;
+        std::atomic<double> renderedMs = -1;
+        std::atomic<double> drawnMs = -1;
+        auto sinceChoice = [&] { return double(chosen.nsecsElapsed()) / 1e6; };
+        auto sync = QObject::connect(&scene.window(), &QQuickWindow::beforeSynchronizing, &scene.window(), [&] {
+            if (chose && syncStartMs < 0)
+                syncStartMs = sinceChoice();
+        }, Qt::DirectConnection);
+        auto render = QObject::connect(&scene.window(), &QQuickWindow::afterRendering, &scene.window(), [&] {
+            if (syncStartMs >= 0 && renderedMs < 0)
+                renderedMs = sinceChoice();
+        }, Qt::DirectConnection);
+        auto swap = QObject::connect(&scene.window(), &QQuickWindow::frameSwapped, &scene.window(), [&] {
+            if (renderedMs >= 0 && drawnMs < 0)
+                drawnMs = sinceChoice();
+        }, Qt::DirectConnection);
+        chosen.restart();
+        grid.update(category, playlist, nullptr);
+        Choice choice;
+        choice.updateMs = sinceChoice();
+        chose = true;
+        scene.window().update();
+        scene.waitUntil([&] { return drawnMs >= 0; }, 10000);
+        QObject::disconnect(sync);
+        QObject::disconnect(render);
+        QObject::disconnect(swap);
+        choice.syncStartMs = syncStartMs;
+        choice.renderedMs = renderedMs;
+        choice.drawnMs = drawnMs;
+        return choice;
+    };
+    const Choice first = choose(channels);
     const int ticksBefore = frames;
     scene.waitUntil([&] { return grid.epgReady() && frames > ticksBefore + 1; }, 20000);
     const double withEpgMs = double(chosen.nsecsElapsed()) / 1e6;
@@ -181,23 +207,22 @@ int main(int argc, char *argv[])
     // glyphs of the cells' texts), which the program has paid on its earlier screens.
     scene.settle(300);
     const std::vector<ChannelPtr> otherCategory = testsupport::sampleGuideChannels(channelCount, 6);
-    const int framesBeforeAgain = frames;
-    chosen.restart();
-    grid.update(otherCategory, playlist, nullptr);
-    scene.waitUntil([&] { return frames > framesBeforeAgain; }, 10000);
-    const double againMs = double(chosen.nsecsElapsed()) / 1e6;
+    const Choice again = choose(otherCategory);
 
     double maxMs = 0;
     for (double ms : frameMs)
         maxMs = std::max(maxMs, ms);
     std::printf("guide: %d channels, %zu programmes of one day, %d rows in view\n", channelCount, programmes, visibleRows);
-    std::printf("  category chosen -> first rows drawn:       %8.1f ms (target < 150 ms)%s\n", firstRowsMs,
-                firstRowsMs < 150 ? "" : "  MISSED");
-    std::printf("    of which the choice itself %.1f ms, until the frame's sync starts %.1f ms, sync and render %.1f ms, "
-                "swap %.1f ms\n",
-                updateMs, syncStartMs - updateMs, renderedMs - syncStartMs, firstRowsMs - renderedMs);
-    std::printf("  another category chosen -> first rows drawn: %6.1f ms (target < 150 ms)%s\n", againMs,
-                againMs < 150 ? "" : "  MISSED");
+    auto printChoice = [](const char *label, const Choice &choice) {
+        std::printf("  %s -> first rows drawn: %8.1f ms (target < 150 ms)%s\n", label, choice.drawnMs,
+                    choice.drawnMs < 150 ? "" : "  MISSED");
+        std::printf("    of which the choice itself %.1f ms, until the frame's sync starts %.1f ms, sync and render %.1f ms, "
+                    "swap %.1f ms\n",
+                    choice.updateMs, choice.syncStartMs - choice.updateMs, choice.renderedMs - choice.syncStartMs,
+                    choice.drawnMs - choice.renderedMs);
+    };
+    printChoice("category chosen in a fresh window", first);
+    printChoice("another category chosen", again);
     std::printf("  category chosen -> rows with programmes:   %8.1f ms (includes the 300 ms start of the download)\n",
                 withEpgMs);
     std::printf("  sideways scroll across the day: %zu frames, p95 %.2f ms, max %.2f ms, mean %.2f ms\n",

@@ -111,6 +111,8 @@ Item {
     Connections {
         target: root.grid
         function onScrollToRowRequested(row, durationMs) { rows.scrollToRow(row, durationMs) }
+        // Other channels start at the top, as a new list does, though the rows are kept.
+        function onChannelsChanged() { rowScroll.stop(); rows.positionViewAtBeginning() }
     }
 
     Component.onCompleted: Qt.callLater(root.grid.viewReady) // qmllint disable type

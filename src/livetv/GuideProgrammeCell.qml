@@ -39,14 +39,14 @@ Item {
         color: hover.hovered ? Theme.hoverColour : root.now ? Theme.surfaceColour : Theme.backgroundColour
         border.width: Theme.scaled(2)
         property real lit: root.focused ? 1 : 0
-        Behavior on lit { NumberAnimation { duration: 200 } }
+        Behavior on lit { enabled: !root.row.rebinding; NumberAnimation { duration: 200 } }
         border.color: Qt.tint(Theme.surfaceColour, Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, lit))
     }
 
     Column {
         id: texts
         x: 8 + root.titleInset
-        Behavior on x { NumberAnimation { duration: 200 } }
+        Behavior on x { enabled: !root.row.rebinding; NumberAnimation { duration: 200 } }
         width: Math.max(0, root.width - x - (root.clock ? 12 * root.u + 8 * root.u : 8))
         anchors.verticalCenter: parent.verticalCenter
         GuideCellText { width: parent.width; text: root.title }

@@ -58,6 +58,7 @@ void GuideChannelRowState::start()
         if (m_focused && m_grid && !m_grid->guideTimeline()->programmes.empty())
             updateRowFocus(true, GuideDayDirection::None);
     });
+    connect(m_grid, &GuideGridState::channelsChanged, this, &GuideChannelRowState::followChannel);
     connect(m_grid->linkedGroup(), &LinkedScrollGroup::offsetChanged, this, &GuideChannelRowState::followOffset);
     connect(m_grid->linkedGroup(), &LinkedScrollGroup::maxOffsetChanged, this, &GuideChannelRowState::followOffset);
     connect(m_grid, &GuideGridState::dayStartChanged, this, [this](int direction) {
@@ -66,6 +67,23 @@ void GuideChannelRowState::start()
             updateRowFocus(true, GuideDayDirection(direction));
     });
 
+    rebuildTimeline();
+    updateRowFocus(m_grid->focusedRow() == m_index, GuideDayDirection::None);
+}
+
+void GuideChannelRowState::followChannel()
+{
+    const ChannelPtr channel = m_grid ? m_grid->channelAt(m_index) : nullptr;
+    if (!channel)
+        return;   // the row goes with the channels it showed
+    if (channel == m_channel) {
+        Q_EMIT channelChanged();   // whether it is the last row may have changed
+        return;
+    }
+    // The row now shows another channel: as a row made for it would, from its own programmes.
+    m_channel = channel;
+    m_lastFocusEvent.reset();
+    Q_EMIT channelChanged();
     rebuildTimeline();
     updateRowFocus(m_grid->focusedRow() == m_index, GuideDayDirection::None);
 }
@@ -94,7 +112,11 @@ void GuideChannelRowState::rebuildTimeline()
     options.archiveDays = m_channel->tv_archive_duration;
     const EpgTimeline timeline = buildChannelTimeline(*m_grid->guideTimeline(), true, m_channel->epg_channel_id,
                                                       m_channel->shift, options);
+    m_rebinding = true;
+    Q_EMIT rebindingChanged();
     m_model.setProgrammes(timeline.programmes, m_grid->dayStart());
+    m_rebinding = false;
+    Q_EMIT rebindingChanged();
     followOffset();
 }
 

@@ -20,8 +20,9 @@ namespace tarnovelle {
 
 // One channel row of the guide: the channel's programmes of the selected day, built from the
 // grid's timeline, and which of them has the focus. Made by the row's view with its grid and
-// index; it follows the grid's focus announcements and timeline changes, and repaints only
-// when its own cells or highlight change.
+// index; it follows the grid's focus announcements, channel list and timeline changes (a row
+// kept across a category change shows the channel now at its index), and repaints only when
+// its own cells or highlight change.
 class GuideChannelRowState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +35,9 @@ class GuideChannelRowState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool focused READ focused NOTIFY focusChanged)
     Q_PROPERTY(int focusedProgramme READ focusedProgramme NOTIFY focusChanged)
     Q_PROPERTY(QAbstractItemModel *programmes READ programmes CONSTANT)
+    // True while the row's cells take on other programmes (its timeline was rebuilt): the cells
+    // show them at once, as cells made for them would, rather than animating to them.
+    Q_PROPERTY(bool rebinding READ rebinding NOTIFY rebindingChanged)
 
 public:
     explicit GuideChannelRowState(QObject *parent = nullptr);
@@ -49,6 +53,7 @@ public:
     bool last() const;
     bool focused() const { return m_focused; }
     int focusedProgramme() const { return m_focusedProgramme; }
+    bool rebinding() const { return m_rebinding; }
     QAbstractItemModel *programmes() { return &m_model; }
     const EpgProgrammeList &rowProgrammes() const { return m_model.programmes(); }
     ChannelPtr channel() const { return m_channel; }
@@ -67,6 +72,7 @@ public:
 Q_SIGNALS:
     void channelChanged();
     void focusChanged();
+    void rebindingChanged();
 
 private:
     using StepRule = GuideStep (*)(const EpgProgrammeList &, int, const QDateTime &, const QDateTime &);
@@ -74,6 +80,7 @@ private:
     void start();
     // Moves the focus along the row by the rule; at the day's edge the grid changes the day.
     QCoro::Task<bool> takeGuideStep(StepRule rule);
+    void followChannel();
     void rebuildTimeline();
     void followOffset();
     void focusProgramme(int programme);
@@ -88,6 +95,7 @@ private:
     int m_focusedProgramme = 0;
     bool m_declared = false;
     bool m_started = false;
+    bool m_rebinding = false;
 };
 
 } // namespace tarnovelle

@@ -37,12 +37,8 @@ void GuideProgrammeModel::setProgrammes(const EpgProgrammeList &programmes, cons
 {
     if (dayStart == m_dayStart && sameCells(programmes, m_programmes))
         return;
-    beginResetModel();
-    m_first = m_last = 0;
-    m_programmes = programmes;
-    m_dayStart = dayStart;
-    m_cells.clear();
-    m_cells.reserve(programmes.size());
+    std::vector<Cell> cells;
+    cells.reserve(programmes.size());
     const QDateTime now = Clock::instance().now();
     const double dayUnits = guideDayUnits(dayStart);
     for (const EpgProgramme &p : programmes) {
@@ -59,14 +55,45 @@ void GuideProgrammeModel::setProgrammes(const EpgProgrammeList &programmes, cons
         cell.now = p.start < now && p.stop > now;
         cell.drawn = isGuideCellDrawn(leftUnits, widthUnits, dayUnits);
         cell.clock = p.catchupAvailable && cell.width > clockMinWidthPx;
-        m_cells.push_back(std::move(cell));
+        cells.push_back(std::move(cell));
     }
     // Cells of the stretch shown so far; the rest arrive as it moves.
+    int first = 0;
+    int last = 0;
     if (m_shownTo >= m_shownFrom) {
-        for (m_first = 0; m_first < int(m_cells.size()) && cellEnd(m_cells[size_t(m_first)]) < m_shownFrom; ++m_first) {}
-        for (m_last = m_first; m_last < int(m_cells.size()) && m_cells[size_t(m_last)].left <= m_shownTo; ++m_last) {}
+        for (; first < int(cells.size()) && cellEnd(cells[size_t(first)]) < m_shownFrom; ++first) {}
+        for (last = first; last < int(cells.size()) && cells[size_t(last)].left <= m_shownTo; ++last) {}
     }
-    endResetModel();
+    auto take = [&] {
+        m_programmes = programmes;
+        m_dayStart = dayStart;
+        m_cells = std::move(cells);
+        m_first = first;
+        m_last = last;
+    };
+    const int shown = m_last - m_first;
+    const int showing = last - first;
+    if (shown == 0 || showing == 0) {
+        beginResetModel();
+        take();
+        endResetModel();
+        return;
+    }
+    // The cells already made show the new programmes in place (another channel, another day,
+    // programmes that came): the view rebinds them instead of making them again, and makes or
+    // drops only the difference at the end.
+    if (showing < shown) {
+        beginRemoveRows({}, showing, shown - 1);
+        take();
+        endRemoveRows();
+    } else if (showing > shown) {
+        beginInsertRows({}, shown, showing - 1);
+        take();
+        endInsertRows();
+    } else {
+        take();
+    }
+    Q_EMIT dataChanged(index(0), index(std::min(shown, showing) - 1));
 }
 
 void GuideProgrammeModel::showStretch(double needFrom, double needTo, double margin)

@@ -16,6 +16,7 @@
 
 #include <QLocale>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -442,6 +443,34 @@ private Q_SLOTS:
         open({channel(1, QStringLiteral("a"))});
         QCOMPARE(m_grid->hourLabels().at(20), QStringLiteral("8:00 PM"));
         QCOMPARE(m_grid->nowLabel(), QStringLiteral("8:00 PM"));
+    }
+
+    // Another category keeps the rows made: each shows the channel now at its index with that
+    // channel's programmes, the focus on the first row as in a new list; the new category's
+    // EPG is downloaded.
+    void rowsShowAnotherCategoryInPlace()
+    {
+        m_panelProgrammes = {programme(QStringLiteral("a"), at(today, 19, 30), 60, QStringLiteral("Old film")),
+                             programme(QStringLiteral("x"), at(today, 19, 45), 30, QStringLiteral("New film"))};
+        open({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b")), channel(3, QStringLiteral("c"))});
+        QTRY_VERIFY(firstBatchAnswered());
+        QTRY_COMPARE(focusedTitle(0), QStringLiteral("Old film"));
+        QVERIFY(press(KeySlot::Down));
+        QTRY_VERIFY(row(1).focused());
+        QSignalSpy renamed(&row(0), &GuideChannelRowState::channelChanged);
+        m_grid->update({channel(8, QStringLiteral("x"), 0, 9), channel(9, QStringLiteral("y"), 0, 9)},
+                       m_grid->playlist(), nullptr);
+        QCOMPARE(renamed.size(), 1);
+        QCOMPARE(row(0).channelName(), QStringLiteral("Channel 8"));
+        QCOMPARE(row(1).channelName(), QStringLiteral("Channel 9"));
+        QVERIFY(row(1).last());
+        QCOMPARE(m_grid->focusedRow(), 0);
+        QVERIFY(row(0).focused());
+        QVERIFY(!row(1).focused());
+        QTRY_COMPARE(m_requests.last().ids, (QStringList{"x", "y"}));
+        QTRY_COMPARE(focusedTitle(0), QStringLiteral("New film"));
+        for (const EpgProgramme &p : row(1).rowProgrammes())
+            QVERIFY(p.dummy);
     }
 
     // From an empty category to one with channels: that category's EPG is downloaded.

@@ -71,19 +71,63 @@ private Q_SLOTS:
         QCOMPARE(shownProgrammes(model).first(), 38);
         QCOMPARE(shownProgrammes(model).last(), 45);
 
-        // The same programmes again (a batch for other channels): no reset.
+        // The same programmes again (a batch for other channels): nothing changes.
         int resets = 0;
+        int changes = 0;
         connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
         model.setProgrammes(halfHours(), dayStart);
-        QCOMPARE(resets, 0);
-        // New programmes keep the stretch.
+        QCOMPARE(resets + changes, 0);
+        // New programmes keep the stretch and its cells, which show them in place.
         EpgProgrammeList changed = halfHours();
         changed[40].title = QStringLiteral("Changed");
         model.setProgrammes(changed, dayStart);
-        QCOMPARE(resets, 1);
+        QCOMPARE(resets, 0);
+        QCOMPARE(changes, 1);
         QCOMPARE(shownProgrammes(model).first(), 38);
         QCOMPARE(model.data(model.index(2), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("Changed"));
         QVERIFY(model.data(model.index(2), GuideProgrammeModel::DrawnRole).toBool());
+    }
+
+    // Another row's programmes in the same stretch (a category or day change): the cells made
+    // stay, those beyond the new count go and missing ones are added at the end.
+    void otherProgrammesRebindTheCells_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("expectedCount");
+        QTest::newRow("fewer, longer programmes") << 120 << 2;
+        QTest::newRow("as many") << 30 << 5;
+        QTest::newRow("more, shorter programmes") << 15 << 10;
+    }
+    void otherProgrammesRebindTheCells()
+    {
+        QFETCH(int, minutes);
+        QFETCH(int, expectedCount);
+        testsupport::FakeClock clock(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
+        GuideProgrammeModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QDateTime dayStart = guideDayStart(day);
+        model.setProgrammes(halfHours(), dayStart);
+        model.showStretch(0, 1000, 0);
+        QCOMPARE(model.rowCount(), 5);
+        int resets = 0;
+        connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        EpgProgrammeList other;
+        for (QDateTime t(day, QTime(0, 0), QTimeZone::utc()); t.date() == day; t = t.addSecs(minutes * 60)) {
+            EpgProgramme p;
+            p.id = QStringLiteral("b");
+            p.title = QStringLiteral("Other at %1").arg(t.time().toString(QStringLiteral("HH:mm")));
+            p.start = t;
+            p.stop = t.addSecs(minutes * 60);
+            other.push_back(p);
+        }
+        model.setProgrammes(other, dayStart);
+        QCOMPARE(resets, 0);
+        QCOMPARE(model.rowCount(), expectedCount);
+        QCOMPARE(shownProgrammes(model).first(), 0);
+        QCOMPARE(model.data(model.index(1), GuideProgrammeModel::TitleRole).toString(),
+                 QStringLiteral("Other at ") + QTime(0, 0).addSecs(minutes * 60).toString(QStringLiteral("HH:mm")));
+        QVERIFY(qAbs(model.data(model.index(1), GuideProgrammeModel::LeftRole).toDouble() - minutes * 300.0 / 60 * guideUnitPx) < 0.01);
     }
 };
 
