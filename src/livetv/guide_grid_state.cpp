@@ -53,28 +53,9 @@ QDate localDate(const QDateTime &time)
 
 void GuideChannelListModel::setChannels(std::vector<ChannelPtr> channels)
 {
-    const int shown = int(m_channels.size());
-    const int showing = int(channels.size());
-    if (shown == 0 || showing == 0) {
-        beginResetModel();
-        m_channels = std::move(channels);
-        endResetModel();
-        return;
-    }
     // The rows the view has made show the new channels in place (each row's state follows the
     // grid's channelsChanged): making them again is most of what a category change costs.
-    if (showing < shown) {
-        beginRemoveRows({}, showing, shown - 1);
-        m_channels = std::move(channels);
-        endRemoveRows();
-    } else if (showing > shown) {
-        beginInsertRows({}, shown, showing - 1);
-        m_channels = std::move(channels);
-        endInsertRows();
-    } else {
-        m_channels = std::move(channels);
-    }
-    Q_EMIT dataChanged(index(0), index(std::min(shown, showing) - 1));
+    replaceRows(int(m_channels.size()), int(channels.size()), [&] { m_channels = std::move(channels); });
 }
 
 int GuideChannelListModel::rowCount(const QModelIndex &parent) const

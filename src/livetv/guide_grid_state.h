@@ -7,6 +7,7 @@
 #include "livetv/guide_focus.h"
 #include "livetv/linked_scroll_group.h"
 #include "livetv/programme_details_state.h"
+#include "livetv/rebinding_list_model.h"
 #include "views/key_receiver.h"
 
 #include <QAbstractListModel>
@@ -38,10 +39,10 @@ struct GuideGridServices {
 };
 
 // The channels of the grid for its vertical list; each row draws itself from its own state.
-class GuideChannelListModel : public QAbstractListModel {
+class GuideChannelListModel : public RebindingListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using RebindingListModel::RebindingListModel;
     void setChannels(std::vector<ChannelPtr> channels);
     const std::vector<ChannelPtr> &channels() const { return m_channels; }
     int rowCount(const QModelIndex &parent = {}) const override;

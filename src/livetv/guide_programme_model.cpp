@@ -64,36 +64,15 @@ void GuideProgrammeModel::setProgrammes(const EpgProgrammeList &programmes, cons
         for (; first < int(cells.size()) && cellEnd(cells[size_t(first)]) < m_shownFrom; ++first) {}
         for (last = first; last < int(cells.size()) && cells[size_t(last)].left <= m_shownTo; ++last) {}
     }
-    auto take = [&] {
+    // The cells already made show the new programmes in place (another channel, another day,
+    // programmes that came).
+    replaceRows(m_last - m_first, last - first, [&] {
         m_programmes = programmes;
         m_dayStart = dayStart;
         m_cells = std::move(cells);
         m_first = first;
         m_last = last;
-    };
-    const int shown = m_last - m_first;
-    const int showing = last - first;
-    if (shown == 0 || showing == 0) {
-        beginResetModel();
-        take();
-        endResetModel();
-        return;
-    }
-    // The cells already made show the new programmes in place (another channel, another day,
-    // programmes that came): the view rebinds them instead of making them again, and makes or
-    // drops only the difference at the end.
-    if (showing < shown) {
-        beginRemoveRows({}, showing, shown - 1);
-        take();
-        endRemoveRows();
-    } else if (showing > shown) {
-        beginInsertRows({}, shown, showing - 1);
-        take();
-        endInsertRows();
-    } else {
-        take();
-    }
-    Q_EMIT dataChanged(index(0), index(std::min(shown, showing) - 1));
+    });
 }
 
 void GuideProgrammeModel::showStretch(double needFrom, double needTo, double margin)

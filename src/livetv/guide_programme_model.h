@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalog/epg_programme.h"
+#include "livetv/rebinding_list_model.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 
 namespace tarnovelle {
@@ -10,7 +10,7 @@ namespace tarnovelle {
 // The programme cells of one guide row: what each cell draws and where, in pixels. Only the
 // cells near the visible stretch of the day are rows of the model, so a row makes a handful of
 // cells, not the whole day's, and sideways scrolling adds and drops a few at its ends.
-class GuideProgrammeModel : public QAbstractListModel {
+class GuideProgrammeModel : public RebindingListModel {
     Q_OBJECT
 public:
     enum Role {
@@ -25,9 +25,10 @@ public:
         ProgrammeRole,   // index among all the row's programmes
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using RebindingListModel::RebindingListModel;
 
-    // Replaces the cells; a list equal to the shown one changes nothing (no repaint).
+    // Replaces the cells, in the rows made already; a list equal to the shown one changes
+    // nothing (no repaint).
     void setProgrammes(const EpgProgrammeList &programmes, const QDateTime &dayStart);
     const EpgProgrammeList &programmes() const { return m_programmes; }
     // Keeps the cells that meet the stretch from `fromPx` to `toPx` (pixels from the day's start)
