@@ -154,10 +154,18 @@ int main(int argc, char *argv[])
         // The interface thread's own work per frame (its processor time, so a machine busy with
         // others' work does not count): the scroll step, the cells it makes, polish and sync.
         std::vector<double> interfaceMs;
+        // The whole program's processor time per frame (every thread, the software renderer's
+        // included): what the machine spends on a frame, however long others' work makes it wait.
+        std::vector<double> processMs;
     };
     auto threadCpuMs = [] {
         timespec now {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    auto processCpuMs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     };
     auto runFrames = [&](bool still) {
@@ -165,6 +173,7 @@ int main(int argc, char *argv[])
         QElapsedTimer frameTimer;
         QElapsedTimer sceneTimer;
         double cpuAtSwap = -1;
+        double processAtSwap = -1;
         bool scrolling = true;
         const qreal end = grid.linkedGroup()->maxOffset();
         grid.linkedGroup()->jumpTo(0);
@@ -184,6 +193,10 @@ int main(int argc, char *argv[])
             if (cpuAtSwap >= 0)
                 figures.interfaceMs.push_back(cpu - cpuAtSwap);
             cpuAtSwap = cpu;
+            const double process = processCpuMs();
+            if (processAtSwap >= 0)
+                figures.processMs.push_back(process - processAtSwap);
+            processAtSwap = process;
             if (grid.linkedGroup()->offset() >= end || (still && figures.frameMs.size() >= 120)) {
                 scrolling = false;
                 return;
@@ -254,5 +267,14 @@ int main(int argc, char *argv[])
     std::printf("    of which the scene graph's sync and render beyond the still window's: p95 %.2f ms (still: p95 %.2f ms)\n",
                 std::max(0.0, percentile(scroll.sceneMs, 0.95) - percentile(baseline.sceneMs, 0.5)),
                 percentile(baseline.sceneMs, 0.95));
+    const double stillProcess = percentile(baseline.processMs, 0.5);
+    std::vector<double> ownProcessMs;
+    for (double ms : scroll.processMs)
+        ownProcessMs.push_back(std::max(0.0, ms - stillProcess));
+    std::printf("    the program's processor time per frame (every thread) beyond the still window's median (%.2f ms): "
+                "p95 %.2f ms, mean %.2f ms\n",
+                stillProcess, percentile(ownProcessMs, 0.95),
+                ownProcessMs.empty() ? 0.0
+                                     : std::accumulate(ownProcessMs.begin(), ownProcessMs.end(), 0.0) / double(ownProcessMs.size()));
     return 0;
 }
