@@ -51,6 +51,9 @@ function(tarnovelle_library target)
       endif()
     endforeach()
     set_target_properties(${target} PROPERTIES TARNOVELLE_QML_URI ${ARG_URI})
+    # The views are compiled when the program is built (qmlcachegen), so a page opens without
+    # compiling its QML first: live TV's first rows after the first sign-in came 0.3-0.4 s later
+    # with the views compiled at run time.
     qt_add_qml_module(${target}
       URI ${ARG_URI}
       OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
@@ -58,8 +61,7 @@ function(tarnovelle_library target)
       DEPENDENCIES ${module_deps}
       RESOURCE_PREFIX /
       QML_FILES ${qml_files}
-      RESOURCES ${ARG_RESOURCES}
-      NO_CACHEGEN)
+      RESOURCES ${ARG_RESOURCES})
     string(REPLACE "." "_" plugin_class "${ARG_URI}")
     set_property(GLOBAL APPEND PROPERTY TARNOVELLE_QML_PLUGINS "${target}plugin|${plugin_class}Plugin")
   endif()

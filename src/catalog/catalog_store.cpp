@@ -1,4 +1,5 @@
 #include "catalog/catalog_store.h"
+#include "catalog/store_cache.h"
 
 #include "catalog/item_columns.h"
 #include "catalog/json_text.h"
@@ -245,9 +246,7 @@ QCoro::Task<void> configureStoreConnection(CatalogDatabase &db)
     co_await db.execute("PRAGMA journal_mode = WAL");
     co_await db.execute("PRAGMA synchronous = NORMAL");
     co_await db.execute("PRAGMA wal_autocheckpoint = 10000");
-    // The screens' list pages read rows scattered over a large file: a page cache of up to
-    // 32 MB instead of 2 MB keeps them from reading most pages again on every page shown.
-    co_await db.execute("PRAGMA cache_size = -32768");
+    co_await db.execute("PRAGMA cache_size = -" + std::to_string(kReadingCacheKiB));
     co_await db.execute("PRAGMA temp_store = MEMORY");
 }
 

@@ -8,6 +8,7 @@
 #include "catalog/logging.h"
 #include "catalog/playlist_preference_ops.h"
 #include "catalog/sign_in.h"
+#include "catalog/store_cache.h"
 #include "core/app_hooks.h"
 #include "core/clock.h"
 #include "core/run_in_background.h"
@@ -292,6 +293,8 @@ QCoro::Task<bool> syncPlaylist(PlaylistPtr playlist, SyncOptions options)
 {
     ProgressOverlay overlay(options.showProgress);
     overlay.show("Downloading account info...");
+    bool cacheShrunk = false;
+    bool failed = false;
     try {
         if (!options.skipAccountInfo) {
             bool confirmed = false;
@@ -323,7 +326,10 @@ QCoro::Task<bool> syncPlaylist(PlaylistPtr playlist, SyncOptions options)
             co_await syncPlaylistPreferences(playlist);
         }
 
-        // Each type's answer and records are gone when its step returns.
+        // Each type's answer and records are gone when its step returns; the store's cache
+        // stays small while they are written.
+        co_await setStoreCacheSize(kWritingCacheKiB);
+        cacheShrunk = true;
         if (options.channels) {
             co_await syncContent(playlist, kChannelStep, overlay, options.showProgress);
             returnFreedMemory();
@@ -341,13 +347,22 @@ QCoro::Task<bool> syncPlaylist(PlaylistPtr playlist, SyncOptions options)
         co_await saveAccount(std::move(accountArgs));
     } catch (const std::exception &error) {
         qCWarning(lcCatalog).noquote() << "synchronisation of a playlist failed:" << redact(QString::fromUtf8(error.what()));
-        overlay.hide();
+        failed = true;
+    }
+    if (cacheShrunk) {
+        try {
+            co_await setStoreCacheSize(kReadingCacheKiB);
+        } catch (const std::exception &error) {
+            qCWarning(lcCatalog) << "the store's cache could not be set back:" << error.what();
+        }
+    }
+    overlay.hide();
+    if (failed) {
         MessageOptions message;
         message.message = QString::fromLatin1(kReadFailureMessage);
         showMessage(message);
         co_return false;
     }
-    overlay.hide();
     co_return true;
 }
 

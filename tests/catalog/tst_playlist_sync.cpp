@@ -14,6 +14,7 @@
 #include "catalog/playlist_preference_ops.h"
 #include "catalog/playlist_sync.h"
 #include "catalog/preferences_store.h"
+#include "catalog/store_cache.h"
 #include "catalog/store_queries.h"
 #include "core/app_config.h"
 #include "core/app_hooks.h"
@@ -162,6 +163,8 @@ private Q_SLOTS:
                  (QStringList{"Downloading account info...", "Downloading channels...", "Downloading movies...",
                               "Downloading TV series..."}));
         QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
+        // The store's cache, kept small while the download was written, is the reading one again.
+        QCOMPARE(storeCacheSize(), -kReadingCacheKiB);
 
         // A category page holds that category's movies in the order the panel served them.
         const qint64 shown = movies.categories[favourite];
@@ -296,6 +299,7 @@ private Q_SLOTS:
         QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
         QCOMPARE(m_messages, QStringList{"|Unknown error. Try later. #2"});
         QCOMPARE(m_store->count("channels"), qint64(3));   // what was done stays done
+        QCOMPARE(storeCacheSize(), -kReadingCacheKiB);
         QCOMPARE(m_panel->requestCount(QStringLiteral("get_series")), 0);
     }
 
@@ -358,6 +362,8 @@ private Q_SLOTS:
     }
 
 private:
+    qint64 storeCacheSize() { return m_store->query("PRAGMA cache_size").front()["cache_size"].get<qint64>(); }
+
     std::unique_ptr<PanelFixture> m_fixture;
     std::unique_ptr<CatalogueFixture> m_panel;
     std::unique_ptr<TempStore> m_store;
