@@ -50,10 +50,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
 
 using namespace tarnovelle;
 using benchsupport::monotonicNs;
@@ -108,6 +110,42 @@ struct Snapshot {
     double sqliteMb = 0;
 };
 Snapshot snapshot() { return {benchsupport::residentMemory(), sqlite3_memory_used() / 1048576.0}; }
+
+// The largest resident size while it runs, with what it was made of at that moment: sampled
+// every 10 ms on a thread of its own, since the interface thread may be held for a while.
+class PeakSampler {
+public:
+    explicit PeakSampler(qint64 originNs) : m_origin(originNs)
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                const Snapshot now = snapshot();
+                if (now.memory.totalMb > m_peak.memory.totalMb) {
+                    m_peak = now;
+                    m_peakMs = benchsupport::msSince(m_origin, monotonicNs());
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~PeakSampler() { stop(); }
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Valid once stopped.
+    const Snapshot &peak() const { return m_peak; }
+    double peakMs() const { return m_peakMs; }
+
+private:
+    qint64 m_origin;
+    std::atomic<bool> m_stop{false};
+    Snapshot m_peak;
+    double m_peakMs = -1;
+    std::thread m_thread;
+};
 
 // The windowless sync, in a child process: "windowless <start ns> <end ns> <peak MB>".
 int windowlessSync(int argc, char *argv[])
@@ -374,10 +412,12 @@ int main(int argc, char *argv[])
     const double cpuBefore = benchsupport::processCpuSeconds();
     framesAtSubmit = frames;
     const qint64 submitNs = monotonicNs();
+    PeakSampler sampler(submitNs);
     QTest::keyClick(window, Qt::Key_Return);
     if (!rowsNs)
         drawn.exec();
     const double cpuSecs = benchsupport::processCpuSeconds() - cpuBefore;
+    sampler.stop();
     const double toRowsPeakMb = benchsupport::residentMemory().peakMb;
     if (!signedIn || !rowsNs) {
         std::printf("the sign-in did not reach live TV's rows (signed in: %d, live TV: %d)\n", int(signedIn),
@@ -387,7 +427,10 @@ int main(int argc, char *argv[])
     double accountCheckMs = -1;
     double firstCatalogueMs = -1;
     QString beforeCatalogue;   // the requests up to the first catalogue request, with their times
+    QString beforePeak;        // the last request that came before the resident peak
     for (const auto &[ms, what] : panel.takeArrivals(submitNs)) {
+        if (ms <= sampler.peakMs())
+            beforePeak = QStringLiteral("%1 at %2 ms").arg(what).arg(ms, 0, 'f', 1);
         if (accountCheckMs < 0)
             accountCheckMs = ms;
         if (firstCatalogueMs < 0)
@@ -461,6 +504,13 @@ int main(int argc, char *argv[])
                 after.peakMb);
     std::printf("  peak up to the rows drawn          %7.1f MB%s\n", toRowsPeakMb,
                 toRowsPeakMb < memoryTargetMb ? "" : "  MEMORY MISSED");
+    std::printf("    the largest sample, %.0f ms after Enter (the last request before it: %s), over idle on the sign-in "
+                "page: heap in use %+.1f MB (SQLite's own %+.1f MB), other anonymous %+.1f MB, files mapped %+.1f MB\n",
+                sampler.peakMs(), qPrintable(beforePeak.isEmpty() ? QStringLiteral("none") : beforePeak),
+                sampler.peak().memory.mallocMb - signInIdle.memory.mallocMb, sampler.peak().sqliteMb - signInIdle.sqliteMb,
+                (sampler.peak().memory.anonymousMb - sampler.peak().memory.mallocMb) -
+                    (signInIdle.memory.anonymousMb - signInIdle.memory.mallocMb),
+                sampler.peak().memory.fileMb - signInIdle.memory.fileMb);
     printMemory("idle on live TV", liveIdle);
     std::printf("    %d items in the scene, %d frames drawn in the idle second\n", liveItems, liveIdleFrames);
     printLargestMappings(liveMappings);
