@@ -86,13 +86,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(catchUpAsked(), 30000);
         QVERIFY2(app.waitForLog("live TV preview: playing"), app.log().right(3000).constData());
         // Full screen, the clip over the whole screen.
-        const auto replayShown = [&app] {
-            if (!app.screenshot(QStringLiteral("app_tv_guide_replay")))
-                return false;
-            const QImage shot(screenshotDirectory() + QStringLiteral("/app_tv_guide_replay.png"));
+        QVERIFY(app.photographShows(QStringLiteral("app_tv_guide_replay"), [](const QImage &shot) {
             return countColourful(shot) > shot.width() * shot.height() * 4 / 10;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(replayShown(), 30000);
+        }));
 
         // Escape leaves full screen at once, the next Escape returns to the guide, where the
         // programme that was played keeps the focus.

@@ -9,26 +9,17 @@
 #include <QTest>
 #include <QTime>
 
+#include <functional>
+
 using namespace testsupport;
 
 namespace {
 
-// Takes a screenshot of the program and loads it (a null picture when that fails).
-QImage shoot(AppProcess &app, const QString &name)
-{
-    if (!app.screenshot(name))
-        return {};
-    return QImage(screenshotDirectory() + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// Takes a screenshot and tells, for each area (the whole picture when empty), which share of
-// it shows the clip's colours (−1 when there is no picture).
-QList<double> clipShares(AppProcess &app, const QString &name, const QList<QRect> &areas)
+// For each area of the picture (the whole picture when empty), the share of it that shows the
+// clip's colours.
+QList<double> clipShares(const QImage &shot, const QList<QRect> &areas)
 {
     QList<double> shares(areas.size(), -1.0);
-    const QImage shot = shoot(app, name);
-    if (shot.isNull())
-        return shares;
     for (qsizetype i = 0; i < areas.size(); ++i) {
         const QRect rect = areas[i].isNull() ? shot.rect() : areas[i];
         shares[i] = double(countColourful(shot, rect)) / (double(rect.width()) * rect.height());
@@ -36,12 +27,21 @@ QList<double> clipShares(AppProcess &app, const QString &name, const QList<QRect
     return shares;
 }
 
-// Takes a screenshot and counts the white pixels of the area: white text and the selected
-// row's white box, drawn at full strength only while nothing dims them.
-int whitePixels(AppProcess &app, const QString &name, QRect area)
+// A check of a picture: the clip's colours fill more (or, with `above` false, less) than the
+// share of the area.
+std::function<bool(const QImage &)> clipFills(QRect area, double share, bool above = true)
 {
-    const QImage shot = shoot(app, name);
-    return shot.isNull() ? -1 : countPixels(shot, Qt::white, area, 20);
+    return [area, share, above](const QImage &shot) {
+        const double shown = clipShares(shot, {area}).constFirst();
+        return above ? shown > share : shown < share;
+    };
+}
+
+// A check of a picture: more white pixels in the area than the count (white text and the
+// selected row's white box, drawn at full strength only while nothing dims them).
+std::function<bool(const QImage &)> whiteOver(QRect area, int count)
+{
+    return [area, count](const QImage &shot) { return countPixels(shot, Qt::white, area, 20) > count; };
 }
 
 // The program's own console lines (not the media library's), the last ones, for a failure message.
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QVERIFY2(app.waitForLogAfter(mark, "live TV preview: playing"), trail(log).constData());
         QVERIFY(!streamPathsSince(server, 0).isEmpty());
         const QRect previewVideo(660, 20, 600, 280);
-        QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_preview"), {previewVideo}).constFirst() > 0.5, 30000);
+        QVERIFY(app.photographShows(QStringLiteral("app_live_tv_preview"), clipFills(previewVideo, 0.5)));
 
         // Enter again: full screen, the channel banner slides in over the clip's foot; Escape
         // hides the banner (at once, well before it hides itself after 4 s), a second Escape
@@ -129,34 +129,30 @@ private Q_SLOTS:
         mark = log.size();
         QVERIFY2(press("Escape", "live overlay: controls hidden"), trail(log).constData());
         QVERIFY2(log.indexOf("live TV: full screen off", mark) < 0, trail(log).constData());
-        QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_full_screen"), {bannerArea, aboveBanner})
-                                     .constFirst() > 0.4,
-                                 30000);
+        QVERIFY(app.photographShows(QStringLiteral("app_live_tv_full_screen"), clipFills(bannerArea, 0.4)));
         QVERIFY2(press("Escape", "live TV: full screen off"), trail(log).constData());
-        QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_back_from_full_screen"), {previewVideo})
-                                     .constFirst() > 0.5,
-                                 30000);
+        QVERIFY(app.photographShows(QStringLiteral("app_live_tv_back_from_full_screen"), clipFills(previewVideo, 0.5)));
 
         // Full screen again: the banner's picture (dark over its area, the clip above it) while
         // it shows; then holding Enter opens the live options over the dimmed picture, and their
         // "Exit fullscreen" comes back.
         mark = log.size();
         QVERIFY2(press("Return", "live TV: full screen on"), trail(log).constData());
-        const auto bannerShown = [&app, bannerArea, aboveBanner] {
-            const QList<double> shares = clipShares(app, QStringLiteral("app_live_tv_full_screen_banner"), {bannerArea, aboveBanner});
-            return shares[0] >= 0 && shares[0] < 0.1 && shares[1] > 0.4;
+        const auto bannerShown = [bannerArea, aboveBanner](const QImage &shot) {
+            const QList<double> shares = clipShares(shot, {bannerArea, aboveBanner});
+            return shares[0] < 0.1 && shares[1] > 0.4;
         };
-        bool bannerSeen = false;
-        QTRY_VERIFY_WITH_TIMEOUT((bannerSeen = bannerShown()) || log.indexOf("live overlay: controls hidden", mark) >= 0,
-                                 30000);
-        QVERIFY2(bannerSeen, "the banner hid itself (after 4 s) before a screenshot showed it");
+        // Photographed until it shows, or it hid itself; the check is of the last picture.
+        const QImage banner = app.photograph(QStringLiteral("app_live_tv_full_screen_banner"), [&](const QImage &shot) {
+            return bannerShown(shot) || log.indexOf("live overlay: controls hidden", mark) >= 0;
+        });
+        QVERIFY2(!banner.isNull() && bannerShown(banner), "the banner hid itself (after 4 s) before a screenshot showed it");
         mark = log.size();
         QVERIFY(app.keyDown(QStringLiteral("Return")));
         const bool menuOpened = app.waitForLogAfter(mark, "live overlay: option menu for channel", 30000);
         QVERIFY(app.keyUp(QStringLiteral("Return")));
         QVERIFY2(menuOpened, trail(log).constData());
-        QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_option_menu"), {QRect()}).constFirst() < 0.1,
-                                 30000);
+        QVERIFY(app.photographShows(QStringLiteral("app_live_tv_option_menu"), clipFills(QRect(), 0.1, false)));
         QVERIFY(pressTimes("Down", 2));   // past "Add to favorites" and "Resize video"
         mark = log.size();
         QVERIFY2(press("Return", "live TV: full screen off"), trail(log).constData());
@@ -181,7 +177,7 @@ private Q_SLOTS:
                                               .arg(QRegularExpression::escape(panel.username()),
                                                    QRegularExpression::escape(panel.password())));
             QVERIFY2(form.match(catchUp).hasMatch(), qPrintable(catchUp));
-            QTRY_VERIFY_WITH_TIMEOUT(clipShares(app, QStringLiteral("app_live_tv_replay"), {previewVideo}).constFirst() > 0.5, 30000);
+            QVERIFY(app.photographShows(QStringLiteral("app_live_tv_replay"), clipFills(previewVideo, 0.5)));
             QVERIFY2(press("Left", "live TV: focus on column 0"), trail(log).constData());
         } else {
             qInfo("the replay step needs a programme before the one on air today: left out in the first hour");
@@ -214,14 +210,14 @@ private Q_SLOTS:
         QVERIFY(app.key(QStringLiteral("Down")));
         // The found names drawn in white below the field.
         const QRect results(0, 110, 820, 560);
-        QTRY_VERIFY_WITH_TIMEOUT(whitePixels(app, QStringLiteral("app_live_tv_search"), results) > 2000, 30000);
+        QVERIFY(app.photographShows(QStringLiteral("app_live_tv_search"), whiteOver(results, 2000)));
         mark = log.size();
         QVERIFY(app.key(QStringLiteral("Return")));
         QVERIFY2(app.waitForLogAfter(mark, "live TV: category"), trail(log).constData());
         QVERIFY2(app.waitForLogAfter(mark, "live TV: EPG of"), trail(log).constData());
         // The panel gone, the found channel is the selected row, a white box on the list.
         const QRect channelList(0, 0, 640, 720);
-        QTRY_VERIFY_WITH_TIMEOUT(whitePixels(app, QStringLiteral("app_live_tv_search_result"), channelList) > 30000, 30000);
+        QVERIFY(app.photographShows(QStringLiteral("app_live_tv_search_result"), whiteOver(channelList, 30000)));
         QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
         QVERIFY(pressTimes("Right", 1));
         QVERIFY(app.key(QStringLiteral("Return")));

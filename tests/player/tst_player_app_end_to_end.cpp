@@ -76,15 +76,11 @@ private Q_SLOTS:
         QVERIFY2(app.waitForKeys(QStringLiteral("/movie/play")), app.log().constData());
         // The clip's picture reaches the screen a while after the player's report, later on a
         // busy machine: photographed until the middle shows it.
-        QColor middle;
-        const auto pictureShown = [&app, &middle] {
-            if (!app.screenshot(QStringLiteral("app_player")))
-                return false;
-            const QImage shot(screenshotDirectory() + QStringLiteral("/app_player.png"));
-            middle = shot.isNull() ? QColor() : shot.pixelColor(shot.width() / 2, shot.height() / 3);
-            return middle.isValid() && middle.lightness() > 20;
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(pictureShown(), qPrintable(middle.name()), 30000);
+        const auto middle = [](const QImage &shot) { return shot.pixelColor(shot.width() / 2, shot.height() / 3); };
+        const QImage picture = app.photograph(QStringLiteral("app_player"),
+                                              [&middle](const QImage &shot) { return middle(shot).lightness() > 20; });
+        QVERIFY(!picture.isNull());
+        QVERIFY2(middle(picture).lightness() > 20, qPrintable(middle(picture).name()));
 
         // A step seek back to the start, sent once; three seconds on, Enter pauses there.
         QVERIFY(keyTo(app, QStringLiteral("Left")));

@@ -11,6 +11,7 @@
 #include "shell/route_arguments.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/screenshot.h"
 #include "support/temp_store.h"
 #include "views/option_menu_controller.h"
 #include "views/text_entry_hooks.h"
@@ -204,8 +205,9 @@ private Q_SLOTS:
         for (int i = 0; i < 6 && state->barFocus() != 6; ++i)
             press(Qt::Key_Right);
         QCOMPARE(state->barFocus(), 6);
-        QImage focused;
-        QTRY_VERIFY_WITH_TIMEOUT(lightness(focused = window->grabWindow()) > unfocused + 200, waitMs);
+        const auto lit = [&](const QImage &shot) { return lightness(shot) > unfocused + 200; };
+        const QImage focused = testsupport::grabWindowWhen(*window, lit, waitMs);
+        QVERIFY(lit(focused));
         QVERIFY(focused.save(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots/player-bar-focus.png")));
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(state->subtitlePanelVisible(), waitMs);

@@ -10,6 +10,7 @@
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
 #include "support/screen_harness.h"
+#include "support/screenshot.h"
 #include "support/temp_store.h"
 #include "views/network_images.h"
 
@@ -169,11 +170,11 @@ private Q_SLOTS:
         auto *panelView = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("subtitlePanel"));
         QVERIFY(panelView);
         QTRY_VERIFY_WITH_TIMEOUT(panelView->opacity() == 1.0 && panelView->x() + panelView->width() == window.width(), waitMs);
-        QImage panelShot;
-        QTRY_VERIFY_WITH_TIMEOUT(whiteInRightThird(panelShot = window.grabWindow()) > 300, waitMs);
+        const QImage panelShot =
+            testsupport::grabWindowWhen(window, [&](const QImage &shot) { return whiteInRightThird(shot) > 300; }, waitMs);
         QVERIFY(panelShot.save(screenshotPath(QStringLiteral("player-subtitle-panel.png"))));
         const int white = whiteInRightThird(panelShot);
-        QVERIFY2(white > 50, qPrintable(QString::number(white)));
+        QVERIFY2(white > 300, qPrintable(QString::number(white)));
         QVERIFY(testsupport::awaitTask(keys.send(KeySlot::Select)));
         QTRY_VERIFY_WITH_TIMEOUT(!state->subtitlePanelVisible(), waitMs);
         QCOMPARE(playlist->preferences.m.sl, QStringLiteral("English"));

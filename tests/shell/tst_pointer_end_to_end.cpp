@@ -123,8 +123,8 @@ private Q_SLOTS:
         const int cellX = std::min(markerX + 12, guide.width() - 30), cellY = 81 + 29 + 2 * 99 + 45;
         const int channelsBefore = opened(app, "/channel");
         QVERIFY(app.click(cellX, cellY));
-        QTRY_VERIFY_WITH_TIMEOUT(darkShare(windowShot(app, QStringLiteral("app_pointer_guide_details")), grid) > 0.5,
-                                 15000);
+        QVERIFY(app.photographShows(QStringLiteral("app_pointer_guide_details"),
+                                    [&grid](const QImage &shot) { return darkShare(shot, grid) > 0.5; }, 15000));
         QCOMPARE(opened(app, "/channel"), channelsBefore);
         QTest::qWait(600);   // past the double-click time: a second, separate click
         QVERIFY(app.click(cellX, cellY));

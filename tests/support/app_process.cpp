@@ -172,6 +172,12 @@ QImage AppProcess::photograph(const QString &name, const std::function<bool(cons
     }
 }
 
+bool AppProcess::photographShows(const QString &name, const std::function<bool(const QImage &)> &ready, int timeoutMs)
+{
+    const QImage shot = photograph(name, ready, timeoutMs);
+    return !shot.isNull() && ready(shot);
+}
+
 QStringList AppProcess::toWindow(QStringList command) const
 {
     // A test window that opened meanwhile may have taken the keyboard: give it back first.

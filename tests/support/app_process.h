@@ -70,7 +70,7 @@ public:
     bool hover(int x, int y);
     // The program's window as <build>/screenshots/<name>.png, raised first: other tests' windows
     // open and close on the same X screen meanwhile. Take it again while it does not show what
-    // the test waits for (QTRY_VERIFY): a window that opened over it in between hides it.
+    // the test waits for (photograph does): a window that opened over it in between hides it.
     bool screenshot(const QString &name);
 
     // The page takes keys: its host has the keyboard focus and no loading overlay drops them
@@ -91,6 +91,10 @@ public:
     // focus look).
     QImage photograph(const QString &name, const std::function<bool(const QImage &)> &ready = {},
                       int timeoutMs = 30000);
+    // Whether the window, photographed as above until `ready` holds, shows it: the check is of
+    // the last picture taken, so a test never asks a later picture (as QTRY_VERIFY's closing
+    // check would) what may have passed meanwhile (a banner that hides itself, a fade).
+    bool photographShows(const QString &name, const std::function<bool(const QImage &)> &ready, int timeoutMs = 30000);
 
     // Signs in to the demo panel by keys on the sign-in screen of a fresh start and waits for
     // the live TV section; the program then runs on, signed in.
