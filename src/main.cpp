@@ -8,6 +8,7 @@
 #include "player/subtitle_languages.h"
 #include "player/wake_lock.h"
 #include "shell/app_wiring.h"
+#include "shell/item_report.h"
 #include "shell/root_app_state.h"
 #include "shell/start_route.h"
 #include "vod/register_vod_screens.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
     // The in-app web view's engine is set up before the application object, as it must be.
     prepareWebEngine();
     QGuiApplication app(argc, argv);
+    installItemReport();
     QGuiApplication::setApplicationName(QStringLiteral("Tarnovelle Player"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnovelle"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TARNOVELLE_VERSION));

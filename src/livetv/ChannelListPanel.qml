@@ -27,6 +27,7 @@ Item {
         reuseItems: true
 
         delegate: ChannelRow {
+            objectName: "channel row"
             required property int index
             required channelName
             required number

@@ -6,6 +6,7 @@ import Tarnovelle.LiveTv
 // the accent colour while it has the focus; the pointer only lightens its fill.
 Item {
     id: root
+    objectName: now ? "guide programme on air" : "guide programme"
 
     required property int programme
     required property string title

@@ -206,7 +206,7 @@ void GuideChannelRowState::openGuideProgramme(int programme)
     const EpgProgramme p = rowProgrammes()[size_t(programme)];
     if (m_focused && m_focusedProgramme == programme
         && (isProgrammeNow(p) || isCatchupAvailable(p, m_channel->tv_archive_duration))) {
-        m_grid->openChannelRoute(m_channel, p, true);
+        m_grid->openChannelRoute(m_channel, p);
         return;
     }
     // The tapped row takes the focus from the others, keeping the tapped programme.

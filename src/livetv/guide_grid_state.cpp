@@ -354,12 +354,11 @@ QCoro::Task<bool> GuideGridState::playGuideProgramme()
         openFocusedDetails();
         co_return true;
     }
-    openChannelRoute(channel, m_selectedProgramme, false);
+    openChannelRoute(channel, m_selectedProgramme);
     co_return true;
 }
 
-void GuideGridState::openChannelRoute(const ChannelPtr &channel, const std::optional<EpgProgramme> &event,
-                                      bool replaceGuide)
+void GuideGridState::openChannelRoute(const ChannelPtr &channel, const std::optional<EpgProgramme> &event)
 {
     if (!channel)
         return;
@@ -368,9 +367,10 @@ void GuideGridState::openChannelRoute(const ChannelPtr &channel, const std::opti
     if (event)
         arguments.insert(QStringLiteral("event"), routeValue(*event));
     arguments.insert(QStringLiteral("playlist_id"), channel->list_id);
-    const auto &open = replaceGuide ? m_services.popAndPush : m_services.push;
-    if (open)
-        open(QStringLiteral("/channel"), arguments);
+    // The guide shows its grid when the viewer comes back, with the played programme focused.
+    setDetailsOpen(false);
+    if (m_services.push)
+        m_services.push(QStringLiteral("/channel"), arguments);
 }
 
 void GuideGridState::scrollGuideToNow()
@@ -509,7 +509,7 @@ void GuideGridState::rowTapped(int row)
 
 void GuideGridState::openLive(int row)
 {
-    openChannelRoute(channelAt(row), std::nullopt, false);
+    openChannelRoute(channelAt(row), std::nullopt);
 }
 
 void GuideGridState::installRowKeys(GuideChannelRowState *row)
@@ -546,7 +546,7 @@ void GuideGridState::closeDetails()
 
 void GuideGridState::playDetails()
 {
-    openChannelRoute(focusedChannel(), m_selectedProgramme, false);
+    openChannelRoute(focusedChannel(), m_selectedProgramme);
 }
 
 void GuideGridState::showDayOptions()

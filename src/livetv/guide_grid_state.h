@@ -34,8 +34,6 @@ struct GuideGridServices {
         fetchEpg;
     // Opens a route over the guide (the live TV screen with a channel or a programme).
     std::function<void(const QString &route, const QVariantMap &arguments)> push;
-    // Closes the guide and opens the route in its place.
-    std::function<void(const QString &route, const QVariantMap &arguments)> popAndPush;
 };
 
 // The channels of the grid for its vertical list; each row draws itself from its own state.
@@ -116,7 +114,8 @@ public:
     void onProgrammeFocused(const EpgProgramme &programme);
     Q_INVOKABLE void rowTapped(int row);
     Q_INVOKABLE void openLive(int row);
-    void openChannelRoute(const ChannelPtr &channel, const std::optional<EpgProgramme> &event, bool replaceGuide);
+    // Live TV over the guide, by keys or the pointer alike, so Back returns to the guide.
+    void openChannelRoute(const ChannelPtr &channel, const std::optional<EpgProgramme> &event);
     // The focused row takes the grid's left and right keys.
     void installRowKeys(GuideChannelRowState *row);
 

@@ -56,11 +56,6 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
             if (navigator)
                 navigator->push(route, arguments);
         };
-    if (!gridServices.popAndPush)
-        gridServices.popAndPush = [navigator](const QString &route, const QVariantMap &arguments) {
-            if (navigator)
-                navigator->popAndPush(route, arguments);
-        };
     m_grid = new GuideGridState(std::move(gridServices), this);
     m_search = new LiveSearchPanelState(
         &playlists(),

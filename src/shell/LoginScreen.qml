@@ -46,6 +46,7 @@ Item {
                 spacing: Theme.spacingLarge
 
                 TextInputField {
+                    objectName: "usernameField"
                     width: parent.width
                     label: "Username"
                     hint: "Username"
@@ -58,6 +59,7 @@ Item {
                     onSubmitted: screen.state.fieldSubmitted(LoginFormState.Username)
                 }
                 TextInputField {
+                    objectName: "passwordField"
                     width: parent.width
                     label: "Password"
                     hint: "Password"
@@ -71,6 +73,7 @@ Item {
                     onSubmitted: screen.state.fieldSubmitted(LoginFormState.Password)
                 }
                 FocusTextButton {
+                    objectName: "signInButton"
                     width: parent.width
                     label: screen.state.buttonLabel
                     highlighted: screen.state.selectedRow === LoginFormState.Button
@@ -81,6 +84,7 @@ Item {
     }
 
     FocusIconButton {
+        objectName: "loginBackButton"
         visible: screen.state.showBackButton
         x: Theme.scaled(10)
         y: Theme.scaled(10)

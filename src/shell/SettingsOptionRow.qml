@@ -5,6 +5,7 @@ import Tarnovelle.Views
 // the keys (one white row on the screen); in the other columns it shows as opened.
 FocusableBox {
     id: root
+    objectName: "settings row " + title
 
     property string title: ""
     property var glyph: null

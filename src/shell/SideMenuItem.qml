@@ -5,6 +5,7 @@ import Tarnovelle.Views
 // keyed). The key cursor draws the focus look; the pointer only lightens the item.
 FocusableBox {
     id: root
+    objectName: "menu entry " + label
 
     property string label: ""
     property var glyph: null

@@ -170,7 +170,14 @@ QUrl SideMenuState::logo() const
 
 void SideMenuState::replaceBy(const QString &route)
 {
-    if (m_navigator)
+    if (!m_navigator)
+        return;
+    // A page opened over the section the entry names (live TV opened from the guide) returns to
+    // that page as it stands, as Back does, instead of opening a second one above it.
+    const QList<Page *> pages = m_navigator->pages();
+    if (pages.size() >= 2 && pages[pages.size() - 2]->routeName() == route)
+        m_navigator->pop();
+    else
         m_navigator->popAndPush(route);
 }
 

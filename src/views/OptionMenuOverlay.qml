@@ -54,6 +54,7 @@ FocusPanel {
 
                     TabChip {
                         id: chip
+                        objectName: "menu option " + modelData
                         required property int index
                         required property string modelData
                         readonly property bool isSelected: index === OptionMenuController.selectedIndex

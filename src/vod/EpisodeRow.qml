@@ -5,6 +5,7 @@ import Tarnovelle.Views
 // the list's focused episode or under the pointer; a tap plays it.
 FocusableBox {
     id: root
+    objectName: "episode"
 
     required property string number
     required property string title

@@ -5,6 +5,7 @@ import Tarnovelle.Views
 // watched, the watched part under them. Highlighted while focused or under the pointer.
 FocusableBox {
     id: root
+    objectName: "playButton"
 
     property bool focused: false
     property real watchedFraction: 0

@@ -8,6 +8,7 @@ import Tarnovelle.Vod
 // card focus stream whether it is the focused one, so a focus move repaints two cards only.
 FocusableBox {
     id: root
+    objectName: "poster"
 
     required property CardFocusStream focusStream
     required property double itemKey

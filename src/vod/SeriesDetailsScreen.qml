@@ -125,6 +125,7 @@ Item {
     }
 
     FocusIconButton {
+        objectName: "detailsBackButton"
         x: Theme.scaled(10)
         y: Theme.scaled(10)
         highlighted: root.state.focusRow === -1

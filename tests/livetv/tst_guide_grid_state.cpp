@@ -88,7 +88,6 @@ private:
             co_return timeline->programmes.size() == before ? nullptr : timeline;
         };
         s.push = [this](const QString &route, const QVariantMap &args) { m_pushed.append({route, args}); };
-        s.popAndPush = s.push;
         return s;
     }
 
@@ -491,7 +490,7 @@ private Q_SLOTS:
     }
 
     // A second tap on the focused cell of a running or archived programme opens it in the live
-    // TV screen in the guide's place.
+    // TV screen over the guide, whose details close: Back returns to the grid.
     void tappingTheFocusedCellPlaysIt()
     {
         const QString a = QStringLiteral("a");
@@ -511,6 +510,8 @@ private Q_SLOTS:
         row(0).openGuideProgramme(past);
         QCOMPARE(m_pushed.size(), 1);
         QCOMPARE(routeArgument<EpgProgramme>(m_pushed[0].second, QStringLiteral("event"))->start, at(today, 18, 0));
+        QVERIFY(!m_grid->detailsOpen());
+        QCOMPARE(row(0).focusedProgramme(), past);
     }
 
     void clockChangeDays_data()

@@ -112,6 +112,21 @@ private Q_SLOTS:
         QCOMPARE(nav.currentPage()->routeName(), QString("/settings"));
     }
 
+    // Live TV opened from the guide: the guide's entry returns to that guide, not to a new one.
+    void anEntryReturnsToThePageBelowOfItsRoute()
+    {
+        RouteObserver observer;
+        Navigator nav(&observer);
+        nav.push("/tv-guide");
+        Page *guide = nav.currentPage();
+        nav.push("/channel");
+        SideMenuState menu({playlistWith("a", 1, 1, 1)}, "/channel", nullptr, &nav);
+        QCOMPARE(texts(menu).at(4), QString("EPG Guide"));
+        menu.onSideMenuEntry(4);
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.currentPage(), guide);
+    }
+
     void followsTheCurrentPlaylist()
     {
         testsupport::TempStore store;

@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace testsupport {
 
 QString endToEndUnavailable()
@@ -79,6 +82,7 @@ bool AppProcess::start(const QStringList &arguments)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
     env.insert(QStringLiteral("TARNOVELLE_CONFIG"), m_config);
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnovelle.*.info=true"));
+    env.insert(QStringLiteral("TARNOVELLE_ITEM_REPORT"), QStringLiteral("1"));
     env.remove(QStringLiteral("TARNOVELLE_START_ROUTE"));
     env.remove(QStringLiteral("TARNOVELLE_START_ARGUMENTS"));
     if (!m_startRoute.isEmpty()) {
@@ -219,6 +223,33 @@ bool AppProcess::click(int x, int y)
         return false;
     QTest::qWait(100);
     return xdotool(toWindow({"click", "1"}));
+}
+
+QList<QRect> AppProcess::itemRects(const QString &objectName, int timeoutMs)
+{
+    const qsizetype mark = m_log.size();
+    if (m_process.state() != QProcess::Running || ::kill(pid_t(m_process.processId()), SIGUSR1) != 0)
+        return {};
+    if (!waitForLogAfter(mark, "item report done", timeoutMs))
+        return {};
+    // "... item <objectName> <x> <y> <width> <height>" lines, then the end.
+    QList<QRect> rects;
+    const qsizetype end = m_log.indexOf("item report done", mark);
+    const bool prefix = objectName.endsWith(QLatin1Char('*'));
+    const QByteArray wanted = (prefix ? objectName.chopped(1) : objectName).toUtf8();
+    for (const QByteArray &line : m_log.mid(mark, end - mark).split('\n')) {
+        const qsizetype at = line.indexOf(": item ");
+        if (at < 0)
+            continue;
+        const QList<QByteArray> words = line.mid(at + 7).trimmed().split(' ');
+        if (words.size() < 5)
+            continue;
+        const QList<QByteArray> numbers = words.mid(words.size() - 4);
+        const QByteArray name = words.mid(0, words.size() - 4).join(' ');
+        if (prefix ? name.startsWith(wanted) : name == wanted)
+            rects.append(QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt()));
+    }
+    return rects;
 }
 
 bool AppProcess::waitForKeys(const QString &route, qsizetype from, int timeoutMs)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QObject>
+#include <QRect>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,10 @@ public:
     bool click(int x, int y);
     // The pointer moved to a point of the window, no button pressed.
     bool hover(int x, int y);
+    // Where the window draws its items of this objectName now, as the program reports them
+    // (src/shell/item_report.h), in the window's stacking order (the topmost last); empty when
+    // none is drawn or no report came. A name ending in '*' stands for the names it begins.
+    QList<QRect> itemRects(const QString &objectName, int timeoutMs = 30000);
     // The program's window as <build>/screenshots/<name>.png, raised first: other tests' windows
     // open and close on the same X screen meanwhile. Take it again while it does not show what
     // the test waits for (photograph does): a window that opened over it in between hides it.
