@@ -93,6 +93,14 @@ private Q_SLOTS:
             });
         };
 
+        // The player the last click opened: paused at once by the bar's play button (the clip
+        // lasts 10 s), photographed, then closed by its close button, back to the details.
+        const auto playerCloses = [&](const char *name, const QString &section) {
+            return app.waitForLogAfter(mark, "playback playing") && stirPointer()
+                && clickShows(QStringLiteral("button0"), 0, "playback paused") && playing(name, QRect()) && stirPointer()
+                && clickCloses(QStringLiteral("closeButton"), section + QStringLiteral("/play"), section + QStringLiteral("/info"));
+        };
+
         // The sign-in: each field clicked and typed into, then the button.
         QVERIFY(app.start());
         QVERIFY2(app.waitForPage(QStringLiteral("/login")), trail().constData());
@@ -142,14 +150,7 @@ private Q_SLOTS:
         QVERIFY2(clickOpens(QStringLiteral("poster"), 0, QStringLiteral("/movie/info")), trail().constData());
         QVERIFY(photographed("tour_pointer_movie_details"));
         QVERIFY2(clickOpens(QStringLiteral("playButton"), 0, QStringLiteral("/movie/play")), trail().constData());
-        QVERIFY2(app.waitForLogAfter(mark, "playback playing"), trail().constData());
-        // Paused at once by the bar's play button (the clip lasts 10 s), then photographed.
-        QVERIFY(stirPointer());
-        QVERIFY2(clickShows(QStringLiteral("button0"), 0, "playback paused"), trail().constData());
-        QVERIFY(playing("tour_pointer_movie_player", QRect()));
-        QVERIFY(stirPointer());
-        QVERIFY2(clickCloses(QStringLiteral("closeButton"), QStringLiteral("/movie/play"), QStringLiteral("/movie/info")),
-                 trail().constData());
+        QVERIFY2(playerCloses("tour_pointer_movie_player", QStringLiteral("/movie")), trail().constData());
         QVERIFY2(app.waitForLogAfter(mark, "watch progress saved"), trail().constData());
         QVERIFY2(clickCloses(QStringLiteral("detailsBackButton"), QStringLiteral("/movie/info"), QStringLiteral("/movie")),
                  trail().constData());
@@ -162,14 +163,7 @@ private Q_SLOTS:
         QVERIFY2(app.waitForLogAfter(mark, "series details:"), trail().constData());
         QVERIFY(photographed("tour_pointer_series_details"));
         QVERIFY2(clickOpens(QStringLiteral("episode"), 0, QStringLiteral("/series/play")), trail().constData());
-        QVERIFY2(app.waitForLogAfter(mark, "playback playing"), trail().constData());
-        // Paused at once by the bar's play button (the clip lasts 10 s), then photographed.
-        QVERIFY(stirPointer());
-        QVERIFY2(clickShows(QStringLiteral("button0"), 0, "playback paused"), trail().constData());
-        QVERIFY(playing("tour_pointer_episode_player", QRect()));
-        QVERIFY(stirPointer());
-        QVERIFY2(clickCloses(QStringLiteral("closeButton"), QStringLiteral("/series/play"), QStringLiteral("/series/info")),
-                 trail().constData());
+        QVERIFY2(playerCloses("tour_pointer_episode_player", QStringLiteral("/series")), trail().constData());
         QVERIFY2(clickCloses(QStringLiteral("detailsBackButton"), QStringLiteral("/series/info"), QStringLiteral("/series")),
                  trail().constData());
 
