@@ -12,6 +12,7 @@ Item {
     property bool hoverShown: true
     readonly property bool hovered: area.containsMouse
     readonly property bool focused: keyFocused || (hovered && hoverShown)
+    readonly property bool focusLook: focused
     property real radius: height / 2
     default property alias content: body.data
     readonly property alias body: body

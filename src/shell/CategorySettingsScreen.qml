@@ -29,14 +29,16 @@ Item {
                         required property var icon
                         required property int index
                         readonly property bool cursor: index === root.state.tabCursor && root.state.focusArea >= 0
-                        readonly property color ink: cursor ? Theme.backgroundColour : index === 0 ? "white" : Theme.dimWhite
+                        // White while the tabs have the keys; the tab whose list has them is marked.
+                        readonly property bool focusLook: cursor && root.state.focusArea === 0
+                        readonly property color ink: focusLook ? Theme.backgroundColour : cursor || index === 0 ? "white" : Theme.dimWhite
                         width: parent.width
                         height: Theme.controlHeight
                         onTapped: root.state.chooseTab(index)
                         Rectangle {
                             anchors.fill: parent
                             radius: Theme.scaled(10)
-                            color: cursor ? "white" : index === 0 ? Theme.selectedRowColour : "transparent"
+                            color: focusLook ? "white" : cursor || index === 0 ? Theme.selectedRowColour : "transparent"
                         }
                         Row {
                             x: Theme.scaled(10)
@@ -69,6 +71,7 @@ Item {
                     required property bool divider
                     required property int index
                     readonly property bool lit: root.state.focusArea === 1 && index === root.state.focusedRow
+                    readonly property bool focusLook: lit
                     width: list.width
                     height: Theme.controlHeight + (divider ? 8 : 0)
                     onTapped: root.state.activateRow(index)

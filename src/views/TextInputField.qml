@@ -21,6 +21,7 @@ Item {
     readonly property alias fieldState: fieldState
     readonly property alias text: fieldState.text
     readonly property alias hasFocus: input.activeFocus
+    readonly property bool focusLook: highlighted || input.activeFocus
 
     signal edited(string text)
     signal submitted()

@@ -208,6 +208,9 @@ private Q_SLOTS:
         const auto lit = [&](const QImage &shot) { return lightness(shot) > unfocused + 200; };
         const QImage focused = testsupport::grabWindowWhen(*window, lit, waitMs);
         QVERIFY(lit(focused));
+        // The subtitle button alone shows the focus look.
+        const QString problem = testsupport::focusLookProblem(window->contentItem(), focused, Qt::white);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(focused.save(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots/player-bar-focus.png")));
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(state->subtitlePanelVisible(), waitMs);

@@ -4,6 +4,7 @@
 #include "support/test_registry.h"
 
 #include "shell/key_navigation_host_state.h"
+#include "shell/login_screen_state.h"
 #include "shell/picker_state.h"
 #include "shell/root_app_state.h"
 #include "shell/route_arguments.h"
@@ -236,8 +237,53 @@ private Q_SLOTS:
         auto rightHalf = [](const QImage &shot) {
             return countPixels(shot, Qt::white, QRect(shot.width() / 2, 0, shot.width() / 2, shot.height()));
         };
-        const QImage shot = scene.grabWhen("category-settings", [&](const QImage &shot) { return rightHalf(shot) > 1000; });
+        // The list's row alone shows the focus; the tab whose list it is stays marked, not white.
+        auto leftHalf = [](const QImage &shot) {
+            return countPixels(shot, Qt::white, QRect(0, 81, shot.width() / 2, shot.height() - 81));
+        };
+        const QColor accent = AppTheme::instance().accentColour();
+        const auto ready = [&](const QImage &shot) {
+            return rightHalf(shot) > 1000 && focusLookProblem(scene.root(), shot, accent).isEmpty();
+        };
+        const QImage shot = scene.grabWhen("category-settings", ready);
         QVERIFY(rightHalf(shot) > 1000);
+        QVERIFY2(leftHalf(shot) < 5000, qPrintable(QString::number(leftHalf(shot))));
+        const QString problem = focusLookProblem(scene.root(), shot, accent);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // Back to the tabs: the tab alone, from its first frame there.
+        h.press(KeySlot::Back);
+        const QImage tabs = scene.grabWhen("category-settings-tabs", [&](const QImage &shot) {
+            return leftHalf(shot) > 5000 && focusLookProblem(scene.root(), shot, accent).isEmpty();
+        });
+        QVERIFY2(focusLookProblem(scene.root(), tabs, accent).isEmpty(), qPrintable(focusLookProblem(scene.root(), tabs, accent)));
+    }
+
+    // The sign-in form that settings opens: its back button alone shows the focus from the first
+    // frame; down moves the look to the username field, which the form then frames alone.
+    void signInFormFocus()
+    {
+        testsupport::ScreenHarness h;
+        h.navigator.push("/settings");
+        h.navigator.push("/login", {{"already_logged", true}});
+        LoginScreenState state(h.context(), {});
+        state.start();
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", &state);
+        QVERIFY2(scene.loadData("import Tarnovelle.Shell\nLoginScreen { state: screenState }"), qPrintable(scene.error()));
+        const QColor accent = AppTheme::instance().accentColour();
+        const auto oneLook = [&](const QImage &shot) { return focusLookProblem(scene.root(), shot, accent).isEmpty(); };
+        const QImage back = scene.grabWhen("sign-in-back-button", oneLook);
+        QCOMPARE(state.selectedRow(), LoginFormState::Row::BackButton);
+        QVERIFY2(oneLook(back), qPrintable(focusLookProblem(scene.root(), back, accent)));
+        h.press(KeySlot::Down);
+        QCOMPARE(state.selectedRow(), LoginFormState::Row::Username);
+        // The back button's white circle fades out, leaving its dim arrow.
+        const auto backDrawn = [](const QImage &shot) { return countNotBackground(shot, background, QRect(0, 0, 120, 120), 40); };
+        const QImage field = scene.grabWhen("sign-in-username", [&](const QImage &shot) { return oneLook(shot) && backDrawn(shot) < 500; });
+        QVERIFY2(oneLook(field), qPrintable(focusLookProblem(scene.root(), field, accent)));
+        QVERIFY2(backDrawn(field) < 500, qPrintable(QString::number(backDrawn(field))));
+        QVERIFY(focusLookItems(scene.root()).constFirst()->objectName() == QStringLiteral("usernameField"));
     }
 
 private:

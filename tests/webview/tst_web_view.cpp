@@ -85,6 +85,9 @@ private Q_SLOTS:
         }, 60000);
         QVERIFY(countPixels(shot, pageColour, itemRect(view, shot)) > shot.width() * shot.height() / 2);
         QVERIFY(countPixels(shot, Qt::white, QRect(0, 0, 120, 70)) > 300);
+        // Its back button alone shows the focus.
+        const QString problem = focusLookProblem(scene.root(), shot, Qt::white);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(!browser.started());
 
         // Back closes the view and the details page has its keys again.
