@@ -2,6 +2,7 @@
 
 #include "catalog/record_map.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -126,3 +127,8 @@ void setWatchProgress(CatalogItem &item, double fraction);
 void resetSeriesProgress(Series &series, qint64 episode, qint64 season, double fraction);
 
 } // namespace tarnovelle
+
+// Records travel through route arguments and signals as shared pointers.
+Q_DECLARE_METATYPE(tarnovelle::ChannelPtr)
+Q_DECLARE_METATYPE(tarnovelle::MoviePtr)
+Q_DECLARE_METATYPE(tarnovelle::SeriesPtr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -83,3 +84,6 @@ EpgProgramme epgProgrammeFromPanelJson(const RecordMap &object);
 EpgProgrammeList parseEpgAnswer(const QByteArray &body);
 
 } // namespace tarnovelle
+
+// A programme travels as a plain value, in route arguments and signals.
+Q_DECLARE_METATYPE(tarnovelle::EpgProgramme)

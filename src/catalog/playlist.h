@@ -6,6 +6,7 @@
 #include "catalog/content_type.h"
 #include "catalog/playlist_preferences.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -61,3 +62,6 @@ bool isSameLogin(const Playlist &playlist, const QString &username, const QStrin
 std::function<bool(const Category &)> isCategoryVisible(const Playlist &playlist, ContentType type);
 
 } // namespace tarnovelle
+
+// Records travel through route arguments and signals as shared pointers.
+Q_DECLARE_METATYPE(tarnovelle::PlaylistPtr)

@@ -12,7 +12,7 @@ Item {
     required property ChannelPreviewPanelState panel
 
     readonly property real panelWidth: panel.fullScreen ? width
-                                       : panel.focusColumn < 0 ? Theme.scaled(16) : Math.min(width, 0.45 * Window.width)
+                                       : panel.focusColumn === LiveColumn.SideMenu ? Theme.scaled(16) : Math.min(width, 0.45 * Window.width)
 
     Column {
         id: column

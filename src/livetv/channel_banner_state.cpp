@@ -168,36 +168,30 @@ void ChannelBannerState::stepProgramme(int delta)
 
 void ChannelBannerState::tapBackArrow()
 {
-    if (switchFullScreen)
-        switchFullScreen(false, false);
+    Q_EMIT fullScreenRequested(false, false);
 }
 
 void ChannelBannerState::tapWindowButton()
 {
-    if (switchFullScreen)
-        switchFullScreen(false, false);
+    Q_EMIT fullScreenRequested(false, false);
 }
 
 void ChannelBannerState::tapFullScreenButton()
 {
-    if (!switchFullScreen)
-        return;
     if (!m_inputs.windowFullScreen)
-        switchFullScreen(true, true);
+        Q_EMIT fullScreenRequested(true, true);
     else
-        switchFullScreen(!m_inputs.fullScreen, true);
+        Q_EMIT fullScreenRequested(!m_inputs.fullScreen, true);
 }
 
 void ChannelBannerState::tapOptions()
 {
-    if (openMenu)
-        openMenu();
+    Q_EMIT menuRequested();
 }
 
 void ChannelBannerState::chooseVolume(double volume)
 {
-    if (setVolume)
-        setVolume(volume);
+    Q_EMIT volumeChosen(volume);
 }
 
 const EpgProgramme *ChannelBannerState::programme() const

@@ -8,8 +8,6 @@
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace tarnovelle {
 
 // What the live overlay shows over a full-screen channel: a back arrow and a panel that
@@ -66,10 +64,6 @@ public:
     // One announcement of the overlay's programme index.
     void followAnnouncement(int index);
 
-    std::function<void(bool wanted, bool window)> switchFullScreen;
-    std::function<void()> openMenu;
-    std::function<void(double volume)> setVolume;
-
     // The arrows beside the programme: -1 the previous one, +1 the next one.
     Q_INVOKABLE void stepProgramme(int delta);
     Q_INVOKABLE void tapBackArrow();
@@ -101,6 +95,10 @@ public:
     double volume() const { return m_inputs.volume; }
 
 Q_SIGNALS:
+    // Its buttons: full screen wanted or not (of the window too or not), the options menu, a volume.
+    void fullScreenRequested(bool wanted, bool window);
+    void menuRequested();
+    void volumeChosen(double volume);
     void slideChanged();
     void shownChanged();
     void programmeIndexChanged();

@@ -60,7 +60,7 @@ void ChannelListPanelState::applyInputsToModel()
     m_model.setSource(m_inputs.timeline, m_inputs.playlist);
     m_model.setFullScreen(m_inputs.fullScreen);
     // While the category column has the focus no row shows as playing.
-    const bool showPlaying = m_inputs.focusColumn >= 0 && m_inputs.selectedChannel;
+    const bool showPlaying = m_inputs.focusColumn != LiveColumn::SideMenu && m_inputs.selectedChannel;
     m_model.setPlayingStreamId(showPlaying ? std::optional<qint64>(m_inputs.selectedChannel->stream_id) : std::nullopt);
 }
 

@@ -4,6 +4,7 @@
 #include "catalog/epg_programme.h"
 #include "catalog/playlist.h"
 #include "livetv/channel_list_model.h"
+#include "livetv/live_column.h"
 #include "views/key_receiver.h"
 
 #include <QObject>
@@ -40,7 +41,7 @@ public:
         std::vector<ChannelPtr> channels;
         std::shared_ptr<const EpgTimeline> timeline;
         ChannelPtr selectedChannel;
-        int focusColumn = 0;
+        LiveColumn focusColumn = LiveColumn::ChannelList;
         // A picker or the search lies over the list and has the keys.
         bool covered = false;
         bool fullScreen = false;
@@ -71,7 +72,7 @@ public:
 
     ChannelListModel *model() { return &m_model; }
     int currentIndex() const { return m_currentIndex; }
-    bool listFocused() const { return m_inputs.focusColumn == 0 && !m_inputs.covered; }
+    bool listFocused() const { return m_inputs.focusColumn == LiveColumn::ChannelList && !m_inputs.covered; }
     bool empty() const { return m_inputs.channels.empty(); }
     bool showNumbers() const { return m_showNumbers; }
     int channelCount() const { return int(m_inputs.channels.size()); }

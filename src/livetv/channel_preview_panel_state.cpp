@@ -72,15 +72,11 @@ ChannelPreviewPanelState::ChannelPreviewPanelState(LiveOverlayServices overlaySe
       m_overlay(std::move(overlayServices))
 {
     connect(m_host, &PlayerHost::stateReported, this, &ChannelPreviewPanelState::handlePreviewReport);
-    m_overlay.switchFullScreen = [this](bool wanted, bool window) { switchPreviewFullScreen(wanted, window); };
-    m_overlay.onPlayProgramme = [this](const EpgProgramme &programme) {
-        if (onPlayProgramme)
-            onPlayProgramme(programme);
-    };
-    m_overlay.onFavouriteChanged = [this](const ChannelPtr &channel) {
-        if (onFavouriteChanged)
-            onFavouriteChanged(channel);
-    };
+    connect(&m_overlay, &LiveChannelOverlayState::fullScreenRequested, this,
+            &ChannelPreviewPanelState::switchPreviewFullScreen);
+    connect(&m_overlay, &LiveChannelOverlayState::playProgrammeRequested, this,
+            &ChannelPreviewPanelState::playProgrammeRequested);
+    connect(&m_overlay, &LiveChannelOverlayState::favouriteChanged, this, &ChannelPreviewPanelState::favouriteChanged);
     // The overlay is rebuilt with every announcement of the player.
     for (auto changed : {&ChannelPreviewPanelState::volumeChanged, &ChannelPreviewPanelState::windowFullScreenChanged})
         connect(this, changed, this, &ChannelPreviewPanelState::updateOverlay);
@@ -111,7 +107,7 @@ QCoro::Task<bool> ChannelPreviewPanelState::keySelect()
 void ChannelPreviewPanelState::update(Inputs inputs)
 {
     const bool keepIndex = (!inputs.shownProgramme || sameProgramme(inputs.shownProgramme, m_inputs.shownProgramme))
-                           && (inputs.focusColumn == m_inputs.focusColumn || inputs.focusColumn == 1);
+                           && (inputs.focusColumn == m_inputs.focusColumn || inputs.focusColumn == LiveColumn::Preview);
     const bool programmesChanged = inputs.previewProgrammes.size() != m_inputs.previewProgrammes.size()
                                    || !std::equal(inputs.previewProgrammes.begin(), inputs.previewProgrammes.end(),
                                                   m_inputs.previewProgrammes.begin(),
@@ -122,7 +118,7 @@ void ChannelPreviewPanelState::update(Inputs inputs)
     const auto archiveDays = [](const Inputs &in) { return in.channel ? in.channel->tv_archive_duration : 0; };
     const bool archiveChanged = archiveDays(inputs) != archiveDays(m_inputs);
     const bool wasFullScreen = fullScreen();
-    const int oldFocusColumn = focusColumn();
+    const LiveColumn oldFocusColumn = focusColumn();
     const bool showedProgramme = showsProgramme();
     const QString oldTitleLine = titleLine();
     const QString oldDescription = description();
@@ -134,7 +130,7 @@ void ChannelPreviewPanelState::update(Inputs inputs)
     if (!keepIndex)
         m_currentIndex = std::max(0, shownProgrammeIndex());
     m_currentIndex = std::clamp(m_currentIndex, 0, std::max(0, int(m_inputs.previewProgrammes.size()) - 1));
-    const int highlighted = m_inputs.focusColumn == 1 ? m_currentIndex : -1;
+    const int highlighted = m_inputs.focusColumn == LiveColumn::Preview ? m_currentIndex : -1;
     if (programmesChanged || archiveChanged)
         m_programmes.setProgrammes(m_inputs.previewProgrammes, highlighted, archiveDays(m_inputs));
     else
@@ -215,15 +211,15 @@ void ChannelPreviewPanelState::setCurrentIndex(int index, int step)
         return;
     m_currentIndex = index;
     m_scrollDurationMs = 350 / std::max(1, step);
-    m_programmes.setSelected(m_inputs.focusColumn == 1 ? index : -1);
+    m_programmes.setSelected(m_inputs.focusColumn == LiveColumn::Preview ? index : -1);
     Q_EMIT currentIndexChanged();
 }
 
 void ChannelPreviewPanelState::chooseProgramme(int index)
 {
-    if (index < 0 || index >= int(m_inputs.previewProgrammes.size()) || !onProgrammeChosen)
+    if (index < 0 || index >= int(m_inputs.previewProgrammes.size()))
         return;
-    onProgrammeChosen(m_inputs.previewProgrammes[size_t(index)]);
+    Q_EMIT programmeChosen(m_inputs.previewProgrammes[size_t(index)]);
 }
 
 QString ChannelPreviewPanelState::titleLine() const
@@ -280,8 +276,7 @@ void ChannelPreviewPanelState::retry()
 void ChannelPreviewPanelState::switchPreviewFullScreen(bool wanted, bool window)
 {
     setWindowFullScreen(wanted && window);
-    if (onFullScreen)
-        onFullScreen(wanted);
+    Q_EMIT fullScreenWanted(wanted);
 }
 
 void ChannelPreviewPanelState::setWindowFullScreen(bool on)

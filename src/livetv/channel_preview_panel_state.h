@@ -4,6 +4,7 @@
 #include "catalog/epg_programme.h"
 #include "catalog/playlist.h"
 #include "livetv/live_channel_overlay_state.h"
+#include "livetv/live_column.h"
 #include "player/player_host.h"
 #include "views/key_receiver.h"
 
@@ -54,7 +55,7 @@ class ChannelPreviewPanelState : public QObject, public KeyReceiver {
     Q_PROPERTY(tarnovelle::PreviewProgrammeModel *programmes READ programmes CONSTANT)
     Q_PROPERTY(tarnovelle::LiveChannelOverlayState *overlay READ overlay CONSTANT)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
-    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusColumnChanged)
+    Q_PROPERTY(tarnovelle::LiveColumns::Column focusColumn READ focusColumn NOTIFY focusColumnChanged)
     Q_PROPERTY(bool showsProgramme READ showsProgramme NOTIFY showsProgrammeChanged)
     Q_PROPERTY(QString titleLine READ titleLine NOTIFY titleLineChanged)
     Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
@@ -72,7 +73,7 @@ public:
         std::optional<EpgProgramme> shownProgramme;  // the replayed one, else the one on air
         std::optional<EpgProgramme> playingProgramme;
         std::optional<QString> streamAddress;
-        int focusColumn = 0;
+        LiveColumn focusColumn = LiveColumn::ChannelList;
         bool fullScreen = false;
         // For the overlay: the category's channels and programmes, and the playlist shown.
         std::vector<ChannelPtr> channels;
@@ -107,19 +108,13 @@ public:
     // The failure view's retry: the stream is opened again.
     Q_INVOKABLE void retry();
 
-    std::function<void(const EpgProgramme &)> onProgrammeChosen;
-    std::function<void(bool)> onFullScreen;
-    // Play a past programme of the channel (the overlay's details).
-    std::function<void(const EpgProgramme &)> onPlayProgramme;
-    // The overlay changed a channel's favourite mark.
-    std::function<void(const ChannelPtr &)> onFavouriteChanged;
     void setWindowFullScreenOperation(WindowFullScreen operation) { m_setWindowFullScreen = std::move(operation); }
 
     PlayerHost *playerHost() const { return m_host; }
     PreviewProgrammeModel *programmes() { return &m_programmes; }
     LiveChannelOverlayState *overlay() { return &m_overlay; }
     bool fullScreen() const { return m_inputs.fullScreen; }
-    int focusColumn() const { return m_inputs.focusColumn; }
+    LiveColumn focusColumn() const { return m_inputs.focusColumn; }
     bool showsProgramme() const { return m_inputs.shownProgramme && m_inputs.channel; }
     QString titleLine() const;
     QString description() const;
@@ -140,6 +135,13 @@ Q_SIGNALS:
     void windowFullScreenChanged();
     void volumeChanged();
     void errorShownChanged();
+    // A programme of the list was chosen; full screen is wanted or not.
+    void programmeChosen(const tarnovelle::EpgProgramme &programme);
+    void fullScreenWanted(bool on);
+    // Play a past programme of the channel (the overlay's details).
+    void playProgrammeRequested(const tarnovelle::EpgProgramme &programme);
+    // The overlay changed a channel's favourite mark.
+    void favouriteChanged(const tarnovelle::ChannelPtr &channel);
 
 private:
     int shownProgrammeIndex() const;

@@ -103,8 +103,8 @@ GuideGridState::GuideGridState(GuideGridServices services, QObject *parent)
 
     // The details show the focused row's channel with the programme focused last; the guide
     // highlights no button, the keys' select and back close it.
-    m_details.onPlay = [this] { playDetails(); };
-    m_details.onClose = [this] { closeDetails(); };
+    connect(&m_details, &ProgrammeDetailsState::playRequested, this, &GuideGridState::playDetails);
+    connect(&m_details, &ProgrammeDetailsState::closeRequested, this, &GuideGridState::closeDetails);
 
     restartClock();
 }

@@ -58,17 +58,14 @@ LiveChannelOverlayState::LiveChannelOverlayState(LiveOverlayServices services, Q
         qCInfo(lcLiveTv) << "live overlay: switching to channel index" << position;
         Q_EMIT channelIndexChosen(position);
     });
-    m_details.onPlay = [this] {
-        if (const EpgProgramme *programme = programmeAtIndex(); programme && onPlayProgramme)
-            onPlayProgramme(*programme);
-    };
-    m_details.onClose = [this] { setDetailsOpen(false); };
-    m_banner.switchFullScreen = [this](bool wanted, bool window) {
-        if (switchFullScreen)
-            switchFullScreen(wanted, window);
-    };
-    m_banner.openMenu = [this] { openMenu(); };
-    m_banner.setVolume = [this](double volume) { chooseVolume(volume); };
+    connect(&m_details, &ProgrammeDetailsState::playRequested, this, [this] {
+        if (const EpgProgramme *programme = programmeAtIndex())
+            Q_EMIT playProgrammeRequested(*programme);
+    });
+    connect(&m_details, &ProgrammeDetailsState::closeRequested, this, [this] { setDetailsOpen(false); });
+    connect(&m_banner, &ChannelBannerState::fullScreenRequested, this, &LiveChannelOverlayState::fullScreenRequested);
+    connect(&m_banner, &ChannelBannerState::menuRequested, this, &LiveChannelOverlayState::openMenu);
+    connect(&m_banner, &ChannelBannerState::volumeChosen, this, &LiveChannelOverlayState::chooseVolume);
 }
 
 LiveChannelOverlayState::~LiveChannelOverlayState()
@@ -353,8 +350,8 @@ void LiveChannelOverlayState::select()
 {
     if (m_detailsOpen) {
         if (m_playFocused) {
-            if (const EpgProgramme *programme = programmeAtIndex(); programme && onPlayProgramme)
-                onPlayProgramme(*programme);
+            if (const EpgProgramme *programme = programmeAtIndex())
+                Q_EMIT playProgrammeRequested(*programme);
         }
         setDetailsOpen(false);
         m_controlsForKeys = false;
@@ -379,8 +376,7 @@ void LiveChannelOverlayState::select()
 void LiveChannelOverlayState::back()
 {
     if (!m_detailsOpen && !m_controlsShown) {
-        if (switchFullScreen)
-            switchFullScreen(false, false);
+        Q_EMIT fullScreenRequested(false, false);
         return;
     }
     setDetailsOpen(false);
@@ -426,8 +422,8 @@ void LiveChannelOverlayState::showLiveOptionMenu(ChannelPtr channel)
                                       // Back may leave full screen already, which updates the inputs.
                                       const bool full = self->m_inputs.fullScreen;
                                       self->back();
-                                      if (self && self->switchFullScreen)
-                                          self->switchFullScreen(!full, !full);
+                                      if (self)
+                                          Q_EMIT self->fullScreenRequested(!full, !full);
                                   }});
     }
     openOptionMenu(std::move(entries), channel->name);
@@ -472,8 +468,8 @@ QCoro::Task<void> LiveChannelOverlayState::toggleLiveFavourite(ChannelPtr channe
     }
     qCInfo(lcLiveTv) << "live overlay: channel" << channel->stream_id << (flag ? "added to" : "removed from")
                      << "favorites";
-    if (self && self->onFavouriteChanged)
-        self->onFavouriteChanged(channel);
+    if (self)
+        Q_EMIT self->favouriteChanged(channel);
 }
 
 void LiveChannelOverlayState::pointerEntered()
@@ -500,8 +496,7 @@ void LiveChannelOverlayState::pointerLeft()
 
 void LiveChannelOverlayState::doubleClicked()
 {
-    if (switchFullScreen)
-        switchFullScreen(!m_inputs.fullScreen, !m_inputs.fullScreen);
+    Q_EMIT fullScreenRequested(!m_inputs.fullScreen, !m_inputs.fullScreen);
 }
 
 void LiveChannelOverlayState::openMenu()
@@ -517,8 +512,7 @@ void LiveChannelOverlayState::chooseVolume(double volume)
 
 void LiveChannelOverlayState::tapFullScreen(bool window)
 {
-    if (switchFullScreen)
-        switchFullScreen(!m_inputs.fullScreen, window);
+    Q_EMIT fullScreenRequested(!m_inputs.fullScreen, window);
 }
 
 } // namespace tarnovelle

@@ -85,12 +85,6 @@ public:
 
     void update(Inputs inputs);
 
-    // Play a programme of the channel (from the archive); switch full screen (wanted, window).
-    std::function<void(const EpgProgramme &programme)> onPlayProgramme;
-    std::function<void(bool wanted, bool window)> switchFullScreen;
-    // A channel's favourite mark changed (the lists showing it draw it again).
-    std::function<void(const ChannelPtr &channel)> onFavouriteChanged;
-
     void selectCurrentProgramme();
     void showOverlayControls();
     void restartHideTimer();
@@ -151,6 +145,12 @@ Q_SIGNALS:
     void programmeIndexAnnounced(int index);
     // Up and down came to rest on the channel at this index of the channel list.
     void channelIndexChosen(int index);
+    // A programme of the channel is to play (from the archive).
+    void playProgrammeRequested(const tarnovelle::EpgProgramme &programme);
+    // Full screen is wanted or not, of the window too or not.
+    void fullScreenRequested(bool wanted, bool window);
+    // A channel's favourite mark changed (the lists showing it draw it again).
+    void favouriteChanged(const tarnovelle::ChannelPtr &channel);
 
 private:
     bool positionValid() const { return m_position >= 0 && m_position < int(m_inputs.channels.size()); }

@@ -17,12 +17,10 @@ void LiveSearchServices::fillDefaults()
         loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
 }
 
-LiveSearchPanelState::LiveSearchPanelState(const LoadedPlaylists *playlists, OpenAction onOpen,
-                                           std::function<void()> onClose, LiveSearchServices services, QObject *parent)
+LiveSearchPanelState::LiveSearchPanelState(const LoadedPlaylists *playlists, LiveSearchServices services,
+                                           QObject *parent)
     : QObject(parent),
       m_playlists(playlists),
-      m_onOpen(std::move(onOpen)),
-      m_onClose(std::move(onClose)),
       m_services(std::move(services)),
       m_search(debounceMs, [this](const QString &text) { runLiveSearch(text); })
 {
@@ -201,8 +199,7 @@ void LiveSearchPanelState::tapResult(int index)
 
 void LiveSearchPanelState::tapBack()
 {
-    if (m_onClose)
-        m_onClose();
+    Q_EMIT closeRequested();
 }
 
 QCoro::Task<void> LiveSearchPanelState::openSearchResult(ChannelPtr channel)
@@ -232,8 +229,7 @@ QCoro::Task<void> LiveSearchPanelState::openSearchResult(ChannelPtr channel)
         qCInfo(lcLiveTv) << "live search: the result's category is gone";
         co_return;
     }
-    if (m_onOpen)
-        m_onOpen(channel, playlist, *found);
+    Q_EMIT resultChosen(channel, playlist, *found);
 }
 
 } // namespace tarnovelle

@@ -51,10 +51,8 @@ public:
     static constexpr int refocusScrollMs = 100;
     static constexpr int scrollMs = 350;
 
-    using OpenAction = std::function<void(ChannelPtr, PlaylistPtr, CategoryPtr)>;
-
-    LiveSearchPanelState(const LoadedPlaylists *playlists, OpenAction onOpen,
-                         std::function<void()> onClose, LiveSearchServices services = {}, QObject *parent = nullptr);
+    explicit LiveSearchPanelState(const LoadedPlaylists *playlists, LiveSearchServices services = {},
+                                  QObject *parent = nullptr);
     ~LiveSearchPanelState() override;
 
     // The owner showed or hid the search: either way the list starts empty.
@@ -98,6 +96,9 @@ Q_SIGNALS:
     void scrollRequested(int index, int durationMs);
     // A new list arrived: the result list jumps to its first row.
     void jumpRequested(int index);
+    // A result was chosen, with its playlist and category; the back button was tapped.
+    void resultChosen(tarnovelle::ChannelPtr channel, tarnovelle::PlaylistPtr playlist, tarnovelle::CategoryPtr category);
+    void closeRequested();
 
 private:
     void announce(std::vector<ChannelPtr> results);
@@ -105,8 +106,6 @@ private:
     void scrollToHighlightedResult(int index, int step);
 
     const LoadedPlaylists *m_playlists;
-    OpenAction m_onOpen;
-    std::function<void()> m_onClose;
     LiveSearchServices m_services;
     bool m_visible = false;
     int m_highlighted = -1;

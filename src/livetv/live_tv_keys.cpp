@@ -24,9 +24,12 @@ void LiveTvScreenState::setDetailsButton(int button)
 
 KeyReceiver *LiveTvScreenState::focusedPanel()
 {
-    return m_focusColumn == 0 ? static_cast<KeyReceiver *>(&m_channelList)
-           : m_focusColumn == 1 ? static_cast<KeyReceiver *>(&m_preview)
-                                : &m_sideMenu;
+    switch (m_focusColumn) {
+    case LiveColumn::ChannelList: return &m_channelList;
+    case LiveColumn::Preview: return &m_preview;
+    case LiveColumn::SideMenu: break;
+    }
+    return &m_sideMenu;
 }
 
 // Up and down: the chrome first (an open picker moves its rows, so a keyboard alone chooses a
@@ -70,10 +73,10 @@ QCoro::Task<bool> LiveTvScreenState::keyLeft(int step)
             setDetailsButton(0);
         co_return true;
     }
-    if (m_focusColumn == 1)
-        setFocusColumn(0);
-    else if (m_focusColumn == 0)
-        setFocusColumn(-1);
+    if (m_focusColumn == LiveColumn::Preview)
+        setFocusColumn(LiveColumn::ChannelList);
+    else if (m_focusColumn == LiveColumn::ChannelList)
+        setFocusColumn(LiveColumn::SideMenu);
     co_return true;
 }
 
@@ -91,8 +94,8 @@ QCoro::Task<bool> LiveTvScreenState::keyRight(int step)
             setDetailsButton(1);
         co_return true;
     }
-    if (m_focusColumn == 0 && m_selectedChannel && !m_previewTimeline.programmes.empty())
-        setFocusColumn(1);
+    if (m_focusColumn == LiveColumn::ChannelList && m_selectedChannel && !m_previewTimeline.programmes.empty())
+        setFocusColumn(LiveColumn::Preview);
     co_return true;
 }
 
@@ -121,7 +124,7 @@ QCoro::Task<bool> LiveTvScreenState::keyLongSelect()
         co_return true;
     if (m_fullScreen)
         co_return co_await sendKey(m_preview.overlay(), KeySlot::LongSelect);
-    if (m_focusColumn == 1)
+    if (m_focusColumn == LiveColumn::Preview)
         co_return true;
     co_return co_await sendKey(focusedPanel(), KeySlot::LongSelect);
 }
@@ -141,21 +144,21 @@ QCoro::Task<bool> LiveTvScreenState::keyBack()
         co_return true;
     if (!m_fullScreen) {
         // Opened from the guide, back on the list returns there; else it reaches the menu bar.
-        if (m_focusColumn == 0 && m_openedWithChannel)
+        if (m_focusColumn == LiveColumn::ChannelList && m_openedWithChannel)
             co_return true;
-        setFocusColumn(m_focusColumn == 1 ? 0 : -1);
+        setFocusColumn(m_focusColumn == LiveColumn::Preview ? LiveColumn::ChannelList : LiveColumn::SideMenu);
         co_return false;
     }
     // Opened from the guide, back leaves full screen at once; the next back returns there.
     if (m_openedWithChannel) {
         m_preview.switchPreviewFullScreen(false, false);
-        setFocusColumn(0);
+        setFocusColumn(LiveColumn::ChannelList);
         co_return false;
     }
     // The live overlay closes what it shows, or leaves full screen when nothing shows.
     co_await sendKey(m_preview.overlay(), KeySlot::Back);
     if (self && !m_preview.overlay()->controlsForKeys())
-        setFocusColumn(0);
+        setFocusColumn(LiveColumn::ChannelList);
     co_return false;
 }
 
@@ -163,7 +166,7 @@ QCoro::Task<bool> LiveTvScreenState::refocus()
 {
     if (searchOpen())
         co_return co_await sendKey(&m_search, KeySlot::Refocus);
-    if (m_focusColumn == 0)
+    if (m_focusColumn == LiveColumn::ChannelList)
         co_return co_await sendKey(&m_channelList, KeySlot::Refocus);
     co_return true;
 }

@@ -50,10 +50,6 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
       m_services(withDefaultLiveTvServices(std::move(services))),
       m_settings(globalSettings()),
       m_search(&playlists(),
-               [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
-                   openSearchResult(std::move(channel), std::move(playlist), std::move(category));
-               },
-               [this] { toggleSearch(); },
                {.queryPlaylistChannels = m_services.queryPlaylistChannels,
                 .loadCategoriesOfType = m_services.loadCategoriesOfType})
 {
@@ -63,22 +59,30 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
     m_epgTimer.setInterval(epgStartDelayMs);
     connect(&m_epgTimer, &QTimer::timeout, this, [this] { startRemainingEpgBatches(std::move(m_pendingBatches)); });
 
+    connect(&m_search, &LiveSearchPanelState::resultChosen, this,
+            [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
+                openSearchResult(std::move(channel), std::move(playlist), std::move(category));
+            });
+    connect(&m_search, &LiveSearchPanelState::closeRequested, this, &LiveTvScreenState::toggleSearch);
     connect(m_preview.overlay(), &LiveChannelOverlayState::channelIndexChosen, this,
             &LiveTvScreenState::switchFullScreenChannel);
     connect(&m_channelList, &ChannelListPanelState::channelChosen, this, &LiveTvScreenState::tapChannel);
     connect(&m_channelList, &ChannelListPanelState::menuRequested, this,
             [this](ChannelPtr channel) { showChannelMenu(std::move(channel)); });
-    m_details.onPlay = [this] {
+    connect(&m_details, &ProgrammeDetailsState::playRequested, this, [this] {
         if (m_detailsProgramme)
             playSelectedChannel(m_detailsProgramme);
-    };
-    m_details.onClose = [this] { showProgrammeDetails(); };
+    });
+    connect(&m_details, &ProgrammeDetailsState::closeRequested, this, [this] { showProgrammeDetails(); });
     m_channelList.start({});
-    m_preview.onProgrammeChosen = [this](const EpgProgramme &programme) { showProgrammeDetails(programme); };
-    m_preview.onFullScreen = [this](bool on) { setFullScreen(on); };
-    m_preview.onPlayProgramme = [this](const EpgProgramme &programme) { playSelectedChannel(programme); };
-    m_preview.onFavouriteChanged = [this](const ChannelPtr &channel) { m_channelList.refreshFavourite(channel->stream_id); };
-    connect(this, &LiveTvScreenState::focusChanged, this, [this] { placeSideMenuCursor(m_focusColumn < 0); });
+    connect(&m_preview, &ChannelPreviewPanelState::programmeChosen, this,
+            [this](const EpgProgramme &programme) { showProgrammeDetails(programme); });
+    connect(&m_preview, &ChannelPreviewPanelState::fullScreenWanted, this, &LiveTvScreenState::setFullScreen);
+    connect(&m_preview, &ChannelPreviewPanelState::playProgrammeRequested, this,
+            [this](const EpgProgramme &programme) { playSelectedChannel(programme); });
+    connect(&m_preview, &ChannelPreviewPanelState::favouriteChanged, this,
+            [this](const ChannelPtr &channel) { m_channelList.refreshFavourite(channel->stream_id); });
+    connect(this, &LiveTvScreenState::focusChanged, this, [this] { placeSideMenuCursor(m_focusColumn == LiveColumn::SideMenu); });
     // The list's ring goes while a picker or the search has the keys.
     connect(this, &SectionScreenState::overlaysChanged, this, &LiveTvScreenState::updateChannelList);
     connect(this, &LiveTvScreenState::categoryChanged, this, [this] {
@@ -450,7 +454,7 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpened()
     if (record.stream) {
         for (const ChannelPtr &channel : m_channels) {
             if (channel && channel->stream_id == *record.stream) {
-                m_focusColumn = 0;
+                m_focusColumn = LiveColumn::ChannelList;
                 Q_EMIT focusChanged();
                 selectPreviewChannel(channel);
                 if (m_playlist) {
@@ -499,7 +503,7 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
             // The channels may already be listed: then their record is the one selected.
             ChannelPtr listed = listedChannel(*channel);
             selectPreviewChannel(listed ? listed : *channel);
-            m_focusColumn = 0;
+            m_focusColumn = LiveColumn::ChannelList;
             Q_EMIT focusChanged();
             const std::optional<EpgProgramme> event = routeArgument<EpgProgramme>(arguments, QStringLiteral("event"));
             std::optional<EpgProgramme> kept;
@@ -533,7 +537,7 @@ void LiveTvScreenState::tapChannel(ChannelPtr channel)
     // result), it plays it.
     if (m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id && m_selectedChannel->num == channel->num
         && (!m_playingChannel || isPlayingChannel(*channel))) {
-        setFocusColumn(0);
+        setFocusColumn(LiveColumn::ChannelList);
         // A channel whose stream failed is tried again rather than shown full screen.
         if (m_preview.errorShown()) {
             m_preview.retry();
@@ -544,7 +548,7 @@ void LiveTvScreenState::tapChannel(ChannelPtr channel)
     }
     selectPreviewChannel(channel);
     playSelectedChannel();
-    setFocusColumn(0);
+    setFocusColumn(LiveColumn::ChannelList);
 }
 
 void LiveTvScreenState::showProgrammeDetails(std::optional<EpgProgramme> programme)
@@ -556,12 +560,12 @@ void LiveTvScreenState::showProgrammeDetails(std::optional<EpgProgramme> program
     Q_EMIT detailsChanged();
 }
 
-void LiveTvScreenState::setFocusColumn(std::optional<int> column)
+void LiveTvScreenState::setFocusColumn(LiveColumn column)
 {
-    if (!column || *column == m_focusColumn)
+    if (column == m_focusColumn)
         return;
-    m_focusColumn = *column;
-    qCInfo(lcLiveTv) << "live TV: focus on column" << m_focusColumn;
+    m_focusColumn = column;
+    qCInfo(lcLiveTv) << "live TV: focus on column" << int(m_focusColumn);
     Q_EMIT focusChanged();
     updateChannelList();
 }
@@ -607,14 +611,14 @@ QCoro::Task<void> LiveTvScreenState::openSearchResult(ChannelPtr channel, Playli
     const ChannelPtr listed = listedChannel(channel);
     m_selectedChannel = listed ? listed : m_channels.empty() ? nullptr : m_channels.front();
     Q_EMIT previewChanged();
-    m_focusColumn = 0;
+    m_focusColumn = LiveColumn::ChannelList;
     Q_EMIT focusChanged();
     updateChannelList();
 }
 
 void LiveTvScreenState::showChannelMenu(ChannelPtr channel)
 {
-    if (!channel || m_focusColumn != 0)
+    if (!channel || m_focusColumn != LiveColumn::ChannelList)
         return;
     QPointer<LiveTvScreenState> self(this);
     QList<MenuAction> entries;

@@ -56,7 +56,7 @@ class LiveTvScreenState : public tarnovelle::ChannelSectionScreenState {
     QML_UNCREATABLE("built by the route table")
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
-    Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusChanged)
+    Q_PROPERTY(tarnovelle::LiveColumns::Column focusColumn READ focusColumn NOTIFY focusChanged)
     Q_PROPERTY(bool menuBarShown READ menuBarShown NOTIFY focusChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
     Q_PROPERTY(QString categoryName READ categoryName NOTIFY categoryChanged)
@@ -104,7 +104,7 @@ public:
     // What the screen's panels call.
     void tapChannel(ChannelPtr channel);
     void showProgrammeDetails(std::optional<EpgProgramme> programme = std::nullopt);
-    void setFocusColumn(std::optional<int> column);
+    void setFocusColumn(LiveColumn column);
     void setFullScreen(bool on);
     void switchFullScreenChannel(int index);
     // The channel list's menu request: Play, the favourite entry and "Hide category".
@@ -115,8 +115,8 @@ public:
 
     bool loaded() const { return m_loaded; }
     bool shown() const { return m_shown; }
-    int focusColumn() const { return m_focusColumn; }
-    bool menuBarShown() const { return m_focusColumn < 0 || m_pointerAtMenuBar; }
+    LiveColumn focusColumn() const { return m_focusColumn; }
+    bool menuBarShown() const { return m_focusColumn == LiveColumn::SideMenu || m_pointerAtMenuBar; }
     int detailsButton() const { return m_detailsButton; }
     bool fullScreen() const { return m_fullScreen; }
     bool openedWithChannel() const { return m_openedWithChannel; }
@@ -162,8 +162,11 @@ protected:
     KeyReceiver *searchReceiver() override { return &m_search; }
     // The menu bar has the focus as the column left of the channel list; full screen and the
     // programme details take the keys before it.
-    bool sideMenuFocused() const override { return m_focusColumn < 0 && !m_fullScreen && !m_detailsProgramme; }
-    void leaveSideMenu() override { setFocusColumn(0); }
+    bool sideMenuFocused() const override
+    {
+        return m_focusColumn == LiveColumn::SideMenu && !m_fullScreen && !m_detailsProgramme;
+    }
+    void leaveSideMenu() override { setFocusColumn(LiveColumn::ChannelList); }
     void categoryHidden() override { Q_EMIT categoryChanged(); }
 
 private:
@@ -190,7 +193,7 @@ private:
 
     bool m_loaded = false;
     bool m_shown = false;
-    int m_focusColumn = 0;
+    LiveColumn m_focusColumn = LiveColumn::ChannelList;
     bool m_pointerAtMenuBar = false;
     int m_detailsButton = 0;
     std::shared_ptr<EpgTimeline> m_categoryTimeline = std::make_shared<EpgTimeline>();

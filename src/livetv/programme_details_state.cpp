@@ -3,6 +3,8 @@
 #include "catalog/epg_timeline.h"
 #include "catalog/programme_time.h"
 
+#include <QPointer>
+
 namespace tarnovelle {
 
 namespace {
@@ -34,20 +36,16 @@ void ProgrammeDetailsState::tapPlay()
 {
     if (!visible() || !playButtonShown())
         return;
-    // Copies: either callback may change or replace this panel's owner.
-    const std::function<void()> play = onPlay;
-    const std::function<void()> close = onClose;
-    if (play)
-        play();
-    if (close)
-        close();
+    // Playing may replace this panel's owner.
+    QPointer<ProgrammeDetailsState> self(this);
+    Q_EMIT playRequested();
+    if (self)
+        Q_EMIT closeRequested();
 }
 
 void ProgrammeDetailsState::tapClose()
 {
-    const std::function<void()> close = onClose;
-    if (close)
-        close();
+    Q_EMIT closeRequested();
 }
 
 QString ProgrammeDetailsState::title() const

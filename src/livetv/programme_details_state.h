@@ -45,9 +45,7 @@ public:
     void show(ChannelPtr channel, std::optional<EpgProgramme> programme, int focusedButton);
     void setFocusedButton(int button);
 
-    std::function<void()> onPlay;
-    std::function<void()> onClose;
-    // A tap on the play button plays and then closes; a tap on "Close" closes.
+    // A tap on the play button asks to play and then to close; a tap on "Close" to close.
     Q_INVOKABLE void tapPlay();
     Q_INVOKABLE void tapClose();
 
@@ -88,6 +86,8 @@ Q_SIGNALS:
     void playButtonShownChanged();
     void playLabelChanged();
     void focusedButtonChanged();
+    void playRequested();
+    void closeRequested();
 
 private:
     QString namesLine(const QString &label, std::optional<QStringList> EpgProgramme::*list) const;

@@ -57,15 +57,15 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
                 navigator->push(route, arguments);
         };
     m_grid = new GuideGridState(std::move(gridServices), this);
-    m_search = new LiveSearchPanelState(
-        &playlists(),
-        [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
-            openSearchResult(std::move(channel), std::move(playlist), std::move(category));
-        },
-        [this] { toggleSearch(); },
-        {.queryPlaylistChannels = m_services.queryPlaylistChannels,
-         .loadCategoriesOfType = m_services.loadCategoriesOfType},
-        this);
+    m_search = new LiveSearchPanelState(&playlists(),
+                                        {.queryPlaylistChannels = m_services.queryPlaylistChannels,
+                                         .loadCategoriesOfType = m_services.loadCategoriesOfType},
+                                        this);
+    connect(m_search, &LiveSearchPanelState::resultChosen, this,
+            [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
+                openSearchResult(std::move(channel), std::move(playlist), std::move(category));
+            });
+    connect(m_search, &LiveSearchPanelState::closeRequested, this, &TvGuideScreenState::toggleSearch);
 
     QPointer<TvGuideScreenState> self(this);
     // An open panel takes the keys: the grid shows no focus meanwhile.

@@ -15,7 +15,7 @@ Item {
         Item {
             id: tabsPanel
             height: parent.height
-            width: root.width * (root.state.focusArea !== 1 ? 2 : 1) / (root.state.listShown ? (root.state.focusArea !== 1 ? 3 : 2) : 2)
+            width: root.width * (root.state.focusArea !== CategorySettingsScreenState.List ? 2 : 1) / (root.state.listShown ? (root.state.focusArea !== CategorySettingsScreenState.List ? 3 : 2) : 2)
             Column {
                 anchors.fill: parent
                 anchors.margins: Theme.spacingWide
@@ -28,9 +28,9 @@ Item {
                         required property string label
                         required property var icon
                         required property int index
-                        readonly property bool cursor: index === root.state.tabCursor && root.state.focusArea >= 0
+                        readonly property bool cursor: index === root.state.tabCursor && root.state.focusArea !== CategorySettingsScreenState.BackButton
                         // White while the tabs have the keys; the tab whose list has them is marked.
-                        readonly property bool focusLook: cursor && root.state.focusArea === 0
+                        readonly property bool focusLook: cursor && root.state.focusArea === CategorySettingsScreenState.Tabs
                         readonly property color ink: focusLook ? Theme.backgroundColour : cursor || index === 0 ? "white" : Theme.dimWhite
                         width: parent.width
                         height: Theme.controlHeight
@@ -50,7 +50,7 @@ Item {
                     }
                 }
             }
-            InactivePanelOverlay { shown: root.state.focusArea === 1 }
+            InactivePanelOverlay { shown: root.state.focusArea === CategorySettingsScreenState.List }
             PanelDivider { anchors.right: parent.right; height: parent.height }
         }
 
@@ -70,7 +70,7 @@ Item {
                     required property bool checked
                     required property bool divider
                     required property int index
-                    readonly property bool lit: root.state.focusArea === 1 && index === root.state.focusedRow
+                    readonly property bool lit: root.state.focusArea === CategorySettingsScreenState.List && index === root.state.focusedRow
                     readonly property bool focusLook: lit
                     width: list.width
                     height: Theme.controlHeight + (divider ? 8 : 0)
@@ -111,7 +111,7 @@ Item {
                     function onScrollToRow(row, durationMs) { list.positionViewAtIndex(row, ListView.Beginning) }
                 }
             }
-            InactivePanelOverlay { shown: root.state.focusArea !== 1 }
+            InactivePanelOverlay { shown: root.state.focusArea !== CategorySettingsScreenState.List }
         }
     }
 
@@ -119,7 +119,7 @@ Item {
         objectName: "backButton"
         x: Theme.scaled(10)
         y: Theme.scaled(10)
-        highlighted: root.state.focusArea < 0
+        highlighted: root.state.focusArea === CategorySettingsScreenState.BackButton
         icon: Icons.material(0xE5C4)
         onTapped: root.state.tapBack()
     }

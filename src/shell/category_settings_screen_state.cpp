@@ -142,7 +142,7 @@ void CategorySettingsScreenState::setPlaylist(PlaylistPtr playlist)
     Q_EMIT playlistChanged();
 }
 
-void CategorySettingsScreenState::setFocusArea(int area)
+void CategorySettingsScreenState::setFocusArea(FocusArea area)
 {
     if (area == m_focusArea)
         return;
@@ -163,7 +163,7 @@ void CategorySettingsScreenState::tabUp()
     if (m_tabCursor > 0)
         setTabCursor(m_tabCursor - 1);
     else
-        setFocusArea(backButtonArea);
+        setFocusArea(FocusArea::BackButton);
 }
 
 void CategorySettingsScreenState::tabDown()
@@ -260,7 +260,7 @@ QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
         m_focusedRow = std::min(m_focusedRow, rowCount() - 1);
         if (m_focusedRow != focusedBefore)
             Q_EMIT focusedRowChanged();
-        setFocusArea(1);
+        setFocusArea(FocusArea::List);
     }
     if (listShown() != wasShown)
         Q_EMIT listShownChanged();
@@ -379,55 +379,55 @@ QCoro::Task<void> CategorySettingsScreenState::switchCategory(int index)
 
 QCoro::Task<bool> CategorySettingsScreenState::keyUp(int step)
 {
-    if (m_focusArea == backButtonArea)
+    if (m_focusArea == FocusArea::BackButton)
         co_return true;
-    if (m_focusArea == 1 && m_listKeysReady)
+    if (m_focusArea == FocusArea::List && m_listKeysReady)
         listUp(step);
-    else if (m_focusArea != 1 && m_tabKeysReady)
+    else if (m_focusArea != FocusArea::List && m_tabKeysReady)
         tabUp();
     co_return true;
 }
 
 QCoro::Task<bool> CategorySettingsScreenState::keyDown(int step)
 {
-    if (m_focusArea == backButtonArea) {
-        setFocusArea(0);
+    if (m_focusArea == FocusArea::BackButton) {
+        setFocusArea(FocusArea::Tabs);
         co_return true;
     }
-    if (m_focusArea == 1 && m_listKeysReady)
+    if (m_focusArea == FocusArea::List && m_listKeysReady)
         listDown(step);
-    else if (m_focusArea != 1 && m_tabKeysReady)
+    else if (m_focusArea != FocusArea::List && m_tabKeysReady)
         tabDown();
     co_return true;
 }
 
 QCoro::Task<bool> CategorySettingsScreenState::keySelect()
 {
-    if (m_focusArea == backButtonArea) {
+    if (m_focusArea == FocusArea::BackButton) {
         closePage();
         co_return true;
     }
-    if (m_focusArea == 1 && m_listKeysReady)
+    if (m_focusArea == FocusArea::List && m_listKeysReady)
         activateRow(m_focusedRow);
-    else if (m_focusArea != 1 && m_tabKeysReady)
+    else if (m_focusArea != FocusArea::List && m_tabKeysReady)
         co_await chooseType(m_tabCursor);
     co_return true;
 }
 
 void CategorySettingsScreenState::stepRight()
 {
-    if (m_focusArea == backButtonArea) {
-        setFocusArea(0);
+    if (m_focusArea == FocusArea::BackButton) {
+        setFocusArea(FocusArea::Tabs);
         return;
     }
-    if (m_focusArea == 0 && !m_typeCategories.empty())
-        setFocusArea(1);
+    if (m_focusArea == FocusArea::Tabs && !m_typeCategories.empty())
+        setFocusArea(FocusArea::List);
 }
 
 void CategorySettingsScreenState::stepLeft()
 {
-    if (m_focusArea == 1) {
-        setFocusArea(0);
+    if (m_focusArea == FocusArea::List) {
+        setFocusArea(FocusArea::Tabs);
     } else {
         closePage();
     }
@@ -435,8 +435,8 @@ void CategorySettingsScreenState::stepLeft()
 
 bool CategorySettingsScreenState::stepBack()
 {
-    if (m_focusArea == 1) {
-        setFocusArea(0);
+    if (m_focusArea == FocusArea::List) {
+        setFocusArea(FocusArea::Tabs);
         return false;
     }
     return true;

@@ -73,7 +73,7 @@ class CategorySettingsScreenState : public tarnovelle::ScreenState {
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
     Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY playlistChanged)
-    Q_PROPERTY(int focusArea READ focusArea NOTIFY focusAreaChanged)
+    Q_PROPERTY(tarnovelle::CategorySettingsScreenState::FocusArea focusArea READ focusArea NOTIFY focusAreaChanged)
     // The content-type tabs; each row's value is its type: 1 live TV, 2 movies, 3 series.
     Q_PROPERTY(tarnovelle::LabelRowsModel *tabs READ tabs CONSTANT)
     Q_PROPERTY(int tabCursor READ tabCursor NOTIFY tabCursorChanged)
@@ -85,7 +85,8 @@ public:
     static constexpr int scrollMs = 350;
     static constexpr int optionRows = 4;
     // The focus areas: the back button above the tabs, the tabs, the category list.
-    static constexpr int backButtonArea = -1;
+    enum class FocusArea { BackButton = -1, Tabs, List };
+    Q_ENUM(FocusArea)
 
     CategorySettingsScreenState(const ScreenContext &context, CategorySettingsServices services,
                                 QObject *parent = nullptr);
@@ -95,7 +96,7 @@ public:
 
     bool hasPlaylist() const { return bool(m_playlist); }
     PlaylistPtr playlist() const { return m_playlist; }
-    int focusArea() const { return m_focusArea; }
+    FocusArea focusArea() const { return m_focusArea; }
     LabelRowsModel *tabs() { return &m_tabs; }
     const LabelRowsModel &tabs() const { return m_tabs; }
     int tabCursor() const { return m_tabCursor; }
@@ -142,14 +143,14 @@ private:
     void listUp(int step);
     void listDown(int step);
     void setFocusedRow(int row, int step);
-    void setFocusArea(int area);
+    void setFocusArea(FocusArea area);
     void setTabCursor(int cursor);
     void openSortMenu(bool streams);
     void closePage();
     std::optional<ContentType> chosenType() const;
 
     CategorySettingsServices m_services;
-    int m_focusArea = 0;
+    FocusArea m_focusArea = FocusArea::Tabs;
     PlaylistPtr m_playlist;
     ContentPreferences *m_typePreferences = nullptr;
     bool m_tabKeysReady = false;

@@ -17,10 +17,7 @@ PickerFilterFieldState::PickerFilterFieldState(QObject *parent) : QObject(parent
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(debounceMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (onFilterChanged)
-            onFilterChanged(m_text);
-    });
+    connect(&m_timer, &QTimer::timeout, this, [this] { Q_EMIT filterChanged(m_text); });
 }
 
 void PickerFilterFieldState::textEdited(const QString &text)
@@ -60,10 +57,9 @@ void PickerRowsModel::setRows(std::vector<PickerRow> rows)
     endResetModel();
 }
 
-PickerPanelState::PickerPanelState(bool open, std::function<void()> onClose, QObject *parent)
-    : QObject(parent), m_open(open), m_onClose(std::move(onClose))
+PickerPanelState::PickerPanelState(bool open, QObject *parent) : QObject(parent), m_open(open)
 {
-    m_filterField.onFilterChanged = [this](const QString &text) { onFilterChanged(text); };
+    connect(&m_filterField, &PickerFilterFieldState::filterChanged, this, &PickerPanelState::onFilterChanged);
 }
 
 PickerPanelState::~PickerPanelState()
@@ -163,8 +159,7 @@ void PickerPanelState::chooseRow(int row)
     if (row < 0 || row >= int(m_shown.size()) || m_shown[std::size_t(row)] >= entryCount())
         return;
     reportChoice(m_shown[std::size_t(row)]);
-    if (m_onClose)
-        m_onClose();
+    Q_EMIT closeRequested();
 }
 
 void PickerPanelState::moveKeyRow(int delta)
@@ -192,16 +187,11 @@ void PickerPanelState::setKeyRow(int row)
 
 void PickerPanelState::closeTapped()
 {
-    if (m_onClose)
-        m_onClose();
+    Q_EMIT closeRequested();
 }
 
-CategoryPickerState::CategoryPickerState(bool open, CategoryList categories,
-                                         std::function<void(CategoryPtr)> onCategoryChosen,
-                                         std::function<void()> onClose, QObject *parent)
-    : PickerPanelState(open, std::move(onClose), parent),
-      m_categories(std::move(categories)),
-      m_onCategoryChosen(std::move(onCategoryChosen))
+CategoryPickerState::CategoryPickerState(bool open, CategoryList categories, QObject *parent)
+    : PickerPanelState(open, parent), m_categories(std::move(categories))
 {
     recompute();
 }
@@ -232,17 +222,14 @@ PickerRow CategoryPickerState::rowFor(int entryIndex, int) const
 
 void CategoryPickerState::reportChoice(int entryIndex)
 {
-    if (m_onCategoryChosen)
-        m_onCategoryChosen(m_categories[std::size_t(entryIndex)]);
+    Q_EMIT categoryChosen(m_categories[std::size_t(entryIndex)]);
 }
 
 PlaylistPickerState::PlaylistPickerState(PlaylistPtr currentPlaylist, bool open,
-                                         const std::vector<PlaylistPtr> *playlists, ChosenCallback onPlaylistChosen,
-                                         std::function<void()> onClose, QObject *parent)
-    : PickerPanelState(open, std::move(onClose), parent),
+                                         const std::vector<PlaylistPtr> *playlists, QObject *parent)
+    : PickerPanelState(open, parent),
       m_currentPlaylist(std::move(currentPlaylist)),
-      m_playlists(playlists ? playlists : &loadedPlaylists().list()),
-      m_onPlaylistChosen(std::move(onPlaylistChosen))
+      m_playlists(playlists ? playlists : &loadedPlaylists().list())
 {
     recompute();
 }
@@ -272,8 +259,8 @@ PickerRow PlaylistPickerState::rowFor(int entryIndex, int position) const
 void PlaylistPickerState::reportChoice(int entryIndex)
 {
     const PlaylistPtr &playlist = (*m_playlists)[std::size_t(entryIndex)];
-    if (playlist && m_onPlaylistChosen)
-        m_onPlaylistChosen(playlist->account.list_id, nullptr);
+    if (playlist)
+        Q_EMIT playlistChosen(playlist->account.list_id, nullptr);
 }
 
 } // namespace tarnovelle

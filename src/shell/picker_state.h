@@ -9,7 +9,6 @@
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,11 +25,13 @@ public:
 
     explicit PickerFilterFieldState(QObject *parent = nullptr);
 
-    std::function<void(const QString &)> onFilterChanged;
-
     Q_INVOKABLE void textEdited(const QString &text);
     void cancel() { m_timer.stop(); }
     bool pending() const { return m_timer.isActive(); }
+
+Q_SIGNALS:
+    // The text of the last edit, once the wait is over.
+    void filterChanged(const QString &text);
 
 private:
     QTimer m_timer;
@@ -65,7 +66,7 @@ private:
 };
 
 // What both slide-in pickers share: the open flag with its 200 ms slide, the filter over the
-// entries' names, the shown rows, and the reports of a choice and of the wish to close. The
+// entries' names, the shown rows, and the reports of a choice and of the wish to close (signals). The
 // list and the filter start afresh at every opening. The pickers below name it with its
 // namespace, as screens do ScreenState (see there).
 class PickerPanelState : public QObject {
@@ -117,9 +118,11 @@ Q_SIGNALS:
     void openFractionChanged();
     void rowsChanged();
     void keyRowChanged();
+    // A choice was reported, or the close button tapped: the screen closes the picker.
+    void closeRequested();
 
 protected:
-    PickerPanelState(bool open, std::function<void()> onClose, QObject *parent);
+    PickerPanelState(bool open, QObject *parent);
     ~PickerPanelState() override;
 
     // The screen redrew the panel: runs the slide towards the open flag, recomputes the rows and,
@@ -141,7 +144,6 @@ private:
     double m_openFraction = 0.01;
     double m_animationValue = 0.0;
     QVariantAnimation *m_animation = nullptr;
-    std::function<void()> m_onClose;
     std::optional<QString> m_filterText;
     std::vector<int> m_shown;   // indexes into the entries
     int m_keyRow = -1;
@@ -155,13 +157,15 @@ class CategoryPickerState : public tarnovelle::PickerPanelState {
     QML_ELEMENT
     QML_UNCREATABLE("made by the hosting screen")
 public:
-    CategoryPickerState(bool open, CategoryList categories, std::function<void(CategoryPtr)> onCategoryChosen,
-                        std::function<void()> onClose, QObject *parent = nullptr);
+    CategoryPickerState(bool open, CategoryList categories, QObject *parent = nullptr);
 
     // The screen redrew the panel with new inputs; `current` is the category it shows, marked
     // in the list.
     void update(bool open, CategoryList categories, CategoryPtr current = nullptr);
     const CategoryList &categories() const { return m_categories; }
+
+Q_SIGNALS:
+    void categoryChosen(tarnovelle::CategoryPtr category);
 
 protected:
     int entryCount() const override { return int(m_categories.size()); }
@@ -172,7 +176,6 @@ protected:
 private:
     CategoryList m_categories;
     CategoryPtr m_current;
-    std::function<void(CategoryPtr)> m_onCategoryChosen;
 };
 
 // Lets the viewer switch to another loaded playlist. It reads the list it is given in place
@@ -182,12 +185,13 @@ class PlaylistPickerState : public tarnovelle::PickerPanelState {
     QML_ELEMENT
     QML_UNCREATABLE("made by the hosting screen")
 public:
-    using ChosenCallback = std::function<void(const QString &listId, CategoryPtr category)>;
-
     PlaylistPickerState(PlaylistPtr currentPlaylist, bool open, const std::vector<PlaylistPtr> *playlists,
-                        ChosenCallback onPlaylistChosen, std::function<void()> onClose, QObject *parent = nullptr);
+                        QObject *parent = nullptr);
 
     void update(PlaylistPtr currentPlaylist, bool open);
+
+Q_SIGNALS:
+    void playlistChosen(const QString &listId, tarnovelle::CategoryPtr category);
 
 protected:
     int entryCount() const override { return int(m_playlists->size()); }
@@ -198,7 +202,6 @@ protected:
 private:
     PlaylistPtr m_currentPlaylist;
     const std::vector<PlaylistPtr> *m_playlists;
-    ChosenCallback m_onPlaylistChosen;
 };
 
 // "Playlist " and the position for a playlist whose account has no name.

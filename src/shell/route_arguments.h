@@ -9,16 +9,10 @@
 
 #include <optional>
 
-// Records travel through route arguments as shared pointers, so the screen that opens a page
-// and the page itself hold the same record.
-Q_DECLARE_METATYPE(tarnovelle::PlaylistPtr)
-Q_DECLARE_METATYPE(tarnovelle::ChannelPtr)
-Q_DECLARE_METATYPE(tarnovelle::MoviePtr)
-Q_DECLARE_METATYPE(tarnovelle::SeriesPtr)
-// A programme is a plain value: the guide hands the live TV screen a past programme to replay.
-Q_DECLARE_METATYPE(tarnovelle::EpgProgramme)
-
 namespace tarnovelle {
+
+// Records travel through route arguments as shared pointers (their metatypes are declared with
+// them in the catalogue), so the screen that opens a page and the page itself hold the same record.
 
 template<typename T>
 QVariant routeValue(T value)

@@ -9,24 +9,23 @@ namespace tarnovelle {
 SectionScreenState::SectionScreenState(const ScreenContext &context, QString route, QObject *parent)
     : ScreenState(context, parent),
       m_sideMenu(playlists().list(), route, nullptr, context.navigator),
-      // A picker closes itself after the choice; the screen acts on it at once, with the focus
-      // on its content (the bar may have opened the picker).
-      m_categoryPicker(
-          false, {},
-          [this](CategoryPtr category) {
-              focusContent();
-              categoryChosen(std::move(category));
-          },
-          [this] { toggleCategoryPicker(); }),
-      m_playlistPicker(
-          nullptr, false, &playlists().list(),
-          [this](const QString &listId, CategoryPtr category) {
-              focusContent();
-              playlistChosen(listId, std::move(category));
-          },
-          [this] { togglePlaylistPicker(); }),
+      m_categoryPicker(false, {}),
+      m_playlistPicker(nullptr, false, &playlists().list()),
       m_route(std::move(route))
 {
+    // A picker closes itself after the choice; the screen acts on it at once, with the focus
+    // on its content (the bar may have opened the picker).
+    connect(&m_categoryPicker, &CategoryPickerState::categoryChosen, this, [this](CategoryPtr category) {
+        focusContent();
+        categoryChosen(std::move(category));
+    });
+    connect(&m_categoryPicker, &PickerPanelState::closeRequested, this, &SectionScreenState::toggleCategoryPicker);
+    connect(&m_playlistPicker, &PlaylistPickerState::playlistChosen, this,
+            [this](const QString &listId, CategoryPtr category) {
+                focusContent();
+                playlistChosen(listId, std::move(category));
+            });
+    connect(&m_playlistPicker, &PickerPanelState::closeRequested, this, &SectionScreenState::togglePlaylistPicker);
     connect(&m_sideMenu, &SideMenuState::categoriesRequested, this, &SectionScreenState::toggleCategoryPicker);
     connect(&m_sideMenu, &SideMenuState::playlistsRequested, this, &SectionScreenState::togglePlaylistPicker);
     connect(&m_sideMenu, &SideMenuState::searchRequested, this, &SectionScreenState::toggleSearch);

@@ -113,18 +113,11 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
 {
     m_services.fillDefaults();
     m_sortOptions.setRows(sortOptionRows());
-    QPointer<CatalogBrowseScreenState> self(this);
-    m_search = new CatalogSearchPanelState(
-        &playlists().list(), m_series,
-        [self](PlaylistPtr playlist, CatalogItemPtr item) {
-            if (self)
-                self->openItemDetails(std::move(item), std::move(playlist));
-        },
-        [self] {
-            if (self)
-                self->toggleSearch();
-        },
-        m_services.search, this);
+    m_search = new CatalogSearchPanelState(&playlists().list(), m_series, m_services.search, this);
+    connect(m_search, &CatalogSearchPanelState::resultChosen, this, [this](PlaylistPtr playlist, CatalogItemPtr item) {
+        openItemDetails(std::move(item), std::move(playlist));
+    });
+    connect(m_search, &CatalogSearchPanelState::closeRequested, this, &CatalogBrowseScreenState::toggleSearch);
 
     // A player full screen, or one whose release failed, may have left the screen kept awake;
     // this page shows no video, here and each time a page above it closes.

@@ -158,13 +158,10 @@ QString SearchPreviewState::infoLine() const
 }
 
 CatalogSearchPanelState::CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, bool series,
-                                                 ResultAction onResult, std::function<void()> onBack,
                                                  CatalogSearchServices services, QObject *parent)
     : QObject(parent),
       m_playlists(playlists),
       m_series(series),
-      m_onResult(std::move(onResult)),
-      m_onBack(std::move(onBack)),
       m_services(std::move(services)),
       m_preview(playlists, series, m_services),
       m_search(debounceMs, [this](const QString &query) { runCatalogSearch(query); })
@@ -326,8 +323,7 @@ void CatalogSearchPanelState::tapResult(int position)
 
 void CatalogSearchPanelState::tapBack()
 {
-    if (m_onBack)
-        m_onBack();
+    Q_EMIT closeRequested();
 }
 
 QCoro::Task<void> CatalogSearchPanelState::openSearchResultCategory(CatalogItemPtr item)
@@ -344,8 +340,8 @@ QCoro::Task<void> CatalogSearchPanelState::openSearchResultCategory(CatalogItemP
     } catch (const std::exception &e) {
         qCWarning(lcVod) << "loading the result's categories failed:" << e.what();
     }
-    if (self && m_onResult)
-        m_onResult(std::move(playlist), std::move(item));
+    if (self)
+        Q_EMIT resultChosen(std::move(playlist), std::move(item));
 }
 
 } // namespace tarnovelle

@@ -121,10 +121,7 @@ public:
     static constexpr int activationMs = 100;
     static constexpr int firstRowJumpMs = 100;
 
-    using ResultAction = std::function<void(PlaylistPtr, CatalogItemPtr)>;
-
-    CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, bool series,
-                            ResultAction onResult, std::function<void()> onBack, CatalogSearchServices services = {},
+    CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, bool series, CatalogSearchServices services = {},
                             QObject *parent = nullptr);
     ~CatalogSearchPanelState() override;
 
@@ -171,6 +168,9 @@ Q_SIGNALS:
     void scrollRequested(int position, int durationMs, bool atTop);
     // A new list was published: the result list jumps back to its first row.
     void jumpToFirstRequested();
+    // A result was chosen, with its playlist; the back button was tapped.
+    void resultChosen(tarnovelle::PlaylistPtr playlist, tarnovelle::CatalogItemPtr item);
+    void closeRequested();
 
 private:
     void publish(std::vector<CatalogItemPtr> results);
@@ -180,8 +180,6 @@ private:
 
     const std::vector<PlaylistPtr> *m_playlists;
     bool m_series;
-    ResultAction m_onResult;
-    std::function<void()> m_onBack;
     CatalogSearchServices m_services;
     bool m_active = false;
     int m_selected = -1;

@@ -231,12 +231,12 @@ private Q_SLOTS:
         state->update(inputs);
         QVERIFY(model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
         QCOMPARE(focus.size(), 0);   // the same inputs announce nothing
-        inputs.focusColumn = -1;
+        inputs.focusColumn = LiveColumn::SideMenu;
         state->update(inputs);
         QVERIFY(!model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
         QCOMPARE(focus.size(), 1);
         QVERIFY(!state->listFocused());
-        inputs.focusColumn = 1;
+        inputs.focusColumn = LiveColumn::Preview;
         state->update(inputs);
         QVERIFY(model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
         QVERIFY(!model->data(model->index(1), ChannelListModel::PlayingRole).toBool());
@@ -375,8 +375,8 @@ private Q_SLOTS:
         ProgrammeDetailsState details;
         int played = 0;
         int closed = 0;
-        details.onPlay = [&] { ++played; };
-        details.onClose = [&] { ++closed; };
+        QObject::connect(&details, &ProgrammeDetailsState::playRequested, [&] { ++played; });
+        QObject::connect(&details, &ProgrammeDetailsState::closeRequested, [&] { ++closed; });
         details.show(channel, p, -1);
         QCOMPARE(details.title(), QStringLiteral("Film - Part two"));
         QCOMPARE(details.times(), QStringLiteral("11:50 - 12:50"));

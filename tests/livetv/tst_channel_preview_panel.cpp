@@ -59,7 +59,7 @@ class ChannelPreviewPanelTest : public QObject {
     MediaPlayerFactory m_previousFactory;
     int m_playersMade = 0;
 
-    ChannelPreviewPanelState::Inputs inputs(int focusColumn = 1, int shown = 2)
+    ChannelPreviewPanelState::Inputs inputs(LiveColumn focusColumn = LiveColumn::Preview, int shown = 2)
     {
         ChannelPreviewPanelState::Inputs in;
         in.channel = channel();
@@ -87,8 +87,10 @@ private Q_SLOTS:
         m_panel = std::make_unique<ChannelPreviewPanelState>();
         m_keys.setReceiver(m_panel.get());
         m_panel->setWindowFullScreenOperation([this](bool full) { m_window << full; });
-        m_panel->onFullScreen = [this](bool on) { m_screenFullScreen << on; };
-        m_panel->onProgrammeChosen = [this](const EpgProgramme &p) { m_chosen << p.title; };
+        QObject::connect(m_panel.get(), &ChannelPreviewPanelState::fullScreenWanted,
+                         [this](bool on) { m_screenFullScreen << on; });
+        QObject::connect(m_panel.get(), &ChannelPreviewPanelState::programmeChosen,
+                         [this](const EpgProgramme &p) { m_chosen << p.title; });
     }
     void cleanup()
     {
@@ -121,7 +123,7 @@ private Q_SLOTS:
         QFETCH(int, expected);
         QFETCH(QString, chosen);
         QAbstractItemModelTester tester(m_panel->programmes(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        m_panel->update(inputs(1, from));
+        m_panel->update(inputs(LiveColumn::Preview, from));
         QCOMPARE(m_panel->currentIndex(), from);
         QVERIFY(press(KeySlot(slot), step));
         QCOMPARE(m_panel->currentIndex(), expected);
@@ -134,7 +136,7 @@ private Q_SLOTS:
     // in view, not at midnight.
     void theListOpensWithTheProgrammeOnAirInView()
     {
-        ChannelPreviewPanelState::Inputs in = inputs(0, -1);
+        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::ChannelList, -1);
         in.previewProgrammes.clear();
         for (int hour = 0; hour < 24; ++hour)
             in.previewProgrammes.push_back(programmeAt(hour, QStringLiteral("Hour %1").arg(hour)));
@@ -165,7 +167,7 @@ private Q_SLOTS:
 
     void emptyDaySelectsNothing()
     {
-        ChannelPreviewPanelState::Inputs in = inputs(1, -1);
+        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::Preview, -1);
         in.previewProgrammes.clear();
         m_panel->update(in);
         QVERIFY(press(KeySlot::Select));
@@ -176,23 +178,23 @@ private Q_SLOTS:
 
     void focusLeavingReturnsToTheProgrammeOnAir()
     {
-        m_panel->update(inputs(1, 2));
+        m_panel->update(inputs(LiveColumn::Preview, 2));
         QVERIFY(press(KeySlot::Down));
         QVERIFY(press(KeySlot::Down));
         QCOMPARE(m_panel->currentIndex(), 0);
-        m_panel->update(inputs(1, 2));   // a rebuild with the focus still here keeps the place
+        m_panel->update(inputs(LiveColumn::Preview, 2));   // a rebuild with the focus still here keeps the place
         QCOMPARE(m_panel->currentIndex(), 0);
-        m_panel->update(inputs(0, 2));
+        m_panel->update(inputs(LiveColumn::ChannelList, 2));
         QCOMPARE(m_panel->currentIndex(), 2);
         QVERIFY(!m_panel->programmes()->index(2).data(PreviewProgrammeModel::SelectedRole).toBool());
     }
 
     void titleLineLiveAndReplayed()
     {
-        m_panel->update(inputs(0, 2));
+        m_panel->update(inputs(LiveColumn::ChannelList, 2));
         QCOMPARE(m_panel->titleLine(), QStringLiteral("21:00 - 22:00 News"));
         QCOMPARE(m_panel->description(), QStringLiteral("News of the day"));
-        ChannelPreviewPanelState::Inputs replay = inputs(0, 2);
+        ChannelPreviewPanelState::Inputs replay = inputs(LiveColumn::ChannelList, 2);
         replay.playingProgramme = replay.shownProgramme;
         m_panel->update(replay);
         QCOMPARE(m_panel->titleLine(), QStringLiteral("News"));
@@ -201,7 +203,7 @@ private Q_SLOTS:
     // Zapping gives the one player a new address; it is neither made again nor stopped.
     void onePlayerAcrossChannelSwitches()
     {
-        ChannelPreviewPanelState::Inputs in = inputs(0);
+        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::ChannelList);
         in.streamAddress = QStringLiteral("http://127.0.0.1:1/live/u/p/7.ts");
         m_panel->update(in);
         QVERIFY(m_panel->playerHost()->view());
@@ -217,12 +219,12 @@ private Q_SLOTS:
 
     void fullScreenWithTheWindow()
     {
-        m_panel->update(inputs(1));
+        m_panel->update(inputs(LiveColumn::Preview));
         m_panel->switchPreviewFullScreen(true, true);
         QCOMPARE(m_window, (QList<bool>{true}));
         QCOMPARE(m_screenFullScreen, (QList<bool>{true}));
         QVERIFY(m_panel->windowFullScreen());
-        ChannelPreviewPanelState::Inputs full = inputs(1);
+        ChannelPreviewPanelState::Inputs full = inputs(LiveColumn::Preview);
         full.fullScreen = true;
         m_panel->update(full);
 
@@ -237,20 +239,20 @@ private Q_SLOTS:
         QCOMPARE(m_window.size(), 2);
 
         // The screen left full screen by its back key: the window follows.
-        m_panel->update(inputs(1));
+        m_panel->update(inputs(LiveColumn::Preview));
         QCOMPARE(m_window, (QList<bool>{true, true, false}));
         QVERIFY(!m_panel->windowFullScreen());
-        m_panel->update(inputs(1));
+        m_panel->update(inputs(LiveColumn::Preview));
         QCOMPARE(m_window.size(), 3);
     }
 
     void fullScreenInsideTheWindowLeavesTheWindowAlone()
     {
-        m_panel->update(inputs(1));
+        m_panel->update(inputs(LiveColumn::Preview));
         m_panel->switchPreviewFullScreen(true, false);
         QCOMPARE(m_window, (QList<bool>{false}));
         QCOMPARE(m_screenFullScreen, (QList<bool>{true}));
-        ChannelPreviewPanelState::Inputs full = inputs(1);
+        ChannelPreviewPanelState::Inputs full = inputs(LiveColumn::Preview);
         full.fullScreen = true;
         m_panel->update(full);
         PlayerStateReport report;
@@ -274,25 +276,25 @@ private Q_SLOTS:
         QSignalSpy shows(m_panel.get(), &ChannelPreviewPanelState::showsProgrammeChanged);
         QSignalSpy title(m_panel.get(), &ChannelPreviewPanelState::titleLineChanged);
         QSignalSpy description(m_panel.get(), &ChannelPreviewPanelState::descriptionChanged);
-        m_panel->update(inputs(0, 2));
+        m_panel->update(inputs(LiveColumn::ChannelList, 2));
         QCOMPARE(shows.size(), 1);
         QCOMPARE(title.size(), 1);
         QCOMPARE(description.size(), 1);
         QCOMPARE(focus.size(), 0);
         // The focus moves to the preview: only the column changes.
-        m_panel->update(inputs(1, 2));
+        m_panel->update(inputs(LiveColumn::Preview, 2));
         QCOMPARE(focus.size(), 1);
         QCOMPARE(title.size(), 1);
         QCOMPARE(description.size(), 1);
         // Another programme shown: its title and description, nothing else.
-        m_panel->update(inputs(1, 1));
+        m_panel->update(inputs(LiveColumn::Preview, 1));
         QCOMPARE(title.size(), 2);
         QCOMPARE(description.size(), 2);
         QCOMPARE(m_panel->description(), QStringLiteral("Film of the day"));
         QCOMPARE(shows.size(), 1);
         QCOMPARE(focus.size(), 1);
         QCOMPARE(fullScreen.size(), 0);
-        ChannelPreviewPanelState::Inputs full = inputs(1, 1);
+        ChannelPreviewPanelState::Inputs full = inputs(LiveColumn::Preview, 1);
         full.fullScreen = true;
         m_panel->update(full);
         QCOMPARE(fullScreen.size(), 1);
@@ -313,7 +315,7 @@ private Q_SLOTS:
         QFETCH(int, archiveDays);
         QFETCH(QList<bool>, clocks);
         testsupport::FakeClock clock(QDateTime(QDate(2026, 12, 16), QTime(21, 30)), QTimeZone::systemTimeZone());
-        ChannelPreviewPanelState::Inputs in = inputs(0);
+        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::ChannelList);
         auto archived = std::make_shared<Channel>(*in.channel);
         archived->tv_archive_duration = archiveDays;
         in.channel = archived;
@@ -351,7 +353,7 @@ private Q_SLOTS:
         mediaPlayerFactory() = [] {
             return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("null"), QStringLiteral("null")});
         };
-        ChannelPreviewPanelState::Inputs in = inputs(0);
+        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::ChannelList);
         in.streamAddress = answered404 ? server.baseUrl() + QStringLiteral("/live/jo/pw/7.ts") : QString();
         m_panel->update(in);
         // No first frame is ever drawn here: the error must come all the same.

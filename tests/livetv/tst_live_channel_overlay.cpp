@@ -146,8 +146,10 @@ private Q_SLOTS:
         m_overlay = std::make_unique<LiveChannelOverlayState>(services);
         QObject::connect(m_overlay.get(), &LiveChannelOverlayState::channelIndexChosen,
                          [this](int index) { m_switches << index; });
-        m_overlay->switchFullScreen = [this](bool wanted, bool window) { m_fullScreenCalls << qMakePair(wanted, window); };
-        m_overlay->onPlayProgramme = [this](const EpgProgramme &p) { m_played << p.title; };
+        QObject::connect(m_overlay.get(), &LiveChannelOverlayState::fullScreenRequested,
+                         [this](bool wanted, bool window) { m_fullScreenCalls << qMakePair(wanted, window); });
+        QObject::connect(m_overlay.get(), &LiveChannelOverlayState::playProgrammeRequested,
+                         [this](const EpgProgramme &p) { m_played << p.title; });
     }
     void cleanup()
     {
@@ -402,7 +404,8 @@ private Q_SLOTS:
         OptionMenuController &menu = OptionMenuController::instance();
         const ChannelPtr channel = m_channels[0];
         QList<qint64> redrawn;
-        m_overlay->onFavouriteChanged = [&redrawn](const ChannelPtr &c) { redrawn << c->stream_id; };
+        QObject::connect(m_overlay.get(), &LiveChannelOverlayState::favouriteChanged,
+                         [&redrawn](const ChannelPtr &c) { redrawn << c->stream_id; });
 
         m_overlay->openMenu();
         QCOMPARE(menu.labels().front(), QStringLiteral("Add to favorites"));
@@ -623,7 +626,7 @@ private Q_SLOTS:
             QVERIFY(!overlay.controlsShown());
             QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
             QVERIFY(!state.fullScreen());
-            QCOMPARE(state.focusColumn(), 0);
+            QCOMPARE(state.focusColumn(), LiveColumn::ChannelList);
             QVERIFY(overlay.stripShown());
 
             // "Exit fullscreen" of the live options leaves full screen and the window's too.

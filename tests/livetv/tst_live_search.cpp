@@ -94,12 +94,12 @@ struct SearchFixture {
                 auto querying = tarnovelle::queryPlaylistChannels(p, std::move(query));
                 co_return co_await std::move(querying);
             };
-        panel = std::make_unique<LiveSearchPanelState>(
-            &loadedPlaylists(),
-            [this](ChannelPtr c, PlaylistPtr p, CategoryPtr cat) {
-                opened << QStringLiteral("%1:%2:%3").arg(p->account.list_id, c->name).arg(cat->category_id);
-            },
-            [this] { ++closes; }, services);
+        panel = std::make_unique<LiveSearchPanelState>(&loadedPlaylists(), services);
+        QObject::connect(panel.get(), &LiveSearchPanelState::resultChosen,
+                         [this](ChannelPtr c, PlaylistPtr p, CategoryPtr cat) {
+                             opened << QStringLiteral("%1:%2:%3").arg(p->account.list_id, c->name).arg(cat->category_id);
+                         });
+        QObject::connect(panel.get(), &LiveSearchPanelState::closeRequested, [this] { ++closes; });
         keys.setReceiver(panel.get());
         panel->setVisible(true);
         QTRY_COMPARE(panel->highlighted(), -1);
@@ -344,7 +344,7 @@ private Q_SLOTS:
 
         auto press = [&](KeySlot slot) { return awaitTask(keys.send(slot, 1)); };
         press(KeySlot::Left);     // the side menu, on live TV's entry
-        QCOMPARE(state.focusColumn(), -1);
+        QCOMPARE(state.focusColumn(), LiveColumn::SideMenu);
         press(KeySlot::Left);     // the entry before it: Search
         press(KeySlot::Select);
         QVERIFY(state.searchOpen());
@@ -356,7 +356,7 @@ private Q_SLOTS:
         press(KeySlot::Down);
         press(KeySlot::Down);
         QCOMPARE(state.search()->highlighted(), 2);
-        QCOMPARE(state.focusColumn(), -1);   // the keys went to the search, not to the side menu
+        QCOMPARE(state.focusColumn(), LiveColumn::SideMenu);   // the keys went to the search, not to the side menu
         press(KeySlot::Select);
         QVERIFY(!state.searchOpen());
         QVERIFY(!state.search()->visible());
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(state.playlist(), b);
         QVERIFY(state.selectedChannel() == state.channels()[1]);   // the listed record
         QCOMPARE(state.channelList()->currentIndex(), 1);   // select now plays the channel found
-        QCOMPARE(state.focusColumn(), 0);
+        QCOMPARE(state.focusColumn(), LiveColumn::ChannelList);
         QCOMPARE(state.streamAddressText(), playing);   // playback did not change
         // The caption still describes what plays, also once the found channel's day is in.
         QTRY_VERIFY(std::any_of(state.categoryTimeline()->programmes.begin(), state.categoryTimeline()->programmes.end(),

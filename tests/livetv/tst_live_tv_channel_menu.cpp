@@ -138,10 +138,10 @@ private Q_SLOTS:
         menu().close();
 
         // The long select reaches the menu through the channel list's keys; not from the preview.
-        screen->setFocusColumn(1);
+        screen->setFocusColumn(LiveColumn::Preview);
         screen->showChannelMenu(channels[0]);
         QVERIFY(!menu().isOpen());
-        screen->setFocusColumn(0);
+        screen->setFocusColumn(LiveColumn::ChannelList);
         QVERIFY(m_harness->press(KeySlot::LongSelect));
         QVERIFY(menu().isOpen());
         QCOMPARE(menu().title(), screen->channelList()->model()->channelAt(screen->channelList()->currentIndex())->name);

@@ -17,6 +17,10 @@ using namespace testsupport;
 
 namespace {
 
+constexpr LiveColumn menu = LiveColumn::SideMenu;
+constexpr LiveColumn list = LiveColumn::ChannelList;
+constexpr LiveColumn preview = LiveColumn::Preview;
+
 const QDateTime noon(QDate(2026, 12, 16), QTime(12, 0), QTimeZone("Europe/Berlin"));
 
 EpgProgramme programmeFrom(const char *id, int fromMinutes, int minutes, const char *title)
@@ -92,41 +96,41 @@ private Q_SLOTS:
     // the key -> where it stands after, and the handler's answer.
     void keyTable_data()
     {
-        QTest::addColumn<int>("focus");
+        QTest::addColumn<LiveColumn>("focus");
         QTest::addColumn<bool>("fullScreen");
         QTest::addColumn<bool>("details");
         QTest::addColumn<bool>("picker");
         QTest::addColumn<KeySlot>("key");
-        QTest::addColumn<int>("expectedFocus");
+        QTest::addColumn<LiveColumn>("expectedFocus");
         QTest::addColumn<bool>("expectedFullScreen");
         QTest::addColumn<bool>("expectedDetails");
         QTest::addColumn<bool>("expectedPicker");
         QTest::addColumn<bool>("answer");
-        QTest::newRow("right on a selected channel: the preview") << 0 << false << false << false << KeySlot::Right << 1 << false << false << false << true;
-        QTest::newRow("left from the preview: the list") << 1 << false << false << false << KeySlot::Left << 0 << false << false << false << true;
-        QTest::newRow("left on the list: the side menu") << 0 << false << false << false << KeySlot::Left << -1 << false << false << false << true;
-        QTest::newRow("right in the side menu: stays in the bar") << -1 << false << false << false << KeySlot::Right << -1 << false << false << false << true;
-        QTest::newRow("left in the side menu: stays in the bar") << -1 << false << false << false << KeySlot::Left << -1 << false << false << false << true;
-        QTest::newRow("up in the side menu: stays in the bar") << -1 << false << false << false << KeySlot::Up << -1 << false << false << false << true;
-        QTest::newRow("down in the side menu: the list") << -1 << false << false << false << KeySlot::Down << 0 << false << false << false << true;
-        QTest::newRow("back in the side menu: the list") << -1 << false << false << false << KeySlot::Back << 0 << false << false << false << false;
-        QTest::newRow("back on the list: the side menu") << 0 << false << false << false << KeySlot::Back << -1 << false << false << false << false;
-        QTest::newRow("back in the preview: the list") << 1 << false << false << false << KeySlot::Back << 0 << false << false << false << false;
-        QTest::newRow("back in full screen: the banner hides") << 0 << true << false << false << KeySlot::Back << 0 << true << false << false << false;
-        QTest::newRow("back with details: closes them") << 1 << false << true << false << KeySlot::Back << 1 << false << false << false << false;
-        QTest::newRow("back with the picker: hides it") << 0 << false << false << true << KeySlot::Back << 0 << false << false << false << false;
-        QTest::newRow("picker shown: left does nothing") << 0 << false << false << true << KeySlot::Left << 0 << false << false << true << true;
-        QTest::newRow("details open: right stays") << 1 << false << true << false << KeySlot::Right << 1 << false << true << false << true;
-        QTest::newRow("select on details closes them") << 1 << false << true << false << KeySlot::Select << 1 << false << false << false << false;
+        QTest::newRow("right on a selected channel: the preview") << list << false << false << false << KeySlot::Right << preview << false << false << false << true;
+        QTest::newRow("left from the preview: the list") << preview << false << false << false << KeySlot::Left << list << false << false << false << true;
+        QTest::newRow("left on the list: the side menu") << list << false << false << false << KeySlot::Left << menu << false << false << false << true;
+        QTest::newRow("right in the side menu: stays in the bar") << menu << false << false << false << KeySlot::Right << menu << false << false << false << true;
+        QTest::newRow("left in the side menu: stays in the bar") << menu << false << false << false << KeySlot::Left << menu << false << false << false << true;
+        QTest::newRow("up in the side menu: stays in the bar") << menu << false << false << false << KeySlot::Up << menu << false << false << false << true;
+        QTest::newRow("down in the side menu: the list") << menu << false << false << false << KeySlot::Down << list << false << false << false << true;
+        QTest::newRow("back in the side menu: the list") << menu << false << false << false << KeySlot::Back << list << false << false << false << false;
+        QTest::newRow("back on the list: the side menu") << list << false << false << false << KeySlot::Back << menu << false << false << false << false;
+        QTest::newRow("back in the preview: the list") << preview << false << false << false << KeySlot::Back << list << false << false << false << false;
+        QTest::newRow("back in full screen: the banner hides") << list << true << false << false << KeySlot::Back << list << true << false << false << false;
+        QTest::newRow("back with details: closes them") << preview << false << true << false << KeySlot::Back << preview << false << false << false << false;
+        QTest::newRow("back with the picker: hides it") << list << false << false << true << KeySlot::Back << list << false << false << false << false;
+        QTest::newRow("picker shown: left does nothing") << list << false << false << true << KeySlot::Left << list << false << false << true << true;
+        QTest::newRow("details open: right stays") << preview << false << true << false << KeySlot::Right << preview << false << true << false << true;
+        QTest::newRow("select on details closes them") << preview << false << true << false << KeySlot::Select << preview << false << false << false << false;
     }
     void keyTable()
     {
-        QFETCH(int, focus);
+        QFETCH(LiveColumn, focus);
         QFETCH(bool, fullScreen);
         QFETCH(bool, details);
         QFETCH(bool, picker);
         QFETCH(KeySlot, key);
-        QFETCH(int, expectedFocus);
+        QFETCH(LiveColumn, expectedFocus);
         QFETCH(bool, expectedFullScreen);
         QFETCH(bool, expectedDetails);
         QFETCH(bool, expectedPicker);
@@ -154,7 +158,7 @@ private Q_SLOTS:
             QCOMPARE(state.fullScreen(), expectedFullScreen);
             QCOMPARE(state.detailsProgramme().has_value(), expectedDetails);
             QCOMPARE(state.categoryPickerOpen(), expectedPicker);
-            QCOMPARE(state.sideMenu()->cursor() >= 0, expectedFocus < 0);
+            QCOMPARE(state.sideMenu()->cursor() >= 0, expectedFocus == menu);
         }
     }
 
@@ -206,11 +210,11 @@ private Q_SLOTS:
         FakeClock clock(noon, QTimeZone("Europe/Berlin"));
         KeysScreen screen(0);
         screen.state->tapChannel(screen.channels[1]);
-        screen.state->setFocusColumn(1);
+        screen.state->setFocusColumn(preview);
         QSignalSpy playback(screen.state, &LiveTvScreenState::playbackChanged);
         screen.state->tapChannel(screen.channels[1]);
         QVERIFY(screen.state->fullScreen());
-        QCOMPARE(screen.state->focusColumn(), 0);
+        QCOMPARE(screen.state->focusColumn(), list);
         QCOMPARE(playback.count(), 0);
     }
 
@@ -222,10 +226,10 @@ private Q_SLOTS:
         QVERIFY(!screen.state->menuBarShown());
         screen.state->setPointerAtMenuBar(true);
         QVERIFY(screen.state->menuBarShown());
-        QCOMPARE(screen.state->focusColumn(), 0);
+        QCOMPARE(screen.state->focusColumn(), list);
         screen.state->setPointerAtMenuBar(false);
         QVERIFY(!screen.state->menuBarShown());
-        screen.state->setFocusColumn(-1);
+        screen.state->setFocusColumn(menu);
         QVERIFY(screen.state->menuBarShown());
     }
 
@@ -244,7 +248,7 @@ private Q_SLOTS:
 
         for (const KeySlot leave : {KeySlot::Down, KeySlot::Back}) {
             screen.press(KeySlot::Left);
-            QCOMPARE(screen.state->focusColumn(), -1);
+            QCOMPARE(screen.state->focusColumn(), menu);
             QCOMPARE(screen.state->sideMenu()->cursor(), live);
             QVERIFY(screen.press(KeySlot::Right));
             QCOMPARE(screen.state->sideMenu()->cursor(), live + 1);
@@ -252,16 +256,16 @@ private Q_SLOTS:
             QCOMPARE(screen.state->sideMenu()->cursor(), live + 1);
             QVERIFY(screen.press(KeySlot::Left));
             QCOMPARE(screen.state->sideMenu()->cursor(), live);
-            QCOMPARE(screen.state->focusColumn(), -1);
+            QCOMPARE(screen.state->focusColumn(), menu);
             screen.press(leave);
-            QCOMPARE(screen.state->focusColumn(), 0);
+            QCOMPARE(screen.state->focusColumn(), list);
             QCOMPARE(screen.state->sideMenu()->cursor(), -1);
             QCOMPARE(screen.state->channelList()->currentIndex(), 1);
         }
 
         // Back on the list reaches the bar too; Enter on the search entry opens the search.
         QVERIFY(!screen.press(KeySlot::Back));
-        QCOMPARE(screen.state->focusColumn(), -1);
+        QCOMPARE(screen.state->focusColumn(), menu);
         QVERIFY(screen.press(KeySlot::Left));
         QCOMPARE(items[screen.state->sideMenu()->cursor()], QStringLiteral("search"));
         QVERIFY(!screen.state->searchOpen());

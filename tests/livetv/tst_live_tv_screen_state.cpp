@@ -383,7 +383,7 @@ private Q_SLOTS:
         if (openedWithChannel) {
             QVERIFY(!m_harness->press(KeySlot::Back));
             QVERIFY(!screen->fullScreen());
-            QCOMPARE(screen->focusColumn(), 0);
+            QCOMPARE(screen->focusColumn(), LiveColumn::ChannelList);
             QVERIFY(m_harness->press(KeySlot::Back));
         }
         // A playlist was shown: the screen never leaves for the settings.

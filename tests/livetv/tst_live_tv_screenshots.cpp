@@ -118,7 +118,7 @@ private Q_SLOTS:
         scene.settle(200);
         scene.grab("live-tv-programme-details-play");
         state.showProgrammeDetails();
-        state.setFocusColumn(-1);
+        state.setFocusColumn(LiveColumn::SideMenu);
         // The side menu comes over the dimmed columns with its first entry under the cursor (a
         // white box, far more white than the first row's name there before).
         const auto menuShown = [](const QImage &menu) {

@@ -117,17 +117,17 @@ private Q_SLOTS:
         // Up on the first tab reaches the back button, down returns to the tabs.
         f.press(KeySlot::Up);
         QCOMPARE(f.state->tabCursor(), 0);
-        QCOMPARE(f.state->focusArea(), int(CategorySettingsScreenState::backButtonArea));
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::BackButton);
         f.press(KeySlot::Up);
-        QCOMPARE(f.state->focusArea(), int(CategorySettingsScreenState::backButtonArea));
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::BackButton);
         f.press(KeySlot::Down);
-        QCOMPARE(f.state->focusArea(), 0);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
         QCOMPARE(f.state->tabCursor(), 0);
         f.press(KeySlot::Down);
         f.press(KeySlot::Down);
         QCOMPARE(f.state->tabCursor(), 1);
         QCOMPARE(cursorMoves.size(), 1);
-        QCOMPARE(f.state->focusArea(), 0);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
         QVERIFY(!f.state->listShown());
         areaMoves.clear();
         f.press(KeySlot::Select);
@@ -135,15 +135,15 @@ private Q_SLOTS:
         QCOMPARE(listShown.size(), 1);
         QVERIFY(f.state->listShown());
         QCOMPARE(f.words, QStringList{"series"});
-        QCOMPARE(f.state->focusArea(), 1);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::List);
         QCOMPARE(f.state->rowCount(), 7);
         QCOMPARE(f.state->typePreferences(), &f.p->preferences.s);
         f.press(KeySlot::Left);
-        QCOMPARE(f.state->focusArea(), 0);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
         f.press(KeySlot::Right);
-        QCOMPARE(f.state->focusArea(), 1);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::List);
         QVERIFY(!f.press(KeySlot::Back));
-        QCOMPARE(f.state->focusArea(), 0);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
         QVERIFY(f.press(KeySlot::Back));
         QCOMPARE(f.nav.depth(), 2);
         f.press(KeySlot::Left);   // left on the tabs closes the screen
@@ -252,9 +252,9 @@ private Q_SLOTS:
         f.press(KeySlot::Left);
         f.press(KeySlot::Select);
         QVERIFY(!f.state->listShown());
-        QCOMPARE(f.state->focusArea(), 0);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
         f.press(KeySlot::Right);
-        QCOMPARE(f.state->focusArea(), 0);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
     }
 
     void routeArguments()

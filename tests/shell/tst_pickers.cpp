@@ -54,7 +54,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, filter);
         QFETCH(QStringList, shown);
-        CategoryPickerState picker(true, categoriesNamed(names), {}, {});
+        CategoryPickerState picker(true, categoriesNamed(names));
         picker.onFilterChanged("m");
         picker.onFilterChanged(filter);
         QCOMPARE(labels(picker), shown);
@@ -68,7 +68,7 @@ private Q_SLOTS:
 
     void debounce()
     {
-        CategoryPickerState picker(true, categoriesNamed(names), {}, {});
+        CategoryPickerState picker(true, categoriesNamed(names));
         QSignalSpy redraws(&picker, &PickerPanelState::rowsChanged);
         PickerFilterFieldState *field = picker.filterField();
         // A busy machine can hold the test longer than it waits between two edits, so the times
@@ -112,8 +112,10 @@ private Q_SLOTS:
     {
         QStringList calls;
         CategoryList list = categoriesNamed(names);
-        CategoryPickerState picker(
-            true, list, [&](CategoryPtr c) { calls << "chosen " + c->category_name; }, [&] { calls << "close"; });
+        CategoryPickerState picker(true, list);
+        QObject::connect(&picker, &CategoryPickerState::categoryChosen,
+                         [&](CategoryPtr c) { calls << "chosen " + c->category_name; });
+        QObject::connect(&picker, &PickerPanelState::closeRequested, [&] { calls << "close"; });
         picker.onFilterChanged("sport");
         picker.chooseRow(1);
         QCOMPARE(calls, (QStringList{"chosen sport extra", "close"}));
@@ -126,7 +128,7 @@ private Q_SLOTS:
 
     void reopeningStartsAfresh()
     {
-        CategoryPickerState picker(false, categoriesNamed(names), {}, {});
+        CategoryPickerState picker(false, categoriesNamed(names));
         picker.update(true, picker.categories());
         picker.onFilterChanged("news");
         picker.filterField()->textEdited("movies");   // still waiting when the panel closes
@@ -144,7 +146,8 @@ private Q_SLOTS:
     {
         int chosen = 0;
         const CategoryList list = categoriesNamed(names);
-        CategoryPickerState picker(false, list, [&](CategoryPtr) { ++chosen; }, {});
+        CategoryPickerState picker(false, list);
+        QObject::connect(&picker, &CategoryPickerState::categoryChosen, [&](CategoryPtr) { ++chosen; });
         picker.update(true, list, std::make_shared<Category>(*list[2]));
         QCOMPARE(picker.keyRow(), 2);
         QCOMPARE(std::count_if(picker.shownRows().begin(), picker.shownRows().end(), [](const PickerRow &r) { return r.current; }), 1);
@@ -174,14 +177,14 @@ private Q_SLOTS:
 
         // The playlist picker likewise opens on the playlist shown.
         std::vector<PlaylistPtr> playlists{initPlaylist(initAccount("id-a")), initPlaylist(initAccount("id-b"))};
-        PlaylistPickerState playlistPicker(playlists[1], false, &playlists, {}, {});
+        PlaylistPickerState playlistPicker(playlists[1], false, &playlists);
         playlistPicker.update(playlists[1], true);
         QCOMPARE(playlistPicker.keyRow(), 1);
     }
 
     void openingSlide()
     {
-        CategoryPickerState createdOpen(true, categoriesNamed(names), {}, {});
+        CategoryPickerState createdOpen(true, categoriesNamed(names));
         QTest::qWait(250);
         QCOMPARE(createdOpen.openFraction(), 0.01);   // only an update starts the slide
         createdOpen.update(true, createdOpen.categories());
@@ -197,12 +200,11 @@ private Q_SLOTS:
             playlists.push_back(initPlaylist(initAccount(id)));
         playlists[1]->account.playlistName = "Family";
         QStringList calls;
-        PlaylistPickerState picker(
-            playlists[2], true, &playlists,
-            [&](const QString &listId, CategoryPtr category) {
-                calls << listId + (category ? " with category" : " without category");
-            },
-            [&] { calls << "close"; });
+        PlaylistPickerState picker(playlists[2], true, &playlists);
+        QObject::connect(&picker, &PlaylistPickerState::playlistChosen, [&](const QString &listId, CategoryPtr category) {
+            calls << listId + (category ? " with category" : " without category");
+        });
+        QObject::connect(&picker, &PickerPanelState::closeRequested, [&] { calls << "close"; });
         QCOMPARE(labels(picker), (QStringList{"Playlist 0", "Family", "Playlist 2"}));
         QVERIFY(picker.shownRows()[2].current);
         picker.onFilterChanged("fam");

@@ -138,7 +138,8 @@ private Q_SLOTS:
     {
         int chosen = 0;
         const CategoryList list = categories();
-        CategoryPickerState picker(false, list, [&](CategoryPtr) { ++chosen; }, [] {});
+        CategoryPickerState picker(false, list);
+        QObject::connect(&picker, &CategoryPickerState::categoryChosen, [&](CategoryPtr) { ++chosen; });
         testsupport::FunctionReceiver receiver;
         PageKeys handlers;
         handlers.setReceiver(&receiver);

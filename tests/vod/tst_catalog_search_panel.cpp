@@ -47,9 +47,10 @@ struct PanelFixture {
                 co_await waitFor(gate);
             co_return metadata.value(title);
         };
-        panel = std::make_unique<CatalogSearchPanelState>(
-            &playlists, series, [this](PlaylistPtr p, CatalogItemPtr item) { chosen << p->account.list_id + ":" + item->name; },
-            [this] { ++backs; }, services);
+        panel = std::make_unique<CatalogSearchPanelState>(&playlists, series, services);
+        QObject::connect(panel.get(), &CatalogSearchPanelState::resultChosen,
+                         [this](PlaylistPtr p, CatalogItemPtr item) { chosen << p->account.list_id + ":" + item->name; });
+        QObject::connect(panel.get(), &CatalogSearchPanelState::closeRequested, [this] { ++backs; });
         keys.setReceiver(panel.get());
         panel->setActive(true);
         QTRY_COMPARE(panel->selectedPosition(), -1);
