@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
                 qlonglong(store.count("vods")), size.categoriesPerType + 1, largeCategorySize);
 
     loadedPlaylists().replace({playlist});
-    RootAppState root{StartupServices{}};
+    RootAppState root{store.store(), StartupServices{}};
     registerVodScreens(root);
     root.navigator()->push(QStringLiteral("/movie"));
     auto *state = qobject_cast<CatalogBrowseScreenState *>(root.navigator()->currentPage()->screen());

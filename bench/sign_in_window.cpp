@@ -312,7 +312,7 @@ int main(int argc, char *argv[])
     StartupServices services = defaultStartupServices();
     services.loadSubtitleLanguages = &loadSubtitleLanguages;
     services.initPlaybackLibrary = &probePlaybackLibrary;
-    RootAppState root(std::move(services));
+    RootAppState root(store.store(), std::move(services));
     registerShellScreens(root);
     registerPlayerScreens(root);
     registerLiveTvScreens(root);

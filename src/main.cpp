@@ -1,4 +1,5 @@
 #include "catalog/preferences_store.h"
+#include "catalog/sqlite_catalog_store.h"
 #include "core/app_config.h"
 #include "core/logging.h"
 #include "livetv/register_livetv_screens.h"
@@ -46,7 +47,9 @@ int main(int argc, char *argv[])
     services.initPlaybackLibrary = &probePlaybackLibrary;
     if (startRouteRequested())
         services.startRoute = &startRouteFromEnvironment;
-    RootAppState root(std::move(services));
+    // The one catalogue store of the run, alive until the last detached save has ended.
+    SqliteCatalogStore store;
+    RootAppState root(store, std::move(services));
     registerShellScreens(root, [](bool on) { screenWakeLock().setEnabled(on); });
     registerPlayerScreens(root);
     registerLiveTvScreens(root);

@@ -13,8 +13,8 @@
 
 namespace tarnovelle {
 
-RootAppState::RootAppState(StartupServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
+RootAppState::RootAppState(CatalogStore &store, StartupServices services, QObject *parent)
+    : QObject(parent), m_store(store), m_services(std::move(services))
 {
 }
 
@@ -138,7 +138,7 @@ void RootAppState::finishStartup()
 
 ScreenContext RootAppState::screenContext(Page *page)
 {
-    return ScreenContext{&m_navigator, &m_routeObserver, &m_pageKeys, &loadedPlaylists(), page};
+    return ScreenContext{&m_navigator, &m_routeObserver, &m_pageKeys, &loadedPlaylists(), &m_store, page};
 }
 
 void RootAppState::registerScreen(const QString &route, RouteFlags flags, const QUrl &view, ScreenStateFactory make)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/catalog_store.h"
+#include "catalog/catalog_store_interface.h"
 #include "catalog/loaded_playlists.h"
 #include "shell/navigator.h"
 #include "shell/screen_context.h"
@@ -35,7 +35,8 @@ struct StartupServices {
 
 // The root of the application: runs the start-up sequence, then shows the route stack starting
 // at "/". Owns what every page shares: the navigator and its route observer, the one key
-// handler set of the current page; the screens read the loaded playlists from their one owner.
+// handler set of the current page; the screens read the loaded playlists from their one owner
+// and are handed the catalogue store main owns.
 class RootAppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,7 +47,9 @@ class RootAppState : public QObject {
     Q_PROPERTY(tarnovelle::PageKeys *pageKeys READ pageKeys CONSTANT)
 
 public:
-    explicit RootAppState(StartupServices services, QObject *parent = nullptr);
+    RootAppState(CatalogStore &store, StartupServices services, QObject *parent = nullptr);
+
+    CatalogStore &store() const { return m_store; }
 
     // Schedules the start-up sequence after the current work of the event loop.
     void initRootApp();
@@ -79,6 +82,7 @@ Q_SIGNALS:
     void startupFailed(const QString &error);
 
 private:
+    CatalogStore &m_store;
     StartupServices m_services;
     bool m_started = false;
     RouteObserver m_routeObserver;

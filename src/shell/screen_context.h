@@ -6,6 +6,7 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
 class LoadedPlaylists;
 class Navigator;
 class Page;
@@ -15,13 +16,14 @@ class ScreenState;
 
 // What every screen state is given, whatever its route: the navigator, the route observer, the
 // page's keys (the root's one PageKeys, whose receiver is the top page's state), the loaded
-// playlists, and the page the state belongs to (none in tests that build a state alone). A
-// screen's own services come as a second constructor argument.
+// playlists, the catalogue store, and the page the state belongs to (none in tests that build a
+// state alone). A screen's own services come as a second constructor argument.
 struct ScreenContext {
     Navigator *navigator = nullptr;
     RouteObserver *routeObserver = nullptr;
     PageKeys *keys = nullptr;
     LoadedPlaylists *playlists = nullptr;
+    CatalogStore *store = nullptr;
     Page *page = nullptr;
 };
 

@@ -26,6 +26,8 @@ public:
     Navigator *navigator() const { return m_navigator; }
     Page *page() const { return m_page; }
     LoadedPlaylists &playlists() const { return *m_context.playlists; }
+    // The catalogue store the screen reads and writes; every context of a screen that uses it has one.
+    CatalogStore &store() const { return *m_context.store; }
 
     // Makes this screen the receiver of the page's keys.
     void installPageKeys();

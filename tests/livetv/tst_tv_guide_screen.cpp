@@ -1,3 +1,4 @@
+#include "support/fake_catalog_store.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/guide_sample.h"
@@ -48,6 +49,7 @@ class TvGuideScreenTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<testsupport::FakeClock> m_clock;
+    testsupport::UnopenedStore m_store;
     std::unique_ptr<RootAppState> m_root;
     QHash<QString, CategoryList> m_categories;                 // by list id, the whole list
     QHash<qint64, std::vector<ChannelPtr>> m_channelsByCategory;
@@ -106,7 +108,7 @@ private Q_SLOTS:
     {
         globalSettings() = Settings{};
         m_clock = std::make_unique<testsupport::FakeClock>(QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::utc()));
-        m_root = std::make_unique<RootAppState>(StartupServices{});
+        m_root = std::make_unique<RootAppState>(m_store, StartupServices{});
         m_categories.clear();
         m_channelsByCategory.clear();
         m_queried.clear();

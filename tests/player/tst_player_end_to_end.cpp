@@ -111,7 +111,7 @@ private Q_SLOTS:
 
         StartupServices services;
         services.loadAllPlaylists = []() -> QCoro::Task<std::vector<PlaylistPtr>> { co_return {}; };
-        RootAppState root(std::move(services));
+        RootAppState root(store.store(), std::move(services));
         registerPlayerScreens(root);
         QQmlApplicationEngine engine;
         QQuickWindow *window = openMainWindow(engine, root);

@@ -1,3 +1,4 @@
+#include "support/fake_catalog_store.h"
 #include "support/global_state.h"
 #include "support/test_registry.h"
 
@@ -65,7 +66,8 @@ private:
 // The real window over two pages of the screen above: "/" below, "/movie/info" pushed over it,
 // whose back answers are the flags.
 struct TwoPageWindow {
-    RootAppState root{StartupServices{}};
+    testsupport::UnopenedStore store;
+    RootAppState root{store, StartupServices{}};
     QStringList keysSeen;
     bool overMayClose = false;
     const bool homeMayClose = true;

@@ -1,3 +1,4 @@
+#include "support/fake_catalog_store.h"
 #include "support/global_state.h"
 #include "support/fake_clock.h"
 #include "support/hook_recorder.h"
@@ -32,6 +33,7 @@ PlaylistPtr playlist(const QString &id, AccountStatus status, qint64 checkedDays
 class RootAppTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    testsupport::UnopenedStore m_store;
 private Q_SLOTS:
     void init()
     {
@@ -72,7 +74,7 @@ private Q_SLOTS:
             order << "mpv";
             return std::nullopt;
         };
-        RootAppState root(services);
+        RootAppState root(m_store, services);
         QVERIFY(!root.started());
         QCoro::waitFor(root.runStartup());
         QVERIFY(root.started());
@@ -89,7 +91,7 @@ private Q_SLOTS:
     {
         PreferencesStore::instance().setString(QStringLiteral("settings"), QStringLiteral("{not json"));
         globalSettings().textSizeScale = 150;
-        RootAppState root({});
+        RootAppState root(m_store, {});
         QCoro::waitFor(root.runStartup());
         QVERIFY(root.started());
         QCOMPARE(globalSettings().textSizeScale, 100);
@@ -99,7 +101,7 @@ private Q_SLOTS:
     {
         StartupServices services;
         services.initPlaybackLibrary = []() -> std::optional<QString> { return QStringLiteral("no audio device"); };
-        RootAppState root(services);
+        RootAppState root(m_store, services);
         QCoro::waitFor(root.runStartup());
         QVERIFY(root.started());
         QCOMPARE(root.playbackError().value_or(QString()), QStringLiteral("no audio device"));
@@ -118,7 +120,7 @@ private Q_SLOTS:
         StartupServices services;
         services.openCatalogStore = [path] { return openCatalogStoreAt(path); };
         testsupport::HookRecorder hooks;
-        RootAppState root(services);
+        RootAppState root(m_store, services);
         QCoro::waitFor(root.runStartup());
         QVERIFY(root.started());
         QVERIFY(catalogDatabase);
@@ -138,7 +140,7 @@ private Q_SLOTS:
             co_return StoreOpening{};
         };
         testsupport::HookRecorder hooks;
-        RootAppState root(services);
+        RootAppState root(m_store, services);
         QSignalSpy failed(&root, &RootAppState::startupFailed);
         QCoro::waitFor(root.runStartup());
         QVERIFY(!root.started());

@@ -1,3 +1,4 @@
+#include "support/fake_catalog_store.h"
 #include "support/route_flags.h"
 #include "support/test_registry.h"
 
@@ -32,7 +33,8 @@ private Q_SLOTS:
     void unknownNamesOpenTheEmptyPage()
     {
         QFETCH(QString, route);
-        RootAppState root({});
+        testsupport::UnopenedStore store;
+        RootAppState root(store, {});
         registerShellScreens(root);
         const RouteSpec spec = root.navigator()->routes().route(route);
         QCOMPARE(spec.name, route);

@@ -1,3 +1,4 @@
+#include "support/fake_catalog_store.h"
 #include "support/global_state.h"
 #include "support/await_task.h"
 #include "support/hook_recorder.h"
@@ -54,7 +55,8 @@ struct Fixture {
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(root.pageKeys()->send(slot, step)); }
     QString top() const { return const_cast<RootAppState &>(root).navigator()->currentPage()->routeName(); }
 
-    RootAppState root{StartupServices{}};
+    testsupport::UnopenedStore store;
+    RootAppState root{store, StartupServices{}};
 };
 
 OptionMenuController &menu() { return OptionMenuController::instance(); }

@@ -1,3 +1,4 @@
+#include "support/fake_catalog_store.h"
 #include "support/screenshot.h"
 #include "support/screen_harness.h"
 #include "support/function_receiver.h"
@@ -70,7 +71,8 @@ private Q_SLOTS:
 
     void settingsColumns()
     {
-        RootAppState root{StartupServices{}};
+        testsupport::UnopenedStore store;
+        RootAppState root{store, StartupServices{}};
         std::vector<PlaylistPtr> list = {playlist("a", "Home", AccountStatus::OK),
                                          playlist("b", std::nullopt, AccountStatus::EXPIRED)};
         loadedPlaylists().replace(list);

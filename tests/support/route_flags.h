@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/fake_catalog_store.h"
 #include "shell/root_app_state.h"
 
 #include <QStringList>
@@ -13,7 +14,8 @@ namespace testsupport {
 // held select is no long select.
 inline QStringList registeredRoutes(const std::function<void(tarnovelle::RootAppState &)> &registerScreens)
 {
-    tarnovelle::RootAppState root({});
+    UnopenedStore store;
+    tarnovelle::RootAppState root(store, {});
     registerScreens(root);
     const tarnovelle::RouteTable &routes = root.navigator()->routes();
     QStringList rows;

@@ -20,11 +20,13 @@ struct ScreenHarness {
     tarnovelle::RouteObserver observer;
     tarnovelle::Navigator navigator{&observer};
     tarnovelle::PageKeys keys;
+    // The store the screens are handed (a TempStore's, or a fake of it).
+    tarnovelle::CatalogStore *store = nullptr;
 
     // The context of the given page; by default the navigator's current one.
     tarnovelle::ScreenContext context(tarnovelle::Page *page = nullptr)
     {
-        return tarnovelle::ScreenContext{&navigator, &observer, &keys, &tarnovelle::loadedPlaylists(), page ? page : navigator.currentPage()};
+        return tarnovelle::ScreenContext{&navigator, &observer, &keys, &tarnovelle::loadedPlaylists(), store, page ? page : navigator.currentPage()};
     }
     bool press(tarnovelle::KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
 };

@@ -3,6 +3,7 @@
 #include "support/await_task.h"
 
 #include "catalog/catalog_store.h"
+#include "catalog/sqlite_catalog_store.h"
 #include "catalog/preferences_store.h"
 
 #include <QTemporaryDir>
@@ -10,7 +11,8 @@
 namespace testsupport {
 
 // A catalogue store on a real SQLite file in a temporary folder, with its own preferences
-// file; catalogDatabase points at it while the object lives.
+// file; `store()` is the SQLite store on that file, handed to the screens and the catalogue's
+// operations as the program's own is.
 class TempStore {
 public:
     TempStore()
@@ -26,7 +28,9 @@ public:
     QString databasePath() const { return m_dir.filePath(QStringLiteral("tarnovelle.db")); }
     QString preferencesPath() const { return m_dir.filePath(QStringLiteral("preferences.ini")); }
 
-    void open() { awaitTask(tarnovelle::openCatalogStoreAt(databasePath())); }
+    tarnovelle::SqliteCatalogStore &store() { return m_store; }
+
+    void open() { awaitTask(m_store.open()); }
     // Closes the connection (its worker thread ends), as at the end of a run.
     void close() { tarnovelle::catalogDatabase.reset(); }
     void reopen()
@@ -52,6 +56,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    tarnovelle::SqliteCatalogStore m_store{databasePath()};
 };
 
 } // namespace testsupport

@@ -76,10 +76,11 @@ inline PlaylistPtr storedPlaylist(const QString &listId, const std::vector<Categ
 }
 
 // A root application with the browse screen registered for "/movie" and "/series"; the
-// screen's page width is set before its first frame. The store (a TempStore) is the test's.
+// screen's page width is set before its first frame. The store is the test's (a TempStore's).
 struct BrowseFixture {
-    explicit BrowseFixture(std::vector<PlaylistPtr> playlists, BrowseServices services = {}, double width = 1280)
-        : pageWidth(width)
+    BrowseFixture(CatalogStore &store, std::vector<PlaylistPtr> playlists, BrowseServices services = {},
+                  double width = 1280)
+        : pageWidth(width), root(store, StartupServices{})
     {
         loadedPlaylists().replace(playlists);
         for (const char *route : {"/movie", "/series"})
@@ -115,7 +116,7 @@ struct BrowseFixture {
     QVariantMap topArguments() { return root.navigator()->currentPage()->arguments(); }
 
     double pageWidth;
-    RootAppState root{StartupServices{}};
+    RootAppState root;
 };
 
 inline OptionMenuController &menu() { return OptionMenuController::instance(); }

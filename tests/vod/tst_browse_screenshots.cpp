@@ -96,7 +96,7 @@ private Q_SLOTS:
         BrowseServices services;
         services.search.searchMetadata = [hit](std::optional<QString>, QString,
                                                bool) -> QCoro::Task<std::optional<TmdbSearchResult>> { co_return hit; };
-        BrowseFixture f({p}, services);
+        BrowseFixture f(store.store(), {p}, services);
         globalSettings().movieLastOpened = LastOpened{"p1", kAllCategoryId, std::nullopt};
         f.root.navigator()->push("/movie");
         auto *state = &f.screen();

@@ -83,7 +83,7 @@ private Q_SLOTS:
         const SeriesRows series = awaitTask(queryPlaylistSeries(playlist, first));
         QVERIFY(!movies.empty() && !series.empty());
 
-        RootAppState root({});
+        RootAppState root(store.store(), {});
         registerVodScreens(root);
         registerPlayerScreens(root);
         QQmlApplicationEngine engine;

@@ -1,0 +1,57 @@
+#pragma once
+// The catalogue store as the rest of the program sees it: every read and write of the
+// catalogue database goes through one CatalogStore, which main owns and hands to the screens.
+
+#include "catalog/catalog_store.h"
+#include "catalog/catalog_store_writes.h"
+#include "catalog/epg_programme.h"
+#include "catalog/store_queries.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tarnovelle {
+
+// The store's operations. Writes take one struct of named arguments (designated initialisers);
+// build it as a named local and move it in (see catalog_store_writes.h).
+class CatalogStore {
+public:
+    virtual ~CatalogStore() = default;
+
+    // Opens the database, rebuilding the table families whose version changed; a damaged
+    // file is kept aside and replaced by a new empty one.
+    virtual QCoro::Task<StoreOpening> open() = 0;
+    // Whether the last open rebuilt any table family other than `epg`.
+    virtual bool tablesWereRebuilt() const = 0;
+
+    virtual QCoro::Task<void> saveAccount(SaveAccountArgs args) = 0;
+    virtual QCoro::Task<void> saveCatalogItems(SaveCatalogItemsArgs args) = 0;
+    virtual QCoro::Task<void> saveCategories(SaveCategoriesArgs args) = 0;
+    virtual QCoro::Task<void> updateFavoriteFlag(UpdateFavoriteFlagArgs args) = 0;
+    virtual QCoro::Task<void> updateCategoryHidden(UpdateCategoryHiddenArgs args) = 0;
+    virtual QCoro::Task<void> updateContinueWatching(UpdateContinueWatchingArgs args) = 0;
+    virtual QCoro::Task<void> deletePlaylistRows(DeletePlaylistRowsArgs args) = 0;
+
+    virtual QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) = 0;
+    virtual QCoro::Task<MovieRows> queryVodRows(ItemQuery query) = 0;
+    virtual QCoro::Task<SeriesRows> querySeriesRows(ItemQuery query) = 0;
+    virtual QCoro::Task<CategoryList> queryCategoryRows(QString listId, QString label, ContentType type) = 0;
+    // The saved playlists with their accounts and counts.
+    virtual QCoro::Task<std::vector<PlaylistPtr>> loadAllPlaylists() = 0;
+
+    // Stores programmes in batches of 100, each committed in its own transaction; a programme
+    // with the same channel id and start replaces the stored one. A failing row is skipped.
+    virtual QCoro::Task<void> saveEpgProgrammes(EpgProgrammeList programmes) = 0;
+    // The stored programmes of these channels starting from `from` up to `to` (both included;
+    // `to` defaults to the coming local midnight), asked 100 ids at a time.
+    virtual QCoro::Task<EpgProgrammeList> queryEpgProgrammes(QStringList ids, QDateTime from,
+                                                             std::optional<QDateTime> to) = 0;
+    // Deletes the programmes that started more than five days ago.
+    virtual QCoro::Task<void> purgeOldEpg() = 0;
+};
+
+} // namespace tarnovelle
