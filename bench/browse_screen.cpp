@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     TempStore store;
     globalSettings() = Settings{};
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-    if (!awaitTask(addPlaylist(playlist, {fixture.username, fixture.password}))) {
+    if (!awaitTask(addPlaylist(store.store(), playlist, {fixture.username, fixture.password}))) {
         std::printf("sign-in failed\n");
         return 1;
     }
@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
         query.categoryId = kAllCategoryId;
         QElapsedTimer timer;
         timer.start();
-        const std::size_t n = awaitTask(queryCatalogItems(playlist, false, query)).size();
+        const std::size_t n = awaitTask(queryCatalogItems(store.store(), playlist, false, query)).size();
         std::printf("  of which the store query: %.1f ms (%zu rows)\n", timer.nsecsElapsed() / 1e6, n);
         timer.restart();
         const auto rows = buildCategoryRows(state->rowCategories(), state->items(), state->columnCount());

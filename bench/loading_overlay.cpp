@@ -174,7 +174,7 @@ double firstSync(PanelFixture &fixture, const QString &username)
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
     QElapsedTimer timer;
     timer.start();
-    if (!awaitTask(addPlaylist(playlist, {fixture.username, fixture.password})))
+    if (!awaitTask(addPlaylist(store.store(), playlist, {fixture.username, fixture.password})))
         std::printf("  sign-in failed\n");
     return timer.nsecsElapsed() / 1e9;
 }

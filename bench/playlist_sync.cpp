@@ -89,7 +89,7 @@ double step(const char *name, double targetSecs, const std::function<void()> &wo
 // Queries are timed as the best of five runs after a warm-up (the screens query a store that
 // is already open and cached); on a shared machine one run mostly measures the neighbours.
 template <class T>
-std::size_t timedQuery(const char *name, QCoro::Task<T> (*run)(PlaylistPtr), PlaylistPtr playlist)
+std::size_t timedQuery(const char *name, const std::function<QCoro::Task<T>(PlaylistPtr)> &run, PlaylistPtr playlist)
 {
     std::size_t rows = 0;
     awaitTask(run(playlist));
@@ -197,14 +197,14 @@ int main(int argc, char *argv[])
     std::printf("memory target: peak under 3 x largest answer (%.1f MB) + 150 MB = %.1f MB\n", largestAnswer / 1048576.0,
                 memoryTargetMb);
     step("first sync (sign-in + syncPlaylist)", 5.0, [&] {
-        if (!awaitTask(addPlaylist(playlist, {QStringLiteral("viewer"), password})))
+        if (!awaitTask(addPlaylist(store.store(), playlist, {QStringLiteral("viewer"), password})))
             std::printf("sign-in failed\n");
     }, memoryTargetMb);
     printRequests();
     printResidentAfter();
     std::printf("  counts: %lld channels, %lld movies, %lld series\n", qlonglong(playlist->channelCount),
                 qlonglong(playlist->movieCount), qlonglong(playlist->seriesCount));
-    step("second sync of the same playlist", 5.0, [&] { awaitTask(syncPlaylist(playlist)); }, memoryTargetMb);
+    step("second sync of the same playlist", 5.0, [&] { awaitTask(syncPlaylist(store.store(), playlist)); }, memoryTargetMb);
     printRequests();
     printResidentAfter();
 
@@ -213,7 +213,7 @@ int main(int argc, char *argv[])
         const QString username = QStringLiteral("viewer%1").arg(i);
         panel.acceptUser(username);
         PlaylistPtr other = initPlaylist(initAccount(QStringLiteral("list_id")));
-        awaitTask(addPlaylist(other, {username, password}));
+        awaitTask(addPlaylist(store.store(), other, {username, password}));
     }
     std::vector<PlaylistPtr> loaded;
     step("loadAllPlaylists of three large playlists", 0.300, [&] { loaded = awaitTask(loadAllPlaylists()); });
@@ -224,46 +224,46 @@ int main(int argc, char *argv[])
                                        " WHERE list_id = ? AND position % 97 = 0",
                                        {playlist->account.list_id.toStdString()}));
 
-    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: one category page", [](PlaylistPtr p) {
-        return queryPlaylistMovies(p, {.categoryId = 42});
+    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: one category page", [&store](PlaylistPtr p) {
+        return queryPlaylistMovies(store.store(), p, {.categoryId = 42});
     }, playlist));
-    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: All (10 per category)", [](PlaylistPtr p) {
-        return queryPlaylistMovies(p, {.categoryId = -1});
+    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: All (10 per category)", [&store](PlaylistPtr p) {
+        return queryPlaylistMovies(store.store(), p, {.categoryId = -1});
     }, playlist));
     const QString listId = playlist->account.list_id;
     timedStatement("movies: All", ContentType::vods, {.listId = listId, .categoryId = -1});
-    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: All by title, descending", [](PlaylistPtr p) {
-        return queryPlaylistMovies(p, {.categoryId = -1, .sort = QStringLiteral("Title"), .descending = true});
+    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: All by title, descending", [&store](PlaylistPtr p) {
+        return queryPlaylistMovies(store.store(), p, {.categoryId = -1, .sort = QStringLiteral("Title"), .descending = true});
     }, playlist));
     timedStatement("movies: All by title, descending", ContentType::vods,
                    {.listId = listId, .categoryId = -1, .sort = QStringLiteral("Title"), .descending = true});
-    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: Favorites", [](PlaylistPtr p) {
-        return queryPlaylistMovies(p, {.categoryId = -2});
+    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: Favorites", [&store](PlaylistPtr p) {
+        return queryPlaylistMovies(store.store(), p, {.categoryId = -2});
     }, playlist));
-    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: Continue to watch", [](PlaylistPtr p) {
-        return queryPlaylistMovies(p, {.categoryId = -3});
+    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: Continue to watch", [&store](PlaylistPtr p) {
+        return queryPlaylistMovies(store.store(), p, {.categoryId = -3});
     }, playlist));
-    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: name search", [](PlaylistPtr p) {
-        return queryPlaylistMovies(p, {.search = QStringLiteral("golden star")});
+    std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: name search", [&store](PlaylistPtr p) {
+        return queryPlaylistMovies(store.store(), p, {.search = QStringLiteral("golden star")});
     }, playlist));
-    std::printf("  rows: %zu\n", timedQuery<SeriesRows>("series: All (10 per category)", [](PlaylistPtr p) {
-        return queryPlaylistSeries(p, {.categoryId = -1});
+    std::printf("  rows: %zu\n", timedQuery<SeriesRows>("series: All (10 per category)", [&store](PlaylistPtr p) {
+        return queryPlaylistSeries(store.store(), p, {.categoryId = -1});
     }, playlist));
     timedStatement("series: All", ContentType::series, {.listId = listId, .categoryId = -1});
-    std::printf("  rows: %zu\n", timedQuery<SeriesRows>("series: Continue to watch", [](PlaylistPtr p) {
-        return queryPlaylistSeries(p, {.categoryId = -3});
+    std::printf("  rows: %zu\n", timedQuery<SeriesRows>("series: Continue to watch", [&store](PlaylistPtr p) {
+        return queryPlaylistSeries(store.store(), p, {.categoryId = -3});
     }, playlist));
-    std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: one category page", [](PlaylistPtr p) {
-        return queryPlaylistChannels(p, {.categoryId = 7});
+    std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: one category page", [&store](PlaylistPtr p) {
+        return queryPlaylistChannels(store.store(), p, {.categoryId = 7});
     }, playlist));
-    std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: All", [](PlaylistPtr p) {
-        return queryPlaylistChannels(p, {.categoryId = -1});
+    std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: All", [&store](PlaylistPtr p) {
+        return queryPlaylistChannels(store.store(), p, {.categoryId = -1});
     }, playlist));
     timedStatement("channels: All", ContentType::channels, {.listId = listId, .categoryId = -1});
-    std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: name search", [](PlaylistPtr p) {
-        return queryPlaylistChannels(p, {.search = QStringLiteral("news")});
+    std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: name search", [&store](PlaylistPtr p) {
+        return queryPlaylistChannels(store.store(), p, {.search = QStringLiteral("news")});
     }, playlist));
-    std::printf("  rows: %zu\n", timedQuery<CategoryList>("movies: category list", [](PlaylistPtr p) {
+    std::printf("  rows: %zu\n", timedQuery<CategoryList>("movies: category list", [&store](PlaylistPtr p) {
         return queryCategoryRows(p->account.list_id, QStringLiteral("movies"), ContentType::vods);
     }, playlist));
     return 0;

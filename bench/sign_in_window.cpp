@@ -17,6 +17,7 @@
 #include "support/panel_process.h"
 #include "support/temp_store.h"
 
+#include "catalog/sqlite_catalog_store.h"
 #include "catalog/playlist.h"
 #include "catalog/playlist_admission.h"
 #include "core/app_config.h"
@@ -162,7 +163,7 @@ int windowlessSync(int argc, char *argv[])
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
     benchsupport::resetPeakResident();
     const qint64 start = monotonicNs();
-    const bool ok = testsupport::awaitTask(addPlaylist(playlist, {credentials.username, credentials.password}));
+    const bool ok = testsupport::awaitTask(addPlaylist(store.store(), playlist, {credentials.username, credentials.password}));
     const qint64 end = monotonicNs();
     std::printf("windowless %lld %lld %.1f %d\n", qlonglong(start), qlonglong(end),
                 benchsupport::residentMemory().peakMb, ok ? 1 : 0);
@@ -309,10 +310,11 @@ int main(int argc, char *argv[])
 
     AppConfig::instance() = AppConfig::load();
     AppConfig::instance().playlistServiceAddress = panel.serviceAddress;
-    StartupServices services = defaultStartupServices();
+    SqliteCatalogStore store;
+    StartupServices services = defaultStartupServices(store);
     services.loadSubtitleLanguages = &loadSubtitleLanguages;
     services.initPlaybackLibrary = &probePlaybackLibrary;
-    RootAppState root(store.store(), std::move(services));
+    RootAppState root(store, std::move(services));
     registerShellScreens(root);
     registerPlayerScreens(root);
     registerLiveTvScreens(root);

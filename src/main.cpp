@@ -42,13 +42,13 @@ int main(int argc, char *argv[])
     if (AppConfig::instance().playlistServiceAddress.isEmpty())
         reportMissingConfig("playlistServiceAddress", "signing in");
 
-    StartupServices services = defaultStartupServices();
+    // The one catalogue store of the run, alive until the last detached save has ended.
+    SqliteCatalogStore store;
+    StartupServices services = defaultStartupServices(store);
     services.loadSubtitleLanguages = &loadSubtitleLanguages;
     services.initPlaybackLibrary = &probePlaybackLibrary;
     if (startRouteRequested())
-        services.startRoute = &startRouteFromEnvironment;
-    // The one catalogue store of the run, alive until the last detached save has ended.
-    SqliteCatalogStore store;
+        services.startRoute = [&store] { return startRouteFromEnvironment(store); };
     RootAppState root(store, std::move(services));
     registerShellScreens(root, [](bool on) { screenWakeLock().setEnabled(on); });
     registerPlayerScreens(root);

@@ -54,4 +54,15 @@ public:
     virtual QCoro::Task<void> purgeOldEpg() = 0;
 };
 
+// saveCatalogItems with the type taken from the item kind.
+template <class T>
+QCoro::Task<void> saveCatalogItemsOf(CatalogStore &store, const std::vector<std::shared_ptr<T>> &items,
+                                     PlaylistPtr playlist)
+{
+    SaveCatalogItemsArgs args{.type = contentTypeOf<T>(),
+                              .items = std::vector<CatalogItemPtr>(items.begin(), items.end()),
+                              .playlist = std::move(playlist)};
+    return store.saveCatalogItems(std::move(args));
+}
+
 } // namespace tarnovelle

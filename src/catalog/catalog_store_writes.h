@@ -91,15 +91,6 @@ constexpr ContentType contentTypeOf()
         return ContentType::series;
 }
 
-// saveCatalogItems with the type taken from the item kind.
-template <class T>
-QCoro::Task<void> saveCatalogItemsOf(const std::vector<std::shared_ptr<T>> &items, PlaylistPtr playlist)
-{
-    return saveCatalogItems({.type = contentTypeOf<T>(),
-                             .items = std::vector<CatalogItemPtr>(items.begin(), items.end()),
-                             .playlist = std::move(playlist)});
-}
-
 // Deletes the rows of `table` whose list_id is `listId` and whose `idColumn` is none of `ids`,
 // for any number of ids. `idColumn` is a column name of the program's own.
 QCoro::Task<void> deleteRowsNotIn(const char *idColumn, std::vector<qint64> ids, QString listId, StoreTable table);

@@ -1,6 +1,7 @@
 #include "catalog/epg_fetch.h"
 
 #include "catalog/api_client.h"
+#include "catalog/catalog_store_interface.h"
 #include "catalog/epg_store.h"
 #include "catalog/epg_timeline.h"
 #include "catalog/logging.h"
@@ -32,10 +33,10 @@ EpgProgrammeList appendNew(EpgTimeline &timeline, QSet<ProgrammeKey> &held, EpgP
     return added;
 }
 
-QCoro::Task<void> storeInBackground(EpgProgrammeList programmes)
+QCoro::Task<void> storeInBackground(CatalogStore &store, EpgProgrammeList programmes)
 {
     try {
-        co_await saveEpgProgrammes(std::move(programmes));
+        co_await store.saveEpgProgrammes(std::move(programmes));
     } catch (const std::exception &e) {
         qCWarning(lcCatalog) << "EPG programmes not stored:" << e.what();
     }
@@ -43,7 +44,7 @@ QCoro::Task<void> storeInBackground(EpgProgrammeList programmes)
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> timeline, Account account,
+QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
                                                    QStringList ids, std::optional<QDateTime> day)
 {
     const QDateTime from = day ? *day : localMidnight(Clock::instance().now());
@@ -64,7 +65,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> 
     for (const EpgProgramme &programme : timeline->programmes)
         held.insert({programme.id, programme.start.toMSecsSinceEpoch()});
 
-    EpgProgrammeList stored = co_await queryEpgProgrammes(wanted, from, std::nullopt);
+    EpgProgrammeList stored = co_await store.queryEpgProgrammes(wanted, from, std::nullopt);
     appendNew(*timeline, held, std::move(stored));
 
     const QDateTime midnight = localMidnight(from);
@@ -97,7 +98,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> 
                 if (hasNoProgrammeForDay(*timeline, id, midnight))
                     noEpgChannelIds().insert(id);
             }
-            storeInBackground(std::move(toStore));
+            storeInBackground(store, std::move(toStore));
         }
     }
 

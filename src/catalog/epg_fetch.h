@@ -13,13 +13,15 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 // Fills the timeline with the programmes of these channels from `day` (today's local midnight
 // by default): first from the store, then, for the channels still without a programme after
 // the day's midnight, from the service ("get_epg_tn"), storing what arrives in the
 // background. A programme the timeline already holds (same channel id and start) is not
 // added again. Gives the timeline when it changed in size, or when nothing had to be asked;
 // else nothing.
-QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(std::shared_ptr<EpgTimeline> timeline, Account account,
+QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
                                                    QStringList ids, std::optional<QDateTime> day = std::nullopt);
 
 } // namespace tarnovelle

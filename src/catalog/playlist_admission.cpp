@@ -2,7 +2,7 @@
 
 #include "catalog/loaded_playlists.h"
 
-#include "catalog/catalog_store_writes.h"
+#include "catalog/catalog_store_interface.h"
 #include "catalog/list_id.h"
 #include "catalog/logging.h"
 #include "catalog/playlist_sync.h"
@@ -44,7 +44,7 @@ void showDuplicateMessage()
 
 } // namespace
 
-QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, Credentials credentials)
+QCoro::Task<bool> addPlaylist(CatalogStore &store, PlaylistPtr playlist, Credentials credentials)
 {
     Account account = initAccount(listIdForNewSignIn(credentials));
     if (loginExists(credentials)) {
@@ -59,19 +59,19 @@ QCoro::Task<bool> addPlaylist(PlaylistPtr playlist, Credentials credentials)
                   [&](const UnreadableAccountRow &row) { return row.listId == playlist->account.list_id; });
     playlist->preferences = PlaylistPreferences(playlist->account.list_id);
     loadedPlaylists().append(playlist);
-    co_await syncPlaylist(playlist);
+    co_await syncPlaylist(store, playlist);
     co_return true;
 }
 
-QCoro::Task<PlaylistPtr> submitNewPlaylist(Credentials credentials)
+QCoro::Task<PlaylistPtr> submitNewPlaylist(CatalogStore &store, Credentials credentials)
 {
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-    if (co_await addPlaylist(playlist, std::move(credentials)))
+    if (co_await addPlaylist(store, playlist, std::move(credentials)))
         co_return playlist;
     co_return PlaylistPtr{};
 }
 
-QCoro::Task<bool> updatePlaylistCredentials(PlaylistPtr playlist, Credentials credentials)
+QCoro::Task<bool> updatePlaylistCredentials(CatalogStore &store, PlaylistPtr playlist, Credentials credentials)
 {
     if (isSameLogin(*playlist, credentials.username(), credentials.password()))
         co_return true;
@@ -88,11 +88,11 @@ QCoro::Task<bool> updatePlaylistCredentials(PlaylistPtr playlist, Credentials cr
     // Stored now, so a failed download afterwards does not lose the accepted credentials.
     try {
         SaveAccountArgs accountArgs{.playlist = playlist};
-        co_await saveAccount(std::move(accountArgs));
+        co_await store.saveAccount(std::move(accountArgs));
     } catch (const std::exception &error) {
         qCWarning(lcCatalog) << "storing the changed credentials failed:" << error.what();
     }
-    syncPlaylist(playlist, SyncOptions{.showProgress = true, .skipAccountInfo = true});
+    syncPlaylist(store, playlist, SyncOptions{.showProgress = true, .skipAccountInfo = true});
     co_return true;
 }
 

@@ -1,7 +1,7 @@
 #include "catalog/playlist_preference_ops.h"
 
 #include "catalog/api_client.h"
-#include "catalog/catalog_store_writes.h"
+#include "catalog/catalog_store_interface.h"
 #include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/preferences_store.h"
@@ -90,24 +90,24 @@ UpdateContinueWatchingArgs watchProgress(const QString &listId, ContentType type
 
 // The store's favourite and hidden flags of one type as the preferences hold them: every flag
 // cleared, then each listed one set.
-QCoro::Task<void> storeFlags(QString listId, ContentType type, std::vector<qint64> favourites,
+QCoro::Task<void> storeFlags(CatalogStore &store, QString listId, ContentType type, std::vector<qint64> favourites,
                              std::vector<qint64> hidden)
 {
     {
         auto args = favouriteFlag(listId, type, false);
-        co_await updateFavoriteFlag(std::move(args));
+        co_await store.updateFavoriteFlag(std::move(args));
     }
     for (qint64 id : favourites) {
         auto args = favouriteFlag(listId, type, true, id);
-        co_await updateFavoriteFlag(std::move(args));
+        co_await store.updateFavoriteFlag(std::move(args));
     }
     {
         auto args = hiddenFlag(listId, type, false);
-        co_await updateCategoryHidden(std::move(args));
+        co_await store.updateCategoryHidden(std::move(args));
     }
     for (qint64 id : hidden) {
         auto args = hiddenFlag(listId, type, true, id);
-        co_await updateCategoryHidden(std::move(args));
+        co_await store.updateCategoryHidden(std::move(args));
     }
 }
 
@@ -131,7 +131,7 @@ std::optional<PlaylistPreferences> choosePreferencesCopy(std::optional<PlaylistP
     return local;
 }
 
-QCoro::Task<void> syncPlaylistPreferences(PlaylistPtr playlist, bool includeRemote)
+QCoro::Task<void> syncPlaylistPreferences(CatalogStore &store, PlaylistPtr playlist, bool includeRemote)
 {
     const Account account = playlist->account;
     std::optional<PlaylistPreferences> local;
@@ -162,9 +162,9 @@ QCoro::Task<void> syncPlaylistPreferences(PlaylistPtr playlist, bool includeRemo
     own.m.type = QString::fromLatin1(tableWord(ContentType::vods));
     own.s.type = QString::fromLatin1(tableWord(ContentType::series));
 
-    co_await storeContentPreferences(own.c);
-    co_await storeContentPreferences(own.m);
-    co_await storeSeriesPreferences(own.s);
+    co_await storeContentPreferences(store, own.c);
+    co_await storeContentPreferences(store, own.m);
+    co_await storeSeriesPreferences(store, own.s);
 }
 
 QCoro::Task<void> savePlaylistPreferences(PlaylistPtr playlist)
@@ -181,7 +181,7 @@ QCoro::Task<void> savePlaylistPreferences(PlaylistPtr playlist)
     co_await callPlayerApi(std::move(parameters), std::move(target), false);
 }
 
-QCoro::Task<void> storeContentPreferences(const ContentPreferences &preferences)
+QCoro::Task<void> storeContentPreferences(CatalogStore &store, const ContentPreferences &preferences)
 {
     const std::optional<ContentType> type = typeOf(preferences);
     if (!type)
@@ -198,21 +198,21 @@ QCoro::Task<void> storeContentPreferences(const ContentPreferences &preferences)
     }
 
     {
-        auto flagging = storeFlags(listId, *type, favourites, hidden);
+        auto flagging = storeFlags(store, listId, *type, favourites, hidden);
         co_await std::move(flagging);
     }
     {
         auto args = watchProgress(listId, *type, 0);
-        co_await updateContinueWatching(std::move(args));
+        co_await store.updateContinueWatching(std::move(args));
     }
     for (const auto &[streamId, value] : progress)
         {
             auto args = watchProgress(listId, *type, value, streamId);
-            co_await updateContinueWatching(std::move(args));
+            co_await store.updateContinueWatching(std::move(args));
         }
 }
 
-QCoro::Task<void> storeSeriesPreferences(SeriesPreferences &preferences)
+QCoro::Task<void> storeSeriesPreferences(CatalogStore &store, SeriesPreferences &preferences)
 {
     const QString listId = preferences.list_id;
     const std::vector<qint64> favourites = preferences.fs;
@@ -252,21 +252,21 @@ QCoro::Task<void> storeSeriesPreferences(SeriesPreferences &preferences)
     }
 
     {
-        auto flagging = storeFlags(listId, type, favourites, hidden);
+        auto flagging = storeFlags(store, listId, type, favourites, hidden);
         co_await std::move(flagging);
     }
     {
         auto args = watchProgress(listId, type, 0, std::nullopt, 1, 1);
-        co_await updateContinueWatching(std::move(args));
+        co_await store.updateContinueWatching(std::move(args));
     }
     for (const Write &write : writes)
         {
             auto args = watchProgress(listId, type, write.progress, write.streamId, write.season, write.episode);
-            co_await updateContinueWatching(std::move(args));
+            co_await store.updateContinueWatching(std::move(args));
         }
 }
 
-QCoro::Task<void> setItemFavourite(ContentPreferences &preferences, CategoryPtr favourites, bool flag,
+QCoro::Task<void> setItemFavourite(CatalogStore &store, ContentPreferences &preferences, CategoryPtr favourites, bool flag,
                                    CatalogItemPtr item)
 {
     item->favorite = flag;
@@ -284,7 +284,7 @@ QCoro::Task<void> setItemFavourite(ContentPreferences &preferences, CategoryPtr 
     if (type)
         {
             auto args = favouriteFlag(listId, *type, flag, streamId);
-            co_await updateFavoriteFlag(std::move(args));
+            co_await store.updateFavoriteFlag(std::move(args));
         }
 }
 
@@ -299,7 +299,7 @@ QCoro::Task<void> setCategoryHidden(ContentPreferences &preferences, CategoryPtr
         co_await onChanged();
 }
 
-QCoro::Task<void> recordWatchProgress(ContentPreferences &preferences, CategoryPtr continueWatching,
+QCoro::Task<void> recordWatchProgress(CatalogStore &store, ContentPreferences &preferences, CategoryPtr continueWatching,
                                       std::optional<double> fraction, CatalogItemPtr item)
 {
     const qint64 streamId = item->stream_id;
@@ -328,11 +328,11 @@ QCoro::Task<void> recordWatchProgress(ContentPreferences &preferences, CategoryP
     if (type)
         {
             auto args = watchProgress(listId, *type, f, streamId);
-            co_await updateContinueWatching(std::move(args));
+            co_await store.updateContinueWatching(std::move(args));
         }
 }
 
-QCoro::Task<void> recordWatchProgress(SeriesPreferences &preferences, CategoryPtr continueWatching,
+QCoro::Task<void> recordWatchProgress(CatalogStore &store, SeriesPreferences &preferences, CategoryPtr continueWatching,
                                       std::optional<RecordMap> progress, SeriesPtr series)
 {
     const qint64 streamId = series->stream_id;
@@ -370,7 +370,7 @@ QCoro::Task<void> recordWatchProgress(SeriesPreferences &preferences, CategoryPt
     {
         auto args = watchProgress(listId, ContentType::series, series->continueToWatch, streamId,
                                                        series->lastSeasonWatched, series->lastEpisodeWatched);
-        co_await updateContinueWatching(std::move(args));
+        co_await store.updateContinueWatching(std::move(args));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "catalog/api_client.h"
 #include "catalog/catalog_parser.h"
-#include "catalog/catalog_store_writes.h"
+#include "catalog/catalog_store_interface.h"
 #include "catalog/freed_memory.h"
 #include "catalog/json_text.h"
 #include "catalog/logging.h"
@@ -199,11 +199,11 @@ const ContentStep<Series> kSeriesStep{
     [](Playlist &p) -> ContentPreferences & { return p.preferences.s; }};
 
 template <class T>
-QCoro::Task<void> storeItemsQuietly(std::vector<std::shared_ptr<T>> items, PlaylistPtr playlist)
+QCoro::Task<void> storeItemsQuietly(CatalogStore &store, std::vector<std::shared_ptr<T>> items, PlaylistPtr playlist)
 {
     // Runs on while the next type downloads; nobody awaits it, so its failure is only logged.
     try {
-        QCoro::Task<void> save = saveCatalogItemsOf<T>(items, playlist);
+        QCoro::Task<void> save = saveCatalogItemsOf<T>(store, items, playlist);
         items.clear();   // the save holds them now, and lets each go once stored
         co_await save;
     } catch (const std::exception &error) {
@@ -214,7 +214,7 @@ QCoro::Task<void> storeItemsQuietly(std::vector<std::shared_ptr<T>> items, Playl
 }
 
 template <class T>
-QCoro::Task<void> syncContent(PlaylistPtr playlist, const ContentStep<T> &step, ProgressOverlay &overlay,
+QCoro::Task<void> syncContent(CatalogStore &store, PlaylistPtr playlist, const ContentStep<T> &step, ProgressOverlay &overlay,
                               bool showProgress)
 {
     overlay.show(step.progressText);
@@ -247,14 +247,14 @@ QCoro::Task<void> syncContent(PlaylistPtr playlist, const ContentStep<T> &step, 
 
         applyContentPreferences(list.items, step.preferences(*playlist), categories);
         SaveCategoriesArgs saveArgs{.categories = categories, .playlist = playlist, .type = step.type};
-        co_await saveCategories(std::move(saveArgs));
+        co_await store.saveCategories(std::move(saveArgs));
         const qint64 count = catalogListLength(list);
         if (showProgress) {
-            QCoro::Task<void> save = saveCatalogItemsOf<T>(list.items, playlist);
+            QCoro::Task<void> save = saveCatalogItemsOf<T>(store, list.items, playlist);
             list.items.clear();   // the save holds them now, and lets each go once stored
             co_await save;
         } else {
-            storeItemsQuietly<T>(std::move(list.items), playlist);
+            storeItemsQuietly<T>(store, std::move(list.items), playlist);
         }
         (*playlist).*(step.count) = count;
     }
@@ -289,7 +289,7 @@ bool isAccountUsable(const Account &account, qint64 nowSecs)
     return true;
 }
 
-QCoro::Task<bool> syncPlaylist(PlaylistPtr playlist, SyncOptions options)
+QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOptions options)
 {
     ProgressOverlay overlay(options.showProgress);
     overlay.show("Downloading account info...");
@@ -312,18 +312,18 @@ QCoro::Task<bool> syncPlaylist(PlaylistPtr playlist, SyncOptions options)
                 playlist->seriesCategories.emplace();
                 // The viewer's stored choices still belong to the playlist, and changes made
                 // now must reach the stored copy.
-                co_await syncPlaylistPreferences(playlist, false);
+                co_await syncPlaylistPreferences(store, playlist, false);
                 co_return false;
             }
             SaveAccountArgs accountArgs{.playlist = playlist};
-            co_await saveAccount(std::move(accountArgs));
+            co_await store.saveAccount(std::move(accountArgs));
             if (!confirmed) {
                 // No answer from the service: keep working from the stored preferences, so
                 // hidden categories stay hidden and this session's changes are kept.
-                co_await syncPlaylistPreferences(playlist, false);
+                co_await syncPlaylistPreferences(store, playlist, false);
                 co_return false;
             }
-            co_await syncPlaylistPreferences(playlist);
+            co_await syncPlaylistPreferences(store, playlist);
         }
 
         // Each type's answer and records are gone when its step returns; the store's cache
@@ -331,20 +331,20 @@ QCoro::Task<bool> syncPlaylist(PlaylistPtr playlist, SyncOptions options)
         co_await setStoreCacheSize(kWritingCacheKiB);
         cacheShrunk = true;
         if (options.channels) {
-            co_await syncContent(playlist, kChannelStep, overlay, options.showProgress);
+            co_await syncContent(store, playlist, kChannelStep, overlay, options.showProgress);
             returnFreedMemory();
         }
         if (options.movies) {
-            co_await syncContent(playlist, kMovieStep, overlay, options.showProgress);
+            co_await syncContent(store, playlist, kMovieStep, overlay, options.showProgress);
             returnFreedMemory();
         }
         if (options.series) {
-            co_await syncContent(playlist, kSeriesStep, overlay, options.showProgress);
+            co_await syncContent(store, playlist, kSeriesStep, overlay, options.showProgress);
             returnFreedMemory();
         }
 
         SaveAccountArgs accountArgs{.playlist = playlist};
-        co_await saveAccount(std::move(accountArgs));
+        co_await store.saveAccount(std::move(accountArgs));
     } catch (const std::exception &error) {
         qCWarning(lcCatalog).noquote() << "synchronisation of a playlist failed:" << redact(QString::fromUtf8(error.what()));
         failed = true;

@@ -12,6 +12,8 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 struct SyncOptions {
     bool channels = true;
     bool movies = true;
@@ -22,7 +24,7 @@ struct SyncOptions {
 
 // True when the run went through to its end; false when it stopped at the account stage or
 // an answer could not be read.
-QCoro::Task<bool> syncPlaylist(PlaylistPtr playlist, SyncOptions options = {});
+QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOptions options = {});
 
 // Whether an account may be synchronised: status OK, not past its expiry, and confirmed by
 // the service within the last three days.

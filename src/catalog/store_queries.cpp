@@ -1,6 +1,6 @@
 #include "catalog/store_queries.h"
 
-#include "catalog/catalog_store.h"
+#include "catalog/catalog_store_interface.h"
 #include "catalog/item_columns.h"
 #include "catalog/logging.h"
 #include "catalog/statement_record_reader.h"
@@ -685,28 +685,28 @@ QCoro::Task<std::vector<PlaylistPtr>> defaultLoadAllPlaylists()
     co_return playlists;
 }
 
-QCoro::Task<ChannelRows> queryPlaylistChannels(PlaylistPtr playlist, PlaylistQuery query)
+QCoro::Task<ChannelRows> queryPlaylistChannels(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query)
 {
     ItemQuery itemArgs = itemQuery(*playlist, query, false);
-    auto rows = co_await queryChannelRows(std::move(itemArgs));
+    auto rows = co_await store.queryChannelRows(std::move(itemArgs));
     co_return rows;
 }
 
-QCoro::Task<MovieRows> queryPlaylistMovies(PlaylistPtr playlist, PlaylistQuery query)
+QCoro::Task<MovieRows> queryPlaylistMovies(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query)
 {
     ItemQuery itemArgs = itemQuery(*playlist, query, true);
-    auto rows = co_await queryVodRows(std::move(itemArgs));
+    auto rows = co_await store.queryVodRows(std::move(itemArgs));
     co_return rows;
 }
 
-QCoro::Task<SeriesRows> queryPlaylistSeries(PlaylistPtr playlist, PlaylistQuery query)
+QCoro::Task<SeriesRows> queryPlaylistSeries(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query)
 {
     ItemQuery itemArgs = itemQuery(*playlist, query, true);
-    auto rows = co_await querySeriesRows(std::move(itemArgs));
+    auto rows = co_await store.querySeriesRows(std::move(itemArgs));
     co_return rows;
 }
 
-QCoro::Task<CategoryList> loadCategoriesOfType(PlaylistPtr playlist, bool visibleOnly, QString word)
+QCoro::Task<CategoryList> loadCategoriesOfType(CatalogStore &store, PlaylistPtr playlist, bool visibleOnly, QString word)
 {
     const std::optional<ContentType> type = contentTypeFromWord(word);
     if (!type)
@@ -714,7 +714,7 @@ QCoro::Task<CategoryList> loadCategoriesOfType(PlaylistPtr playlist, bool visibl
     static const char *const labels[] = {"channels", "movies", "TV series"};
     const QString label = QLatin1String(labels[int(*type)]);
     if (!categoryCache(*playlist, *type)) {
-        CategoryList loaded = co_await queryCategoryRows(playlist->account.list_id, label, *type);
+        CategoryList loaded = co_await store.queryCategoryRows(playlist->account.list_id, label, *type);
         categoryCache(*playlist, *type) = std::move(loaded);
     }
     const CategoryList &cached = *categoryCache(*playlist, *type);

@@ -21,6 +21,8 @@ struct sqlite3;
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 // The columns the screens can sort by. A sort name from anywhere (a screen, the preferences
 // JSON from the service) only selects one of these; the column text itself is fixed here.
 enum class SortColumn { Position, Added, Rating, Name };
@@ -116,13 +118,14 @@ struct PlaylistQuery {
     std::optional<QString> sort = std::nullopt;
     std::optional<bool> descending = std::nullopt;
 };
-QCoro::Task<ChannelRows> queryPlaylistChannels(PlaylistPtr playlist, PlaylistQuery query = {});
-QCoro::Task<MovieRows> queryPlaylistMovies(PlaylistPtr playlist, PlaylistQuery query = {});
-QCoro::Task<SeriesRows> queryPlaylistSeries(PlaylistPtr playlist, PlaylistQuery query = {});
+QCoro::Task<ChannelRows> queryPlaylistChannels(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query = {});
+QCoro::Task<MovieRows> queryPlaylistMovies(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query = {});
+QCoro::Task<SeriesRows> queryPlaylistSeries(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query = {});
 
 // The playlist's categories of one type (table word "channels", "vods" or "series"), read once
 // and then served from its cache; with `visibleOnly`, without the ones its preferences hide.
 // Any other word gives an empty list.
-QCoro::Task<CategoryList> loadCategoriesOfType(PlaylistPtr playlist, bool visibleOnly, QString tableWord);
+QCoro::Task<CategoryList> loadCategoriesOfType(CatalogStore &store, PlaylistPtr playlist, bool visibleOnly,
+                                               QString tableWord);
 
 } // namespace tarnovelle

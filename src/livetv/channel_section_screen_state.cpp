@@ -14,7 +14,11 @@ ChannelSectionScreenState::ChannelSectionScreenState(const ScreenContext &contex
     : SectionScreenState(context, std::move(route), parent), m_menuServices(std::move(services))
 {
     if (!m_menuServices.setItemFavourite)
-        m_menuServices.setItemFavourite = &setItemFavourite;
+        m_menuServices.setItemFavourite = [store = context.store](ContentPreferences &preferences,
+                                                                  CategoryPtr favourites, bool flag,
+                                                                  CatalogItemPtr item) {
+            return setItemFavourite(*store, preferences, std::move(favourites), flag, std::move(item));
+        };
     if (!m_menuServices.setCategoryHidden)
         m_menuServices.setCategoryHidden = &setCategoryHidden;
 }

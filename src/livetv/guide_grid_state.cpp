@@ -82,8 +82,9 @@ GuideGridState::GuideGridState(GuideGridServices services, QObject *parent)
       m_guideTimeline(std::make_shared<EpgTimeline>())
 {
     if (!m_services.fetchEpg) {
-        m_services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids,
-                                 QDateTime day) { return fetchEpg(std::move(timeline), std::move(account), std::move(ids), day); };
+        m_services.fetchEpg = [store = m_services.store](std::shared_ptr<EpgTimeline> timeline, Account account,
+                                                         QStringList ids, QDateTime day) {
+            return fetchEpg(*store, std::move(timeline), std::move(account), std::move(ids), day); };
     }
     const QDateTime dayStart = guideDayStart(localDate(Clock::instance().now()));
     m_dayStart = dayStart;

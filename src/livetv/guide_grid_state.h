@@ -25,10 +25,14 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 class GuideChannelRowState;
 
 // What the grid reaches outside itself; tests replace these.
 struct GuideGridServices {
+    // The store the defaults read.
+    CatalogStore *store = nullptr;
     std::function<QCoro::Task<std::shared_ptr<EpgTimeline>>(std::shared_ptr<EpgTimeline> timeline, Account account,
                                                              QStringList ids, QDateTime day)>
         fetchEpg;

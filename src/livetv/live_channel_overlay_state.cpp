@@ -15,12 +15,15 @@ namespace {
 
 LiveOverlayServices withDefaults(LiveOverlayServices services)
 {
+    CatalogStore *store = services.store;
     if (!services.loadCategoriesOfType)
-        services.loadCategoriesOfType = &loadCategoriesOfType;
+        services.loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
+            return loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
+        };
     if (!services.setItemFavourite) {
-        services.setItemFavourite = [](ContentPreferences &preferences, CategoryPtr favourites, bool flag,
-                                       CatalogItemPtr item) {
-            return setItemFavourite(preferences, std::move(favourites), flag, std::move(item));
+        services.setItemFavourite = [store](ContentPreferences &preferences, CategoryPtr favourites, bool flag,
+                                            CatalogItemPtr item) {
+            return setItemFavourite(*store, preferences, std::move(favourites), flag, std::move(item));
         };
     }
     return services;

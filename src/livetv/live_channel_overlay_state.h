@@ -23,8 +23,12 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 // The catalogue operations the overlay's favourite entry runs; they default to the catalogue's own.
 struct LiveOverlayServices {
+    // The store the defaults read.
+    CatalogStore *store = nullptr;
     std::function<QCoro::Task<CategoryList>(PlaylistPtr playlist, bool visibleOnly, QString tableWord)>
         loadCategoriesOfType;
     std::function<QCoro::Task<void>(ContentPreferences &preferences, CategoryPtr favourites, bool flag,

@@ -12,9 +12,13 @@ namespace tarnovelle {
 void LiveSearchServices::fillDefaults()
 {
     if (!queryPlaylistChannels)
-        queryPlaylistChannels = &tarnovelle::queryPlaylistChannels;
+        queryPlaylistChannels = [store = store](PlaylistPtr playlist, PlaylistQuery query) {
+            return tarnovelle::queryPlaylistChannels(*store, std::move(playlist), std::move(query));
+        };
     if (!loadCategoriesOfType)
-        loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
+        loadCategoriesOfType = [store = store](PlaylistPtr playlist, bool visibleOnly, QString word) {
+            return tarnovelle::loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
+        };
 }
 
 LiveSearchPanelState::LiveSearchPanelState(const LoadedPlaylists *playlists, LiveSearchServices services,

@@ -22,6 +22,8 @@ namespace tarnovelle {
 
 // The catalogue operations of the live search; each defaults to the store's own.
 struct LiveSearchServices {
+    // The store the defaults read.
+    CatalogStore *store = nullptr;
     std::function<QCoro::Task<ChannelRows>(PlaylistPtr, PlaylistQuery)> queryPlaylistChannels;
     std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;
 

@@ -26,15 +26,19 @@ const QString liveRoute = QStringLiteral("/channel");
 
 } // namespace
 
-LiveTvServices withDefaultLiveTvServices(LiveTvServices services)
+LiveTvServices withDefaultLiveTvServices(CatalogStore *store, LiveTvServices services)
 {
     if (!services.loadCategoriesOfType)
-        services.loadCategoriesOfType = &loadCategoriesOfType;
+        services.loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
+            return loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
+        };
     if (!services.queryPlaylistChannels)
-        services.queryPlaylistChannels = &queryPlaylistChannels;
+        services.queryPlaylistChannels = [store](PlaylistPtr playlist, PlaylistQuery query) {
+            return queryPlaylistChannels(*store, std::move(playlist), std::move(query));
+        };
     if (!services.fetchEpg) {
-        services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids) {
-            return fetchEpg(std::move(timeline), std::move(account), std::move(ids));
+        services.fetchEpg = [store](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids) {
+            return fetchEpg(*store, std::move(timeline), std::move(account), std::move(ids));
         };
     }
     if (!services.setWakeLock)
@@ -47,10 +51,11 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvService
                                 {.setItemFavourite = services.setItemFavourite,
                                  .setCategoryHidden = services.setCategoryHidden},
                                 parent),
-      m_services(withDefaultLiveTvServices(std::move(services))),
+      m_services(withDefaultLiveTvServices(context.store, std::move(services))),
       m_settings(globalSettings()),
       m_search(&playlists(),
-               {.queryPlaylistChannels = m_services.queryPlaylistChannels,
+               {.store = context.store,
+                .queryPlaylistChannels = m_services.queryPlaylistChannels,
                 .loadCategoriesOfType = m_services.loadCategoriesOfType})
 {
     m_services.setWakeLock(false);

@@ -215,7 +215,8 @@ private:
     quint64 m_categoryGeneration = 0;
     ChannelListPanelState m_channelList;
     ProgrammeDetailsState m_details;
-    ChannelPreviewPanelState m_preview;
+    ChannelPreviewPanelState m_preview{
+        LiveOverlayServices{.store = context().store, .loadCategoriesOfType = {}, .setItemFavourite = {}}};
     LiveSearchPanelState m_search;
     void updatePreview();
     // The key table (live_tv_keys.cpp).

@@ -28,12 +28,18 @@ bool hasShownNonEmpty(const CategoryList &categories)
 
 } // namespace
 
-void TvGuideServices::fillDefaults()
+void TvGuideServices::fillDefaults(CatalogStore *store)
 {
     if (!loadCategoriesOfType)
-        loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
+        loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
+            return tarnovelle::loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
+        };
     if (!queryPlaylistChannels)
-        queryPlaylistChannels = &tarnovelle::queryPlaylistChannels;
+        queryPlaylistChannels = [store](PlaylistPtr playlist, PlaylistQuery query) {
+            return tarnovelle::queryPlaylistChannels(*store, std::move(playlist), std::move(query));
+        };
+    if (!grid.store)
+        grid.store = store;
     if (!rememberLastOpened)
         rememberLastOpened = [](Settings &settings, qint64 categoryId, QString listId, QString route) {
             tarnovelle::rememberLastOpened(settings, categoryId, listId, route);
@@ -48,7 +54,7 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
       m_services(std::move(services)),
       m_settings(globalSettings())
 {
-    m_services.fillDefaults();
+    m_services.fillDefaults(context.store);
     GuideGridServices gridServices = m_services.grid;
     QPointer<Navigator> navigator(context.navigator);
     if (!gridServices.push)
@@ -58,7 +64,8 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServ
         };
     m_grid = new GuideGridState(std::move(gridServices), this);
     m_search = new LiveSearchPanelState(&playlists(),
-                                        {.queryPlaylistChannels = m_services.queryPlaylistChannels,
+                                        {.store = context.store,
+                                         .queryPlaylistChannels = m_services.queryPlaylistChannels,
                                          .loadCategoriesOfType = m_services.loadCategoriesOfType},
                                         this);
     connect(m_search, &LiveSearchPanelState::resultChosen, this,

@@ -31,7 +31,7 @@ struct TvGuideServices {
     std::function<void(Settings &, qint64 categoryId, QString listId, QString route)> rememberLastOpened;
     GuideGridServices grid;
 
-    void fillDefaults();
+    void fillDefaults(CatalogStore *store);
 };
 
 // What to open: a playlist by list id, and a category or a category id of it; all optional.

@@ -58,14 +58,6 @@ CatalogItemPtr streamArgument(const QVariantMap &arguments)
 PlayerScreenServices defaultPlayerScreenServices()
 {
     PlayerScreenServices services;
-    services.recordMovie = [](ContentPreferences &preferences, CategoryPtr category, std::optional<double> fraction,
-                              CatalogItemPtr item) {
-        return recordWatchProgress(preferences, std::move(category), fraction, std::move(item));
-    };
-    services.recordSeries = [](SeriesPreferences &preferences, CategoryPtr category, std::optional<RecordMap> value,
-                               SeriesPtr series) {
-        return recordWatchProgress(preferences, std::move(category), std::move(value), std::move(series));
-    };
     services.showTrackMenu = [](TrackCommand select, QString kind, TrackOptions options) {
         tarnovelle::showTrackMenu(std::move(select), kind, options);
     };
@@ -602,12 +594,10 @@ void PlayerScreenState::saveWatchProgress(double fraction)
         keepAlive.reset();
     };
     if (!m_episode) {
-        if (!m_services.recordMovie)
-            return;
-        run(m_services.recordMovie(m_playlist->preferences.m, m_continueToWatch, fraction, m_stream), m_playlist);
+        run(recordWatchProgress(store(), m_playlist->preferences.m, m_continueToWatch, fraction, m_stream), m_playlist);
         return;
     }
-    if (!m_series || !m_services.recordSeries)
+    if (!m_series)
         return;
     RecordMap value;
     if (fraction >= 0.9 && m_nextEpisode && m_nextEpisode->season && m_nextEpisode->episodeNumber) {
@@ -619,7 +609,8 @@ void PlayerScreenState::saveWatchProgress(double fraction)
         qCWarning(lcPlayer) << "watch progress not saved: the episode has no season or number";
         return;
     }
-    run(m_services.recordSeries(m_playlist->preferences.s, m_continueToWatch, std::move(value), m_series), m_playlist);
+    run(recordWatchProgress(store(), m_playlist->preferences.s, m_continueToWatch, std::move(value), m_series),
+        m_playlist);
 }
 
 void PlayerScreenState::playNextEpisode()

@@ -28,11 +28,9 @@ namespace tarnovelle {
 // The player's volume keys step by a tenth of the 0..100 scale.
 inline constexpr double kVolumeKeyStep = 10;
 
-// Watch progress as the player hands it to the store, the menus it opens, and the exit
-// callback the route table gives (empty); the defaults are the program's own.
+// The menus the player opens and the exit callback the route table gives (empty); the
+// defaults are the program's own. Watch progress goes to the screen's store.
 struct PlayerScreenServices {
-    std::function<QCoro::Task<>(ContentPreferences &, CategoryPtr, std::optional<double>, CatalogItemPtr)> recordMovie;
-    std::function<QCoro::Task<>(SeriesPreferences &, CategoryPtr, std::optional<RecordMap>, SeriesPtr)> recordSeries;
     std::function<void(TrackCommand, QString, TrackOptions)> showTrackMenu;
     std::function<void(std::function<void(VideoAspectRatio)>)> showResizeMenu;
     std::function<void()> exitCallback;

@@ -1,12 +1,9 @@
 #include "shell/app_wiring.h"
 
 #include "catalog/api_client.h"
-#include "catalog/catalog_store.h"
-#include "catalog/catalog_store_writes.h"
-#include "catalog/epg_store.h"
+#include "catalog/catalog_store_interface.h"
 #include "catalog/playlist_admission.h"
 #include "catalog/playlist_sync.h"
-#include "catalog/store_queries.h"
 #include "core/app_config.h"
 #include "shell/login_screen_state.h"
 #include "shell/settings_screens.h"
@@ -19,23 +16,23 @@
 
 namespace tarnovelle {
 
-StartupServices defaultStartupServices()
+StartupServices defaultStartupServices(CatalogStore &store)
 {
     StartupServices services;
-    services.openCatalogStore = [] { return openCatalogStore(); };
-    services.loadAllPlaylists = [] { return loadAllPlaylists(); };
-    services.checkPlaylistAccount = [](PlaylistPtr playlist) -> QCoro::Task<void> {
+    services.openCatalogStore = [&store] { return store.open(); };
+    services.loadAllPlaylists = [&store] { return store.loadAllPlaylists(); };
+    services.checkPlaylistAccount = [&store](PlaylistPtr playlist) -> QCoro::Task<void> {
         SyncOptions options;
         options.channels = options.movies = options.series = false;
         options.showProgress = false;
-        co_await syncPlaylist(std::move(playlist), options);
+        co_await syncPlaylist(store, std::move(playlist), options);
     };
-    services.deletePlaylistRows = [](QString listId) {
+    services.deletePlaylistRows = [&store](QString listId) {
         DeletePlaylistRowsArgs args;
         args.listId = listId;
-        deletePlaylistRows(args);
+        store.deletePlaylistRows(args);
     };
-    services.purgeOldEpg = [] { purgeOldEpg(); };
+    services.purgeOldEpg = [&store] { store.purgeOldEpg(); };
     return services;
 }
 
@@ -50,20 +47,25 @@ void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWa
             co_return std::nullopt;
         co_return response.body->text();
     };
-    start.refreshPlaylist = [](PlaylistPtr playlist) -> QCoro::Task<void> {
+    CatalogStore &store = root.store();
+    start.refreshPlaylist = [&store](PlaylistPtr playlist) -> QCoro::Task<void> {
         SyncOptions options;
         options.showProgress = false;
         options.skipAccountInfo = true;
-        co_await syncPlaylist(std::move(playlist), options);
+        co_await syncPlaylist(store, std::move(playlist), options);
     };
-    start.tablesWereRebuilt = [] { return tablesWereRebuilt(); };
+    start.tablesWereRebuilt = [&store] { return store.tablesWereRebuilt(); };
     const RouteFlags sectionPage{.sectionPage = true};
     root.registerScreen(QStringLiteral("/"), sectionPage, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/StartScreen.qml")),
                         [start](const ScreenContext &context) { return new StartScreenState(context, start); });
 
     LoginServices login;
-    login.submitNewPlaylist = &submitNewPlaylist;
-    login.updatePlaylistCredentials = &updatePlaylistCredentials;
+    login.submitNewPlaylist = [&store](Credentials credentials) {
+        return submitNewPlaylist(store, std::move(credentials));
+    };
+    login.updatePlaylistCredentials = [&store](PlaylistPtr playlist, Credentials credentials) {
+        return updatePlaylistCredentials(store, std::move(playlist), std::move(credentials));
+    };
     const QUrl loginView(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml"));
     root.registerScreen(QStringLiteral("/login"), sectionPage, loginView,
                         [login](const ScreenContext &context) { return new LoginScreenState(context, login); });

@@ -8,7 +8,7 @@ class QQuickWindow;
 namespace tarnovelle {
 
 // The start-up steps bound to the catalogue's real operations; main adds the playback probe.
-StartupServices defaultStartupServices();
+StartupServices defaultStartupServices(CatalogStore &store);
 
 // Registers the screens of the shell ("/", "/login", "/settings/login", and the settings
 // screens) with the root's navigator, bound to the real operations; setWakeLock switches the

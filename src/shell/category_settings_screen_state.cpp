@@ -1,6 +1,6 @@
 #include "shell/category_settings_screen_state.h"
 
-#include "catalog/catalog_store_writes.h"
+#include "catalog/catalog_store_interface.h"
 #include "shell/logging.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
@@ -320,7 +320,7 @@ QCoro::Task<void> CategorySettingsScreenState::showAllCategories()
             auto saving = preferences->onChanged();
             co_await std::move(saving);
         }
-        auto writing = updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = false});
+        auto writing = store().updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = false});
         co_await std::move(writing);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "showing all categories failed:" << e.what();
@@ -347,7 +347,7 @@ QCoro::Task<void> CategorySettingsScreenState::hideAllCategories()
             auto saving = preferences->onChanged();
             co_await std::move(saving);
         }
-        auto writing = updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = true});
+        auto writing = store().updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = true});
         co_await std::move(writing);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "hiding all categories failed:" << e.what();

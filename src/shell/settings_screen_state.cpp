@@ -2,7 +2,7 @@
 
 #include "catalog/loaded_playlists.h"
 
-#include "catalog/catalog_store_writes.h"
+#include "catalog/catalog_store_interface.h"
 #include "core/app_hooks.h"
 #include "shell/logging.h"
 #include "shell/navigator.h"
@@ -38,7 +38,7 @@ void startSettingsSave()
 }
 
 // The store side of clearing favourites for one content type; runs on after the screen went.
-QCoro::Task<void> clearStoredFavourites(PlaylistPtr playlist, ContentType type)
+QCoro::Task<void> clearStoredFavourites(CatalogStore &store, PlaylistPtr playlist, ContentType type)
 {
     ContentPreferences &preferences = playlist->preferences.forType(type);
     preferences.fs.clear();
@@ -47,7 +47,7 @@ QCoro::Task<void> clearStoredFavourites(PlaylistPtr playlist, ContentType type)
             auto saving = preferences.onChanged();
             co_await std::move(saving);
         }
-        auto writing = updateFavoriteFlag({.listId = preferences.list_id,
+        auto writing = store.updateFavoriteFlag({.listId = preferences.list_id,
                                            .type = contentTypeFromWord(preferences.type).value_or(type),
                                            .flag = false});
         co_await std::move(writing);
@@ -56,7 +56,7 @@ QCoro::Task<void> clearStoredFavourites(PlaylistPtr playlist, ContentType type)
     }
 }
 
-QCoro::Task<void> clearStoredProgress(PlaylistPtr playlist, ContentType type)
+QCoro::Task<void> clearStoredProgress(CatalogStore &store, PlaylistPtr playlist, ContentType type)
 {
     ContentPreferences &preferences = playlist->preferences.forType(type);
     preferences.cw = WatchProgressEntries();
@@ -65,7 +65,7 @@ QCoro::Task<void> clearStoredProgress(PlaylistPtr playlist, ContentType type)
             auto saving = preferences.onChanged();
             co_await std::move(saving);
         }
-        auto writing = updateContinueWatching({.listId = preferences.list_id,
+        auto writing = store.updateContinueWatching({.listId = preferences.list_id,
                                                .type = contentTypeFromWord(preferences.type).value_or(type),
                                                .progress = 0});
         co_await std::move(writing);
@@ -121,13 +121,13 @@ SettingsNodePtr actionNode(QString title, uint icon, std::function<void()> onTap
 
 } // namespace
 
-QCoro::Task<void> forgetPlaylist(PlaylistPtr playlist)
+QCoro::Task<void> forgetPlaylist(CatalogStore &store, PlaylistPtr playlist)
 {
     const QString listId = playlist->account.list_id;
     loadedPlaylists().remove(listId);
     // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice when the
     // awaited task throws.
-    auto deleting = deletePlaylistRows({.listId = listId});
+    auto deleting = store.deletePlaylistRows({.listId = listId});
     co_await std::move(deleting);
 }
 
@@ -137,6 +137,10 @@ SettingsScreenState::SettingsScreenState(const ScreenContext &context, SettingsS
       m_menuPlaylists(playlists().list()),
       m_sideMenu(playlists().list(), settingsRoute, nullptr, context.navigator)
 {
+    if (!m_services.forgetPlaylist)
+        m_services.forgetPlaylist = [store = context.store](PlaylistPtr playlist) {
+            return forgetPlaylist(*store, std::move(playlist));
+        };
     m_menuRefreshTimer.setSingleShot(true);
     m_menuRefreshTimer.setInterval(menuRefreshMs);
     connect(&m_menuRefreshTimer, &QTimer::timeout, this, [this] {
@@ -405,7 +409,7 @@ QCoro::Task<void> SettingsScreenState::refreshPlaylistFromSettings(PlaylistPtr p
 void SettingsScreenState::clearFavourites(PlaylistPtr p)
 {
     for (ContentType type : {ContentType::channels, ContentType::vods, ContentType::series})
-        clearStoredFavourites(p, type);
+        clearStoredFavourites(store(), p, type);
     auto clearItems = [](auto &items) {
         if (items)
             for (auto &item : *items)
@@ -422,8 +426,8 @@ void SettingsScreenState::clearFavourites(PlaylistPtr p)
 
 void SettingsScreenState::clearContinueWatching(PlaylistPtr p)
 {
-    clearStoredProgress(p, ContentType::vods);
-    clearStoredProgress(p, ContentType::series);
+    clearStoredProgress(store(), p, ContentType::vods);
+    clearStoredProgress(store(), p, ContentType::series);
     if (p->movies)
         for (const MoviePtr &movie : *p->movies)
             if (movie)

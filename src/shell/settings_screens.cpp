@@ -9,10 +9,13 @@ namespace tarnovelle {
 
 void registerSettingsScreens(RootAppState &root, SettingsServices services, CategorySettingsServices categoryServices)
 {
+    CatalogStore &store = root.store();
     if (!services.syncPlaylist)
-        services.syncPlaylist = [](PlaylistPtr playlist) { return syncPlaylist(std::move(playlist)); };
+        services.syncPlaylist = [&store](PlaylistPtr playlist) { return syncPlaylist(store, std::move(playlist)); };
     if (!categoryServices.loadCategoriesOfType)
-        categoryServices.loadCategoriesOfType = &loadCategoriesOfType;
+        categoryServices.loadCategoriesOfType = [&store](PlaylistPtr playlist, bool visibleOnly, QString word) {
+            return loadCategoriesOfType(store, std::move(playlist), visibleOnly, std::move(word));
+        };
     if (!categoryServices.setCategoryHidden)
         categoryServices.setCategoryHidden = &setCategoryHidden;
     root.registerScreen(QStringLiteral("/settings"), RouteFlags{.sectionPage = true}, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/SettingsScreen.qml")),

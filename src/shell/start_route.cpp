@@ -1,7 +1,7 @@
 #include "shell/start_route.h"
 
 #include "catalog/loaded_playlists.h"
-#include "catalog/store_queries.h"
+#include "catalog/catalog_store_interface.h"
 #include "shell/logging.h"
 #include "shell/route_arguments.h"
 
@@ -34,30 +34,30 @@ QVariant itemWithId(const Rows &rows, qint64 streamId)
     return {};
 }
 
-QCoro::Task<QVariant> storedItem(QString route, PlaylistPtr playlist, qint64 streamId)
+QCoro::Task<QVariant> storedItem(CatalogStore &store, QString route, PlaylistPtr playlist, qint64 streamId)
 {
     ItemQuery query;
     query.listId = playlist->account.list_id;
     if (route.startsWith(QLatin1String("/movie"))) {
-        auto reading = queryVodRows(query);
+        auto reading = store.queryVodRows(query);
         const MovieRows rows = co_await std::move(reading);
         co_return itemWithId(rows, streamId);
     }
     if (route.startsWith(QLatin1String("/series"))) {
-        auto reading = querySeriesRows(query);
+        auto reading = store.querySeriesRows(query);
         const SeriesRows rows = co_await std::move(reading);
         co_return itemWithId(rows, streamId);
     }
-    auto reading = queryChannelRows(query);
+    auto reading = store.queryChannelRows(query);
     const ChannelRows rows = co_await std::move(reading);
     co_return itemWithId(rows, streamId);
 }
 
 // The playlist's Continue-to-watch pseudo-category of the route's section, from its whole list.
-QCoro::Task<QVariant> continueWatchingCategory(QString route, PlaylistPtr playlist)
+QCoro::Task<QVariant> continueWatchingCategory(CatalogStore &store, QString route, PlaylistPtr playlist)
 {
     const QString type = route.startsWith(QLatin1String("/series")) ? QStringLiteral("series") : QStringLiteral("vods");
-    auto loading = loadCategoriesOfType(playlist, false, type);
+    auto loading = loadCategoriesOfType(store, playlist, false, type);
     const CategoryList categories = co_await std::move(loading);
     for (const CategoryPtr &category : categories) {
         if (category && category->category_id == kContinueWatchingCategoryId)
@@ -73,7 +73,7 @@ bool startRouteRequested()
     return !qEnvironmentVariableIsEmpty("TARNOVELLE_START_ROUTE");
 }
 
-QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
+QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment(CatalogStore &store)
 {
     if (!startRouteRequested())
         co_return std::nullopt;
@@ -101,7 +101,7 @@ QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
         QVariant item;
         if (playlist) {
             try {
-                item = co_await storedItem(start.route, playlist, streamId);
+                item = co_await storedItem(store, start.route, playlist, streamId);
             } catch (const std::exception &e) {
                 qCWarning(lcShell) << "start route: reading the stream failed:" << e.what();
             }
@@ -114,7 +114,7 @@ QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment()
     if (given.contains(QStringLiteral("continueToWatch")) && playlist) {
         QVariant category;
         try {
-            category = co_await continueWatchingCategory(start.route, playlist);
+            category = co_await continueWatchingCategory(store, start.route, playlist);
         } catch (const std::exception &e) {
             qCWarning(lcShell) << "start route: reading the categories failed:" << e.what();
         }

@@ -8,6 +8,8 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 // A page to open in place of the start screen, with its arguments.
 struct StartRoute {
     QString route;
@@ -23,6 +25,6 @@ struct StartRoute {
 // becomes that playlist's Continue-to-watch category of the section. Nothing when
 // the route is not set; an argument that cannot be resolved is left out and logged.
 bool startRouteRequested();
-QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment();
+QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment(CatalogStore &store);
 
 } // namespace tarnovelle

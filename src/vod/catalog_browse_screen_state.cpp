@@ -20,16 +20,16 @@ namespace tarnovelle {
 
 namespace {
 
-QCoro::Task<void> dropStoredWatchMark(PlaylistPtr playlist, bool series, CategoryPtr continueWatching,
+QCoro::Task<void> dropStoredWatchMark(CatalogStore &store, PlaylistPtr playlist, bool series, CategoryPtr continueWatching,
                                       CatalogItemPtr item)
 {
     if (series) {
-        auto forgetting = recordWatchProgress(playlist->preferences.s, std::move(continueWatching), std::nullopt,
+        auto forgetting = recordWatchProgress(store, playlist->preferences.s, std::move(continueWatching), std::nullopt,
                                               std::dynamic_pointer_cast<Series>(item));
         co_await std::move(forgetting);
         co_return;
     }
-    auto forgetting = recordWatchProgress(playlist->preferences.m, std::move(continueWatching), std::nullopt,
+    auto forgetting = recordWatchProgress(store, playlist->preferences.m, std::move(continueWatching), std::nullopt,
                                           std::move(item));
     co_await std::move(forgetting);
 }
@@ -50,18 +50,29 @@ int rowsFor(int items, int columns)
 
 } // namespace
 
-void BrowseServices::fillDefaults()
+void BrowseServices::fillDefaults(CatalogStore *store)
 {
     if (!loadCategoriesOfType)
-        loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
+        loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
+            return tarnovelle::loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
+        };
     if (!queryItems)
-        queryItems = &queryCatalogItems;
+        queryItems = [store](PlaylistPtr playlist, bool series, PlaylistQuery query) {
+            return queryCatalogItems(*store, std::move(playlist), series, std::move(query));
+        };
     if (!setItemFavourite)
-        setItemFavourite = &tarnovelle::setItemFavourite;
+        setItemFavourite = [store](ContentPreferences &preferences, CategoryPtr favourites, bool flag,
+                                   CatalogItemPtr item) {
+            return tarnovelle::setItemFavourite(*store, preferences, std::move(favourites), flag, std::move(item));
+        };
     if (!setCategoryHidden)
         setCategoryHidden = &tarnovelle::setCategoryHidden;
     if (!dropWatchMark)
-        dropWatchMark = &dropStoredWatchMark;
+        dropWatchMark = [store](PlaylistPtr playlist, bool series, CategoryPtr continueWatching, CatalogItemPtr item) {
+            return dropStoredWatchMark(*store, std::move(playlist), series, std::move(continueWatching), std::move(item));
+        };
+    if (!search.store)
+        search.store = store;
     if (!rememberLastOpened)
         rememberLastOpened = [](Settings &settings, qint64 categoryId, QString listId, QString route) {
             tarnovelle::rememberLastOpened(settings, categoryId, listId, route);
@@ -111,7 +122,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
       m_settings(globalSettings()),
       m_series(route() == QLatin1String("/series"))
 {
-    m_services.fillDefaults();
+    m_services.fillDefaults(context.store);
     m_sortOptions.setRows(sortOptionRows());
     m_search = new CatalogSearchPanelState(&playlists().list(), m_series, m_services.search, this);
     connect(m_search, &CatalogSearchPanelState::resultChosen, this, [this](PlaylistPtr playlist, CatalogItemPtr item) {

@@ -40,7 +40,7 @@ struct BrowseServices {
     CatalogSearchServices search;
 
     // Fills every empty operation with the store's own.
-    void fillDefaults();
+    void fillDefaults(CatalogStore *store);
 };
 
 // What to open: a playlist by list id, and a category or a category id of it; all optional.

@@ -12,13 +12,14 @@ std::vector<CatalogItemPtr> asItems(std::vector<std::shared_ptr<T>> rows)
 
 } // namespace
 
-QCoro::Task<std::vector<CatalogItemPtr>> queryCatalogItems(PlaylistPtr playlist, bool series, PlaylistQuery query)
+QCoro::Task<std::vector<CatalogItemPtr>> queryCatalogItems(CatalogStore &store, PlaylistPtr playlist, bool series,
+                                                           PlaylistQuery query)
 {
     if (series) {
-        auto querying = queryPlaylistSeries(std::move(playlist), std::move(query));
+        auto querying = queryPlaylistSeries(store, std::move(playlist), std::move(query));
         co_return asItems(co_await std::move(querying));
     }
-    auto querying = queryPlaylistMovies(std::move(playlist), std::move(query));
+    auto querying = queryPlaylistMovies(store, std::move(playlist), std::move(query));
     co_return asItems(co_await std::move(querying));
 }
 

@@ -12,6 +12,7 @@ namespace tarnovelle {
 
 // The playlist's movies, or its series, as the store answers the query: one list type for the
 // screens that show either.
-QCoro::Task<std::vector<CatalogItemPtr>> queryCatalogItems(PlaylistPtr playlist, bool series, PlaylistQuery query);
+QCoro::Task<std::vector<CatalogItemPtr>> queryCatalogItems(CatalogStore &store, PlaylistPtr playlist, bool series,
+                                                           PlaylistQuery query);
 
 } // namespace tarnovelle

@@ -34,13 +34,15 @@ PlaylistPtr playlistOf(const std::vector<PlaylistPtr> *playlists, const CatalogI
 void CatalogSearchServices::fillDefaults()
 {
     if (!searchItems)
-        searchItems = [](PlaylistPtr playlist, bool series, QString search) {
+        searchItems = [store = store](PlaylistPtr playlist, bool series, QString search) {
             PlaylistQuery query;
             query.search = std::move(search);
-            return queryCatalogItems(std::move(playlist), series, std::move(query));
+            return queryCatalogItems(*store, std::move(playlist), series, std::move(query));
         };
     if (!loadCategoriesOfType)
-        loadCategoriesOfType = &tarnovelle::loadCategoriesOfType;
+        loadCategoriesOfType = [store = store](PlaylistPtr playlist, bool visibleOnly, QString word) {
+            return tarnovelle::loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
+        };
     if (!searchMetadata)
         searchMetadata = [](std::optional<QString> language, QString title, bool series) {
             return tarnovelle::searchMetadata(std::move(language), std::move(title),

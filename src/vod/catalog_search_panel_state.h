@@ -20,8 +20,12 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 // The catalogue and metadata operations the search panel runs; each defaults to the real one.
 struct CatalogSearchServices {
+    // The store the defaults read.
+    CatalogStore *store = nullptr;
     // The playlist's movies (or series) whose name holds the lower-cased text.
     std::function<QCoro::Task<std::vector<CatalogItemPtr>>(PlaylistPtr, bool series, QString search)> searchItems;
     std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;

@@ -16,14 +16,21 @@ namespace tarnovelle {
 DetailsPageServices defaultDetailsPageServices()
 {
     DetailsPageServices services;
-    services.setItemFavourite = [](ContentPreferences &preferences, CategoryPtr favourites, bool flag, CatalogItemPtr item) {
-        return setItemFavourite(preferences, std::move(favourites), flag, std::move(item));
-    };
-    services.loadCategoriesOfType = [](PlaylistPtr playlist, bool visibleOnly, QString word) {
-        return loadCategoriesOfType(std::move(playlist), visibleOnly, std::move(word));
-    };
     services.openLink = [](const QString &link, Navigator *navigator) { openLink(link, navigator); };
     return services;
+}
+
+void fillStoreDefaults(DetailsPageServices &services, CatalogStore *store)
+{
+    if (!services.setItemFavourite)
+        services.setItemFavourite = [store](ContentPreferences &preferences, CategoryPtr favourites, bool flag,
+                                            CatalogItemPtr item) {
+            return setItemFavourite(*store, preferences, std::move(favourites), flag, std::move(item));
+        };
+    if (!services.loadCategoriesOfType)
+        services.loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
+            return loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
+        };
 }
 
 QCoro::Task<void> completePseudoCategories(const DetailsPageServices &services, PlaylistPtr playlist,

@@ -19,6 +19,8 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 // The operations both details screens share; default to the program's own.
 struct DetailsPageServices {
     std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool, CatalogItemPtr)> setItemFavourite;
@@ -29,6 +31,8 @@ struct DetailsPageServices {
     std::function<void()> onChanged;
 };
 DetailsPageServices defaultDetailsPageServices();
+// Fills the empty store operations with the store's own.
+void fillStoreDefaults(DetailsPageServices &services, CatalogStore *store);
 
 // The rating shown on the details screens: the catalogue's five-point value, else half the
 // metadata vote average; 0 means none.

@@ -28,6 +28,7 @@ MovieDetailsScreenState::MovieDetailsScreenState(const ScreenContext &context, M
                                                  QObject *parent)
     : DetailsScreenState(context, ContentType::vods, parent), m_services(std::move(services))
 {
+    fillStoreDefaults(m_services, context.store);
 }
 
 QCoro::Task<bool> MovieDetailsScreenState::keyUp(int)

@@ -32,10 +32,6 @@ SeriesDetailsServices defaultSeriesDetailsServices()
                                       std::optional<qint64> id, RequestOwner owner) {
         return fetchSeriesMetadata(std::move(language), std::move(seasons), std::move(title), id, std::move(owner));
     };
-    services.recordWatchProgress = [](SeriesPreferences &preferences, CategoryPtr category,
-                                      std::optional<RecordMap> progress, SeriesPtr series) {
-        return recordWatchProgress(preferences, std::move(category), std::move(progress), std::move(series));
-    };
     return services;
 }
 
@@ -67,6 +63,13 @@ SeriesDetailsScreenState::SeriesDetailsScreenState(const ScreenContext &context,
 {
     connect(&m_episodeList, &EpisodeListState::focusMoved, this, [this] { publishChanges(); });
     connect(&m_episodeList, &EpisodeListState::playRequested, this, &SeriesDetailsScreenState::playEpisode);
+    fillStoreDefaults(m_services, context.store);
+    if (!m_services.recordWatchProgress)
+        m_services.recordWatchProgress = [store = context.store](SeriesPreferences &preferences, CategoryPtr category,
+                                                                 std::optional<RecordMap> progress, SeriesPtr series) {
+            return tarnovelle::recordWatchProgress(*store, preferences, std::move(category), std::move(progress),
+                                                   std::move(series));
+        };
 }
 
 QCoro::Task<bool> SeriesDetailsScreenState::keyBack()

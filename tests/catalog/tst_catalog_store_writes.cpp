@@ -207,12 +207,12 @@ private Q_SLOTS:
             awaitTask(saveAccount({.playlist = p}));
             awaitTask(saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
                                       .type = ContentType::vods}));
-            awaitTask(saveCatalogItemsOf(movies(p->account.list_id, 120, 1), p));
+            awaitTask(saveCatalogItemsOf(store.store(), movies(p->account.list_id, 120, 1), p));
         }
         store.execute("UPDATE vods SET continueToWatch = 0.5");
         auto second = movies("a", 100, 1, 21); // ids 21..120: 1..20 are gone
         second.front()->name = QStringLiteral("Renamed");
-        awaitTask(saveCatalogItemsOf(second, playlist));
+        awaitTask(saveCatalogItemsOf(store.store(), second, playlist));
         QCOMPARE(store.count("vods"), 220);
         QCOMPARE(ids(store, "SELECT COUNT(*) FROM vods WHERE list_id = 'a' AND stream_id <= 20", {}),
                  (std::set<qint64>{0}));
@@ -277,7 +277,7 @@ private Q_SLOTS:
         auto five = movies("a", 5, 5);
         five[3]->category_id = 6;
         five[4]->category_id = 6;
-        awaitTask(saveCatalogItemsOf(five, playlist));
+        awaitTask(saveCatalogItemsOf(store.store(), five, playlist));
 
         // The same 150, renamed, plus 250 new ones: 2 update batches, 3 insert batches.
         CategoryList next = categories("a", 1, 400);
@@ -345,11 +345,11 @@ private Q_SLOTS:
             awaitTask(saveAccount({.playlist = p}));
             for (ContentType type : {ContentType::vods, ContentType::series})
                 awaitTask(saveCategories({.categories = categories(id, 1, 2), .playlist = p, .type = type}));
-            awaitTask(saveCatalogItemsOf(movies(id, 3, 1), p));
+            awaitTask(saveCatalogItemsOf(store.store(), movies(id, 3, 1), p));
             std::vector<SeriesPtr> series;
             for (int i = 1; i <= 3; ++i)
                 series.push_back(std::make_shared<Series>(id, i, QStringLiteral("S"), std::nullopt, 2, 100));
-            awaitTask(saveCatalogItemsOf(series, p));
+            awaitTask(saveCatalogItemsOf(store.store(), series, p));
         }
         auto value = [&](const std::string &sql) { return store.query(sql).front().begin()->get<double>(); };
 
@@ -448,7 +448,7 @@ private Q_SLOTS:
         auto few = movies("b", 10, 1);
         for (auto &movie : few)
             movie->name = QStringLiteral("Star ") + movie->name;
-        awaitTask(saveCatalogItemsOf(few, other));
+        awaitTask(saveCatalogItemsOf(store.store(), few, other));
         const auto indexCount = [&] {
             return store.query("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'index' AND tbl_name = 'vods'"
                                " AND sql IS NOT NULL").front()["n"].get<int>();
@@ -456,12 +456,12 @@ private Q_SLOTS:
         QCOMPARE(indexCount(), 7);
 
         const int before = store.db().batchesCommitted();
-        QCoro::Task<void> save = saveCatalogItemsOf(movies("a", 40000, 1), playlist);
+        QCoro::Task<void> save = saveCatalogItemsOf(store.store(), movies("a", 40000, 1), playlist);
         // Between two of its batches: the indexes are gone, the other playlist's pages are not.
         QTRY_VERIFY_WITH_TIMEOUT(store.db().batchesCommitted() - before >= 2, 60000);
         QCOMPARE(indexCount(), 0);
-        QCOMPARE(awaitTask(queryPlaylistMovies(other, {.search = QStringLiteral("star")})).size(), std::size_t(10));
-        QCOMPARE(awaitTask(queryPlaylistMovies(other, {.limit = 100, .categoryId = -1})).size(), std::size_t(10));
+        QCOMPARE(awaitTask(queryPlaylistMovies(store.store(), other, {.search = QStringLiteral("star")})).size(), std::size_t(10));
+        QCOMPARE(awaitTask(queryPlaylistMovies(store.store(), other, {.limit = 100, .categoryId = -1})).size(), std::size_t(10));
         awaitTask(std::move(save));
         QCOMPARE(indexCount(), 7);
         QCOMPARE(store.count("vods"), 40010);

@@ -48,7 +48,7 @@ private:
 
     std::shared_ptr<EpgTimeline> fetch(std::shared_ptr<EpgTimeline> timeline, QStringList ids)
     {
-        return awaitTask(fetchEpg(std::move(timeline), m_account, std::move(ids)));
+        return awaitTask(fetchEpg(m_store->store(), std::move(timeline), m_account, std::move(ids)));
     }
     int requests() const { return m_panel->requestCount(QStringLiteral("get_epg_tn")); }
     json lastBody() const { return m_panel->lastRequest(QStringLiteral("get_epg_tn")).json; }
@@ -178,7 +178,7 @@ private Q_SLOTS:
         auto timeline = std::make_shared<EpgTimeline>();
         // The TV guide passes a moment just after the day's midnight.
         const QDateTime nextDay = dateTimeFromSeconds(midnight + 86400).addMSecs(1);
-        QCOMPARE(awaitTask(fetchEpg(timeline, m_account, {QStringLiteral("g")}, nextDay)), timeline);
+        QCOMPARE(awaitTask(fetchEpg(m_store->store(), timeline, m_account, {QStringLiteral("g")}, nextDay)), timeline);
         QCOMPARE(lastBody()["date"].dump(), std::string("1709679600.0"));
     }
 };

@@ -67,7 +67,7 @@ private Q_SLOTS:
             loadedPlaylists().append(initPlaylist(account));
         }
         const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-        QVERIFY(!awaitTask(addPlaylist(playlist, {username, password})));
+        QVERIFY(!awaitTask(addPlaylist(m_store->store(), playlist, {username, password})));
         QCOMPARE(m_messages, QStringList{"Playlist already exists|Can't add the same playlist again"});
         QCOMPARE(loadedPlaylists().size(), std::size_t(2));
         QVERIFY(m_fixture->service().requests().isEmpty() && m_fixture->panel().requests().isEmpty());
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(unreadableAccountRows().front().listId, QStringLiteral("broken"));
 
         const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-        QVERIFY(awaitTask(addPlaylist(playlist, {m_fixture->username, m_fixture->password})));
+        QVERIFY(awaitTask(addPlaylist(m_store->store(), playlist, {m_fixture->username, m_fixture->password})));
         QCOMPARE(playlist->account.list_id, QStringLiteral("broken"));
         QCOMPARE(m_store->count("account"), qint64(2));
         const std::vector<PlaylistPtr> again = awaitTask(loadAllPlaylists());
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void rejectedSignInAddsNothing()
     {
-        QVERIFY(!awaitTask(submitNewPlaylist({QStringLiteral("viewer"), QStringLiteral("wrong")})));
+        QVERIFY(!awaitTask(submitNewPlaylist(m_store->store(), {QStringLiteral("viewer"), QStringLiteral("wrong")})));
         QVERIFY(loadedPlaylists().empty());
         QCOMPARE(m_store->count("account"), qint64(0));
         QCOMPARE(m_messages.size(), 1);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         account.password = QStringLiteral("secret");
         const PlaylistPtr playlist = initPlaylist(account);
         loadedPlaylists().append(playlist);
-        QVERIFY(awaitTask(updatePlaylistCredentials(playlist, {QStringLiteral("viewer "), QStringLiteral(" secret")})));
+        QVERIFY(awaitTask(updatePlaylistCredentials(m_store->store(), playlist, {QStringLiteral("viewer "), QStringLiteral(" secret")})));
         QVERIFY(m_fixture->service().requests().isEmpty() && m_fixture->panel().requests().isEmpty());
         QVERIFY(m_messages.isEmpty());
     }
@@ -131,7 +131,7 @@ private Q_SLOTS:
                          " VALUES ('L', 'before', 'old-pass', 0, 1, 0, 0)");
         m_fixture->panel().onAction(QStringLiteral("get_live_streams"), textResponse("not json"));
 
-        QVERIFY(awaitTask(updatePlaylistCredentials(playlist, {QStringLiteral("  viewer"), m_fixture->password + QLatin1Char(' ')})));
+        QVERIFY(awaitTask(updatePlaylistCredentials(m_store->store(), playlist, {QStringLiteral("  viewer"), m_fixture->password + QLatin1Char(' ')})));
 
         QCOMPARE(playlist->account.username, QStringLiteral("viewer"));
         QCOMPARE(playlist->account.password, m_fixture->password);

@@ -111,7 +111,7 @@ private Q_SLOTS:
         m_playlist->preferences.m.fs = {9};
         m_playlist->preferences.d = 7;
 
-        awaitTask(syncPlaylistPreferences(m_playlist));
+        awaitTask(syncPlaylistPreferences(m_store->store(), m_playlist));
 
         const PlaylistPreferences &p = m_playlist->preferences;
         QCOMPARE(p.c.hc, std::vector<qint64>{expectedMarker});
@@ -129,15 +129,15 @@ private Q_SLOTS:
     {
         FakeClock clock;
         m_playlist->account.tarnovelle = false;   // panel playlists upload too
-        awaitTask(syncPlaylistPreferences(m_playlist));
+        awaitTask(syncPlaylistPreferences(m_store->store(), m_playlist));
         ContentPreferences &movies = m_playlist->preferences.m;
         auto favourites = std::make_shared<Category>();
         favourites->category_id = kFavouritesCategoryId;
         auto movie = std::make_shared<Movie>();
         movie->stream_id = 5;
 
-        awaitTask(setItemFavourite(movies, favourites, true, movie));
-        awaitTask(setItemFavourite(movies, favourites, true, movie));
+        awaitTask(setItemFavourite(m_store->store(), movies, favourites, true, movie));
+        awaitTask(setItemFavourite(m_store->store(), movies, favourites, true, movie));
         QCOMPARE(movies.fs, (std::vector<qint64>{5, 5}));
         QCOMPARE(favourites->counter, qint64(2));
         QCOMPARE(m_catalogue->saveCount(), 2);
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(stored->m.fs, (std::vector<qint64>{5, 5}));
         QCOMPARE(m_store->query("SELECT favorite FROM vods WHERE stream_id = 5").front()["favorite"].get<int>(), 1);
 
-        awaitTask(setItemFavourite(movies, favourites, false, movie));
+        awaitTask(setItemFavourite(m_store->store(), movies, favourites, false, movie));
         QVERIFY(movies.fs.empty());
         QCOMPARE(favourites->counter, qint64(0));
         QVERIFY(!movie->favorite);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         auto movie = std::make_shared<Movie>();
         movie->stream_id = 4;
 
-        awaitTask(recordWatchProgress(movies, continueWatching, fraction, movie));
+        awaitTask(recordWatchProgress(m_store->store(), movies, continueWatching, fraction, movie));
 
         QCOMPARE(movie->continueToWatch, inMemory);
         const RecordMap *value = movies.cw.find(4);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         auto series = std::make_shared<Series>();
         series->stream_id = 3;
 
-        awaitTask(recordWatchProgress(prefs, nullptr, progress, series));
+        awaitTask(recordWatchProgress(m_store->store(), prefs, nullptr, progress, series));
 
         const RecordMap *value = prefs.cw.find(3);
         QCOMPARE(value ? QString::fromStdString(value->dump()) : QString(), entry);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         prefs.cw.set(5, {{"s", "x"}, {"e", 1}, {"w", 0.5}});    // season not whole: skipped
         m_store->execute("UPDATE series SET lastSeasonWatched = 7, lastEpisodeWatched = 7, continueToWatch = 0.7");
 
-        awaitTask(storeSeriesPreferences(prefs));
+        awaitTask(storeSeriesPreferences(m_store->store(), prefs));
 
         QStringList rows;
         for (const DbRow &row : m_store->query("SELECT * FROM series ORDER BY stream_id"))

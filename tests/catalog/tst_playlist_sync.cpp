@@ -147,7 +147,7 @@ private Q_SLOTS:
         m_panel->setPreferences(playlistPreferencesToJson(remote));
 
         const PlaylistPtr added =
-            awaitTask(submitNewPlaylist({QStringLiteral("  viewer "), m_fixture->password + QLatin1Char(' ')}));
+            awaitTask(submitNewPlaylist(m_store->store(), {QStringLiteral("  viewer "), m_fixture->password + QLatin1Char(' ')}));
 
         QVERIFY(added);
         QCOMPARE(loadedPlaylists().size(), std::size_t(1));
@@ -168,21 +168,21 @@ private Q_SLOTS:
 
         // A category page holds that category's movies in the order the panel served them.
         const qint64 shown = movies.categories[favourite];
-        const MovieRows page = awaitTask(queryPlaylistMovies(playlist, {.categoryId = shown}));
+        const MovieRows page = awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = shown}));
         QCOMPARE(idsOf(page), movies.inCategory(shown));
         QCOMPARE(page.front()->name, movies.names[movies.ids.indexOf(page.front()->stream_id)]);
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(playlist, {.categoryId = -2}))),
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
                  QList<qint64>{movies.ids[favourite]});
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(playlist, {.categoryId = -3}))), QList<qint64>{movies.ids[watched]});
-        QCOMPARE(idsOf(awaitTask(queryPlaylistSeries(playlist, {.categoryId = -3}))), QList<qint64>{watchedSeries});
-        QCOMPARE(idsOf(awaitTask(queryPlaylistChannels(playlist, {.categoryId = -1}))), channels.ids);
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -3}))), QList<qint64>{movies.ids[watched]});
+        QCOMPARE(idsOf(awaitTask(queryPlaylistSeries(m_store->store(), playlist, {.categoryId = -3}))), QList<qint64>{watchedSeries});
+        QCOMPARE(idsOf(awaitTask(queryPlaylistChannels(m_store->store(), playlist, {.categoryId = -1}))), channels.ids);
 
         QList<qint64> visibleMovies = QList<qint64>{-2, -3, -1} + movies.usedCategories(4);
         visibleMovies.removeAll(hiddenMovies);
-        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(playlist, true, QStringLiteral("vods")))), visibleMovies);
+        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, QStringLiteral("vods")))), visibleMovies);
         QList<qint64> visibleChannels = QList<qint64>{-2, -1} + channels.usedCategories(4);
         visibleChannels.removeAll(hiddenChannels);
-        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(playlist, true, QStringLiteral("channels")))),
+        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, QStringLiteral("channels")))),
                  visibleChannels);
         QCOMPARE(m_store->query("SELECT category_id FROM vods_categories WHERE hidden = 1").front()["category_id"].get<qint64>(),
                  hiddenMovies);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         if (skipAccountInfo)
             storeAccount(playlist);
 
-        const bool ran = awaitTask(syncPlaylist(playlist, {.skipAccountInfo = skipAccountInfo}));
+        const bool ran = awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = skipAccountInfo}));
 
         QCOMPARE(ran, result);
         QCOMPARE(playlist->channels.has_value() && playlist->channels->empty(), emptied);
@@ -269,7 +269,7 @@ private Q_SLOTS:
         account.lastChecked = QDateTime::currentDateTime().addDays(-1);
         PlaylistPtr playlist = initPlaylist(account);
 
-        QVERIFY(!awaitTask(syncPlaylist(playlist, {.channels = false, .movies = false, .series = false,
+        QVERIFY(!awaitTask(syncPlaylist(m_store->store(), playlist, {.channels = false, .movies = false, .series = false,
                                                    .showProgress = false})));
         QCOMPARE(playlist->preferences.c.hc, std::vector<qint64>{1});
         QCOMPARE(m_panel->requestCount(QStringLiteral("get_settings")), 0);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         PlaylistPtr playlist = initPlaylist(account);
         storeAccount(playlist);
 
-        QVERIFY(!awaitTask(syncPlaylist(playlist, {.skipAccountInfo = true})));
+        QVERIFY(!awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
         QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
         QCOMPARE(m_messages, QStringList{"|Unknown error. Try later. #2"});
         QCOMPARE(m_store->count("channels"), qint64(3));   // what was done stays done
@@ -315,7 +315,7 @@ private Q_SLOTS:
         playlist->channelCount = 7;
         storeAccount(playlist);
 
-        QVERIFY(awaitTask(syncPlaylist(playlist, {.skipAccountInfo = true})));
+        QVERIFY(awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
         QCOMPARE(playlist->channelCount, qint64(7));
         QCOMPARE(m_store->count("channels") + m_store->count("channels_categories"), qint64(0));
         QCOMPARE(playlist->movieCount, qint64(40));

@@ -70,7 +70,7 @@ private:
 
     EpgBatchRunner::Fetch fetchInto(std::shared_ptr<EpgTimeline> timeline)
     {
-        return [this, timeline](QStringList ids) { return fetchEpg(timeline, m_account, std::move(ids)); };
+        return [this, timeline](QStringList ids) { return fetchEpg(m_store->store(), timeline, m_account, std::move(ids)); };
     }
 
 private Q_SLOTS:

@@ -169,8 +169,8 @@ private Q_SLOTS:
         account.username = QStringLiteral("jo");
         account.password = QStringLiteral("pw");
         GuideGridServices s = services();
-        s.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids, QDateTime day) {
-            return fetchEpg(std::move(timeline), std::move(account), std::move(ids), day);
+        s.fetchEpg = [&store](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids, QDateTime day) {
+            return fetchEpg(store.store(), std::move(timeline), std::move(account), std::move(ids), day);
         };
         m_grid = std::make_unique<GuideGridState>(s);
         m_keys.setReceiver(m_grid.get());

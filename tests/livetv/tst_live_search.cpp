@@ -81,17 +81,18 @@ QStringList names(const std::vector<ChannelPtr> &channels)
 // A search panel over the loaded playlists; the store's answers can be held back per text,
 // so searches end in any order.
 struct SearchFixture {
-    explicit SearchFixture(LiveSearchServices services = {})
+    explicit SearchFixture(CatalogStore *store, LiveSearchServices services = {})
     {
+        services.store = store;
         if (!services.queryPlaylistChannels)
-            services.queryPlaylistChannels = [this](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
+            services.queryPlaylistChannels = [this, store](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
                 const QString text = query.search.value_or(QString());
                 queried << p->account.list_id + ":" + text;
                 if (std::shared_ptr<bool> gate = gates.value(text))
                     co_await waitFor(gate);
                 if (failing.contains(text))
                     throw std::runtime_error("the store is gone");
-                auto querying = tarnovelle::queryPlaylistChannels(p, std::move(query));
+                auto querying = tarnovelle::queryPlaylistChannels(*store, p, std::move(query));
                 co_return co_await std::move(querying);
             };
         panel = std::make_unique<LiveSearchPanelState>(&loadedPlaylists(), services);
@@ -136,7 +137,7 @@ private Q_SLOTS:
         testsupport::TempStore store;
         loadedPlaylists().replace({storedPlaylist("p1", 10, {"NEWS 24", "Channel 10", "Sports", "Kids_TV"}),
                                    storedPlaylist("p2", 20, {"World News", "Channel 2", "100% Music", "KidsXTV"})});
-        SearchFixture f;
+        SearchFixture f(&store.store());
         QSignalSpy jumps(f.panel.get(), &LiveSearchPanelState::jumpRequested);
         f.panel->scheduleLiveSearch("ne");
         f.panel->scheduleLiveSearch("News");   // within the pause: one search, for this text
@@ -168,7 +169,7 @@ private Q_SLOTS:
         testsupport::TempStore store;
         loadedPlaylists().replace({storedPlaylist("p1", 10, {"Alpha One", "Beta One"}),
                                    storedPlaylist("p2", 20, {"Alpha Two", "Beta Two"})});
-        SearchFixture f;
+        SearchFixture f(&store.store());
         for (const char *text : {"alpha", "beta"})
             f.gates.insert(text, std::make_shared<bool>(false));
 
@@ -219,7 +220,7 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         loadedPlaylists().replace({storedPlaylist("p1", 10, {"Film 1", "Film 2", "Film 3"})});
-        SearchFixture f;
+        SearchFixture f(&store.store());
         QVERIFY(f.press(KeySlot::Down));   // no results: the field keeps the focus
         QCOMPARE(f.panel->highlighted(), -2);
         QTRY_COMPARE(f.panel->highlighted(), -1);
@@ -274,7 +275,7 @@ private Q_SLOTS:
             categoryLoads << QStringLiteral("%1:%2:%3").arg(p->account.list_id).arg(shownOnly).arg(word);
             co_return CategoryList{category("p2", 20, "Shown", 3), category("p2", 21, "Hidden", 3, true)};
         };
-        SearchFixture f(services);
+        SearchFixture f(nullptr, services);
         f.search("e");
         QTRY_COMPARE(f.results(), (QStringList{"Hidden Seven", "Orphan Eight", "Stray Nine"}));
         f.panel->submitField();

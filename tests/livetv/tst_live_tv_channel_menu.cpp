@@ -74,7 +74,7 @@ private:
         services.setWakeLock = [](bool) {};
         services.queryPlaylistChannels = [this](PlaylistPtr playlist, PlaylistQuery query) {
             ++m_channelQueries;
-            return queryPlaylistChannels(std::move(playlist), std::move(query));
+            return queryPlaylistChannels(m_store->store(), std::move(playlist), std::move(query));
         };
         auto screen = std::make_unique<LiveTvScreenState>(m_harness->context(), services);
         screen->start();
@@ -97,6 +97,7 @@ private Q_SLOTS:
         m_clock = std::make_unique<testsupport::FakeClock>(noon, QTimeZone("Europe/Berlin"));
         m_store = std::make_unique<testsupport::TempStore>();
         m_harness = std::make_unique<testsupport::ScreenHarness>();
+        m_harness->store = &m_store->store();
         loadedPlaylists().clear();
         globalSettings() = Settings{};
         m_channelQueries = 0;
@@ -159,7 +160,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, favouritesHidden);
         PlaylistPtr playlist = addPlaylist(QStringLiteral("L"), {{10, "News"}, {11, "Sports"}});
-        const CategoryList whole = awaitTask(loadCategoriesOfType(playlist, false, QStringLiteral("channels")));
+        const CategoryList whole = awaitTask(loadCategoriesOfType(m_store->store(), playlist, false, QStringLiteral("channels")));
         const CategoryPtr favourites = withId(whole, kFavouritesCategoryId);
         QVERIFY(favourites);
         if (favouritesHidden)

@@ -84,7 +84,7 @@ private:
         services.setWakeLock = [](bool) {};
         services.queryPlaylistChannels = [this](PlaylistPtr playlist, PlaylistQuery query) {
             ++m_channelQueries;
-            return queryPlaylistChannels(std::move(playlist), std::move(query));
+            return queryPlaylistChannels(m_store->store(), std::move(playlist), std::move(query));
         };
         auto screen = std::make_unique<LiveTvScreenState>(m_harness->context(page), services);
         screen->start();
@@ -105,6 +105,7 @@ private Q_SLOTS:
         m_store = std::make_unique<testsupport::TempStore>();
         m_panel = std::make_unique<testsupport::FixtureServer>();
         m_harness = std::make_unique<testsupport::ScreenHarness>();
+        m_harness->store = &m_store->store();
         loadedPlaylists().clear();
         m_epgRequests.clear();
         m_programmeAt.clear();
@@ -348,7 +349,7 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P"), 10, 1, 4, [](int id) { return "e" + std::to_string(id); }, 2);
         if (remembered)
             globalSettings().channelLastOpened = LastOpened{"P", 10, 2};
-        auto channels = awaitTask(queryPlaylistChannels(playlist, PlaylistQuery{}));
+        auto channels = awaitTask(queryPlaylistChannels(m_store->store(), playlist, PlaylistQuery{}));
 
         QVariantMap arguments;
         if (!playlistId.isEmpty())
@@ -398,7 +399,7 @@ private Q_SLOTS:
         PlaylistPtr playlist = addPlaylist(QStringLiteral("P"));
         addCategory(QStringLiteral("P"), 10, "News");
         addChannels(QStringLiteral("P"), 10, 1, 4, [](int id) { return "e" + std::to_string(id); });
-        auto guideRecords = awaitTask(queryPlaylistChannels(playlist, PlaylistQuery{}));
+        auto guideRecords = awaitTask(queryPlaylistChannels(m_store->store(), playlist, PlaylistQuery{}));
         Page page(RouteSpec{QStringLiteral("/channel")},
                   {{QStringLiteral("playlist_id"), QStringLiteral("P")}, {QStringLiteral("channel"), routeValue(guideRecords[2])}});
         auto screen = makeScreen(&page);

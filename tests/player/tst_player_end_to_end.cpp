@@ -104,7 +104,7 @@ private Q_SLOTS:
         auto movie = std::make_shared<Movie>(account.list_id, 8, QStringLiteral("The Test Picture"),
                                              media.baseUrl() + QStringLiteral("/movie/u/p/8.mkv"), std::nullopt, 1, 0);
         const std::vector<MoviePtr> movies{movie};
-        testsupport::awaitTask(saveCatalogItemsOf(movies, playlist));
+        testsupport::awaitTask(saveCatalogItemsOf(store.store(), movies, playlist));
         auto continueWatching = std::make_shared<Category>();
         continueWatching->list_id = account.list_id;
         continueWatching->category_id = kContinueWatchingCategoryId;

@@ -101,6 +101,7 @@ class PlayerScreenStateTest : public QObject {
     {
         m_state.reset();
         m_harness = std::make_unique<testsupport::ScreenHarness>();
+        m_harness->store = &m_store->store();
         m_harness->navigator.push(QStringLiteral("/"));
         m_harness->navigator.push(QStringLiteral("/movie/play"), arguments);
         connect(&m_harness->navigator, &Navigator::changed, this, [this](Page *page, Navigator::Operation operation) {

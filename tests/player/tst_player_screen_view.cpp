@@ -93,12 +93,13 @@ private Q_SLOTS:
         category->category_name = QStringLiteral("Films");
         testsupport::awaitTask(saveCategories({.categories = {category}, .playlist = playlist, .type = ContentType::vods}));
         const std::vector<MoviePtr> stored{movie};
-        testsupport::awaitTask(saveCatalogItemsOf(stored, playlist));
+        testsupport::awaitTask(saveCatalogItemsOf(store.store(), stored, playlist));
         QCOMPARE(store.count("vods"), 1);
         auto continueWatching = std::make_shared<Category>();
         continueWatching->category_id = kContinueWatchingCategoryId;
 
         testsupport::ScreenHarness harness;
+        harness.store = &store.store();
         PageKeys &keys = harness.keys;
         harness.navigator.push(QStringLiteral("/"));
         harness.navigator.push(QStringLiteral("/movie/play"),

@@ -55,10 +55,10 @@ struct GatedQueries {
     };
     std::vector<std::shared_ptr<Pending>> pending;
 
-    BrowseServices services()
+    BrowseServices services(CatalogStore &store)
     {
         BrowseServices s;
-        s.queryItems = [this](PlaylistPtr playlist, bool series, PlaylistQuery query) -> QCoro::Task<std::vector<CatalogItemPtr>> {
+        s.queryItems = [this, &store](PlaylistPtr playlist, bool series, PlaylistQuery query) -> QCoro::Task<std::vector<CatalogItemPtr>> {
             auto wait = std::make_shared<Pending>(Pending{query.categoryId.value_or(0)});
             pending.push_back(wait);
             while (!wait->released) {
@@ -67,7 +67,7 @@ struct GatedQueries {
                 timer.start(2);
                 co_await timer;
             }
-            auto querying = queryCatalogItems(std::move(playlist), series, std::move(query));
+            auto querying = queryCatalogItems(store, std::move(playlist), series, std::move(query));
             co_return co_await std::move(querying);
         };
         return s;
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QVERIFY(!menu().labels().contains("Remove from 'continue to watch'"));
         menu().close();
         CategoryPtr watching = s.pseudoCategory(kContinueWatchingCategoryId);
-        testsupport::awaitTask(recordWatchProgress(p->preferences.m, watching, 0.5, s.items()[1]));
+        testsupport::awaitTask(recordWatchProgress(store.store(), p->preferences.m, watching, 0.5, s.items()[1]));
         QCOMPARE(watching->counter, qint64(1));
         f.press(KeySlot::Right);
         f.press(KeySlot::LongSelect);
@@ -511,7 +511,7 @@ private Q_SLOTS:
         testsupport::TempStore store;
         GatedQueries gate;
         BrowseFixture f(store.store(), {storedPlaylist("p1", {{"Action", 3}, {"Drama", 2}}), storedPlaylist("p2", {{"Comedy", 4}})},
-                        gate.services());
+                        gate.services(store.store()));
         f.root.navigator()->push("/movie");
         CatalogBrowseScreenState &s = f.screen();
         s.openFirst();

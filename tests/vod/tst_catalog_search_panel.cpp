@@ -27,16 +27,17 @@ QCoro::Task<void> waitFor(const std::shared_ptr<bool> &released)
 
 // A panel over real playlists in the store, with a scripted metadata service.
 struct PanelFixture {
-    explicit PanelFixture(std::vector<PlaylistPtr> list, bool series = false) : playlists(std::move(list))
+    PanelFixture(CatalogStore &store, std::vector<PlaylistPtr> list, bool series = false) : playlists(std::move(list))
     {
         CatalogSearchServices services;
-        services.searchItems = [this](PlaylistPtr p, bool s, QString text) -> QCoro::Task<std::vector<CatalogItemPtr>> {
+        services.store = &store;
+        services.searchItems = [this, &store](PlaylistPtr p, bool s, QString text) -> QCoro::Task<std::vector<CatalogItemPtr>> {
             searches << p->account.list_id + ":" + text;
             if (auto gate = searchGate)
                 co_await waitFor(gate);
             PlaylistQuery query;
             query.search = text;
-            auto querying = queryCatalogItems(p, s, std::move(query));
+            auto querying = queryCatalogItems(store, p, s, std::move(query));
             co_return co_await std::move(querying);
         };
         services.searchMetadata = [this](std::optional<QString>, QString title,
@@ -85,7 +86,7 @@ private Q_SLOTS:
     void searchRuns()
     {
         testsupport::TempStore store;
-        PanelFixture f({storedPlaylist("p1", {{"matrix", 2}, {"Other", 1}}), storedPlaylist("p2", {{"Matrix", 2}})});
+        PanelFixture f(store.store(), {storedPlaylist("p1", {{"matrix", 2}, {"Other", 1}}), storedPlaylist("p2", {{"Matrix", 2}})});
         f.panel->queryTextChanged("ma");
         f.panel->queryTextChanged("MAT");
         QTRY_COMPARE(f.resultNames().size(), 4);
@@ -103,7 +104,7 @@ private Q_SLOTS:
     void newestSearchWins()
     {
         testsupport::TempStore store;
-        PanelFixture f({storedPlaylist("p1", {{"Alpha", 2}, {"Beta", 1}})});
+        PanelFixture f(store.store(), {storedPlaylist("p1", {{"Alpha", 2}, {"Beta", 1}})});
         f.searchGate = std::make_shared<bool>(false);
         auto slow = f.searchGate;
         f.panel->runCatalogSearch(QString("alpha"));
@@ -119,7 +120,7 @@ private Q_SLOTS:
     void keys()
     {
         testsupport::TempStore store;
-        PanelFixture f({storedPlaylist("p1", {{"Film", 3}})});
+        PanelFixture f(store.store(), {storedPlaylist("p1", {{"Film", 3}})});
         QVERIFY(f.press(KeySlot::Down));   // no results: the field keeps the focus
         QTRY_COMPARE(f.panel->selectedPosition(), -1);
         f.search("film");
@@ -164,7 +165,7 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         PlaylistPtr p = storedPlaylist("p1", {{"Heist", 2}});
-        PanelFixture f({p});
+        PanelFixture f(store.store(), {p});
         TmdbSearchResult first;
         first.overview = QStringLiteral("A thief who steals secrets.");
         first.releaseDate = QStringLiteral("2010-07-15");

@@ -75,12 +75,12 @@ private Q_SLOTS:
         SyncOptions options;
         options.channels = false;
         options.showProgress = false;
-        QVERIFY(awaitTask(syncPlaylist(playlist, options)));
+        QVERIFY(awaitTask(syncPlaylist(store.store(), playlist, options)));
         loadedPlaylists().replace({playlist});
         PlaylistQuery first;
         first.limit = 1;
-        const MovieRows movies = awaitTask(queryPlaylistMovies(playlist, first));
-        const SeriesRows series = awaitTask(queryPlaylistSeries(playlist, first));
+        const MovieRows movies = awaitTask(queryPlaylistMovies(store.store(), playlist, first));
+        const SeriesRows series = awaitTask(queryPlaylistSeries(store.store(), playlist, first));
         QVERIFY(!movies.empty() && !series.empty());
 
         RootAppState root(store.store(), {});
