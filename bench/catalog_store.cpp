@@ -10,6 +10,7 @@
 #include "catalog/catalog_parser.h"
 #include "catalog/catalog_store.h"
 #include "catalog/catalog_store_writes.h"
+#include "catalog/sqlite_catalog_store.h"
 #include "catalog/preferences_store.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ struct Figures {
 };
 
 template <class T, class Parse>
-Figures run(const char *type, ContentType contentType, std::string answer, std::string categoryAnswer, bool withCw,
+Figures run(CatalogStore &store, const char *type, ContentType contentType, std::string answer, std::string categoryAnswer, bool withCw,
             const char *typeWord, const PlaylistPtr &playlist, CatalogDatabase &baselineDb, Parse parse)
 {
     Figures f{type};
@@ -113,15 +114,15 @@ Figures run(const char *type, ContentType contentType, std::string answer, std::
     const std::vector<CatalogItemPtr> items(list.items.begin(), list.items.end());
 
     timer.restart();
-    awaitTask(saveCategories({.categories = categories, .playlist = playlist, .type = contentType}));
+    awaitTask(store.saveCategories({.categories = categories, .playlist = playlist, .type = contentType}));
     f.categories = seconds(timer);
 
     timer.restart();
-    awaitTask(saveCatalogItems({.type = contentType, .items = items, .playlist = playlist}));
+    awaitTask(store.saveCatalogItems({.type = contentType, .items = items, .playlist = playlist}));
     f.first = seconds(timer);
 
     timer.restart();
-    awaitTask(saveCatalogItems({.type = contentType, .items = items, .playlist = playlist}));
+    awaitTask(store.saveCatalogItems({.type = contentType, .items = items, .playlist = playlist}));
     f.second = seconds(timer);
 
     // Baseline on its own file with the same schema: category rows first (untimed; the item
@@ -179,7 +180,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     PreferencesStore::useFile(dir.filePath("preferences.ini"));
     try {
-        awaitTask(openCatalogStoreAt(dir.filePath("tarnovelle.db")));
+        SqliteCatalogStore store(dir.filePath("tarnovelle.db"));
+        awaitTask(store.open());
         const auto baselineDb = awaitTask(
             CatalogDatabase::open(dir.filePath("baseline.db"), 1, &configureStoreConnection, &createStoreTables));
 
@@ -187,24 +189,24 @@ int main(int argc, char **argv)
         account.username = "demo";
         account.password = "demo";
         const PlaylistPtr playlist = initPlaylist(account);
-        awaitTask(saveAccount({.playlist = playlist}));
+        awaitTask(store.saveAccount({.playlist = playlist}));
         awaitTask(baselineDb->insert(StoreTable::Account, accountToJson(account)));
 
         std::printf("catalogue: %d channels, %d movies, %d series, %d categories per type\n", size.channels,
                     size.movies, size.series, size.categoriesPerType);
         std::vector<Figures> all;
-        all.push_back(run<Channel>("channels", ContentType::channels, generator.liveStreams(),
+        all.push_back(run<Channel>(store, "channels", ContentType::channels, generator.liveStreams(),
                                    generator.liveCategories(), false, "channels", playlist, *baselineDb,
                                    [&](ChannelList &list, QByteArray text) {
                                        parseChannelList(list, account, std::move(text));
                                    }));
         print(all.back());
-        all.push_back(run<Movie>("movies", ContentType::vods, generator.vodStreams(), generator.vodCategories(), true,
+        all.push_back(run<Movie>(store, "movies", ContentType::vods, generator.vodStreams(), generator.vodCategories(), true,
                                  "movies", playlist, *baselineDb, [&](MovieList &list, QByteArray text) {
                                      parseMovieList(list, std::move(text), &account);
                                  }));
         print(all.back());
-        all.push_back(run<Series>("series", ContentType::series, generator.seriesList(),
+        all.push_back(run<Series>(store, "series", ContentType::series, generator.seriesList(),
                                   generator.seriesCategories(), true, "tv series", playlist, *baselineDb,
                                   [&](SeriesList &list, QByteArray text) {
                                       parseSeriesList(list, account, std::move(text));
@@ -225,7 +227,7 @@ int main(int argc, char **argv)
                     "peak of this bench %.1f MB (records kept, two databases; a sync's target of "
                     "%.1f MB = 3 x largest answer + 150 MB is checked by bench_playlist_sync)\n",
                     all[1].parse, worstRatio, peak, memoryTarget);
-        catalogDatabase.reset();
+        store.close();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "benchmark failed: %s\n", error.what());
         return 1;

@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
-    awaitTask(saveEpgProgrammes(std::move(programmes)));
+    awaitTask(store.store().saveEpgProgrammes(std::move(programmes)));
     std::printf("store %zu programmes: %.3f s\n", total, seconds(timer));
 
     const QDateTime today = localMidnight(Clock::instance().now());
@@ -61,19 +61,19 @@ int main(int argc, char *argv[])
     size_t found = 0;
     timer.restart();
     for (int i = 0; i < reads; ++i)
-        found += awaitTask(queryEpgProgrammes({channelId(i * 7 % channelCount)}, today, std::nullopt)).size();
+        found += awaitTask(store.store().queryEpgProgrammes({channelId(i * 7 % channelCount)}, today, std::nullopt)).size();
     std::printf("read one channel's day (%zu programmes): %.6f s each\n", found / reads, seconds(timer) / reads);
 
     QStringList batch;
     for (int i = 0; i < 90; ++i)
         batch << channelId(i * 13 % channelCount);
     timer.restart();
-    found = awaitTask(queryEpgProgrammes(batch, today, std::nullopt)).size();
+    found = awaitTask(store.store().queryEpgProgrammes(batch, today, std::nullopt)).size();
     std::printf("read 90 channels' day (%zu programmes): %.6f s\n", found, seconds(timer));
 
     const qint64 before = store.count("epg");
     timer.restart();
-    awaitTask(purgeOldEpg());
+    awaitTask(store.store().purgeOldEpg());
     const double purge = seconds(timer);
     std::printf("purgeOldEpg (%lld of %lld deleted): %.3f s\n", static_cast<long long>(before - store.count("epg")),
                 static_cast<long long>(before), purge);

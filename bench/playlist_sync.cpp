@@ -111,14 +111,14 @@ std::size_t timedQuery(const char *name, const std::function<QCoro::Task<T>(Play
 
 // The statements of a query alone (an All page's walk through the position index, then the
 // row statement), its rows stepped through and not read (best of five).
-void timedStatement(const char *name, ContentType type, const ItemQuery &query)
+void timedStatement(CatalogDatabase &database, const char *name, ContentType type, const ItemQuery &query)
 {
     const std::optional<PositionWalk> walk = positionWalk(type, query);
     double best = 1e9;
     for (int i = 0; i < 6; ++i) {
         QElapsedTimer timer;
         timer.start();
-        awaitTask(catalogDatabase->withConnection([&](sqlite3 *db) {
+        awaitTask(database.withConnection([&](sqlite3 *db) {
             BoundStatement statement = buildItemQuery(type, query);
             if (walk)
                 statement.parameters[0] = rowidArray(chooseRowids(db, type, *walk));
@@ -216,11 +216,11 @@ int main(int argc, char *argv[])
         awaitTask(addPlaylist(store.store(), other, {username, password}));
     }
     std::vector<PlaylistPtr> loaded;
-    step("loadAllPlaylists of three large playlists", 0.300, [&] { loaded = awaitTask(loadAllPlaylists()); });
+    step("loadAllPlaylists of three large playlists", 0.300, [&] { loaded = awaitTask(store.store().loadAllPlaylists()); });
     std::printf("  %zu playlists\n", loaded.size());
 
     // Favourites and progress to find: every 97th movie.
-    awaitTask(catalogDatabase->execute("UPDATE vods SET favorite = 1, continueToWatch = 0.4"
+    awaitTask(store.db().execute("UPDATE vods SET favorite = 1, continueToWatch = 0.4"
                                        " WHERE list_id = ? AND position % 97 = 0",
                                        {playlist->account.list_id.toStdString()}));
 
@@ -231,11 +231,11 @@ int main(int argc, char *argv[])
         return queryPlaylistMovies(store.store(), p, {.categoryId = -1});
     }, playlist));
     const QString listId = playlist->account.list_id;
-    timedStatement("movies: All", ContentType::vods, {.listId = listId, .categoryId = -1});
+    timedStatement(store.db(), "movies: All", ContentType::vods, {.listId = listId, .categoryId = -1});
     std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: All by title, descending", [&store](PlaylistPtr p) {
         return queryPlaylistMovies(store.store(), p, {.categoryId = -1, .sort = QStringLiteral("Title"), .descending = true});
     }, playlist));
-    timedStatement("movies: All by title, descending", ContentType::vods,
+    timedStatement(store.db(), "movies: All by title, descending", ContentType::vods,
                    {.listId = listId, .categoryId = -1, .sort = QStringLiteral("Title"), .descending = true});
     std::printf("  rows: %zu\n", timedQuery<MovieRows>("movies: Favorites", [&store](PlaylistPtr p) {
         return queryPlaylistMovies(store.store(), p, {.categoryId = -2});
@@ -249,7 +249,7 @@ int main(int argc, char *argv[])
     std::printf("  rows: %zu\n", timedQuery<SeriesRows>("series: All (10 per category)", [&store](PlaylistPtr p) {
         return queryPlaylistSeries(store.store(), p, {.categoryId = -1});
     }, playlist));
-    timedStatement("series: All", ContentType::series, {.listId = listId, .categoryId = -1});
+    timedStatement(store.db(), "series: All", ContentType::series, {.listId = listId, .categoryId = -1});
     std::printf("  rows: %zu\n", timedQuery<SeriesRows>("series: Continue to watch", [&store](PlaylistPtr p) {
         return queryPlaylistSeries(store.store(), p, {.categoryId = -3});
     }, playlist));
@@ -259,12 +259,12 @@ int main(int argc, char *argv[])
     std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: All", [&store](PlaylistPtr p) {
         return queryPlaylistChannels(store.store(), p, {.categoryId = -1});
     }, playlist));
-    timedStatement("channels: All", ContentType::channels, {.listId = listId, .categoryId = -1});
+    timedStatement(store.db(), "channels: All", ContentType::channels, {.listId = listId, .categoryId = -1});
     std::printf("  rows: %zu\n", timedQuery<ChannelRows>("channels: name search", [&store](PlaylistPtr p) {
         return queryPlaylistChannels(store.store(), p, {.search = QStringLiteral("news")});
     }, playlist));
     std::printf("  rows: %zu\n", timedQuery<CategoryList>("movies: category list", [&store](PlaylistPtr p) {
-        return queryCategoryRows(p->account.list_id, QStringLiteral("movies"), ContentType::vods);
+        return store.store().queryCategoryRows(p->account.list_id, QStringLiteral("movies"), ContentType::vods);
     }, playlist));
     return 0;
 }

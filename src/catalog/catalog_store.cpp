@@ -1,6 +1,8 @@
 #include "catalog/catalog_store.h"
 #include "catalog/store_cache.h"
 
+#include "catalog/sqlite_catalog_store.h"
+
 #include "catalog/item_columns.h"
 #include "catalog/json_text.h"
 #include "catalog/logging.h"
@@ -19,8 +21,6 @@
 namespace tarnovelle {
 
 namespace {
-
-std::optional<bool> rebuiltFlag;
 
 const char *const accountTableSql = R"(CREATE TABLE account (
   list_id TEXT PRIMARY KEY,
@@ -115,11 +115,6 @@ QString catalogStorePath()
     return QDir(QDir(documents).filePath(QStringLiteral("Tarnovelle Player"))).filePath(QStringLiteral("tarnovelle.db"));
 }
 
-QCoro::Task<StoreOpening> defaultOpenCatalogStore()
-{
-    co_return co_await openCatalogStoreAt(catalogStorePath());
-}
-
 namespace {
 
 bool isDamage(const DatabaseError &error)
@@ -154,19 +149,25 @@ bool headerShowsDamage(const QString &path)
     return countValid && pages * pageSize > quint64(file.size());
 }
 
-QCoro::Task<void> openAndCheck(QString path)
+// An open connection and whether opening it rebuilt a table family other than `epg`.
+struct CheckedConnection {
+    std::shared_ptr<CatalogDatabase> db;
+    bool rebuilt = false;
+};
+
+QCoro::Task<CheckedConnection> openAndCheck(QString path)
 {
-    auto db = co_await CatalogDatabase::open(path, 1, &configureStoreConnection, &createStoreTables);
+    CheckedConnection opened;
+    opened.db = co_await CatalogDatabase::open(path, 1, &configureStoreConnection, &createStoreTables);
     // The schema and the accounts are read now, so that a damaged file shows itself here and
     // not as a first start further on.
-    co_await db->query("SELECT count(*) FROM sqlite_master");
-    co_await db->query("SELECT count(*) FROM account");
-    catalogDatabase = db;
-    const bool rebuilt = co_await checkTableVersions(*db, false);
+    co_await opened.db->query("SELECT count(*) FROM sqlite_master");
+    co_await opened.db->query("SELECT count(*) FROM account");
+    opened.rebuilt = co_await checkTableVersions(*opened.db, false);
     // A first download drops a table's secondary indexes while it writes; a run that ended in
     // between gets them back here.
-    co_await createMissingIndexes(*db);
-    rebuiltFlag = rebuilt;
+    co_await createMissingIndexes(*opened.db);
+    co_return opened;
 }
 
 // Renames the damaged file and its companions; the database file itself must move.
@@ -205,14 +206,38 @@ QString damagedStoreMessage(const QString &keptAs)
         .arg(QDir::toNativeSeparators(keptAs));
 }
 
-QCoro::Task<StoreOpening> openCatalogStoreAt(QString path)
+SqliteCatalogStore::SqliteCatalogStore(QString path) : m_path(std::move(path)) {}
+
+SqliteCatalogStore::~SqliteCatalogStore() = default;
+
+std::shared_ptr<CatalogDatabase> SqliteCatalogStore::connection() const
 {
+    if (!m_db)
+        throw DatabaseError("the catalogue store is not open");
+    return m_db;
+}
+
+void SqliteCatalogStore::close()
+{
+    m_db.reset();
+}
+
+bool SqliteCatalogStore::tablesWereRebuilt() const
+{
+    return m_rebuilt;
+}
+
+QCoro::Task<StoreOpening> SqliteCatalogStore::open()
+{
+    const QString path = m_path;
     std::optional<std::string> damage;
     if (headerShowsDamage(path)) {
         damage = "the file's header is not that of a whole database";
     } else {
         try {
-            co_await openAndCheck(path);
+            CheckedConnection opened = co_await openAndCheck(path);
+            m_db = std::move(opened.db);
+            m_rebuilt = opened.rebuilt;
             co_return StoreOpening{};
         } catch (const DatabaseError &error) {
             if (!isDamage(error))
@@ -221,19 +246,16 @@ QCoro::Task<StoreOpening> openCatalogStoreAt(QString path)
         }
     }
     // The failed connection is closed by now; nothing of the damaged file is deleted.
-    catalogDatabase.reset();
+    m_db.reset();
     qCWarning(lcCatalog).noquote() << "the database is damaged:" << QString::fromStdString(*damage);
     const QString keptAs = setDamagedStoreAside(path);
     qCWarning(lcCatalog).noquote() << "damaged database kept as" << keptAs << "; starting with a new one";
-    co_await openAndCheck(path);
+    CheckedConnection opened = co_await openAndCheck(path);
+    m_db = std::move(opened.db);
+    m_rebuilt = opened.rebuilt;
     StoreOpening opening;
     opening.damagedFileKeptAs = keptAs;
     co_return opening;
-}
-
-bool defaultTablesWereRebuilt()
-{
-    return rebuiltFlag.value_or(false);
 }
 
 QCoro::Task<void> configureStoreConnection(CatalogDatabase &db)

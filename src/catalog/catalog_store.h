@@ -4,14 +4,10 @@
 
 #include <QDateTime>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tarnovelle {
-
-// The one open connection, set by openCatalogStore and used by every store operation.
-inline std::shared_ptr<CatalogDatabase> catalogDatabase;
 
 // The key under which the preferences store keeps the per-family schema versions.
 inline constexpr const char *dbVersionKey = "db-version";
@@ -25,28 +21,12 @@ struct StoreOpening {
     std::optional<QString> damagedFileKeptAs;
 };
 
-// Default implementations of the store operations below.
-QCoro::Task<StoreOpening> defaultOpenCatalogStore();
-bool defaultTablesWereRebuilt();
-
-// Opens the store at `path` (the default uses catalogStorePath()), keeps the connection in
-// catalogDatabase and runs the version check; what openCatalogStore does, for any file. A
-// file SQLite finds damaged (not a database, malformed) is renamed aside with a time stamp,
-// its -wal and -shm files with it, never deleted, and a new empty database takes its place.
-// Other failures (the folder cannot be made, the disk is full) throw DatabaseError.
-QCoro::Task<StoreOpening> openCatalogStoreAt(QString path);
-
 // The names the damaged file and its companions are kept under: "<name>.damaged-<stamp>.db",
 // with "-wal" and "-shm" after it as SQLite expects; a number is added when the name is taken.
 QString damagedStorePath(const QString &path, const QDateTime &when);
 
 // The viewer's text for a database that had to be set aside.
 QString damagedStoreMessage(const QString &keptAs);
-
-// Store operations are process-wide function variables: assigning another function changes
-// the behaviour for every caller.
-inline std::function<QCoro::Task<StoreOpening>()> openCatalogStore = &defaultOpenCatalogStore;
-inline std::function<bool()> tablesWereRebuilt = &defaultTablesWereRebuilt;
 
 // Drops and creates the table families whose stored version differs from the current one
 // (all of them when `force` or when no versions are stored), writes the current versions,

@@ -2,6 +2,7 @@
 
 #include "catalog/account.h"
 #include "catalog/catalog_store.h"
+#include "catalog/sqlite_catalog_store.h"
 #include "catalog/freed_memory.h"
 #include "catalog/item_columns.h"
 #include "catalog/item_upsert.h"
@@ -13,24 +14,17 @@ namespace tarnovelle {
 
 namespace {
 
-CatalogDatabase &database()
-{
-    if (!catalogDatabase)
-        throw DatabaseError("the catalogue store is not open");
-    return *catalogDatabase;
-}
-
 // Commits operations in batches of storeBatchSize, each awaited before the next is built, so
 // a large download never sits in memory as rows all at once.
 template <class List, class Add>
-QCoro::Task<void> commitInBatches(const List &list, Add add)
+QCoro::Task<void> commitInBatches(CatalogDatabase &db, const List &list, Add add)
 {
     for (std::size_t start = 0; start < list.size(); start += storeBatchSize) {
         DbBatch batch;
         const std::size_t end = std::min(list.size(), start + storeBatchSize);
         for (std::size_t i = start; i < end; ++i)
             add(*list[i], batch);
-        co_await database().commit(std::move(batch));
+        co_await db.commit(std::move(batch));
     }
 }
 
@@ -68,7 +62,7 @@ void batchUpdateCategory(const Category &category, DbBatch &batch, StoreTable ta
                  {dbText(category.list_id), category.category_id}, ConflictRule::Ignore);
 }
 
-QCoro::Task<void> deleteRowsNotIn(const char *idColumn, std::vector<qint64> ids, QString listId, StoreTable table)
+QCoro::Task<void> deleteRowsNotIn(CatalogDatabase &db, const char *idColumn, std::vector<qint64> ids, QString listId, StoreTable table)
 {
     const std::string column = idColumn;
     // (Statement and parameters are built before the co_await: GCC 12 miscompiles braced
@@ -84,19 +78,20 @@ QCoro::Task<void> deleteRowsNotIn(const char *idColumn, std::vector<qint64> ids,
             + " NOT IN (SELECT value FROM json_each(?))";
         params.push_back(nlohmann::ordered_json(ids).dump());
     }
-    co_await database().execute(std::move(sql), std::move(params));
+    co_await db.execute(std::move(sql), std::move(params));
 }
 
-QCoro::Task<void> defaultSaveAccount(SaveAccountArgs args)
+QCoro::Task<void> SqliteCatalogStore::saveAccount(SaveAccountArgs args)
 {
+    const std::shared_ptr<CatalogDatabase> db = connection();
     const Account &account = args.playlist->account;
     DbParams key{dbText(account.list_id)};
-    const DbRows found = co_await database().query("SELECT list_id FROM account WHERE list_id = ? ", key);
+    const DbRows found = co_await db->query("SELECT list_id FROM account WHERE list_id = ? ", key);
     DbRow row = accountToJson(account);
     if (found.empty())
-        co_await database().insert(StoreTable::Account, std::move(row));
+        co_await db->insert(StoreTable::Account, std::move(row));
     else
-        co_await database().update(StoreTable::Account, std::move(row), "list_id = ?", std::move(key));
+        co_await db->update(StoreTable::Account, std::move(row), "list_id = ?", std::move(key));
 }
 
 namespace {
@@ -106,7 +101,7 @@ namespace {
 // are built afterwards in one sorted pass instead of entry by entry in every commit.
 constexpr std::size_t kIndexRebuildMinimumRows = 1000;
 
-QCoro::Task<bool> dropIndexesForFirstDownload(ContentType type, const QString &listId, std::size_t rows)
+QCoro::Task<bool> dropIndexesForFirstDownload(CatalogDatabase &db, ContentType type, const QString &listId, std::size_t rows)
 {
     if (rows < kIndexRebuildMinimumRows)
         co_return false;
@@ -115,7 +110,7 @@ QCoro::Task<bool> dropIndexesForFirstDownload(ContentType type, const QString &l
     std::string sql = "SELECT EXISTS (SELECT 1 FROM " + table + " WHERE list_id = ?) AS own, (SELECT COUNT(*) FROM "
         + table + ") AS total";
     DbParams params{dbText(listId)};
-    const DbRows counts = co_await database().query(std::move(sql), std::move(params));
+    const DbRows counts = co_await db.query(std::move(sql), std::move(params));
     const qint64 own = counts.front().value("own", qint64(1));
     const qint64 total = counts.front().value("total", qint64(0));
     if (own != 0 || std::size_t(total) * 4 > rows)
@@ -123,7 +118,7 @@ QCoro::Task<bool> dropIndexesForFirstDownload(ContentType type, const QString &l
     std::string drops;
     for (const TableIndex &index : layout.indexes)
         drops += std::string("DROP INDEX IF EXISTS ") + index.name + ";";
-    co_await database().execute(std::move(drops));
+    co_await db.execute(std::move(drops));
     co_return true;
 }
 
@@ -141,18 +136,19 @@ struct ItemWriteRun {
 
 } // namespace
 
-QCoro::Task<void> defaultSaveCatalogItems(SaveCatalogItemsArgs args)
+QCoro::Task<void> SqliteCatalogStore::saveCatalogItems(SaveCatalogItemsArgs args)
 {
+    const std::shared_ptr<CatalogDatabase> db = connection();
     const StoreTable table = itemStoreTable(args.type);
     const QString listId = args.playlist->account.list_id;
     std::vector<qint64> ids;
     ids.reserve(args.items.size());
     for (const auto &item : args.items)
         ids.push_back(itemIdOf(*item));
-    co_await deleteRowsNotIn("stream_id", std::move(ids), listId, table);
+    co_await deleteRowsNotIn(*db, "stream_id", std::move(ids), listId, table);
     if (args.items.empty())
         co_return;
-    const bool indexesDropped = co_await dropIndexesForFirstDownload(args.type, listId, args.items.size());
+    const bool indexesDropped = co_await dropIndexesForFirstDownload(*db, args.type, listId, args.items.size());
 
     // Each batch is built and committed on the worker from the records themselves, with one
     // prepared statement for the whole save.
@@ -181,18 +177,19 @@ QCoro::Task<void> defaultSaveCatalogItems(SaveCatalogItemsArgs args)
     };
     std::exception_ptr failure;
     try {
-        co_await database().commitInTurns(std::move(fill));
+        co_await db->commitInTurns(std::move(fill));
     } catch (...) {
         failure = std::current_exception();
     }
     if (indexesDropped)
-        co_await createMissingIndexes(database());
+        co_await createMissingIndexes(*db);
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args)
+QCoro::Task<void> SqliteCatalogStore::saveCategories(SaveCategoriesArgs args)
 {
+    const std::shared_ptr<CatalogDatabase> db = connection();
     const StoreTable table = categoryStoreTable(args.type);
     const QString listId = args.playlist->account.list_id;
 
@@ -204,7 +201,7 @@ QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args)
 
     std::string sql = std::string("SELECT category_id FROM ") + tableName(table) + " WHERE list_id = ? ";
     DbParams params{dbText(listId)};
-    const DbRows rows = co_await database().query(std::move(sql), std::move(params));
+    const DbRows rows = co_await db->query(std::move(sql), std::move(params));
     std::vector<qint64> storedIds;
     storedIds.reserve(rows.size());
     for (const auto &row : rows)
@@ -218,14 +215,14 @@ QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args)
     keep.reserve(updates.size());
     for (const auto &category : updates)
         keep.push_back(itemIdOf(*category));
-    co_await deleteRowsNotIn("category_id", std::move(keep), listId, table);
+    co_await deleteRowsNotIn(*db, "category_id", std::move(keep), listId, table);
 
     auto updateCategory = [table](const Category &category, DbBatch &batch) { batchUpdateCategory(category, batch, table); };
-    co_await commitInBatches(updates, std::move(updateCategory));
+    co_await commitInBatches(*db, updates, std::move(updateCategory));
     auto insertCategory = [table](const Category &category, DbBatch &batch) {
         batch.insert(table, categoryToStoreRow(category), ConflictRule::Ignore);
     };
-    co_await commitInBatches(inserts, std::move(insertCategory));
+    co_await commitInBatches(*db, inserts, std::move(insertCategory));
 
     std::optional<CategoryList> &cached = args.playlist->categoriesOf(args.type);
     if (cached) {
@@ -247,8 +244,9 @@ QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args)
     }
 }
 
-QCoro::Task<void> defaultUpdateFavoriteFlag(UpdateFavoriteFlagArgs args)
+QCoro::Task<void> SqliteCatalogStore::updateFavoriteFlag(UpdateFavoriteFlagArgs args)
 {
+    const std::shared_ptr<CatalogDatabase> db = connection();
     std::string sql = std::string("UPDATE ") + tableWord(args.type) + " SET favorite = ? WHERE list_id = ? ";
     DbParams params{args.flag ? 1 : 0, dbText(args.listId)};
     if (args.streamId) {
@@ -260,11 +258,12 @@ QCoro::Task<void> defaultUpdateFavoriteFlag(UpdateFavoriteFlagArgs args)
         sql += " AND favorite IS NOT ?";
         params.push_back(args.flag ? 1 : 0);
     }
-    co_await database().execute(std::move(sql), std::move(params));
+    co_await db->execute(std::move(sql), std::move(params));
 }
 
-QCoro::Task<void> defaultUpdateCategoryHidden(UpdateCategoryHiddenArgs args)
+QCoro::Task<void> SqliteCatalogStore::updateCategoryHidden(UpdateCategoryHiddenArgs args)
 {
+    const std::shared_ptr<CatalogDatabase> db = connection();
     std::string sql = std::string("UPDATE ") + categoryTable(args.type) + " SET hidden = ? WHERE list_id = ? ";
     DbParams params{args.flag ? 1 : 0, dbText(args.listId)};
     if (args.categoryId) {
@@ -274,11 +273,12 @@ QCoro::Task<void> defaultUpdateCategoryHidden(UpdateCategoryHiddenArgs args)
         sql += " AND hidden IS NOT ?";
         params.push_back(args.flag ? 1 : 0);
     }
-    co_await database().execute(std::move(sql), std::move(params));
+    co_await db->execute(std::move(sql), std::move(params));
 }
 
-QCoro::Task<void> defaultUpdateContinueWatching(UpdateContinueWatchingArgs args)
+QCoro::Task<void> SqliteCatalogStore::updateContinueWatching(UpdateContinueWatchingArgs args)
 {
+    const std::shared_ptr<CatalogDatabase> db = connection();
     const std::string table = tableWord(args.type);
     if (args.type != ContentType::series) {
         args.season.reset();
@@ -309,13 +309,14 @@ QCoro::Task<void> defaultUpdateContinueWatching(UpdateContinueWatchingArgs args)
         }
         sql += " ";
     }
-    co_await database().execute(std::move(sql), std::move(params));
+    co_await db->execute(std::move(sql), std::move(params));
 }
 
-QCoro::Task<void> defaultDeletePlaylistRows(DeletePlaylistRowsArgs args)
+QCoro::Task<void> SqliteCatalogStore::deletePlaylistRows(DeletePlaylistRowsArgs args)
 {
+    const std::shared_ptr<CatalogDatabase> db = connection();
     DbParams params{dbText(args.listId)};
-    co_await database().execute("DELETE FROM account WHERE list_id = ?", std::move(params));
+    co_await db->execute("DELETE FROM account WHERE list_id = ?", std::move(params));
 }
 
 } // namespace tarnovelle

@@ -6,17 +6,16 @@
 #include "catalog/content_type.h"
 #include "catalog/playlist.h"
 
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace tarnovelle {
 
-// Writes of the catalogue database. Each store operation is a process-wide function variable
-// taking one struct of named arguments (designated initialisers). Build the struct as a named
-// local and move it in: GCC 12 destroys brace-built temporaries inside a co_await twice.
+// The arguments of the catalogue store's writes (CatalogStore). Each write takes one struct of
+// named arguments (designated initialisers). Build the struct as a named local and move it in:
+// GCC 12 destroys brace-built temporaries inside a co_await twice.
 //   SaveCategoriesArgs args{.categories = list, .playlist = playlist, .type = ContentType::vods};
-//   co_await saveCategories(std::move(args));
+//   co_await store.saveCategories(std::move(args));
 
 struct SaveAccountArgs {
     PlaylistPtr playlist{};
@@ -61,24 +60,6 @@ struct DeletePlaylistRowsArgs {
     QString listId{};
 };
 
-// Default implementations.
-QCoro::Task<void> defaultSaveAccount(SaveAccountArgs args);
-QCoro::Task<void> defaultSaveCatalogItems(SaveCatalogItemsArgs args);
-QCoro::Task<void> defaultSaveCategories(SaveCategoriesArgs args);
-QCoro::Task<void> defaultUpdateFavoriteFlag(UpdateFavoriteFlagArgs args);
-QCoro::Task<void> defaultUpdateCategoryHidden(UpdateCategoryHiddenArgs args);
-QCoro::Task<void> defaultUpdateContinueWatching(UpdateContinueWatchingArgs args);
-QCoro::Task<void> defaultDeletePlaylistRows(DeletePlaylistRowsArgs args);
-
-inline std::function<QCoro::Task<void>(SaveAccountArgs)> saveAccount = &defaultSaveAccount;
-inline std::function<QCoro::Task<void>(SaveCatalogItemsArgs)> saveCatalogItems = &defaultSaveCatalogItems;
-inline std::function<QCoro::Task<void>(SaveCategoriesArgs)> saveCategories = &defaultSaveCategories;
-inline std::function<QCoro::Task<void>(UpdateFavoriteFlagArgs)> updateFavoriteFlag = &defaultUpdateFavoriteFlag;
-inline std::function<QCoro::Task<void>(UpdateCategoryHiddenArgs)> updateCategoryHidden = &defaultUpdateCategoryHidden;
-inline std::function<QCoro::Task<void>(UpdateContinueWatchingArgs)> updateContinueWatching =
-    &defaultUpdateContinueWatching;
-inline std::function<QCoro::Task<void>(DeletePlaylistRowsArgs)> deletePlaylistRows = &defaultDeletePlaylistRows;
-
 // The content type of an item kind.
 template <class T>
 constexpr ContentType contentTypeOf()
@@ -93,7 +74,7 @@ constexpr ContentType contentTypeOf()
 
 // Deletes the rows of `table` whose list_id is `listId` and whose `idColumn` is none of `ids`,
 // for any number of ids. `idColumn` is a column name of the program's own.
-QCoro::Task<void> deleteRowsNotIn(const char *idColumn, std::vector<qint64> ids, QString listId, StoreTable table);
+QCoro::Task<void> deleteRowsNotIn(CatalogDatabase &db, const char *idColumn, std::vector<qint64> ids, QString listId, StoreTable table);
 
 // Bulk writes go in batches of this many rows, each in its own transaction.
 inline constexpr std::size_t storeBatchSize = 100;

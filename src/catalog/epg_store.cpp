@@ -1,7 +1,7 @@
 #include "catalog/epg_store.h"
 
 #include "catalog/account.h"
-#include "catalog/catalog_store.h"
+#include "catalog/sqlite_catalog_store.h"
 #include "core/clock.h"
 
 #include <sqlite3.h>
@@ -14,15 +14,6 @@ namespace {
 
 constexpr qsizetype sliceSize = 100;
 constexpr qint64 epgKeepSeconds = 5 * 24 * 3600;
-
-// Held for the whole operation, so that work started in the background never outlives the
-// connection it runs on.
-std::shared_ptr<CatalogDatabase> database()
-{
-    if (!catalogDatabase)
-        throw DatabaseError("the catalogue store is not open");
-    return catalogDatabase;
-}
 
 } // namespace
 
@@ -80,11 +71,13 @@ struct EpgWriteRun {
 } // namespace
 
 // Batches of 100 rows, built and committed on the database thread with one prepared statement.
-QCoro::Task<void> defaultSaveEpgProgrammes(EpgProgrammeList programmes)
+QCoro::Task<void> SqliteCatalogStore::saveEpgProgrammes(EpgProgrammeList programmes)
 {
     if (programmes.empty())
         co_return;
-    const std::shared_ptr<CatalogDatabase> db = database();
+    // Held for the whole operation, so that work started in the background never outlives the
+    // connection it runs on.
+    const std::shared_ptr<CatalogDatabase> db = connection();
     auto run = std::make_shared<EpgWriteRun>();
     run->programmes = std::move(programmes);
     std::function<bool(sqlite3 *)> fill = [run](sqlite3 *connection) {
@@ -108,12 +101,13 @@ QCoro::Task<void> defaultSaveEpgProgrammes(EpgProgrammeList programmes)
     co_await db->commitInTurns(std::move(fill));
 }
 
-QCoro::Task<EpgProgrammeList> defaultQueryEpgProgrammes(QStringList ids, QDateTime from, std::optional<QDateTime> to)
+QCoro::Task<EpgProgrammeList> SqliteCatalogStore::queryEpgProgrammes(QStringList ids, QDateTime from,
+                                                                     std::optional<QDateTime> to)
 {
     EpgProgrammeList programmes;
     if (ids.isEmpty())
         co_return programmes;
-    const std::shared_ptr<CatalogDatabase> db = database();
+    const std::shared_ptr<CatalogDatabase> db = connection();
     const QDateTime upper = to ? *to : localMidnight(Clock::instance().now()).addDays(1);
     const qint64 fromSecs = secondsSinceEpoch(from);
     const qint64 toSecs = secondsSinceEpoch(upper);
@@ -135,11 +129,11 @@ QCoro::Task<EpgProgrammeList> defaultQueryEpgProgrammes(QStringList ids, QDateTi
     co_return programmes;
 }
 
-QCoro::Task<void> defaultPurgeOldEpg()
+QCoro::Task<void> SqliteCatalogStore::purgeOldEpg()
 {
     std::string sql = "DELETE FROM epg WHERE start < ?";
     DbParams params{Clock::instance().nowSecs() - epgKeepSeconds};
-    const std::shared_ptr<CatalogDatabase> db = database();
+    const std::shared_ptr<CatalogDatabase> db = connection();
     co_await db->execute(std::move(sql), std::move(params));
 }
 

@@ -2,15 +2,34 @@
 
 #include "catalog/catalog_store_interface.h"
 
+#include <memory>
+
 namespace tarnovelle {
 
-// The catalogue store on an SQLite file (by default catalogStorePath()).
+// The catalogue store on an SQLite file (by default catalogStorePath()); it owns the one
+// connection, opened by open(). Each operation holds the connection until it ends, so a save
+// left running in the background keeps its connection even when the store is closed or gone.
+// The operations are written beside what they use: the schema and opening in
+// catalog_store.cpp, the writes in catalog_store_writes.cpp, the reads in store_queries.cpp
+// and the programme guide in epg_store.cpp.
 class SqliteCatalogStore : public CatalogStore {
 public:
     explicit SqliteCatalogStore(QString path = catalogStorePath());
+    ~SqliteCatalogStore() override;
+    SqliteCatalogStore(const SqliteCatalogStore &) = delete;
+    SqliteCatalogStore &operator=(const SqliteCatalogStore &) = delete;
 
     QString path() const { return m_path; }
+    bool isOpen() const { return bool(m_db); }
+    // The open connection; DatabaseError while the store is not open.
+    std::shared_ptr<CatalogDatabase> connection() const;
+    // Lets go of the connection; its worker ends once no running operation holds it.
+    void close();
 
+    // A file SQLite finds damaged (not a database, malformed) is renamed aside with a time
+    // stamp, its -wal and -shm files with it, never deleted, and a new empty database takes
+    // its place. Other failures (the folder cannot be made, the disk is full) throw
+    // DatabaseError.
     QCoro::Task<StoreOpening> open() override;
     bool tablesWereRebuilt() const override;
 
@@ -35,6 +54,8 @@ public:
 
 private:
     QString m_path;
+    std::shared_ptr<CatalogDatabase> m_db;
+    bool m_rebuilt = false;
 };
 
 } // namespace tarnovelle

@@ -1,6 +1,6 @@
 #include "catalog/store_queries.h"
 
-#include "catalog/catalog_store_interface.h"
+#include "catalog/sqlite_catalog_store.h"
 #include "catalog/item_columns.h"
 #include "catalog/logging.h"
 #include "catalog/statement_record_reader.h"
@@ -393,13 +393,6 @@ void readRows(sqlite3 *db, const BoundStatement &statement, const std::function<
     }
 }
 
-std::shared_ptr<CatalogDatabase> database()
-{
-    if (!catalogDatabase)
-        throw DatabaseError("the catalogue store is not open");
-    return catalogDatabase;
-}
-
 // The order of `ORDER BY name [DESC], position` over rows whose places run in position order:
 // names compared as the store compares them (their bytes, the shorter first on a common
 // start), equal names by place. Gives the row numbers in that order.
@@ -460,20 +453,20 @@ int columnNamed(sqlite3_stmt *statement, const char *name)
 }
 
 template <class T>
-QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(ContentType table, ItemQuery query)
+QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(CatalogDatabase &db, ContentType table, ItemQuery query)
 {
     auto records = std::make_shared<std::vector<std::shared_ptr<T>>>();
     // Named locals only: GCC 12 mishandles temporaries that live across a co_await.
-    std::function<void(sqlite3 *)> work = [table, query = std::move(query), records](sqlite3 *db) {
+    std::function<void(sqlite3 *)> work = [table, query = std::move(query), records](sqlite3 *connection) {
         BoundStatement statement = buildItemQuery(table, query);
         const std::optional<PositionWalk> walk = positionWalk(table, query);
         std::size_t chosen = 0;
         if (walk) {
-            const std::vector<qint64> rowids = chooseRowids(db, table, *walk);
+            const std::vector<qint64> rowids = chooseRowids(connection, table, *walk);
             chosen = rowids.size();
             statement.parameters[0] = rowidArray(rowids);
         }
-        const PreparedStatement prepared = prepareRead(db, statement);
+        const PreparedStatement prepared = prepareRead(connection, statement);
         if (!walk) {
             *records = StatementRecordReader<T>(prepared.get()).readAll();
             return;
@@ -495,27 +488,25 @@ QCoro::Task<std::vector<std::shared_ptr<T>>> readRecords(ContentType table, Item
         }
         std::erase(*records, nullptr);
     };
-    const std::shared_ptr<CatalogDatabase> db = database();
-    co_await db->withConnection(std::move(work));
+    co_await db.withConnection(std::move(work));
     co_return std::move(*records);
 }
 
-QCoro::Task<std::vector<RecordMap>> readMaps(BoundStatement statement)
+QCoro::Task<std::vector<RecordMap>> readMaps(CatalogDatabase &db, BoundStatement statement)
 {
     auto rows = std::make_shared<std::vector<RecordMap>>();
-    std::function<void(sqlite3 *)> work = [statement = std::move(statement), rows](sqlite3 *db) {
-        readRows(db, statement, [&](const RecordMap &row) { rows->push_back(row); });
+    std::function<void(sqlite3 *)> work = [statement = std::move(statement), rows](sqlite3 *connection) {
+        readRows(connection, statement, [&](const RecordMap &row) { rows->push_back(row); });
     };
-    const std::shared_ptr<CatalogDatabase> db = database();
-    co_await db->withConnection(std::move(work));
+    co_await db.withConnection(std::move(work));
     co_return std::move(*rows);
 }
 
 // The first row's integer column, or 0 when no row comes back.
-QCoro::Task<qint64> readCount(QString sql, QString listId, const char *column)
+QCoro::Task<qint64> readCount(CatalogDatabase &db, QString sql, QString listId, const char *column)
 {
     BoundStatement statement{std::move(sql), {std::move(listId)}};
-    const std::vector<RecordMap> rows = co_await readMaps(std::move(statement));
+    const std::vector<RecordMap> rows = co_await readMaps(db, std::move(statement));
     if (rows.empty())
         co_return 0;
     const auto found = rows.front().find(column);
@@ -523,10 +514,10 @@ QCoro::Task<qint64> readCount(QString sql, QString listId, const char *column)
 }
 
 // A count statement of the category list: the first row's counter, or nothing without a row.
-QCoro::Task<std::optional<qint64>> readCounter(QString sql, QString listId)
+QCoro::Task<std::optional<qint64>> readCounter(CatalogDatabase &db, QString sql, QString listId)
 {
     BoundStatement statement{std::move(sql), {std::move(listId)}};
-    const std::vector<RecordMap> rows = co_await readMaps(std::move(statement));
+    const std::vector<RecordMap> rows = co_await readMaps(db, std::move(statement));
     if (rows.empty())
         co_return std::nullopt;
     co_return rows.front().value("counter", qint64(0));
@@ -565,32 +556,37 @@ ItemQuery itemQuery(const Playlist &playlist, const PlaylistQuery &query, bool w
 
 } // namespace
 
-QCoro::Task<ChannelRows> defaultQueryChannelRows(ItemQuery query)
+QCoro::Task<ChannelRows> SqliteCatalogStore::queryChannelRows(ItemQuery query)
 {
-    auto rows = co_await readRecords<Channel>(ContentType::channels, std::move(query));
+    const std::shared_ptr<CatalogDatabase> db = connection();
+    auto rows = co_await readRecords<Channel>(*db, ContentType::channels, std::move(query));
     co_return rows;
 }
 
-QCoro::Task<MovieRows> defaultQueryVodRows(ItemQuery query)
+QCoro::Task<MovieRows> SqliteCatalogStore::queryVodRows(ItemQuery query)
 {
-    auto rows = co_await readRecords<Movie>(ContentType::vods, std::move(query));
+    const std::shared_ptr<CatalogDatabase> db = connection();
+    auto rows = co_await readRecords<Movie>(*db, ContentType::vods, std::move(query));
     co_return rows;
 }
 
-QCoro::Task<SeriesRows> defaultQuerySeriesRows(ItemQuery query)
+QCoro::Task<SeriesRows> SqliteCatalogStore::querySeriesRows(ItemQuery query)
 {
-    auto rows = co_await readRecords<Series>(ContentType::series, std::move(query));
+    const std::shared_ptr<CatalogDatabase> db = connection();
+    auto rows = co_await readRecords<Series>(*db, ContentType::series, std::move(query));
     co_return rows;
 }
 
-QCoro::Task<CategoryList> defaultQueryCategoryRows(QString listId, QString label, ContentType type)
+QCoro::Task<CategoryList> SqliteCatalogStore::queryCategoryRows(QString listId, QString label, ContentType type)
 {
+    const std::shared_ptr<CatalogDatabase> held = connection();
+    CatalogDatabase &db = *held;
     const QString table = QLatin1String(tableWord(type));
     CategoryList categories;
 
     QString favouritesSql = QStringLiteral("  SELECT COUNT(*) as counter\n  FROM ") + table
         + QStringLiteral("\n  WHERE list_id = ?\n  AND favorite = 1\n  GROUP BY list_id\n  LIMIT 1;\n    ");
-    const std::optional<qint64> favourites = co_await readCounter(std::move(favouritesSql), listId);
+    const std::optional<qint64> favourites = co_await readCounter(db, std::move(favouritesSql), listId);
     categories.push_back(pseudoCategory(listId, kFavouritesCategoryId, QStringLiteral("Favorites"), favourites.value_or(0)));
 
     if (type != ContentType::channels) {
@@ -601,14 +597,14 @@ QCoro::Task<CategoryList> defaultQueryCategoryRows(QString listId, QString label
         QString watchingSql = QStringLiteral("  SELECT COUNT(*) as counter\n  FROM ") + table
             + QStringLiteral("\n  WHERE list_id = ?\n  ") + condition
             + QStringLiteral("\n  GROUP BY list_id\n  LIMIT 1;\n    ");
-        const std::optional<qint64> watching = co_await readCounter(std::move(watchingSql), listId);
+        const std::optional<qint64> watching = co_await readCounter(db, std::move(watchingSql), listId);
         categories.push_back(pseudoCategory(listId, kContinueWatchingCategoryId, QStringLiteral("Continue to watch"),
                                             watching.value_or(0)));
     }
 
     QString allSql = QStringLiteral("  SELECT COUNT(*) as counter\n  FROM ") + table
         + QStringLiteral("\n  WHERE list_id = ?\n  GROUP BY list_id\n  LIMIT 1;\n    ");
-    const std::optional<qint64> all = co_await readCounter(std::move(allSql), listId);
+    const std::optional<qint64> all = co_await readCounter(db, std::move(allSql), listId);
     if (all)
         categories.push_back(pseudoCategory(listId, kAllCategoryId, QStringLiteral("All ") + label, *all));
 
@@ -617,13 +613,16 @@ QCoro::Task<CategoryList> defaultQueryCategoryRows(QString listId, QString label
              + QStringLiteral("_categories_count s\nON s.list_id = c.list_id AND s.category_id = c.category_id\n"
                               "WHERE c.list_id = ?\nORDER BY position\n  "),
         {listId}};
-    const std::vector<RecordMap> rows = co_await readMaps(std::move(categoryRows));
+    const std::vector<RecordMap> rows = co_await readMaps(db, std::move(categoryRows));
     for (const RecordMap &row : rows)
         categories.push_back(std::make_shared<Category>(categoryFromRow(row)));
     co_return categories;
 }
 
-QCoro::Task<qint64> countVisibleItems(QString listId, ContentType type)
+namespace {
+
+// Items of visible categories of one type; items of hidden or unknown categories don't count.
+QCoro::Task<qint64> countVisibleItems(CatalogDatabase &db, QString listId, ContentType type)
 {
     const QString t = QLatin1String(tableWord(type));
     const QString sql = QStringLiteral("SELECT COUNT(") + t + QStringLiteral(".list_id) as count FROM \n  ") + t
@@ -631,9 +630,11 @@ QCoro::Task<qint64> countVisibleItems(QString listId, ContentType type)
         + QStringLiteral("_categories.list_id = ") + t + QStringLiteral(".list_id AND ") + t
         + QStringLiteral("_categories.category_id = ") + t + QStringLiteral(".category_id\n  WHERE ") + t
         + QStringLiteral("_categories.list_id = ?\n  AND ") + t + QStringLiteral("_categories.hidden = 0\n  ;");
-    const qint64 count = co_await readCount(sql, std::move(listId), "count");
+    const qint64 count = co_await readCount(db, sql, std::move(listId), "count");
     co_return count;
 }
+
+} // namespace
 
 Account readStoredAccount(const RecordMap &row)
 {
@@ -661,10 +662,12 @@ void rememberUnreadableAccountRow(const RecordMap &row, const RecordReadError &e
 
 } // namespace
 
-QCoro::Task<std::vector<PlaylistPtr>> defaultLoadAllPlaylists()
+QCoro::Task<std::vector<PlaylistPtr>> SqliteCatalogStore::loadAllPlaylists()
 {
+    const std::shared_ptr<CatalogDatabase> held = connection();
+    CatalogDatabase &db = *held;
     BoundStatement accounts{QStringLiteral("SELECT * FROM account;"), {}};
-    const std::vector<RecordMap> rows = co_await readMaps(std::move(accounts));
+    const std::vector<RecordMap> rows = co_await readMaps(db, std::move(accounts));
     std::vector<PlaylistPtr> playlists;
     unreadableAccountRows().clear();
     for (const RecordMap &row : rows) {
@@ -677,9 +680,9 @@ QCoro::Task<std::vector<PlaylistPtr>> defaultLoadAllPlaylists()
             continue;
         }
         const QString listId = playlist->account.list_id;
-        playlist->channelCount = co_await countVisibleItems(listId, ContentType::channels);
-        playlist->movieCount = co_await countVisibleItems(listId, ContentType::vods);
-        playlist->seriesCount = co_await countVisibleItems(listId, ContentType::series);
+        playlist->channelCount = co_await countVisibleItems(db, listId, ContentType::channels);
+        playlist->movieCount = co_await countVisibleItems(db, listId, ContentType::vods);
+        playlist->seriesCount = co_await countVisibleItems(db, listId, ContentType::series);
         playlists.push_back(std::move(playlist));
     }
     co_return playlists;

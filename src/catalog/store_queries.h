@@ -13,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -84,28 +83,10 @@ BoundStatement buildItemQuery(ContentType table, const ItemQuery &query);
 // buildItemQuery runs returns the same rows.
 QString perCategoryWindowStatement(ContentType table, const ItemQuery &query);
 
-// Store operations (replaceable process-wide variables; defaults below).
+// The rows the store's item queries give.
 using ChannelRows = std::vector<ChannelPtr>;
 using MovieRows = std::vector<MoviePtr>;
 using SeriesRows = std::vector<SeriesPtr>;
-
-QCoro::Task<ChannelRows> defaultQueryChannelRows(ItemQuery query);
-QCoro::Task<MovieRows> defaultQueryVodRows(ItemQuery query);
-QCoro::Task<SeriesRows> defaultQuerySeriesRows(ItemQuery query);
-QCoro::Task<CategoryList> defaultQueryCategoryRows(QString listId, QString label, ContentType type);
-QCoro::Task<std::vector<PlaylistPtr>> defaultLoadAllPlaylists();
-
-inline std::function<QCoro::Task<ChannelRows>(ItemQuery)> queryChannelRows = &defaultQueryChannelRows;
-inline std::function<QCoro::Task<MovieRows>(ItemQuery)> queryVodRows = &defaultQueryVodRows;
-inline std::function<QCoro::Task<SeriesRows>(ItemQuery)> querySeriesRows = &defaultQuerySeriesRows;
-inline std::function<QCoro::Task<CategoryList>(QString listId, QString label, ContentType type)> queryCategoryRows =
-    &defaultQueryCategoryRows;
-inline std::function<QCoro::Task<std::vector<PlaylistPtr>>()> loadAllPlaylists = &defaultLoadAllPlaylists;
-// A new empty programme list (not asynchronous), for timelines made without programmes.
-inline std::function<EpgProgrammeList()> emptyProgrammeList = [] { return EpgProgrammeList(); };
-
-// Items of visible categories of one type; items of hidden or unknown categories don't count.
-QCoro::Task<qint64> countVisibleItems(QString listId, ContentType type);
 
 // An account row as a saved account: status OK while its expiry lies ahead, else DISABLED.
 Account readStoredAccount(const RecordMap &row);

@@ -57,7 +57,7 @@ private Q_SLOTS:
     void firstStartBuildsEverything()
     {
         TempStore store;
-        QCOMPARE(tablesWereRebuilt(), false);
+        QCOMPARE(store.store().tablesWereRebuilt(), false);
         const auto versions = PreferencesStore::instance().getString(QStringLiteral("db-version"));
         QVERIFY(versions);
         QCOMPARE(*versions, QStringLiteral("{\"chs\":1,\"vods\":1,\"series\":1,\"categories\":1,\"account\":1,\"epg\":1}"));
@@ -112,7 +112,7 @@ private Q_SLOTS:
         else
             PreferencesStore::instance().setString(QStringLiteral("db-version"), stored);
         store.open();
-        QCOMPARE(tablesWereRebuilt(), rebuilt);
+        QCOMPARE(store.store().tablesWereRebuilt(), rebuilt);
         QCOMPARE(store.count("account"), kept.contains('a') ? 1 : 0);
         for (const char *word : {"channels", "vods", "series"})
             QCOMPARE(store.count(std::string(word) + "_categories"), kept.contains('c') ? 1 : 0);
@@ -240,9 +240,9 @@ private Q_SLOTS:
         TempStore store;
         store.close();
         const QString path = store.dir() + "/Tarnovelle Player/tarnovelle.db";
-        awaitTask(openCatalogStoreAt(path));
+        SqliteCatalogStore elsewhere(path);
+        awaitTask(elsewhere.open());
         QVERIFY(QFileInfo::exists(path));
-        catalogDatabase.reset();
     }
 
     void damagedFileIsKeptAsideAndReplaced_data()
@@ -281,7 +281,7 @@ private Q_SLOTS:
             companion.write(QByteArray("companion") + suffix);
         }
 
-        const StoreOpening opening = awaitTask(openCatalogStoreAt(path));
+        const StoreOpening opening = awaitTask(store.store().open());
 
         QVERIFY(opening.damagedFileKeptAs);
         const QString keptAs = *opening.damagedFileKeptAs;
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QFile again(path);
         QVERIFY(again.open(QIODevice::WriteOnly) && again.write("garbage, again") > 0);
         again.close();
-        const StoreOpening second = awaitTask(openCatalogStoreAt(path));
+        const StoreOpening second = awaitTask(store.store().open());
         QCOMPARE(second.damagedFileKeptAs, std::optional(store.dir() + QStringLiteral("/tarnovelle.damaged-20260310-120000-2.db")));
     }
 
@@ -318,7 +318,8 @@ private Q_SLOTS:
         QFile blocker(store.dir() + QStringLiteral("/file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, awaitTask(openCatalogStoreAt(store.dir() + QStringLiteral("/file/x.db"))));
+        SqliteCatalogStore blocked(store.dir() + QStringLiteral("/file/x.db"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, awaitTask(blocked.open()));
         QVERIFY(QFileInfo(store.dir() + QStringLiteral("/file")).isFile());
     }
 
@@ -329,8 +330,10 @@ private Q_SLOTS:
         TempStore store;
         store.close();
         const QString database = store.dir() + "/data/Tarnovelle Player/tarnovelle.db";
-        awaitTask(openCatalogStoreAt(database));
-        catalogDatabase.reset();
+        {
+            SqliteCatalogStore made(database);
+            awaitTask(made.open());
+        }
         const QString preferences = store.dir() + "/config/Tarnovelle Player/preferences.ini";
         PreferencesStore::useFile(preferences);
         PreferencesStore::instance().setString(QStringLiteral("k"), QStringLiteral("v"));

@@ -168,10 +168,10 @@ private Q_SLOTS:
     {
         TempStore store;
         auto playlist = makePlaylist("a");
-        awaitTask(saveAccount({.playlist = playlist}));
+        awaitTask(store.store().saveAccount({.playlist = playlist}));
         playlist->account.playlistName = QStringLiteral("Living room");
         playlist->account.status = AccountStatus::OK;
-        awaitTask(saveAccount({.playlist = playlist}));
+        awaitTask(store.store().saveAccount({.playlist = playlist}));
         const auto rows = store.query("SELECT playlistName, status, password FROM account");
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0]["playlistName"].get<std::string>(), std::string("Living room"));
@@ -182,15 +182,15 @@ private Q_SLOTS:
     {
         TempStore store;
         auto playlist = makePlaylist("a");
-        awaitTask(saveAccount({.playlist = playlist}));
-        awaitTask(saveCategories({.categories = categories("a", 1, 1), .playlist = playlist, .type = ContentType::vods}));
+        awaitTask(store.store().saveAccount({.playlist = playlist}));
+        awaitTask(store.store().saveCategories({.categories = categories("a", 1, 1), .playlist = playlist, .type = ContentType::vods}));
         auto list = movies("a", 250, 1);
         // Items whose category is not stored cannot be written; the rest of their batch and
         // the later batches still are.
         for (int i : {3, 99, 100, 249})
             list[std::size_t(i)]->category_id = 77;
         const int before = store.db().batchesCommitted();
-        awaitTask(saveCatalogItems({.type = ContentType::vods, .items = asItems(list), .playlist = playlist}));
+        awaitTask(store.store().saveCatalogItems({.type = ContentType::vods, .items = asItems(list), .playlist = playlist}));
         QCOMPARE(store.db().batchesCommitted() - before, 3);
         QCOMPARE(store.count("vods"), 246);
         QCOMPARE(ids(store, "SELECT stream_id FROM vods WHERE stream_id IN (4, 5, 100, 101, 102, 250)", {}),
@@ -204,8 +204,8 @@ private Q_SLOTS:
         auto playlist = makePlaylist("a");
         auto other = makePlaylist("b");
         for (const auto &p : {playlist, other}) {
-            awaitTask(saveAccount({.playlist = p}));
-            awaitTask(saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
+            awaitTask(store.store().saveAccount({.playlist = p}));
+            awaitTask(store.store().saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
                                       .type = ContentType::vods}));
             awaitTask(saveCatalogItemsOf(store.store(), movies(p->account.list_id, 120, 1), p));
         }
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(row.front()["continueToWatch"].get<double>(), 0.0); // replaced whole
         QCOMPARE(ids(store, "SELECT COUNT(*) FROM vods WHERE list_id = 'b'", {}), (std::set<qint64>{120}));
 
-        awaitTask(saveCatalogItems({.type = ContentType::vods, .items = {}, .playlist = playlist}));
+        awaitTask(store.store().saveCatalogItems({.type = ContentType::vods, .items = {}, .playlist = playlist}));
         QCOMPARE(store.count("vods"), 120);
     }
 
@@ -241,8 +241,8 @@ private Q_SLOTS:
         auto playlist = makePlaylist("a");
         auto other = makePlaylist("b");
         for (const auto &p : {playlist, other}) {
-            awaitTask(saveAccount({.playlist = p}));
-            awaitTask(saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
+            awaitTask(store.store().saveAccount({.playlist = p}));
+            awaitTask(store.store().saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
                                       .type = ContentType::vods}));
         }
         store.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
@@ -256,7 +256,7 @@ private Q_SLOTS:
         keep.push_back(-5);
         if (kept == 0)
             keep.clear();
-        awaitTask(deleteRowsNotIn("stream_id", keep, "a", StoreTable::Vods));
+        awaitTask(deleteRowsNotIn(store.db(), "stream_id", keep, "a", StoreTable::Vods));
         std::set<qint64> expected;
         for (qint64 id : keep) {
             if (id >= 0 && id < rows)
@@ -270,9 +270,9 @@ private Q_SLOTS:
     {
         TempStore store;
         auto playlist = makePlaylist("a");
-        awaitTask(saveAccount({.playlist = playlist}));
+        awaitTask(store.store().saveAccount({.playlist = playlist}));
         int batches = store.db().batchesCommitted();
-        awaitTask(saveCategories({.categories = categories("a", 1, 150), .playlist = playlist, .type = ContentType::vods}));
+        awaitTask(store.store().saveCategories({.categories = categories("a", 1, 150), .playlist = playlist, .type = ContentType::vods}));
         QCOMPARE(store.db().batchesCommitted() - batches, 2); // inserts of 100 and 50
         auto five = movies("a", 5, 5);
         five[3]->category_id = 6;
@@ -283,7 +283,7 @@ private Q_SLOTS:
         CategoryList next = categories("a", 1, 400);
         next[4]->category_name = QStringLiteral("Renamed");
         batches = store.db().batchesCommitted();
-        awaitTask(saveCategories({.categories = next, .playlist = playlist, .type = ContentType::vods}));
+        awaitTask(store.store().saveCategories({.categories = next, .playlist = playlist, .type = ContentType::vods}));
         QCOMPARE(store.db().batchesCommitted() - batches, 5);
         QCOMPARE(store.count("vods_categories"), 400);
         QCOMPARE(store.count("vods"), 5); // updated in place: the items survive
@@ -295,13 +295,13 @@ private Q_SLOTS:
         // Category 6 leaves the download: it goes, and its items with it.
         next.erase(next.begin() + 5);
         next.push_back(category("a", kAllCategoryId, "All movies"));
-        awaitTask(saveCategories({.categories = next, .playlist = playlist, .type = ContentType::vods}));
+        awaitTask(store.store().saveCategories({.categories = next, .playlist = playlist, .type = ContentType::vods}));
         QCOMPARE(ids(store, "SELECT COUNT(*) FROM vods_categories WHERE category_id < 0 OR category_id = 6", {}),
                  (std::set<qint64>{0}));
         QCOMPARE(store.count("vods"), 3);
 
         // Only pseudo-categories: every stored category of the list and type goes.
-        awaitTask(saveCategories({.categories = {category("a", kFavouritesCategoryId, "Favorites")},
+        awaitTask(store.store().saveCategories({.categories = {category("a", kFavouritesCategoryId, "Favorites")},
                                   .playlist = playlist,
                                   .type = ContentType::vods}));
         QCOMPARE(store.count("vods_categories"), 0);
@@ -312,11 +312,11 @@ private Q_SLOTS:
     {
         TempStore store;
         auto playlist = makePlaylist("a");
-        awaitTask(saveAccount({.playlist = playlist}));
+        awaitTask(store.store().saveAccount({.playlist = playlist}));
         const auto favourites = category("a", kFavouritesCategoryId, "Favorites");
         const auto all = category("a", kAllCategoryId, "All channels");
         playlist->channelCategories = CategoryList{favourites, all, category("a", 1, "Old")};
-        awaitTask(saveCategories({.categories = {category("a", kAllCategoryId, "All channels"), category("a", 2, "New")},
+        awaitTask(store.store().saveCategories({.categories = {category("a", kAllCategoryId, "All channels"), category("a", 2, "New")},
                                   .playlist = playlist,
                                   .type = ContentType::channels}));
         const CategoryList &cached = *playlist->channelCategories;
@@ -328,7 +328,7 @@ private Q_SLOTS:
 
         // A cached list without pseudo-categories takes those of the download.
         playlist->movieCategories = CategoryList{};
-        awaitTask(saveCategories({.categories = {category("a", kFavouritesCategoryId), category("a", 4)},
+        awaitTask(store.store().saveCategories({.categories = {category("a", kFavouritesCategoryId), category("a", 4)},
                                   .playlist = playlist,
                                   .type = ContentType::vods}));
         QCOMPARE(playlist->movieCategories->size(), std::size_t(2));
@@ -342,9 +342,9 @@ private Q_SLOTS:
         auto other = makePlaylist("b");
         for (const auto &p : {playlist, other}) {
             const QString id = p->account.list_id;
-            awaitTask(saveAccount({.playlist = p}));
+            awaitTask(store.store().saveAccount({.playlist = p}));
             for (ContentType type : {ContentType::vods, ContentType::series})
-                awaitTask(saveCategories({.categories = categories(id, 1, 2), .playlist = p, .type = type}));
+                awaitTask(store.store().saveCategories({.categories = categories(id, 1, 2), .playlist = p, .type = type}));
             awaitTask(saveCatalogItemsOf(store.store(), movies(id, 3, 1), p));
             std::vector<SeriesPtr> series;
             for (int i = 1; i <= 3; ++i)
@@ -353,18 +353,18 @@ private Q_SLOTS:
         }
         auto value = [&](const std::string &sql) { return store.query(sql).front().begin()->get<double>(); };
 
-        awaitTask(updateFavoriteFlag({.listId = "a", .type = ContentType::vods, .flag = true}));
-        awaitTask(updateFavoriteFlag({.listId = "a", .type = ContentType::vods, .flag = false, .streamId = 2}));
+        awaitTask(store.store().updateFavoriteFlag({.listId = "a", .type = ContentType::vods, .flag = true}));
+        awaitTask(store.store().updateFavoriteFlag({.listId = "a", .type = ContentType::vods, .flag = false, .streamId = 2}));
         QCOMPARE(value("SELECT SUM(favorite) FROM vods WHERE list_id = 'a'"), 2.0);
         QCOMPARE(value("SELECT favorite FROM vods WHERE list_id = 'a' AND stream_id = 2"), 0.0);
         QCOMPARE(value("SELECT SUM(favorite) FROM vods WHERE list_id = 'b'"), 0.0);
 
-        awaitTask(updateCategoryHidden({.listId = "a", .type = ContentType::series, .flag = true, .categoryId = 2}));
+        awaitTask(store.store().updateCategoryHidden({.listId = "a", .type = ContentType::series, .flag = true, .categoryId = 2}));
         QCOMPARE(value("SELECT SUM(hidden) FROM series_categories"), 1.0);
-        awaitTask(updateCategoryHidden({.listId = "a", .type = ContentType::series, .flag = true}));
+        awaitTask(store.store().updateCategoryHidden({.listId = "a", .type = ContentType::series, .flag = true}));
         QCOMPARE(value("SELECT SUM(hidden) FROM series_categories"), 2.0);
 
-        awaitTask(updateContinueWatching(
+        awaitTask(store.store().updateContinueWatching(
             {.listId = "a", .type = ContentType::series, .progress = 0.25, .streamId = 1, .season = 2, .episode = 5}));
         auto row = store.query("SELECT lastSeasonWatched, lastEpisodeWatched, continueToWatch FROM series "
                                "WHERE list_id = 'a' AND stream_id = 1")
@@ -372,17 +372,17 @@ private Q_SLOTS:
         QCOMPARE(row["lastSeasonWatched"].get<int>(), 2);
         QCOMPARE(row["lastEpisodeWatched"].get<int>(), 5);
         QCOMPARE(row["continueToWatch"].get<double>(), 0.25);
-        awaitTask(updateContinueWatching(
+        awaitTask(store.store().updateContinueWatching(
             {.listId = "a", .type = ContentType::series, .progress = 0.5, .streamId = 1, .season = 3}));
         row = store.query("SELECT lastSeasonWatched, continueToWatch FROM series WHERE list_id = 'a' AND stream_id = 1")
                   .front();
         QCOMPARE(row["lastSeasonWatched"].get<int>(), 2);
         QCOMPARE(row["continueToWatch"].get<double>(), 0.5);
-        awaitTask(updateContinueWatching(
+        awaitTask(store.store().updateContinueWatching(
             {.listId = "a", .type = ContentType::vods, .progress = 0.75, .season = 9, .episode = 9}));
         QCOMPARE(value("SELECT MIN(continueToWatch) FROM vods WHERE list_id = 'a'"), 0.75);
 
-        awaitTask(deletePlaylistRows({.listId = "a"}));
+        awaitTask(store.store().deletePlaylistRows({.listId = "a"}));
         for (const char *table : {"account", "vods_categories", "series_categories", "vods", "series"}) {
             QCOMPARE(value(std::string("SELECT COUNT(*) FROM ") + table + " WHERE list_id = 'a'"), 0.0);
             QVERIFY(value(std::string("SELECT COUNT(*) FROM ") + table + " WHERE list_id = 'b'") > 0);
@@ -399,18 +399,18 @@ private Q_SLOTS:
         const std::vector<ContentType> types{ContentType::channels, ContentType::vods, ContentType::series};
         for (const QString &id : {QStringLiteral("b"), QStringLiteral("a")}) {
             auto playlist = makePlaylist(id);
-            awaitTask(saveAccount({.playlist = playlist}));
+            awaitTask(store.store().saveAccount({.playlist = playlist}));
             awaitTask(reference->insert(StoreTable::Account, accountToJson(playlist->account)));
             for (ContentType type : types) {
                 const CategoryList list = categories(id, 1, 2);
-                awaitTask(saveCategories({.categories = list, .playlist = playlist, .type = type}));
+                awaitTask(store.store().saveCategories({.categories = list, .playlist = playlist, .type = type}));
                 DbBatch batch;
                 for (const auto &c : list)
                     batch.insert(categoryStoreTable(type), categoryToStoreRow(*c));
                 awaitTask(reference->commit(std::move(batch)));
                 // Another playlist's few rows first, then a first download that outnumbers them.
                 const auto items = mixedItems(type, id, false, id == QStringLiteral("b") ? 20 : 1200);
-                awaitTask(saveCatalogItems({.type = type, .items = items, .playlist = playlist}));
+                awaitTask(store.store().saveCatalogItems({.type = type, .items = items, .playlist = playlist}));
                 replaceSave(*reference, type, items, id);
             }
         }
@@ -426,7 +426,7 @@ private Q_SLOTS:
         auto playlist = makePlaylist("a");
         for (ContentType type : types) {
             const auto items = mixedItems(type, "a", true);
-            awaitTask(saveCatalogItems({.type = type, .items = items, .playlist = playlist}));
+            awaitTask(store.store().saveCatalogItems({.type = type, .items = items, .playlist = playlist}));
             replaceSave(*reference, type, items, "a");
         }
         QCOMPARE(dump(store.db()), dump(*reference));
@@ -441,8 +441,8 @@ private Q_SLOTS:
         auto playlist = makePlaylist("a");
         auto other = makePlaylist("b");
         for (const auto &p : {playlist, other}) {
-            awaitTask(saveAccount({.playlist = p}));
-            awaitTask(saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
+            awaitTask(store.store().saveAccount({.playlist = p}));
+            awaitTask(store.store().saveCategories({.categories = categories(p->account.list_id, 1, 1), .playlist = p,
                                       .type = ContentType::vods}));
         }
         auto few = movies("b", 10, 1);
@@ -472,19 +472,6 @@ private Q_SLOTS:
         QCOMPARE(indexCount(), 7);
         QCOMPARE(store.query("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'vods_categories_position'")
                      .front()["n"].get<int>(), 1);
-    }
-
-    void storeOperationsCanBeReplaced()
-    {
-        int calls = 0;
-        const auto saved = updateFavoriteFlag;
-        updateFavoriteFlag = [&](UpdateFavoriteFlagArgs args) -> QCoro::Task<void> {
-            calls += args.flag ? 1 : 0;
-            co_return;
-        };
-        awaitTask(updateFavoriteFlag({.listId = "x", .type = ContentType::channels, .flag = true}));
-        updateFavoriteFlag = saved;
-        QCOMPARE(calls, 1);
     }
 };
 

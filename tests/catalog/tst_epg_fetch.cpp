@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     void programmeAtMidnightDoesNotCountButIsNotDoubled()
     {
-        awaitTask(saveEpgProgrammes({programme(QStringLiteral("c"), midnight)}));
+        awaitTask(m_store->store().saveEpgProgrammes({programme(QStringLiteral("c"), midnight)}));
         m_panel->onAction(QStringLiteral("get_epg_tn"),
                           testsupport::jsonResponse(json::array({programmeJson("c", midnight, "Again"),
                                                                  programmeJson("c", midnight + 1800)})));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_panel->onAction(QStringLiteral("get_epg_tn"), testsupport::textResponse(body, status, "application/json"));
-        awaitTask(saveEpgProgrammes({programme(QStringLiteral("e"), midnight + 60)}));
+        awaitTask(m_store->store().saveEpgProgrammes({programme(QStringLiteral("e"), midnight + 60)}));
 
         // d has nothing anywhere: nothing changed, nothing returned, nothing marked.
         auto timeline = std::make_shared<EpgTimeline>();

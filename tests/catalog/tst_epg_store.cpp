@@ -45,7 +45,7 @@ private Q_SLOTS:
         EpgProgramme full = programme(QStringLiteral("a"), today.addSecs(3600));
         full.actors = QStringList{QStringLiteral("Ann"), QStringLiteral("Bo")};
         full.season = 1;
-        awaitTask(saveEpgProgrammes({
+        awaitTask(store.store().saveEpgProgrammes({
             programme(QStringLiteral("a"), today.addSecs(-1)),   // yesterday, before the window
             programme(QStringLiteral("a"), today),               // exactly at `from`
             full,
@@ -57,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(store.count("epg"), qint64(7));
 
         const EpgProgrammeList found =
-            awaitTask(queryEpgProgrammes({QStringLiteral("a"), QStringLiteral("b")}, today, std::nullopt));
+            awaitTask(store.store().queryEpgProgrammes({QStringLiteral("a"), QStringLiteral("b")}, today, std::nullopt));
         QCOMPARE(titles(found), (QStringList{QStringLiteral("a@10 00:00:00"), QStringLiteral("a@10 01:00:00"),
                                              QStringLiteral("a@11 00:00:00"), QStringLiteral("b@10 02:00:00")}));
         const EpgProgramme &back = found[1];
@@ -70,8 +70,8 @@ private Q_SLOTS:
                  std::string("[\"Ann\",\"Bo\"]"));
 
         // An explicit upper bound.
-        QCOMPARE(awaitTask(queryEpgProgrammes({QStringLiteral("a")}, today, today.addSecs(3600))).size(), size_t(2));
-        QVERIFY(awaitTask(queryEpgProgrammes({}, today, std::nullopt)).empty());
+        QCOMPARE(awaitTask(store.store().queryEpgProgrammes({QStringLiteral("a")}, today, today.addSecs(3600))).size(), size_t(2));
+        QVERIFY(awaitTask(store.store().queryEpgProgrammes({}, today, std::nullopt)).empty());
     }
 
     void sameChannelAndStartReplaces()
@@ -79,9 +79,9 @@ private Q_SLOTS:
         testsupport::FakeClock clock;
         testsupport::TempStore store;
         const QDateTime start = clock.now().addSecs(600);
-        awaitTask(saveEpgProgrammes({programme(QStringLiteral("a"), start, 30, QStringLiteral("Old"))}));
-        awaitTask(saveEpgProgrammes({programme(QStringLiteral("a"), start, 45, QStringLiteral("New"))}));
-        const EpgProgrammeList found = awaitTask(queryEpgProgrammes({QStringLiteral("a")}, start, std::nullopt));
+        awaitTask(store.store().saveEpgProgrammes({programme(QStringLiteral("a"), start, 30, QStringLiteral("Old"))}));
+        awaitTask(store.store().saveEpgProgrammes({programme(QStringLiteral("a"), start, 45, QStringLiteral("New"))}));
+        const EpgProgrammeList found = awaitTask(store.store().queryEpgProgrammes({QStringLiteral("a")}, start, std::nullopt));
         QCOMPARE(found.size(), size_t(1));
         QCOMPARE(found[0].title, QStringLiteral("New"));
     }
@@ -98,9 +98,9 @@ private Q_SLOTS:
             programmes.push_back(programme(ids.last(), day.addSecs(60 * i)));
             programmes.push_back(programme(ids.last(), day.addSecs(60 * i + 36000)));
         }
-        awaitTask(saveEpgProgrammes(programmes));
+        awaitTask(store.store().saveEpgProgrammes(programmes));
         QCOMPARE(store.count("epg"), qint64(500));
-        QCOMPARE(awaitTask(queryEpgProgrammes(ids, day, std::nullopt)).size(), size_t(500));
+        QCOMPARE(awaitTask(store.store().queryEpgProgrammes(ids, day, std::nullopt)).size(), size_t(500));
     }
 
     void purgeKeepsFiveDays()
@@ -109,14 +109,14 @@ private Q_SLOTS:
         testsupport::TempStore store;
         const QDateTime now = clock.now();
         const QDateTime fiveDaysAgo = now.addSecs(-5 * 24 * 3600);
-        awaitTask(saveEpgProgrammes({
+        awaitTask(store.store().saveEpgProgrammes({
             programme(QStringLiteral("a"), now.addDays(-6)),
             programme(QStringLiteral("a"), fiveDaysAgo.addSecs(-1)),
             programme(QStringLiteral("a"), fiveDaysAgo),
             programme(QStringLiteral("a"), now.addDays(-4)),
             programme(QStringLiteral("a"), now.addDays(1)),
         }));
-        awaitTask(purgeOldEpg());
+        awaitTask(store.store().purgeOldEpg());
         const DbRows rows = store.query("SELECT start FROM epg ORDER BY start");
         QCOMPARE(rows.size(), size_t(3));
         QCOMPARE(rows[0]["start"].get<qint64>(), secondsSinceEpoch(fiveDaysAgo));

@@ -82,7 +82,7 @@ private Q_SLOTS:
         m_store->execute(columns + "('good', 'other', 'other-pass', 0, 1, 0, 0)");
         m_store->execute(columns + "('broken', ?, ?, 'not a number', 1, 0, 0)",
                          {m_fixture->username.toStdString(), m_fixture->password.toStdString()});
-        loadedPlaylists().replace(awaitTask(loadAllPlaylists()));
+        loadedPlaylists().replace(awaitTask(m_store->store().loadAllPlaylists()));
         QCOMPARE(loadedPlaylists().size(), std::size_t(1));
         QCOMPARE(loadedPlaylists().front()->account.list_id, QStringLiteral("good"));
         QCOMPARE(unreadableAccountRows().size(), std::size_t(1));
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(addPlaylist(m_store->store(), playlist, {m_fixture->username, m_fixture->password})));
         QCOMPARE(playlist->account.list_id, QStringLiteral("broken"));
         QCOMPARE(m_store->count("account"), qint64(2));
-        const std::vector<PlaylistPtr> again = awaitTask(loadAllPlaylists());
+        const std::vector<PlaylistPtr> again = awaitTask(m_store->store().loadAllPlaylists());
         QCOMPARE(again.size(), std::size_t(2));
         QVERIFY(unreadableAccountRows().empty());
     }

@@ -46,9 +46,9 @@ QList<qint64> idsOfCategories(const CategoryList &categories)
 using OptInt = std::optional<int>;
 
 // A playlist that is already saved, as every playlist is that is refreshed without the check.
-void storeAccount(const PlaylistPtr &playlist)
+void storeAccount(CatalogStore &store, const PlaylistPtr &playlist)
 {
-    awaitTask(saveAccount({.playlist = playlist}));
+    awaitTask(store.saveAccount({.playlist = playlist}));
 }
 
 // What the panel served: stream ids in answer order, grouped by category.
@@ -188,7 +188,7 @@ private Q_SLOTS:
                  hiddenMovies);
 
         // The next start counts only the visible categories.
-        const std::vector<PlaylistPtr> stored = awaitTask(loadAllPlaylists());
+        const std::vector<PlaylistPtr> stored = awaitTask(m_store->store().loadAllPlaylists());
         QCOMPARE(stored.size(), std::size_t(1));
         QCOMPARE((QList<qint64>{stored[0]->channelCount, stored[0]->movieCount, stored[0]->seriesCount}),
                  (QList<qint64>{20 - channels.inCategory(hiddenChannels).size(), 40 - movies.inCategory(hiddenMovies).size(),
@@ -235,7 +235,7 @@ private Q_SLOTS:
         account.lastChecked = QDateTime::currentDateTime().addDays(-lastCheckedDaysAgo);
         PlaylistPtr playlist = initPlaylist(account);
         if (skipAccountInfo)
-            storeAccount(playlist);
+            storeAccount(m_store->store(), playlist);
 
         const bool ran = awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = skipAccountInfo}));
 
@@ -293,7 +293,7 @@ private Q_SLOTS:
         account.password = m_fixture->password;
         account.tarnovelle = true;
         PlaylistPtr playlist = initPlaylist(account);
-        storeAccount(playlist);
+        storeAccount(m_store->store(), playlist);
 
         QVERIFY(!awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
         QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
@@ -313,7 +313,7 @@ private Q_SLOTS:
         account.lastUpdate = QDateTime::currentDateTime().addDays(-3);
         PlaylistPtr playlist = initPlaylist(account);
         playlist->channelCount = 7;
-        storeAccount(playlist);
+        storeAccount(m_store->store(), playlist);
 
         QVERIFY(awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
         QCOMPARE(playlist->channelCount, qint64(7));

@@ -77,13 +77,13 @@ QList<qint64> range(int from, int to)
     return ids;
 }
 
-QList<qint64> runQuery(const QString &table, const ItemQuery &query)
+QList<qint64> runQuery(CatalogStore &store, const QString &table, const ItemQuery &query)
 {
     if (table == QLatin1String("channels"))
-        return idsOf(awaitTask(queryChannelRows(query)));
+        return idsOf(awaitTask(store.queryChannelRows(query)));
     if (table == QLatin1String("vods"))
-        return idsOf(awaitTask(queryVodRows(query)));
-    return idsOf(awaitTask(querySeriesRows(query)));
+        return idsOf(awaitTask(store.queryVodRows(query)));
+    return idsOf(awaitTask(store.querySeriesRows(query)));
 }
 
 // Playlist "B": 3,000 items of each type in categories 1-3, positions shuffled against the
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, expected);
         const ItemQuery query{.listId = QStringLiteral("L"), .categoryId = categoryId, .search = search, .sort = sort,
                               .descending = descending, .limit = limit};
-        QCOMPARE(runQuery(table, query), expected);
+        QCOMPARE(runQuery(m_store->store(), table, query), expected);
         QCOMPARE(m_store->count("vods"), qint64(18));
     }
 
@@ -262,8 +262,8 @@ private Q_SLOTS:
             m_store->execute("INSERT INTO channels (list_id, stream_id, position, name, url, category_id, num,"
                              " epg_channel_id) VALUES ('M', ?, ?, ?, '', 10, ?, 'e')",
                              {id, id - 1, names[id - 1], id});
-        QCOMPARE(runQuery(QStringLiteral("channels"), {.listId = QStringLiteral("M"), .search = search}), expected);
-        QCOMPARE(runQuery(QStringLiteral("channels"), {.listId = QStringLiteral("M"), .categoryId = -1, .search = search}),
+        QCOMPARE(runQuery(m_store->store(), QStringLiteral("channels"), {.listId = QStringLiteral("M"), .search = search}), expected);
+        QCOMPARE(runQuery(m_store->store(), QStringLiteral("channels"), {.listId = QStringLiteral("M"), .categoryId = -1, .search = search}),
                  expected);
     }
 
@@ -295,7 +295,7 @@ private Q_SLOTS:
         for (const DbRow &row : m_store->query(perCategoryWindowStatement(ContentType::vods, query).toStdString(), params))
             expected << row["stream_id"].get<qint64>();
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(runQuery(QStringLiteral("vods"), query), expected);
+        QCOMPARE(runQuery(m_store->store(), QStringLiteral("vods"), query), expected);
     }
 
     // Rows the window statement may pick either way (positions tied across a category's n-th
@@ -329,7 +329,7 @@ private Q_SLOTS:
                              {id, id - 23, "More " + std::to_string(id)});
         for (const OptText &sort : {OptText(), OptText("Title")}) {
             const MovieRows rows
-                = awaitTask(queryVodRows({.listId = QStringLiteral("M"), .categoryId = -1, .sort = sort, .limit = limit}));
+                = awaitTask(m_store->store().queryVodRows({.listId = QStringLiteral("M"), .categoryId = -1, .sort = sort, .limit = limit}));
             QList<qint64> ids = idsOf(rows);
             std::sort(ids.begin(), ids.end());
             QCOMPARE(ids, expected);
@@ -354,7 +354,7 @@ private Q_SLOTS:
             for (const DbRow &row : m_store->query(std::string("SELECT stream_id FROM vods WHERE list_id = 'M' ORDER BY name ")
                                                    + (descending ? "DESC" : "ASC") + ", position"))
                 expected << row["stream_id"].get<qint64>();
-            QCOMPARE(runQuery(QStringLiteral("vods"), {.listId = QStringLiteral("M"), .categoryId = -1,
+            QCOMPARE(runQuery(m_store->store(), QStringLiteral("vods"), {.listId = QStringLiteral("M"), .categoryId = -1,
                                                        .sort = QStringLiteral("Title"), .descending = descending}),
                      expected);
         }
@@ -398,11 +398,11 @@ private Q_SLOTS:
                 expected << js(channelToJson(channelFromRow(row)));
         }
         if (table == QLatin1String("vods"))
-            got = mapsOf(awaitTask(queryVodRows(query)));
+            got = mapsOf(awaitTask(m_store->store().queryVodRows(query)));
         else if (table == QLatin1String("series"))
-            got = mapsOf(awaitTask(querySeriesRows(query)));
+            got = mapsOf(awaitTask(m_store->store().querySeriesRows(query)));
         else
-            got = mapsOf(awaitTask(queryChannelRows({.listId = QStringLiteral("B"), .categoryId = -1})));
+            got = mapsOf(awaitTask(m_store->store().queryChannelRows({.listId = QStringLiteral("B"), .categoryId = -1})));
         QCOMPARE(got.size(), *categoryId >= 0 ? kLargeCount / 3 : kLargeCount);
         QCOMPARE(got, expected);
     }
@@ -417,14 +417,14 @@ private Q_SLOTS:
             m_store->execute(std::string("UPDATE vods SET ") + second + " = 'not a number' WHERE list_id = 'B' AND position = 2600");
             QString error;
             try {
-                awaitTask(queryVodRows({.listId = QStringLiteral("B"), .categoryId = -1, .limit = kLargeCount}));
+                awaitTask(m_store->store().queryVodRows({.listId = QStringLiteral("B"), .categoryId = -1, .limit = kLargeCount}));
             } catch (const RecordReadError &e) {
                 error = QString::fromUtf8(e.what());
             }
             QCOMPARE(error, QStringLiteral("value of \"%1\" must be an integer").arg(QLatin1String(first)));
             m_store->execute("UPDATE vods SET tmdb = NULL, added = NULL WHERE list_id = 'B'");
         }
-        QCOMPARE(awaitTask(queryVodRows({.listId = QStringLiteral("B"), .categoryId = -1, .limit = kLargeCount})).size(),
+        QCOMPARE(awaitTask(m_store->store().queryVodRows({.listId = QStringLiteral("B"), .categoryId = -1, .limit = kLargeCount})).size(),
                  std::size_t(kLargeCount));
     }
 
@@ -452,7 +452,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         static const char *labels[] = {"channels", "movies", "TV series"};
         QStringList got;
-        for (const CategoryPtr &c : awaitTask(queryCategoryRows(listId, QLatin1String(labels[type]), ContentType(type))))
+        for (const CategoryPtr &c : awaitTask(m_store->store().queryCategoryRows(listId, QLatin1String(labels[type]), ContentType(type))))
             got << QStringLiteral("%1 %2 %3%4").arg(c->category_id).arg(c->category_name).arg(c->counter)
                        .arg(c->hidden ? QStringLiteral(" hidden") : QString());
         QCOMPARE(got, expected);
@@ -478,7 +478,7 @@ private Q_SLOTS:
     {
         FakeClock clock;
         m_store->execute("UPDATE account SET expiry = ?, status = 3 WHERE list_id = 'L'", {clock.nowSecs() + 60});
-        const std::vector<PlaylistPtr> playlists = awaitTask(loadAllPlaylists());
+        const std::vector<PlaylistPtr> playlists = awaitTask(m_store->store().loadAllPlaylists());
         QCOMPARE(playlists.size(), std::size_t(2));
         const Playlist &l = *playlists[0];
         QCOMPARE(l.account.list_id, QStringLiteral("L"));
@@ -490,7 +490,7 @@ private Q_SLOTS:
         QVERIFY(!l.movies && !l.movieCategories);
 
         m_store->execute("UPDATE vods_categories SET hidden = 1 WHERE list_id = 'L'");
-        QCOMPARE(awaitTask(countVisibleItems(QStringLiteral("L"), ContentType::vods)), qint64(0));
+        QCOMPARE(awaitTask(m_store->store().loadAllPlaylists()).front()->movieCount, qint64(0));
     }
 
 private:

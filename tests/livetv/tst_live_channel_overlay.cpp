@@ -75,6 +75,7 @@ class LiveChannelOverlayTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<TempStore> m_store;
     std::unique_ptr<LiveChannelOverlayState> m_overlay;
     std::vector<ChannelPtr> m_channels;
     std::shared_ptr<EpgTimeline> m_timeline;
@@ -134,7 +135,9 @@ private Q_SLOTS:
         all->category_name = QStringLiteral("All");
         m_wholeCategories = {favourites, all};
 
+        m_store = std::make_unique<TempStore>();
         LiveOverlayServices services;
+        services.store = &m_store->store();
         services.loadCategoriesOfType = [this](PlaylistPtr, bool visibleOnly, QString) -> QCoro::Task<CategoryList> {
             m_categoryReads << visibleOnly;
             CategoryList list;
@@ -155,6 +158,7 @@ private Q_SLOTS:
     {
         OptionMenuController::instance().close();
         m_overlay.reset();
+        m_store.reset();
         m_clock.reset();
     }
 
@@ -397,7 +401,6 @@ private Q_SLOTS:
     // The Favorites category hidden by the viewer is still the one the favourite goes to.
     void favouriteWithFavoritesHidden()
     {
-        TempStore store;
         m_wholeCategories.front()->hidden = true;
         m_playlist->preferences.forType(ContentType::channels).hc = {kFavouritesCategoryId};
         m_overlay->update(inputs(0, false));
@@ -586,6 +589,7 @@ private Q_SLOTS:
         ScreenContext context;
         context.keys = &keys;
         context.playlists = &loadedPlaylists();
+        context.store = &m_store->store();
         {
             LiveTvScreenState state(context, services);
             state.preview()->setWindowFullScreenOperation([](bool) {});

@@ -55,17 +55,17 @@ CategoryPtr category(const QString &listId, qint64 id, const QString &name, qint
 }
 
 // A playlist with one category of channels, written to the store.
-PlaylistPtr storedPlaylist(const QString &listId, qint64 categoryId, const QStringList &names)
+PlaylistPtr storedPlaylist(CatalogStore &store, const QString &listId, qint64 categoryId, const QStringList &names)
 {
     PlaylistPtr p = playlist(listId);
     std::vector<CatalogItemPtr> items;
     for (int i = 0; i < names.size(); ++i)
         items.push_back(channel(listId, categoryId * 100 + i, names[i], categoryId));
-    awaitTask(saveAccount({.playlist = p}));
-    awaitTask(saveCategories({.categories = {category(listId, categoryId, "Category " + listId, names.size())},
+    awaitTask(store.saveAccount({.playlist = p}));
+    awaitTask(store.saveCategories({.categories = {category(listId, categoryId, "Category " + listId, names.size())},
                               .playlist = p,
                               .type = ContentType::channels}));
-    awaitTask(saveCatalogItems({.type = ContentType::channels, .items = items, .playlist = p}));
+    awaitTask(store.saveCatalogItems({.type = ContentType::channels, .items = items, .playlist = p}));
     p->channelCount = names.size();
     return p;
 }
@@ -135,8 +135,8 @@ private Q_SLOTS:
     void searchesEveryPlaylist()
     {
         testsupport::TempStore store;
-        loadedPlaylists().replace({storedPlaylist("p1", 10, {"NEWS 24", "Channel 10", "Sports", "Kids_TV"}),
-                                   storedPlaylist("p2", 20, {"World News", "Channel 2", "100% Music", "KidsXTV"})});
+        loadedPlaylists().replace({storedPlaylist(store.store(), "p1", 10, {"NEWS 24", "Channel 10", "Sports", "Kids_TV"}),
+                                   storedPlaylist(store.store(), "p2", 20, {"World News", "Channel 2", "100% Music", "KidsXTV"})});
         SearchFixture f(&store.store());
         QSignalSpy jumps(f.panel.get(), &LiveSearchPanelState::jumpRequested);
         f.panel->scheduleLiveSearch("ne");
@@ -167,8 +167,8 @@ private Q_SLOTS:
     void newestSearchWins()
     {
         testsupport::TempStore store;
-        loadedPlaylists().replace({storedPlaylist("p1", 10, {"Alpha One", "Beta One"}),
-                                   storedPlaylist("p2", 20, {"Alpha Two", "Beta Two"})});
+        loadedPlaylists().replace({storedPlaylist(store.store(), "p1", 10, {"Alpha One", "Beta One"}),
+                                   storedPlaylist(store.store(), "p2", 20, {"Alpha Two", "Beta Two"})});
         SearchFixture f(&store.store());
         for (const char *text : {"alpha", "beta"})
             f.gates.insert(text, std::make_shared<bool>(false));
@@ -219,7 +219,7 @@ private Q_SLOTS:
     void keys()
     {
         testsupport::TempStore store;
-        loadedPlaylists().replace({storedPlaylist("p1", 10, {"Film 1", "Film 2", "Film 3"})});
+        loadedPlaylists().replace({storedPlaylist(store.store(), "p1", 10, {"Film 1", "Film 2", "Film 3"})});
         SearchFixture f(&store.store());
         QVERIFY(f.press(KeySlot::Down));   // no results: the field keeps the focus
         QCOMPARE(f.panel->highlighted(), -2);

@@ -95,12 +95,12 @@ private Q_SLOTS:
         Account account = initAccount(QStringLiteral("E2E"));
         account.status = AccountStatus::OK;
         PlaylistPtr playlist = initPlaylist(account);
-        testsupport::awaitTask(saveAccount({.playlist = playlist}));
+        testsupport::awaitTask(store.store().saveAccount({.playlist = playlist}));
         auto films = std::make_shared<Category>();
         films->list_id = account.list_id;
         films->category_id = 1;
         films->category_name = QStringLiteral("Films");
-        testsupport::awaitTask(saveCategories({.categories = {films}, .playlist = playlist, .type = ContentType::vods}));
+        testsupport::awaitTask(store.store().saveCategories({.categories = {films}, .playlist = playlist, .type = ContentType::vods}));
         auto movie = std::make_shared<Movie>(account.list_id, 8, QStringLiteral("The Test Picture"),
                                              media.baseUrl() + QStringLiteral("/movie/u/p/8.mkv"), std::nullopt, 1, 0);
         const std::vector<MoviePtr> movies{movie};

@@ -86,12 +86,12 @@ private Q_SLOTS:
                                              media.baseUrl() + QStringLiteral("/movie/u/p/5.mkv"), std::nullopt, 1, 0);
         movie->continueToWatch = 0.42;
         movie->releaseDate = QStringLiteral("2019-05-03");
-        testsupport::awaitTask(saveAccount({.playlist = playlist}));
+        testsupport::awaitTask(store.store().saveAccount({.playlist = playlist}));
         auto category = std::make_shared<Category>();
         category->list_id = QStringLiteral("L1");
         category->category_id = 1;
         category->category_name = QStringLiteral("Films");
-        testsupport::awaitTask(saveCategories({.categories = {category}, .playlist = playlist, .type = ContentType::vods}));
+        testsupport::awaitTask(store.store().saveCategories({.categories = {category}, .playlist = playlist, .type = ContentType::vods}));
         const std::vector<MoviePtr> stored{movie};
         testsupport::awaitTask(saveCatalogItemsOf(store.store(), stored, playlist));
         QCOMPARE(store.count("vods"), 1);

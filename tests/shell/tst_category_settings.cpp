@@ -1,8 +1,8 @@
+#include "support/fake_catalog_store.h"
 #include "support/global_state.h"
 #include "support/screen_harness.h"
 #include "support/test_registry.h"
 
-#include "catalog/catalog_store_writes.h"
 #include "shell/category_settings_screen_state.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
@@ -24,6 +24,17 @@ CategoryPtr category(qint64 id, const QString &name)
     c->counter = 3;
     return c;
 }
+
+// A store that writes down the hidden flags it is asked to store.
+struct HiddenFlagStore : testsupport::FakeCatalogStore {
+    HiddenFlagStore(CatalogStore &real, QStringList &writes) : FakeCatalogStore(real), writes(writes) {}
+    QCoro::Task<void> updateCategoryHidden(UpdateCategoryHiddenArgs a) override
+    {
+        writes << QString("%1 %2 %3").arg(a.listId, tableWord(a.type)).arg(a.flag) + (a.categoryId ? " one" : "");
+        co_return;
+    }
+    QStringList &writes;
+};
 
 // A playlist with three live categories, the store's hidden flags and a record of saves.
 struct Fixture {
@@ -56,10 +67,7 @@ struct Fixture {
                 prefs.hc.erase(std::remove(prefs.hc.begin(), prefs.hc.end(), c->category_id), prefs.hc.end());
             co_await prefs.onChanged();
         };
-        updateCategoryHidden = [this](UpdateCategoryHiddenArgs a) -> QCoro::Task<void> {
-            storeWrites << QString("%1 %2 %3").arg(a.listId, tableWord(a.type)).arg(a.flag) + (a.categoryId ? " one" : "");
-            co_return;
-        };
+        harness.store = &store;
         nav.push("/settings");
         nav.push("/settings/categories", {{"playlist", routeValue(p)}});
         state = std::make_unique<CategorySettingsScreenState>(harness.context(), services);
@@ -89,6 +97,8 @@ struct Fixture {
     int saves = 0;
     QStringList words;
     QStringList storeWrites;
+    testsupport::UnopenedStore unopened;
+    HiddenFlagStore store{unopened, storeWrites};
     CategorySettingsServices services;
     testsupport::ScreenHarness harness;
     Navigator &nav = harness.navigator;

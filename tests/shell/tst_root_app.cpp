@@ -118,18 +118,18 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(8192, 'x')) > 0);
         file.close();
         StartupServices services;
-        services.openCatalogStore = [path] { return openCatalogStoreAt(path); };
+        SqliteCatalogStore damaged(path);
+        services.openCatalogStore = [&damaged] { return damaged.open(); };
         testsupport::HookRecorder hooks;
         RootAppState root(m_store, services);
         QCoro::waitFor(root.runStartup());
         QVERIFY(root.started());
-        QVERIFY(catalogDatabase);
+        QVERIFY(damaged.isOpen());
         QCOMPARE(hooks.messages.size(), 1);
         QCOMPARE(hooks.messages.first().title, std::optional(QStringLiteral("The database was damaged")));
         const QString keptAs = m_dir.filePath(QStringLiteral("damaged/tarnovelle.damaged-20260310-120000.db"));
         QVERIFY(hooks.messages.first().message.value_or(QString()).contains(keptAs));
         QVERIFY(QFileInfo::exists(keptAs));
-        catalogDatabase.reset();
     }
 
     void storeThatCannotOpenIsReported()

@@ -44,7 +44,9 @@ QStringList titles(const SettingsPanelState &column)
 
 // A root with the settings screens registered and the settings page open.
 struct Fixture {
-    explicit Fixture(std::vector<PlaylistPtr> list, SettingsServices services = {})
+    // `store`: the one the screens are handed; by default one never opened.
+    explicit Fixture(std::vector<PlaylistPtr> list, SettingsServices services = {}, CatalogStore *store = nullptr)
+        : root(store ? *store : unopened, StartupServices{})
     {
         loadedPlaylists().replace(list);
         registerSettingsScreens(root, std::move(services));
@@ -55,8 +57,8 @@ struct Fixture {
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(root.pageKeys()->send(slot, step)); }
     QString top() const { return const_cast<RootAppState &>(root).navigator()->currentPage()->routeName(); }
 
-    testsupport::UnopenedStore store;
-    RootAppState root{store, StartupServices{}};
+    testsupport::UnopenedStore unopened;
+    RootAppState root;
 };
 
 OptionMenuController &menu() { return OptionMenuController::instance(); }
@@ -307,15 +309,19 @@ private Q_SLOTS:
     void failedDeleteIsReported()
     {
         testsupport::HookRecorder hooks;
-        Fixture f({playlist("a"), playlist("b")});
-        auto saved = deletePlaylistRows;
-        // As the store does: the failure arrives after a wait.
-        deletePlaylistRows = [](DeletePlaylistRowsArgs) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-            throw std::runtime_error("disk I/O error");
+        struct FailingDelete : testsupport::FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            // As the store does: the failure arrives after a wait.
+            QCoro::Task<void> deletePlaylistRows(DeletePlaylistRowsArgs) override
+            {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                throw std::runtime_error("disk I/O error");
+            }
         };
+        testsupport::UnopenedStore unopened;
+        FailingDelete store(unopened);
+        Fixture f({playlist("a"), playlist("b")}, {}, &store);
         f.screen().deletePlaylist(f.root.playlists()[0]);
-        deletePlaylistRows = saved;
         QTRY_COMPARE(hooks.messages.size(), 1);
         QCOMPARE(hooks.messages[0].title, std::optional<QString>("The playlist could not be deleted"));
         QVERIFY(!hooks.messages[0].onConfirm);
@@ -325,16 +331,26 @@ private Q_SLOTS:
     {
         QList<std::pair<QString, bool>> favouriteWrites;
         QList<QString> progressWrites;
-        auto savedFavourite = updateFavoriteFlag;
-        auto savedProgress = updateContinueWatching;
-        updateFavoriteFlag = [&](UpdateFavoriteFlagArgs a) -> QCoro::Task<void> {
-            favouriteWrites << std::pair(QString(tableWord(a.type)), a.flag || a.streamId.has_value());
-            co_return;
+        struct RecordingStore : testsupport::FakeCatalogStore {
+            RecordingStore(CatalogStore &real, QList<std::pair<QString, bool>> &favourites, QList<QString> &progress)
+                : FakeCatalogStore(real), favourites(favourites), progress(progress)
+            {
+            }
+            QCoro::Task<void> updateFavoriteFlag(UpdateFavoriteFlagArgs a) override
+            {
+                favourites << std::pair(QString(tableWord(a.type)), a.flag || a.streamId.has_value());
+                co_return;
+            }
+            QCoro::Task<void> updateContinueWatching(UpdateContinueWatchingArgs a) override
+            {
+                progress << QString(tableWord(a.type));
+                co_return;
+            }
+            QList<std::pair<QString, bool>> &favourites;
+            QList<QString> &progress;
         };
-        updateContinueWatching = [&](UpdateContinueWatchingArgs a) -> QCoro::Task<void> {
-            progressWrites << QString(tableWord(a.type));
-            co_return;
-        };
+        testsupport::UnopenedStore unopened;
+        RecordingStore store(unopened, favouriteWrites, progressWrites);
         PlaylistPtr p = playlist("a");
         p->channels.emplace();
         p->channelCategories.emplace();   // loaded, empty
@@ -363,7 +379,7 @@ private Q_SLOTS:
             co_return;
         };
         testsupport::HookRecorder hooks;
-        Fixture f({p});
+        Fixture f({p}, {}, &store);
         f.screen().clearFavourites(p);
         QVERIFY(!movie->favorite && !series->favorite);
         QCOMPARE(favourites->counter, 0);
@@ -380,8 +396,6 @@ private Q_SLOTS:
         QCOMPARE(watching->counter, 0);
         QVERIFY(p->preferences.s.cw.empty());
         QTRY_COMPARE(progressWrites, (QStringList{"vods", "series"}));
-        updateFavoriteFlag = savedFavourite;
-        updateContinueWatching = savedProgress;
     }
 
     void refreshing()

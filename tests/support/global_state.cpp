@@ -1,13 +1,9 @@
 #include "support/global_state.h"
 
-#include "catalog/catalog_store.h"
-#include "catalog/catalog_store_writes.h"
-#include "catalog/epg_store.h"
 #include "catalog/epg_timeline.h"
 #include "catalog/loaded_playlists.h"
 #include "catalog/playlist.h"
 #include "catalog/settings.h"
-#include "catalog/store_queries.h"
 #include "core/app_hooks.h"
 
 #include <vector>
@@ -39,25 +35,6 @@ void resetGlobalState()
     unreadableAccountRows().clear();
     globalSettings() = Settings{};
     noEpgChannelIds().clear();
-
-    saveAccount = &defaultSaveAccount;
-    saveCatalogItems = &defaultSaveCatalogItems;
-    saveCategories = &defaultSaveCategories;
-    updateFavoriteFlag = &defaultUpdateFavoriteFlag;
-    updateCategoryHidden = &defaultUpdateCategoryHidden;
-    updateContinueWatching = &defaultUpdateContinueWatching;
-    deletePlaylistRows = &defaultDeletePlaylistRows;
-    queryChannelRows = &defaultQueryChannelRows;
-    queryVodRows = &defaultQueryVodRows;
-    querySeriesRows = &defaultQuerySeriesRows;
-    queryCategoryRows = &defaultQueryCategoryRows;
-    loadAllPlaylists = &defaultLoadAllPlaylists;
-    saveEpgProgrammes = &defaultSaveEpgProgrammes;
-    queryEpgProgrammes = &defaultQueryEpgProgrammes;
-    purgeOldEpg = &defaultPurgeOldEpg;
-    openCatalogStore = &defaultOpenCatalogStore;
-    tablesWereRebuilt = &defaultTablesWereRebuilt;
-
     for (const std::function<void()> &reset : areaResets())
         reset();
 }

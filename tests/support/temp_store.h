@@ -32,14 +32,14 @@ public:
 
     void open() { awaitTask(m_store.open()); }
     // Closes the connection (its worker thread ends), as at the end of a run.
-    void close() { tarnovelle::catalogDatabase.reset(); }
+    void close() { m_store.close(); }
     void reopen()
     {
         close();
         open();
     }
 
-    tarnovelle::CatalogDatabase &db() { return *tarnovelle::catalogDatabase; }
+    tarnovelle::CatalogDatabase &db() { return *m_store.connection(); }
 
     tarnovelle::DbRows query(const std::string &sql, tarnovelle::DbParams params = {})
     {

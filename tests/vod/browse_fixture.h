@@ -31,7 +31,7 @@ struct CategorySpec {
 // A playlist with these movie (or series) categories written into the real store. Category
 // ids are 100, 101, ...; item stream ids are category id x 1000 + position.
 // `adjust` may change each item before it is stored (a poster address, progress, a favourite).
-inline PlaylistPtr storedPlaylist(const QString &listId, const std::vector<CategorySpec> &specs, bool series = false,
+inline PlaylistPtr storedPlaylist(CatalogStore &store, const QString &listId, const std::vector<CategorySpec> &specs, bool series = false,
                                   const std::function<void(CatalogItem &)> &adjust = {})
 {
     Account account = initAccount(listId);
@@ -65,9 +65,9 @@ inline PlaylistPtr storedPlaylist(const QString &listId, const std::vector<Categ
         }
     }
     const ContentType type = series ? ContentType::series : ContentType::vods;
-    testsupport::awaitTask(saveAccount({.playlist = playlist}));
-    testsupport::awaitTask(saveCategories({.categories = categories, .playlist = playlist, .type = type}));
-    testsupport::awaitTask(saveCatalogItems({.type = type, .items = items, .playlist = playlist}));
+    testsupport::awaitTask(store.saveAccount({.playlist = playlist}));
+    testsupport::awaitTask(store.saveCategories({.categories = categories, .playlist = playlist, .type = type}));
+    testsupport::awaitTask(store.saveCatalogItems({.type = type, .items = items, .playlist = playlist}));
     if (series)
         playlist->seriesCount = qint64(items.size());
     else
