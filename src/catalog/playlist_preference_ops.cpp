@@ -54,23 +54,13 @@ int countEntries(const ContentPreferences &preferences)
 UpdateFavoriteFlagArgs favouriteFlag(const QString &listId, ContentType type, bool flag,
                                     std::optional<qint64> streamId = std::nullopt)
 {
-    UpdateFavoriteFlagArgs args;
-    args.listId = listId;
-    args.type = type;
-    args.flag = flag;
-    args.streamId = streamId;
-    return args;
+    return {.listId = listId, .type = type, .flag = flag, .streamId = streamId};
 }
 
 UpdateCategoryHiddenArgs hiddenFlag(const QString &listId, ContentType type, bool flag,
                                     std::optional<qint64> categoryId = std::nullopt)
 {
-    UpdateCategoryHiddenArgs args;
-    args.listId = listId;
-    args.type = type;
-    args.flag = flag;
-    args.categoryId = categoryId;
-    return args;
+    return {.listId = listId, .type = type, .flag = flag, .categoryId = categoryId};
 }
 
 UpdateContinueWatchingArgs watchProgress(const QString &listId, ContentType type, double progress,
@@ -78,14 +68,8 @@ UpdateContinueWatchingArgs watchProgress(const QString &listId, ContentType type
                                          std::optional<qint64> season = std::nullopt,
                                          std::optional<qint64> episode = std::nullopt)
 {
-    UpdateContinueWatchingArgs args;
-    args.listId = listId;
-    args.type = type;
-    args.progress = progress;
-    args.streamId = streamId;
-    args.season = season;
-    args.episode = episode;
-    return args;
+    return {.listId = listId, .type = type, .progress = progress, .streamId = streamId, .season = season,
+            .episode = episode};
 }
 
 // The store's favourite and hidden flags of one type as the preferences hold them: every flag

@@ -37,40 +37,35 @@ void startSettingsSave()
     }
 }
 
-// The store side of clearing favourites for one content type; runs on after the screen went.
-QCoro::Task<void> clearStoredFavourites(CatalogStore &store, PlaylistPtr playlist, ContentType type)
-{
-    ContentPreferences &preferences = playlist->preferences.forType(type);
-    preferences.fs.clear();
-    try {
-        if (preferences.onChanged) {
-            auto saving = preferences.onChanged();
-            co_await std::move(saving);
-        }
-        auto writing = store.updateFavoriteFlag({.listId = preferences.list_id,
-                                           .type = contentTypeFromWord(preferences.type).value_or(type),
-                                           .flag = false});
-        co_await std::move(writing);
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "clearing favourites in the store failed:" << e.what();
-    }
-}
+enum class StoredMarks { Favourites, WatchProgress };
 
-QCoro::Task<void> clearStoredProgress(CatalogStore &store, PlaylistPtr playlist, ContentType type)
+// The store side of clearing favourites or watch progress for one content type; runs on after
+// the screen went.
+QCoro::Task<void> clearStoredMarks(CatalogStore &store, PlaylistPtr playlist, ContentType type, StoredMarks marks)
 {
     ContentPreferences &preferences = playlist->preferences.forType(type);
-    preferences.cw = WatchProgressEntries();
+    const bool favourites = marks == StoredMarks::Favourites;
+    if (favourites)
+        preferences.fs.clear();
+    else
+        preferences.cw = WatchProgressEntries();
     try {
         if (preferences.onChanged) {
             auto saving = preferences.onChanged();
             co_await std::move(saving);
         }
-        auto writing = store.updateContinueWatching({.listId = preferences.list_id,
-                                               .type = contentTypeFromWord(preferences.type).value_or(type),
-                                               .progress = 0});
-        co_await std::move(writing);
+        const QString listId = preferences.list_id;
+        const ContentType storedType = contentTypeFromWord(preferences.type).value_or(type);
+        if (favourites) {
+            UpdateFavoriteFlagArgs args{.listId = listId, .type = storedType, .flag = false};
+            co_await store.updateFavoriteFlag(std::move(args));
+        } else {
+            UpdateContinueWatchingArgs args{.listId = listId, .type = storedType, .progress = 0};
+            co_await store.updateContinueWatching(std::move(args));
+        }
     } catch (const std::exception &e) {
-        qCWarning(lcShell) << "clearing watch progress in the store failed:" << e.what();
+        qCWarning(lcShell) << (favourites ? "clearing favourites" : "clearing watch progress")
+                           << "in the store failed:" << e.what();
     }
 }
 
@@ -409,7 +404,7 @@ QCoro::Task<void> SettingsScreenState::refreshPlaylistFromSettings(PlaylistPtr p
 void SettingsScreenState::clearFavourites(PlaylistPtr p)
 {
     for (ContentType type : {ContentType::channels, ContentType::vods, ContentType::series})
-        clearStoredFavourites(store(), p, type);
+        clearStoredMarks(store(), p, type, StoredMarks::Favourites);
     auto clearItems = [](auto &items) {
         if (items)
             for (auto &item : *items)
@@ -426,8 +421,8 @@ void SettingsScreenState::clearFavourites(PlaylistPtr p)
 
 void SettingsScreenState::clearContinueWatching(PlaylistPtr p)
 {
-    clearStoredProgress(store(), p, ContentType::vods);
-    clearStoredProgress(store(), p, ContentType::series);
+    clearStoredMarks(store(), p, ContentType::vods, StoredMarks::WatchProgress);
+    clearStoredMarks(store(), p, ContentType::series, StoredMarks::WatchProgress);
     if (p->movies)
         for (const MoviePtr &movie : *p->movies)
             if (movie)

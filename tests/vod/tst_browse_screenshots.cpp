@@ -84,7 +84,7 @@ private Q_SLOTS:
             if (i % 6 == 1)
                 item.favorite = true;
         };
-        PlaylistPtr p = storedPlaylist(store.store(), store.store(), "p1", {{"Action", 14}, {"Drama", 4}, {"Comedy", 9}, {"Science fiction", 30}},
+        PlaylistPtr p = storedPlaylist(store.store(), "p1", {{"Action", 14}, {"Drama", 4}, {"Comedy", 9}, {"Science fiction", 30}},
                                        false, adjust);
         for (int streamId : {100001, 101001})
             p->preferences.m.fs.push_back(streamId);

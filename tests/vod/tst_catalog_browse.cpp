@@ -35,10 +35,10 @@ CategoryPtr categoryWithId(const CatalogBrowseScreenState &s, qint64 id)
 }
 
 // A category the viewer hid, in the preferences and in the store, as after a synchronisation.
-void hideStoredCategory(const PlaylistPtr &p, qint64 id)
+void hideStoredCategory(CatalogStore &store, const PlaylistPtr &p, qint64 id)
 {
     p->preferences.m.hc.push_back(id);
-    testsupport::awaitTask(store.store().updateCategoryHidden({.listId = p->account.list_id, .type = ContentType::vods, .flag = true,
+    testsupport::awaitTask(store.updateCategoryHidden({.listId = p->account.list_id, .type = ContentType::vods, .flag = true,
                                                  .categoryId = id}));
 }
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void firstStartOpensFirstPlaylistWithMovies()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {}), storedPlaylist(store.store(), store.store(), "p2", {{"Action", 3}, {"Drama", 2}})});
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {}), storedPlaylist(store.store(), "p2", {{"Action", 3}, {"Drama", 2}})});
         CatalogBrowseScreenState &s = f.open();
         QCOMPARE(s.playlist()->account.list_id, QString("p2"));
         QCOMPARE(s.selectedCategory()->category_name, QString("Action"));
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         testsupport::RecordedWakeLock wakeLock;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Action", 3}})});
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 3}})});
         f.open();
         QCOMPARE(wakeLock.calls, QList<bool>{false});
         f.root.navigator()->push(QStringLiteral("/movie/play"));
@@ -153,10 +153,10 @@ private Q_SLOTS:
         QFETCH(QString, playlist);
         QFETCH(QString, category);
         testsupport::TempStore store;
-        PlaylistPtr p3 = storedPlaylist(store.store(), store.store(), "p3", {{"Hidden", 4}});
-        hideStoredCategory(p3, 100);
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Classics", 2}}),
-                         storedPlaylist(store.store(), store.store(), "p2", {{"Action", 3}, {"Drama", 2}, {"Comedy", 4}}), p3});
+        PlaylistPtr p3 = storedPlaylist(store.store(), "p3", {{"Hidden", 4}});
+        hideStoredCategory(store.store(), p3, 100);
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Classics", 2}}),
+                         storedPlaylist(store.store(), "p2", {{"Action", 3}, {"Drama", 2}, {"Comedy", 4}}), p3});
         if (!remembered.isEmpty())
             globalSettings().movieLastOpened = LastOpened{remembered, rememberedCategory, std::nullopt};
         QVariantMap arguments;
@@ -170,9 +170,9 @@ private Q_SLOTS:
     void noPlaylistWithMoviesLeavesForSettings()
     {
         testsupport::TempStore store;
-        PlaylistPtr hidden = storedPlaylist(store.store(), store.store(), "p1", {{"Only", 2}});
-        hideStoredCategory(hidden, 100);
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p0", {}), hidden});
+        PlaylistPtr hidden = storedPlaylist(store.store(), "p1", {{"Only", 2}});
+        hideStoredCategory(store.store(), hidden, 100);
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p0", {}), hidden});
         f.root.navigator()->push("/movie");
         testsupport::awaitTask(f.screen().openFirst());
         QCOMPARE(f.top(), QString("/settings"));
@@ -183,7 +183,7 @@ private Q_SLOTS:
     void sortOrder()
     {
         testsupport::TempStore store;
-        PlaylistPtr p = storedPlaylist(store.store(), store.store(), "p1", {{"Mixed", 3}});
+        PlaylistPtr p = storedPlaylist(store.store(), "p1", {{"Mixed", 3}});
         p->preferences.m.ss = QStringLiteral("Rating");
         BrowseFixture f(store.store(), {p});
         CatalogBrowseScreenState &s = f.open();
@@ -227,12 +227,12 @@ private Q_SLOTS:
         QCOMPARE(CatalogBrowseScreenState::columnsForWidth(1280, 200), 7);
         testsupport::TempStore store;
         {
-            BrowseFixture narrow(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Action", 23}})}, {}, 60);
+            BrowseFixture narrow(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 23}})}, {}, 60);
             CatalogBrowseScreenState &s = narrow.open();
             QCOMPARE(s.columnCount(), 1);
             QCOMPARE(s.rowCount(), 23);
         }
-        BrowseFixture wide(store.store(), {storedPlaylist(store.store(), store.store(), "p2", {{"Action", 23}})}, {}, 2400);
+        BrowseFixture wide(store.store(), {storedPlaylist(store.store(), "p2", {{"Action", 23}})}, {}, 2400);
         CatalogBrowseScreenState &s = wide.open();
         QCOMPARE(s.columnCount(), 10);
         QCOMPARE(s.rowCount(), 3);
@@ -246,7 +246,7 @@ private Q_SLOTS:
     void gridKeys()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Action", 23}})}, {}, fiveColumns);
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 23}})}, {}, fiveColumns);
         CatalogBrowseScreenState &s = f.open();
         QCOMPARE(s.columnCount(), 5);
         QCOMPARE(s.rowCount(), 5);
@@ -302,7 +302,7 @@ private Q_SLOTS:
     void allViewKeys()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Small", 4}, {"Big", 12}, {"Five", 5}})}, {}, sixColumns);
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Small", 4}, {"Big", 12}, {"Five", 5}})}, {}, sixColumns);
         globalSettings().movieLastOpened = LastOpened{"p1", kAllCategoryId, std::nullopt};
         CatalogBrowseScreenState &s = f.open();
         QVERIFY(s.allView());
@@ -345,7 +345,7 @@ private Q_SLOTS:
     void sideMenuByKeys()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Action", 3}})});
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 3}})});
         CatalogBrowseScreenState &s = f.open();
         f.press(KeySlot::Up);
         f.press(KeySlot::Left);
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QFETCH(QString, focusAfter);
         QFETCH(QString, selectedAfter);
         testsupport::TempStore store;
-        PlaylistPtr p = storedPlaylist(store.store(), store.store(), "p1", {{"Action", 8}});
+        PlaylistPtr p = storedPlaylist(store.store(), "p1", {{"Action", 8}});
         for (int i : favourites)
             p->preferences.m.fs.push_back(100000 + i);
         for (int i : favourites)   // the store's rows carry the flag, as after a synchronisation
@@ -419,7 +419,7 @@ private Q_SLOTS:
     void dropWatchMarkInRealCategory()
     {
         testsupport::TempStore store;
-        PlaylistPtr p = storedPlaylist(store.store(), store.store(), "p1", {{"Action", 3}});
+        PlaylistPtr p = storedPlaylist(store.store(), "p1", {{"Action", 3}});
         BrowseFixture f(store.store(), {p});
         CatalogBrowseScreenState &s = f.open();
         QVERIFY(!menu().isOpen());
@@ -442,7 +442,7 @@ private Q_SLOTS:
     void hideCategory()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Action", 3}, {"Drama", 2}, {"Comedy", 4}})});
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 3}, {"Drama", 2}, {"Comedy", 4}})});
         CatalogBrowseScreenState &s = f.open();
         f.press(KeySlot::Right);
         f.press(KeySlot::LongSelect);
@@ -466,7 +466,7 @@ private Q_SLOTS:
     void hiddenPseudoCategoriesStillPassed()
     {
         testsupport::TempStore store;
-        PlaylistPtr p = storedPlaylist(store.store(), store.store(), "p1", {{"Action", 3}});
+        PlaylistPtr p = storedPlaylist(store.store(), "p1", {{"Action", 3}});
         p->preferences.m.hc = {kFavouritesCategoryId, kContinueWatchingCategoryId};
         BrowseFixture f(store.store(), {p});
         CatalogBrowseScreenState &s = f.open();
@@ -490,7 +490,7 @@ private Q_SLOTS:
     void seriesPage()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Shows", 2}}, true)});
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Shows", 2}}, true)});
         CatalogBrowseScreenState &s = f.open("/series");
         QVERIFY(s.series());
         QCOMPARE(s.items().size(), std::size_t(2));
@@ -510,7 +510,7 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         GatedQueries gate;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Action", 3}, {"Drama", 2}}), storedPlaylist(store.store(), store.store(), "p2", {{"Comedy", 4}})},
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 3}, {"Drama", 2}}), storedPlaylist(store.store(), "p2", {{"Comedy", 4}})},
                         gate.services(store.store()));
         f.root.navigator()->push("/movie");
         CatalogBrowseScreenState &s = f.screen();
@@ -545,7 +545,7 @@ private Q_SLOTS:
     void pickersByKeys()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Action", 3}, {"Drama", 2}}), storedPlaylist(store.store(), store.store(), "p2", {{"Comedy", 4}})});
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 3}, {"Drama", 2}}), storedPlaylist(store.store(), "p2", {{"Comedy", 4}})});
         CatalogBrowseScreenState &s = f.open();
         f.press(KeySlot::Up);
         f.press(KeySlot::Select);

@@ -86,7 +86,7 @@ private Q_SLOTS:
     void searchRuns()
     {
         testsupport::TempStore store;
-        PanelFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"matrix", 2}, {"Other", 1}}), storedPlaylist(store.store(), store.store(), "p2", {{"Matrix", 2}})});
+        PanelFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"matrix", 2}, {"Other", 1}}), storedPlaylist(store.store(), "p2", {{"Matrix", 2}})});
         f.panel->queryTextChanged("ma");
         f.panel->queryTextChanged("MAT");
         QTRY_COMPARE(f.resultNames().size(), 4);
@@ -104,7 +104,7 @@ private Q_SLOTS:
     void newestSearchWins()
     {
         testsupport::TempStore store;
-        PanelFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Alpha", 2}, {"Beta", 1}})});
+        PanelFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Alpha", 2}, {"Beta", 1}})});
         f.searchGate = std::make_shared<bool>(false);
         auto slow = f.searchGate;
         f.panel->runCatalogSearch(QString("alpha"));
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void keys()
     {
         testsupport::TempStore store;
-        PanelFixture f(store.store(), {storedPlaylist(store.store(), store.store(), "p1", {{"Film", 3}})});
+        PanelFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Film", 3}})});
         QVERIFY(f.press(KeySlot::Down));   // no results: the field keeps the focus
         QTRY_COMPARE(f.panel->selectedPosition(), -1);
         f.search("film");
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void preview()
     {
         testsupport::TempStore store;
-        PlaylistPtr p = storedPlaylist(store.store(), store.store(), "p1", {{"Heist", 2}});
+        PlaylistPtr p = storedPlaylist(store.store(), "p1", {{"Heist", 2}});
         PanelFixture f(store.store(), {p});
         TmdbSearchResult first;
         first.overview = QStringLiteral("A thief who steals secrets.");
