@@ -12,8 +12,10 @@ inline constexpr int kReadingCacheKiB = 32768;
 // holds pages that are not read again and only adds to the download's own memory.
 inline constexpr int kWritingCacheKiB = 2048;
 
-// Sets the open store's page cache to `kib` KiB; shrinking it gives the pages beyond it back
-// at once. Without an open store there is nothing to do.
-QCoro::Task<void> setStoreCacheSize(int kib);
+class CatalogStore;
+
+// Sets the open SQLite store's page cache to `kib` KiB; shrinking it gives the pages beyond it
+// back at once. Without an open SQLite store there is nothing to do.
+QCoro::Task<void> setStoreCacheSize(CatalogStore &store, int kib);
 
 } // namespace tarnovelle
