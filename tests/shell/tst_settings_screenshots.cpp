@@ -1,3 +1,4 @@
+#include "support/fake_clock.h"
 #include "support/fake_catalog_store.h"
 #include "support/screenshot.h"
 #include "support/screen_harness.h"
@@ -138,6 +139,10 @@ private Q_SLOTS:
     // takes the typing and is the one framed item; down gives the keys back to the rows.
     void categoryPickerByKeys()
     {
+        // The key host takes a second press of a key inside its repeat interval for the held
+        // key's repeat: its clock is moved past the interval between single presses.
+        testsupport::FakeClock clock;
+        const auto singlePressesApart = [&clock] { clock.advanceMs(1000); };
         int chosen = 0;
         const CategoryList list = categories();
         CategoryPickerState picker(false, list);
@@ -182,7 +187,7 @@ private Q_SLOTS:
         QTRY_VERIFY(scene.window().activeFocusItem());
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(&scene.window(), Qt::Key_Up);
-            QTest::qWait(120);   // single presses, not a held key
+            singlePressesApart();
         }
         QCOMPARE(picker.keyRow(), -1);
         QVERIFY(picker.filterFocused());
@@ -197,11 +202,12 @@ private Q_SLOTS:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         // Down leaves the field for the first row, and the keys go on reaching the page.
+        singlePressesApart();
         QTest::keyClick(&scene.window(), Qt::Key_Down);
         QCOMPARE(picker.keyRow(), 0);
         QTRY_VERIFY(scene.window().activeFocusItem()
                     && !scene.window().activeFocusItem()->inherits("QQuickTextInput"));
-        QTest::qWait(120);
+        singlePressesApart();
         QTest::keyClick(&scene.window(), Qt::Key_Down);
         QCOMPARE(picker.keyRow(), 1);
         QTest::keyClick(&scene.window(), 'x');
