@@ -32,16 +32,7 @@ private Q_SLOTS:
         const QByteArray &log = app.log();
         const auto trail = [&app] { return app.trail(); };
         // The whole console beside the pictures when the tour stops.
-        const auto keepLog = qScopeGuard([&log, &panel] {
-            if (QTest::currentTestFailed()) {
-                QFile file(screenshotDirectory() + QStringLiteral("/tour_keys.log"));
-                if (file.open(QIODevice::WriteOnly)) {
-                    file.write(log);
-                    for (const RecordedRequest &request : panel.fixture().panel().requests())
-                        file.write("panel request: " + request.path.toUtf8() + " " + request.body.left(200) + "\n");
-                }
-            }
-        });
+        const auto keepLog = qScopeGuard([&app] { app.keepConsoleIfFailed(QStringLiteral("tour_keys.log")); });
         qsizetype mark = 0;
         // A key whose effect the console shows.
         const auto pressShows = [&](const char *key, const QByteArray &shows) {

@@ -36,13 +36,7 @@ private Q_SLOTS:
         AppProcess app(panel);
         const QByteArray &log = app.log();
         const auto trail = [&app] { return app.trail(); };
-        const auto keepLog = qScopeGuard([&log] {
-            if (QTest::currentTestFailed()) {
-                QFile file(screenshotDirectory() + QStringLiteral("/tour_pointer.log"));
-                if (file.open(QIODevice::WriteOnly))
-                    file.write(log);
-            }
-        });
+        const auto keepLog = qScopeGuard([&app] { app.keepConsoleIfFailed(QStringLiteral("tour_pointer.log")); });
         qsizetype mark = 0;
         // The places of the drawn items of a name, top to bottom, then left to right.
         const auto places = [&app](const QString &name) {

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -342,6 +343,18 @@ QByteArray AppProcess::trail(int lines) const
 QString AppProcess::databasePath() const
 {
     return m_home.filePath(QStringLiteral("Documents/Tarnovelle Player/tarnovelle.db"));
+}
+
+void AppProcess::keepConsoleIfFailed(const QString &fileName) const
+{
+    if (!QTest::currentTestFailed())
+        return;
+    QFile file(screenshotDirectory() + QLatin1Char('/') + fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(m_log);
+    for (const RecordedRequest &request : m_panel.fixture().panel().requests())
+        file.write("panel request: " + request.path.toUtf8() + " " + request.body.left(200) + "\n");
 }
 
 } // namespace testsupport

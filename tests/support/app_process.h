@@ -113,6 +113,9 @@ public:
     const QByteArray &log() const { return m_log; }
     // The program's own last console lines (not the media library's), for a failure message.
     QByteArray trail(int lines = 30) const;
+    // When the running test has failed: the whole console, then the panel's requests, written
+    // to <screenshots>/<fileName> beside the pictures (call it from a scope guard).
+    void keepConsoleIfFailed(const QString &fileName) const;
 
 private:
     QStringList toWindow(QStringList command) const;
