@@ -2,6 +2,7 @@
 // menu of a long select, and the refilter after a watch mark or a favourite went away.
 #include "vod/catalog_browse_screen_state.h"
 
+#include "catalog/playlist_preference_ops.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "views/option_menu_controller.h"
@@ -10,6 +11,25 @@
 #include <QTimer>
 
 namespace tarnovelle {
+
+namespace {
+
+// Forgets the item's watch mark (a series also its last season and episode).
+QCoro::Task<void> dropWatchMark(CatalogStore &store, PlaylistPtr playlist, bool series, CategoryPtr continueWatching,
+                                CatalogItemPtr item)
+{
+    if (series) {
+        auto forgetting = recordWatchProgress(store, playlist->preferences.s, std::move(continueWatching), std::nullopt,
+                                              std::dynamic_pointer_cast<Series>(item));
+        co_await std::move(forgetting);
+        co_return;
+    }
+    auto forgetting = recordWatchProgress(store, playlist->preferences.m, std::move(continueWatching), std::nullopt,
+                                          std::move(item));
+    co_await std::move(forgetting);
+}
+
+} // namespace
 
 void CatalogBrowseScreenState::selectHeader()
 {
@@ -217,9 +237,9 @@ void CatalogBrowseScreenState::showItemMenu()
                                 return;
                             [](QPointer<CatalogBrowseScreenState> self, CatalogItemPtr item) -> QCoro::Task<void> {
                                 try {
-                                    auto forgetting = self->m_services.dropWatchMark(
-                                        self->m_playlist, self->m_series,
-                                        self->pseudoCategory(kContinueWatchingCategoryId), item);
+                                    auto forgetting = dropWatchMark(self->store(), self->m_playlist, self->m_series,
+                                                                    self->pseudoCategory(kContinueWatchingCategoryId),
+                                                                    item);
                                     co_await std::move(forgetting);
                                 } catch (const std::exception &e) {
                                     qCWarning(lcVod) << "dropping the watch mark failed:" << e.what();
@@ -235,9 +255,9 @@ void CatalogBrowseScreenState::showItemMenu()
                             return;
                         [](QPointer<CatalogBrowseScreenState> self, CatalogItemPtr item) -> QCoro::Task<void> {
                             try {
-                                auto marking = self->m_services.setItemFavourite(
-                                    *self->m_preferences, self->pseudoCategory(kFavouritesCategoryId), !item->favorite,
-                                    item);
+                                auto marking = setItemFavourite(self->store(), *self->m_preferences,
+                                                                self->pseudoCategory(kFavouritesCategoryId),
+                                                                !item->favorite, item);
                                 co_await std::move(marking);
                             } catch (const std::exception &e) {
                                 qCWarning(lcVod) << "changing the favourite failed:" << e.what();
@@ -257,8 +277,7 @@ void CatalogBrowseScreenState::showItemMenu()
                             CategoryPtr category = self->m_selectedCategory;
                             const std::optional<std::size_t> position = categoryPosition(self->m_categories, category);
                             try {
-                                auto hiding = self->m_services.setCategoryHidden(*self->m_preferences, category,
-                                                                                 !category->hidden);
+                                auto hiding = setCategoryHidden(*self->m_preferences, category, !category->hidden);
                                 co_await std::move(hiding);
                             } catch (const std::exception &e) {
                                 qCWarning(lcVod) << "hiding the category failed:" << e.what();

@@ -20,20 +20,6 @@ namespace tarnovelle {
 
 namespace {
 
-QCoro::Task<void> dropStoredWatchMark(CatalogStore &store, PlaylistPtr playlist, bool series, CategoryPtr continueWatching,
-                                      CatalogItemPtr item)
-{
-    if (series) {
-        auto forgetting = recordWatchProgress(store, playlist->preferences.s, std::move(continueWatching), std::nullopt,
-                                              std::dynamic_pointer_cast<Series>(item));
-        co_await std::move(forgetting);
-        co_return;
-    }
-    auto forgetting = recordWatchProgress(store, playlist->preferences.m, std::move(continueWatching), std::nullopt,
-                                          std::move(item));
-    co_await std::move(forgetting);
-}
-
 // All counts every item of the playlist, hidden categories' included, so it alone does not
 // make a playlist worth opening: a row of the All view does.
 bool hasContent(const CategoryList &categories)
@@ -49,35 +35,6 @@ int rowsFor(int items, int columns)
 }
 
 } // namespace
-
-void BrowseServices::fillDefaults(CatalogStore *store)
-{
-    if (!loadCategoriesOfType)
-        loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
-            return tarnovelle::loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
-        };
-    if (!queryItems)
-        queryItems = [store](PlaylistPtr playlist, bool series, PlaylistQuery query) {
-            return queryCatalogItems(*store, std::move(playlist), series, std::move(query));
-        };
-    if (!setItemFavourite)
-        setItemFavourite = [store](ContentPreferences &preferences, CategoryPtr favourites, bool flag,
-                                   CatalogItemPtr item) {
-            return tarnovelle::setItemFavourite(*store, preferences, std::move(favourites), flag, std::move(item));
-        };
-    if (!setCategoryHidden)
-        setCategoryHidden = &tarnovelle::setCategoryHidden;
-    if (!dropWatchMark)
-        dropWatchMark = [store](PlaylistPtr playlist, bool series, CategoryPtr continueWatching, CatalogItemPtr item) {
-            return dropStoredWatchMark(*store, std::move(playlist), series, std::move(continueWatching), std::move(item));
-        };
-    if (!search.store)
-        search.store = store;
-    if (!rememberLastOpened)
-        rememberLastOpened = [](Settings &settings, qint64 categoryId, QString listId, QString route) {
-            tarnovelle::rememberLastOpened(settings, categoryId, listId, route);
-        };
-}
 
 BrowseColumns &browseColumns()
 {
@@ -111,20 +68,18 @@ QStringList CatalogBrowseScreenState::sortOptionNames()
     return names;
 }
 
-CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context, BrowseServices services,
+CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context, CatalogSearchServices searchServices,
                                                    QObject *parent)
     : SectionScreenState(context,
                          context.page && context.page->routeName() == QLatin1String("/series")
                              ? QStringLiteral("/series")
                              : QStringLiteral("/movie"),
                          parent),
-      m_services(std::move(services)),
       m_settings(globalSettings()),
       m_series(route() == QLatin1String("/series"))
 {
-    m_services.fillDefaults(context.store);
     m_sortOptions.setRows(sortOptionRows());
-    m_search = new CatalogSearchPanelState(&playlists().list(), m_series, m_services.search, this);
+    m_search = new CatalogSearchPanelState(store(), &playlists().list(), m_series, std::move(searchServices), this);
     connect(m_search, &CatalogSearchPanelState::resultChosen, this, [this](PlaylistPtr playlist, CatalogItemPtr item) {
         openItemDetails(std::move(item), std::move(playlist));
     });
@@ -220,7 +175,7 @@ QCoro::Task<bool> CatalogBrowseScreenState::restoreLastOpened()
 QCoro::Task<CategoryList> CatalogBrowseScreenState::loadShownCategories(PlaylistPtr playlist)
 {
     try {
-        auto loading = m_services.loadCategoriesOfType(std::move(playlist), true, tableWord());
+        auto loading = loadCategoriesOfType(store(), std::move(playlist), true, tableWord());
         co_return co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcVod) << "loading the categories failed:" << e.what();
@@ -324,7 +279,7 @@ QCoro::Task<void> CatalogBrowseScreenState::loadPlaylist(BrowseOpenRequest reque
 
     CategoryList whole;
     try {
-        auto loading = m_services.loadCategoriesOfType(candidate, false, tableWord());
+        auto loading = loadCategoriesOfType(store(), candidate, false, tableWord());
         whole = co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcVod) << "loading the categories failed:" << e.what();
@@ -373,7 +328,7 @@ QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> CatalogBrowseScreenState
     query.sort = m_sortName;
     query.descending = m_descending;
     try {
-        auto querying = m_services.queryItems(std::move(playlist), m_series, std::move(query));
+        auto querying = queryCatalogItems(store(), std::move(playlist), m_series, std::move(query));
         co_return co_await std::move(querying);
     } catch (const std::exception &e) {
         // The page keeps what it shows; the next choice asks again.
@@ -488,9 +443,9 @@ void CatalogBrowseScreenState::setColumnCount(int columns)
 
 void CatalogBrowseScreenState::rememberCategory(qint64 categoryId)
 {
-    if (!m_playlist || !m_services.rememberLastOpened)
+    if (!m_playlist)
         return;
-    m_services.rememberLastOpened(m_settings, categoryId, m_playlist->account.list_id, routePath());
+    rememberLastOpened(m_settings, categoryId, m_playlist->account.list_id, routePath());
 }
 
 CategoryList CatalogBrowseScreenState::rowCategoriesOf(const CategoryList &categories)

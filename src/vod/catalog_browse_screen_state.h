@@ -23,26 +23,6 @@
 namespace tarnovelle {
 
 
-// The catalogue operations the browse screen runs; each defaults to the store's own.
-struct BrowseServices {
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;
-    // The items of one category (All, Favorites and Continue to watch included) of movies or
-    // series, ordered by the query's sort.
-    std::function<QCoro::Task<std::vector<CatalogItemPtr>>(PlaylistPtr, bool series, PlaylistQuery)> queryItems;
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr favourites, bool, CatalogItemPtr)>
-        setItemFavourite;
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool)> setCategoryHidden;
-    // Forgets the item's watch mark (a series also its last season and episode).
-    std::function<QCoro::Task<void>(PlaylistPtr, bool series, CategoryPtr continueWatching, CatalogItemPtr)>
-        dropWatchMark;
-    std::function<void(Settings &, qint64 categoryId, QString listId, QString route)> rememberLastOpened;
-    // What the search panel runs.
-    CatalogSearchServices search;
-
-    // Fills every empty operation with the store's own.
-    void fillDefaults(CatalogStore *store);
-};
-
 // What to open: a playlist by list id, and a category or a category id of it; all optional.
 struct BrowseOpenRequest {
     std::optional<QString> listId = std::nullopt;
@@ -103,7 +83,9 @@ public:
     // The header's sort options, in the order of their columns 1 to 4.
     static QStringList sortOptionNames();
 
-    CatalogBrowseScreenState(const ScreenContext &context, BrowseServices services = {}, QObject *parent = nullptr);
+    CatalogBrowseScreenState(const ScreenContext &context,
+                             CatalogSearchServices searchServices = defaultCatalogSearchServices(),
+                             QObject *parent = nullptr);
     ~CatalogBrowseScreenState() override;
 
     // Loading and navigation.
@@ -215,7 +197,6 @@ private:
     void pushRoute(const QString &route, const QVariantMap &arguments);
     static CategoryList rowCategoriesOf(const CategoryList &categories);
 
-    BrowseServices m_services;
     Settings &m_settings;
     bool m_series = false;
     bool m_loaded = false;

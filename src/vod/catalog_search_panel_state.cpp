@@ -31,28 +31,18 @@ PlaylistPtr playlistOf(const std::vector<PlaylistPtr> *playlists, const CatalogI
 
 } // namespace
 
-void CatalogSearchServices::fillDefaults()
+CatalogSearchServices defaultCatalogSearchServices()
 {
-    if (!searchItems)
-        searchItems = [store = store](PlaylistPtr playlist, bool series, QString search) {
-            PlaylistQuery query;
-            query.search = std::move(search);
-            return queryCatalogItems(*store, std::move(playlist), series, std::move(query));
-        };
-    if (!loadCategoriesOfType)
-        loadCategoriesOfType = [store = store](PlaylistPtr playlist, bool visibleOnly, QString word) {
-            return tarnovelle::loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
-        };
-    if (!searchMetadata)
-        searchMetadata = [](std::optional<QString> language, QString title, bool series) {
-            return tarnovelle::searchMetadata(std::move(language), std::move(title),
-                                              series ? ContentType::series : ContentType::vods);
-        };
+    CatalogSearchServices services;
+    services.searchMetadata = [](std::optional<QString> language, QString title, bool series) {
+        return searchMetadata(std::move(language), std::move(title), series ? ContentType::series : ContentType::vods);
+    };
+    return services;
 }
 
-SearchPreviewState::SearchPreviewState(const std::vector<PlaylistPtr> *playlists, bool series,
+SearchPreviewState::SearchPreviewState(CatalogStore &store, const std::vector<PlaylistPtr> *playlists, bool series,
                                        const CatalogSearchServices &services, QObject *parent)
-    : QObject(parent), m_playlists(playlists), m_series(series), m_services(services)
+    : QObject(parent), m_store(store), m_playlists(playlists), m_series(series), m_services(services)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(lookupDelayMs);
@@ -113,7 +103,7 @@ QCoro::Task<void> SearchPreviewState::lookupSearchPreview()
         co_return;
     CategoryList categories;
     try {
-        auto loading = m_services.loadCategoriesOfType(playlist, false, kindWord(m_series));
+        auto loading = loadCategoriesOfType(m_store, playlist, false, kindWord(m_series));
         categories = co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcVod) << "the preview's category lookup failed:" << e.what();
@@ -159,16 +149,17 @@ QString SearchPreviewState::infoLine() const
     return line;
 }
 
-CatalogSearchPanelState::CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, bool series,
-                                                 CatalogSearchServices services, QObject *parent)
+CatalogSearchPanelState::CatalogSearchPanelState(CatalogStore &store, const std::vector<PlaylistPtr> *playlists,
+                                                 bool series, CatalogSearchServices services, QObject *parent)
     : QObject(parent),
+      m_store(store),
       m_playlists(playlists),
       m_series(series),
       m_services(std::move(services)),
-      m_preview(playlists, series, m_services),
+      m_preview(store, playlists, series, m_services),
       m_search(debounceMs, [this](const QString &query) { runCatalogSearch(query); })
 {
-    m_services.fillDefaults();
+    m_publisher.remember();
 }
 
 CatalogSearchPanelState::~CatalogSearchPanelState() = default;
@@ -176,18 +167,15 @@ CatalogSearchPanelState::~CatalogSearchPanelState() = default;
 void CatalogSearchPanelState::setActive(bool active)
 {
     const bool opening = active && !m_active;
-    if (active != m_active) {
-        m_active = active;
-        Q_EMIT activeChanged();
-    }
+    m_active = active;
     if (!active || opening) {
         m_search.cancel();
         m_results.clear();
         m_published.setItems({});
         m_highlighted.reset();
         m_highlight = -1;
-        Q_EMIT highlightChanged();
     }
+    m_publisher.publish();
     if (opening)
         resetSearchSelection();
     else
@@ -211,7 +199,9 @@ QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QStrin
             if (!playlist)
                 continue;
             try {
-                auto searching = m_services.searchItems(playlist, m_series, lowered);
+                PlaylistQuery search;
+                search.search = lowered;
+                auto searching = queryCatalogItems(m_store, playlist, m_series, std::move(search));
                 std::vector<CatalogItemPtr> items = co_await std::move(searching);
                 if (!self || !m_search.isNewest(generation))
                     co_return;
@@ -235,7 +225,7 @@ void CatalogSearchPanelState::publish(std::vector<CatalogItemPtr> results)
 {
     m_results = std::move(results);
     m_published.setItems(m_results);
-    Q_EMIT selectionChanged();
+    m_publisher.publish();
     updatePreview();
     if (!m_results.empty())
         QTimer::singleShot(firstRowJumpMs, this, [this] { Q_EMIT jumpToFirstRequested(); });
@@ -246,7 +236,7 @@ void CatalogSearchPanelState::setSelected(int position)
     if (position == m_selected)
         return;
     m_selected = position;
-    Q_EMIT selectionChanged();
+    m_publisher.publish();
     updatePreview();
 }
 
@@ -267,7 +257,7 @@ void CatalogSearchPanelState::highlight(int position, int step)
 {
     m_highlight = position;
     m_highlighted = m_results[std::size_t(position)];
-    Q_EMIT highlightChanged();
+    m_publisher.publish();
     setSelected(position);
     updatePreview();
     Q_EMIT scrollRequested(position, scrollDurationMs(step), m_results.size() < 7);
@@ -337,7 +327,7 @@ QCoro::Task<void> CatalogSearchPanelState::openSearchResultCategory(CatalogItemP
     if (!playlist)
         co_return;
     try {
-        auto loading = m_services.loadCategoriesOfType(playlist, false, kindWord(m_series));
+        auto loading = loadCategoriesOfType(m_store, playlist, false, kindWord(m_series));
         co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcVod) << "loading the result's categories failed:" << e.what();

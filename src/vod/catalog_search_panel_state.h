@@ -22,20 +22,15 @@ namespace tarnovelle {
 
 class CatalogStore;
 
-// The catalogue and metadata operations the search panel runs; each defaults to the real one.
+// What the search panel reaches beyond the catalogue store; defaultCatalogSearchServices()
+// holds the program's own.
 struct CatalogSearchServices {
-    // The store the defaults read.
-    CatalogStore *store = nullptr;
-    // The playlist's movies (or series) whose name holds the lower-cased text.
-    std::function<QCoro::Task<std::vector<CatalogItemPtr>>(PlaylistPtr, bool series, QString search)> searchItems;
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;
     // The first metadata hit for a title; nothing when lookups are off or failed.
     std::function<QCoro::Task<std::optional<TmdbSearchResult>>(std::optional<QString> language, QString title,
                                                                 bool series)>
         searchMetadata;
-
-    void fillDefaults();
 };
+CatalogSearchServices defaultCatalogSearchServices();
 
 // The preview beside the search results: the highlighted item's title and poster at once, then,
 // half a second after the highlight settled, its metadata (overview, rating, date and genres)
@@ -57,8 +52,8 @@ class SearchPreviewState : public QObject {
 public:
     static constexpr int lookupDelayMs = 500;
 
-    SearchPreviewState(const std::vector<PlaylistPtr> *playlists, bool series, const CatalogSearchServices &services,
-                       QObject *parent = nullptr);
+    SearchPreviewState(CatalogStore &store, const std::vector<PlaylistPtr> *playlists, bool series,
+                       const CatalogSearchServices &services, QObject *parent = nullptr);
 
     void onSearchHighlightChanged(CatalogItemPtr item);
     QCoro::Task<void> lookupSearchPreview();
@@ -94,6 +89,7 @@ Q_SIGNALS:
     void categoryNameChanged();
 
 private:
+    CatalogStore &m_store;
     const std::vector<PlaylistPtr> *m_playlists;
     bool m_series;
     const CatalogSearchServices &m_services;
@@ -113,10 +109,10 @@ class CatalogSearchPanelState : public QObject, public KeyReceiver {
     QML_ELEMENT
     QML_UNCREATABLE("owned by a browse screen")
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
-    Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY selectionChanged)
-    Q_PROPERTY(bool queryFocused READ queryFocused NOTIFY selectionChanged)
-    Q_PROPERTY(int highlightPosition READ highlightPosition NOTIFY highlightChanged)
-    Q_PROPERTY(bool previewShown READ previewShown NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY selectedPositionChanged)
+    Q_PROPERTY(bool queryFocused READ queryFocused NOTIFY queryFocusedChanged)
+    Q_PROPERTY(int highlightPosition READ highlightPosition NOTIFY highlightPositionChanged)
+    Q_PROPERTY(bool previewShown READ previewShown NOTIFY previewShownChanged)
     Q_PROPERTY(tarnovelle::CatalogItemsModel *results READ resultsModel CONSTANT)
     Q_PROPERTY(tarnovelle::SearchPreviewState *preview READ preview CONSTANT)
 
@@ -125,8 +121,8 @@ public:
     static constexpr int activationMs = 100;
     static constexpr int firstRowJumpMs = 100;
 
-    CatalogSearchPanelState(const std::vector<PlaylistPtr> *playlists, bool series, CatalogSearchServices services = {},
-                            QObject *parent = nullptr);
+    CatalogSearchPanelState(CatalogStore &store, const std::vector<PlaylistPtr> *playlists, bool series,
+                            CatalogSearchServices services = defaultCatalogSearchServices(), QObject *parent = nullptr);
     ~CatalogSearchPanelState() override;
 
     // The owner switched the panel on or off.
@@ -166,8 +162,10 @@ public:
 
 Q_SIGNALS:
     void activeChanged();
-    void selectionChanged();
-    void highlightChanged();
+    void selectedPositionChanged();
+    void queryFocusedChanged();
+    void highlightPositionChanged();
+    void previewShownChanged();
     // The result list brings a position into view: at its top, or 40 % down the list.
     void scrollRequested(int position, int durationMs, bool atTop);
     // A new list was published: the result list jumps back to its first row.
@@ -182,6 +180,7 @@ private:
     void highlight(int position, int step);
     void updatePreview();
 
+    CatalogStore &m_store;
     const std::vector<PlaylistPtr> *m_playlists;
     bool m_series;
     CatalogSearchServices m_services;
@@ -193,6 +192,7 @@ private:
     CatalogItemsModel m_published;
     SearchPreviewState m_preview;
     NewestSearch m_search;
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 } // namespace tarnovelle

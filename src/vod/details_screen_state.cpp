@@ -20,26 +20,13 @@ DetailsPageServices defaultDetailsPageServices()
     return services;
 }
 
-void fillStoreDefaults(DetailsPageServices &services, CatalogStore *store)
+QCoro::Task<void> completePseudoCategories(CatalogStore &store, PlaylistPtr playlist, ContentType type,
+                                           CategoryPtr &favourites, CategoryPtr &continueWatching)
 {
-    if (!services.setItemFavourite)
-        services.setItemFavourite = [store](ContentPreferences &preferences, CategoryPtr favourites, bool flag,
-                                            CatalogItemPtr item) {
-            return setItemFavourite(*store, preferences, std::move(favourites), flag, std::move(item));
-        };
-    if (!services.loadCategoriesOfType)
-        services.loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
-            return loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
-        };
-}
-
-QCoro::Task<void> completePseudoCategories(const DetailsPageServices &services, PlaylistPtr playlist,
-                                           ContentType type, CategoryPtr &favourites, CategoryPtr &continueWatching)
-{
-    if ((favourites && continueWatching) || !services.loadCategoriesOfType || !playlist)
+    if ((favourites && continueWatching) || !playlist)
         co_return;
     const QString word = QString::fromLatin1(tableWord(type));
-    const CategoryList categories = co_await services.loadCategoriesOfType(playlist, false, word);
+    const CategoryList categories = co_await loadCategoriesOfType(store, playlist, false, word);
     for (const CategoryPtr &category : categories) {
         if (!favourites && category && category->category_id == kFavouritesCategoryId)
             favourites = category;
@@ -83,8 +70,9 @@ QString genresLine(const QString &genres)
     return QString(genres).replace(QStringLiteral(", "), QStringLiteral(" • ")).toUpper();
 }
 
-DetailsScreenState::DetailsScreenState(const ScreenContext &context, ContentType type, QObject *parent)
-    : ScreenState(context, parent), m_type(type)
+DetailsScreenState::DetailsScreenState(const ScreenContext &context, ContentType type, DetailsPageServices services,
+                                       QObject *parent)
+    : ScreenState(context, parent), m_services(std::move(services)), m_type(type)
 {
     // The base puts the keys back when the player above closes; the rest of the return here.
     if (context.routeObserver && context.page) {
@@ -133,7 +121,7 @@ QCoro::Task<bool> DetailsScreenState::completeCategories()
     // which still holds them when the viewer hid them.
     CategoryPtr favourites = m_favourites;
     CategoryPtr watching = m_continueWatching;
-    co_await completePseudoCategories(pageServices(), m_playlist, m_type, favourites, watching);
+    co_await completePseudoCategories(store(), m_playlist, m_type, favourites, watching);
     if (!self)
         co_return false;
     m_favourites = favourites;
@@ -144,31 +132,29 @@ QCoro::Task<bool> DetailsScreenState::completeCategories()
 QCoro::Task<void> DetailsScreenState::toggleFavourite()
 {
     const CatalogItemPtr item = shownItem();
-    if (!item || !m_playlist || !pageServices().setItemFavourite)
+    if (!item || !m_playlist)
         co_return;
     QPointer<DetailsScreenState> self(this);
     try {
         PlaylistPtr playlist = m_playlist;
-        co_await pageServices().setItemFavourite(playlist->preferences.forType(m_type), m_favourites, !item->favorite,
-                                                 item);
+        co_await setItemFavourite(store(), playlist->preferences.forType(m_type), m_favourites, !item->favorite, item);
     } catch (const std::exception &error) {
         qCWarning(lcVod).noquote() << "favourite not changed:" << redact(QString::fromUtf8(error.what()));
     }
     if (!self)
         co_return;
-    if (pageServices().onChanged)
-        pageServices().onChanged();
     publishChanges();
+    Q_EMIT favouriteToggled();
 }
 
 void DetailsScreenState::openTrailer()
 {
     const auto trailer = detailsText(DetailsText::trailer);
-    if (!trailer || trailer->isEmpty() || !pageServices().openLink)
+    if (!trailer || trailer->isEmpty() || !m_services.openLink)
         return;
     // Checked again at the moment of opening: only a watch link on the configured site opens.
     if (const auto link = trailerWatchLink(*trailer))
-        pageServices().openLink(*link, navigator());
+        m_services.openLink(*link, navigator());
 }
 
 bool DetailsScreenState::onTop() const

@@ -21,26 +21,21 @@ namespace tarnovelle {
 
 class CatalogStore;
 
-// The operations both details screens share; default to the program's own.
+// What the details pages reach beyond the catalogue store; defaultDetailsPageServices() holds
+// the program's own.
 struct DetailsPageServices {
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool, CatalogItemPtr)> setItemFavourite;
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool, QString)> loadCategoriesOfType;
     // Opens a link; the page's navigator shows the in-app web view.
     std::function<void(const QString &, Navigator *)> openLink;
-    // The route table's change callback, run after the favourite flag changed.
-    std::function<void()> onChanged;
 };
 DetailsPageServices defaultDetailsPageServices();
-// Fills the empty store operations with the store's own.
-void fillStoreDefaults(DetailsPageServices &services, CatalogStore *store);
 
 // The rating shown on the details screens: the catalogue's five-point value, else half the
 // metadata vote average; 0 means none.
 double detailsRating(double catalogueRating, std::optional<double> voteAverage);
 // The Favorites and Continue-to-watch categories the route arguments lack, from the playlist's
 // whole category list of that type (it keeps them also when the viewer hid them).
-QCoro::Task<void> completePseudoCategories(const DetailsPageServices &services, PlaylistPtr playlist,
-                                           ContentType type, CategoryPtr &favourites, CategoryPtr &continueWatching);
+QCoro::Task<void> completePseudoCategories(CatalogStore &store, PlaylistPtr playlist, ContentType type,
+                                           CategoryPtr &favourites, CategoryPtr &continueWatching);
 
 // The buttons row of a details page: Play 0, Trailer 2 (when shown), Favorite 2 or 3.
 int nextButtonColumn(int column, bool hasTrailer);
@@ -124,14 +119,16 @@ Q_SIGNALS:
     void favouriteChanged();
     void watchedFractionChanged();
     void favouriteColumnChanged();
+    // A favourite toggle ended (its write done or failed).
+    void favouriteToggled();
 
 protected:
     // type: movies (vods) or series, for the pseudo-categories and the preferences.
-    DetailsScreenState(const ScreenContext &context, ContentType type, QObject *parent = nullptr);
+    DetailsScreenState(const ScreenContext &context, ContentType type, DetailsPageServices services,
+                       QObject *parent = nullptr);
 
     void started() override;
 
-    virtual const DetailsPageServices &pageServices() const = 0;
     // The movie or series shown; null until the route is read.
     virtual CatalogItemPtr shownItem() const = 0;
     virtual std::optional<QString> detailsText(DetailsText which) const = 0;
@@ -173,6 +170,7 @@ protected:
     CategoryPtr m_continueWatching;
 
 private:
+    DetailsPageServices m_services;
     ContentType m_type;
     bool m_loadStarted = false;
     PropertyPublisher m_publisher{this, staticMetaObject};

@@ -10,25 +10,10 @@
 
 namespace tarnovelle {
 
-MovieDetailsServices defaultMovieDetailsServices()
-{
-    MovieDetailsServices services;
-    static_cast<DetailsPageServices &>(services) = defaultDetailsPageServices();
-    services.fetchMovieInfo = [](MoviePtr movie, Account account, RequestOwner owner) {
-        return fetchMovieInfo(std::move(movie), std::move(account), std::move(owner));
-    };
-    services.fetchMovieMetadata = [](std::optional<QString> language, QString title, std::optional<qint64> id,
-                                     RequestOwner owner) {
-        return fetchMovieMetadata(std::move(language), std::move(title), id, std::move(owner));
-    };
-    return services;
-}
-
-MovieDetailsScreenState::MovieDetailsScreenState(const ScreenContext &context, MovieDetailsServices services,
+MovieDetailsScreenState::MovieDetailsScreenState(const ScreenContext &context, DetailsPageServices services,
                                                  QObject *parent)
-    : DetailsScreenState(context, ContentType::vods, parent), m_services(std::move(services))
+    : DetailsScreenState(context, ContentType::vods, std::move(services), parent)
 {
-    fillStoreDefaults(m_services, context.store);
 }
 
 QCoro::Task<bool> MovieDetailsScreenState::keyUp(int)
@@ -79,7 +64,7 @@ QCoro::Task<void> MovieDetailsScreenState::loadDetails()
         if (!stillShown)
             co_return;
         const Account account = m_playlist->account;
-        QCoro::Task<PanelMovieInfo> asking = m_services.fetchMovieInfo(m_movie, account, RequestOwner(this));
+        QCoro::Task<PanelMovieInfo> asking = fetchMovieInfo(m_movie, account, RequestOwner(this));
         const PanelMovieInfo panel = co_await std::move(asking);
         if (!self)
             co_return;
@@ -89,7 +74,7 @@ QCoro::Task<void> MovieDetailsScreenState::loadDetails()
         publishChanges();
         std::optional<qint64> id = m_movie->tmdb;
         QCoro::Task<TmdbMovieDetails> looking
-            = m_services.fetchMovieMetadata(account.language, m_movie->name, id, RequestOwner(this));
+            = fetchMovieMetadata(account.language, m_movie->name, id, RequestOwner(this));
         TmdbMovieDetails metadata = co_await std::move(looking);
         if (!self)
             co_return;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "catalog/account.h"
-#include "catalog/api_client.h"
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
@@ -15,19 +13,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 namespace tarnovelle {
-
-// The operations of the movie details screen.
-struct MovieDetailsServices : DetailsPageServices {
-    // Each request ends with its owner, the page.
-    std::function<QCoro::Task<PanelMovieInfo>(MoviePtr, Account, RequestOwner)> fetchMovieInfo;
-    std::function<QCoro::Task<TmdbMovieDetails>(std::optional<QString>, QString, std::optional<qint64>, RequestOwner)>
-        fetchMovieMetadata;
-};
-MovieDetailsServices defaultMovieDetailsServices();
 
 // "/movie/info": one movie over its backdrop with the panel's and the metadata service's
 // details merged, Play or Continue, Trailer and Favorite.
@@ -49,7 +37,7 @@ class MovieDetailsScreenState : public tarnovelle::DetailsScreenState {
 public:
     static constexpr int fadeInDelayMs = 100;
 
-    MovieDetailsScreenState(const ScreenContext &context, MovieDetailsServices services = defaultMovieDetailsServices(),
+    MovieDetailsScreenState(const ScreenContext &context, DetailsPageServices services = defaultDetailsPageServices(),
                             QObject *parent = nullptr);
 
     void playMovie();
@@ -96,7 +84,6 @@ protected:
     bool stepUp();
     bool stepDown();
     bool stepBack();
-    const DetailsPageServices &pageServices() const override { return m_services; }
     CatalogItemPtr shownItem() const override { return m_movie; }
     std::optional<QString> detailsText(DetailsText which) const override { return detailsTextOf(m_details, which); }
     QCoro::Task<void> loadDetails() override;
@@ -107,7 +94,6 @@ protected:
 private:
     void setFocus(int column, int row);
 
-    MovieDetailsServices m_services;
     int m_focusColumn = 0;
     int m_focusRow = 0;
     bool m_shown = false;

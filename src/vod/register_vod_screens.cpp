@@ -16,18 +16,13 @@ void registerVodScreens(RootAppState &root)
         root.registerScreen(route, RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
                             QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
                             [](const ScreenContext &context) { return new CatalogBrowseScreenState(context); });
-    // The details pages' change callback does nothing here (the services' default).
     root.registerScreen(QStringLiteral("/movie/info"), RouteFlags{},
                         QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/MovieDetailsScreen.qml")),
-                        [](const ScreenContext &context) {
-                            return new MovieDetailsScreenState(context, defaultMovieDetailsServices());
-                        });
+                        [](const ScreenContext &context) { return new MovieDetailsScreenState(context); });
     // The series page's seasons and episodes accept them slower still.
     root.registerScreen(QStringLiteral("/series/info"), RouteFlags{.keyRepeatInterval = 350},
                         QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/SeriesDetailsScreen.qml")),
-                        [](const ScreenContext &context) {
-                            return new SeriesDetailsScreenState(context, defaultSeriesDetailsServices());
-                        });
+                        [](const ScreenContext &context) { return new SeriesDetailsScreenState(context); });
     root.registerScreen(webViewRoute(), RouteFlags{}, QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/WebViewScreen.qml")),
                         [](const ScreenContext &context) { return new WebViewScreenState(context); });
 }

@@ -21,20 +21,6 @@ QString numberText(const std::optional<qint64> &number)
 
 } // namespace
 
-SeriesDetailsServices defaultSeriesDetailsServices()
-{
-    SeriesDetailsServices services;
-    static_cast<DetailsPageServices &>(services) = defaultDetailsPageServices();
-    services.fetchSeriesInfo = [](SeriesPtr series, Account account, RequestOwner owner) {
-        return fetchSeriesInfo(std::move(series), std::move(account), std::move(owner));
-    };
-    services.fetchSeriesMetadata = [](std::optional<QString> language, std::vector<qint64> seasons, QString title,
-                                      std::optional<qint64> id, RequestOwner owner) {
-        return fetchSeriesMetadata(std::move(language), std::move(seasons), std::move(title), id, std::move(owner));
-    };
-    return services;
-}
-
 EpisodePtr findLastWatchedEpisode(const SeriesInfo &info, qint64 lastEpisode, qint64 lastSeason)
 {
     if (info.episodes.empty())
@@ -54,22 +40,14 @@ QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &accou
     return account.status == AccountStatus::OK ? episode.url : QString();
 }
 
-SeriesDetailsScreenState::SeriesDetailsScreenState(const ScreenContext &context, SeriesDetailsServices services,
+SeriesDetailsScreenState::SeriesDetailsScreenState(const ScreenContext &context, DetailsPageServices services,
                                                    QObject *parent)
-    : DetailsScreenState(context, ContentType::series, parent),
-      m_services(std::move(services)),
+    : DetailsScreenState(context, ContentType::series, std::move(services), parent),
       m_episodeList(this),
       m_externalPlayerVods(globalSettings().externalPlayerVods)
 {
     connect(&m_episodeList, &EpisodeListState::focusMoved, this, [this] { publishChanges(); });
     connect(&m_episodeList, &EpisodeListState::playRequested, this, &SeriesDetailsScreenState::playEpisode);
-    fillStoreDefaults(m_services, context.store);
-    if (!m_services.recordWatchProgress)
-        m_services.recordWatchProgress = [store = context.store](SeriesPreferences &preferences, CategoryPtr category,
-                                                                 std::optional<RecordMap> progress, SeriesPtr series) {
-            return tarnovelle::recordWatchProgress(*store, preferences, std::move(category), std::move(progress),
-                                                   std::move(series));
-        };
 }
 
 QCoro::Task<bool> SeriesDetailsScreenState::keyBack()
@@ -93,7 +71,7 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
             co_return;
 
         const Account account = m_playlist->account;
-        QCoro::Task<SeriesInfoPtr> asking = m_services.fetchSeriesInfo(m_series, account, RequestOwner(this));
+        QCoro::Task<SeriesInfoPtr> asking = fetchSeriesInfo(m_series, account, RequestOwner(this));
         SeriesInfoPtr info = co_await std::move(asking);
         if (!self)
             co_return;
@@ -120,9 +98,8 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
         publishChanges();
 
         const std::vector<qint64> seasonList = m_info->seasons;
-        QCoro::Task<TmdbSeriesDetails> looking = m_services.fetchSeriesMetadata(account.language, seasonList,
-                                                                                 m_series->name, m_series->tmdb,
-                                                                                 RequestOwner(this));
+        QCoro::Task<TmdbSeriesDetails> looking
+            = fetchSeriesMetadata(account.language, seasonList, m_series->name, m_series->tmdb, RequestOwner(this));
         TmdbSeriesDetails metadata = co_await std::move(looking);
         if (!self)
             co_return;
@@ -174,11 +151,9 @@ QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool
         RecordMap progress{{"s", episode->season ? RecordMap(*episode->season) : RecordMap()},
                            {"e", episode->episodeNumber ? RecordMap(*episode->episodeNumber) : RecordMap()},
                            {"w", 0.000001}};
-        if (m_services.recordWatchProgress) {
-            PlaylistPtr playlist = m_playlist;
-            co_await m_services.recordWatchProgress(playlist->preferences.s, m_continueWatching, std::move(progress),
-                                                    m_series);
-        }
+        PlaylistPtr playlist = m_playlist;
+        co_await recordWatchProgress(store(), playlist->preferences.s, m_continueWatching, std::move(progress),
+                                     m_series);
         if (!self)
             co_return;
         m_selectedEpisode = episode;

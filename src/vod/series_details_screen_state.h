@@ -4,7 +4,6 @@
 #include "catalog/catalog_item.h"
 #include "catalog/category.h"
 #include "catalog/playlist.h"
-#include "catalog/record_map.h"
 #include "catalog/series_info.h"
 #include "vod/details_screen_state.h"
 #include "vod/episode_list_state.h"
@@ -17,22 +16,9 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 namespace tarnovelle {
-
-// The operations of the series details screen; default to the program's own.
-struct SeriesDetailsServices : DetailsPageServices {
-    // Each request ends with its owner, the page.
-    std::function<QCoro::Task<SeriesInfoPtr>(SeriesPtr, Account, RequestOwner)> fetchSeriesInfo;
-    std::function<QCoro::Task<TmdbSeriesDetails>(std::optional<QString>, std::vector<qint64>, QString,
-                                                 std::optional<qint64>, RequestOwner)>
-        fetchSeriesMetadata;
-    std::function<QCoro::Task<void>(SeriesPreferences &, CategoryPtr, std::optional<RecordMap>, SeriesPtr)>
-        recordWatchProgress;
-};
-SeriesDetailsServices defaultSeriesDetailsServices();
 
 // The episode the play button plays: the first of the info with both -1, else the recorded
 // one, else (when the panel no longer lists it) the first of the info.
@@ -71,7 +57,7 @@ public:
     static constexpr int seasonRow = 2;
     static constexpr int nothingFocused = -4;
 
-    SeriesDetailsScreenState(const ScreenContext &context, SeriesDetailsServices services = defaultSeriesDetailsServices(),
+    SeriesDetailsScreenState(const ScreenContext &context, DetailsPageServices services = defaultDetailsPageServices(),
                              QObject *parent = nullptr);
 
     void setDetailsFocus(std::optional<int> column, std::optional<int> row);
@@ -126,7 +112,6 @@ Q_SIGNALS:
     void seasonIndexChanged();
 
 protected:
-    const DetailsPageServices &pageServices() const override { return m_services; }
     CatalogItemPtr shownItem() const override { return m_series; }
     std::optional<QString> detailsText(DetailsText which) const override { return detailsTextOf(m_details, which); }
     QCoro::Task<void> loadDetails() override;
@@ -140,7 +125,6 @@ private:
     void setInfo(SeriesInfoPtr info);
     const std::vector<qint64> &seasons() const;
 
-    SeriesDetailsServices m_services;
     int m_focusColumn = nothingFocused;
     int m_focusRow = nothingFocused;
     bool m_metadataDone = false;

@@ -17,7 +17,7 @@ inline json panelAnswer()
 
 // A movie page over the loopback panel and metadata service, with recorded favourites and
 // links.
-struct MoviePage : DetailsPage<MovieDetailsScreenState, MovieDetailsServices> {
+struct MoviePage : DetailsPage<MovieDetailsScreenState> {
     explicit MoviePage(QVariantMap arguments = {}, bool withArguments = true)
     {
         panel.panel().onAction(QStringLiteral("get_movie_info"), jsonResponse(panelAnswer()));
@@ -32,8 +32,6 @@ struct MoviePage : DetailsPage<MovieDetailsScreenState, MovieDetailsServices> {
                          {"favorite", QVariant::fromValue(favourites)},
                          {"continueToWatch", QVariant::fromValue(watching)}};
 
-        services = defaultMovieDetailsServices();
-        recordServices();
         this->arguments = arguments;
         open(QStringLiteral("/movie"), QStringLiteral("/movie/info"), arguments);
     }
@@ -50,8 +48,7 @@ struct MoviePage : DetailsPage<MovieDetailsScreenState, MovieDetailsServices> {
         nav.pop();
         state.reset();
         nav.push(QStringLiteral("/movie/info"), arguments);
-        state = std::make_unique<MovieDetailsScreenState>(context(), services);
-        state->start();
+        startState();
     }
 
     MoviePtr movie;

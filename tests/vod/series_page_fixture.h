@@ -34,7 +34,7 @@ inline json panelSeriesAnswer(const std::map<std::string, int> &seasons, bool pl
 
 // A series page over the loopback panel and metadata service, with recorded favourites, watch
 // marks, links and messages.
-struct SeriesPage : DetailsPage<SeriesDetailsScreenState, SeriesDetailsServices> {
+struct SeriesPage : DetailsPage<SeriesDetailsScreenState> {
     explicit SeriesPage(json answer = panelSeriesAnswer({{"1", 3}, {"2", 2}}), bool withCategories = true)
     {
         globalSettings() = Settings{};
@@ -52,18 +52,6 @@ struct SeriesPage : DetailsPage<SeriesDetailsScreenState, SeriesDetailsServices>
             arguments.insert("favorite", QVariant::fromValue(favourites));
             arguments.insert("continueToWatch", QVariant::fromValue(watching));
         }
-        services = defaultSeriesDetailsServices();
-        recordServices();
-        services.recordWatchProgress = [this](SeriesPreferences &, CategoryPtr category, std::optional<RecordMap> value,
-                                              SeriesPtr item) -> QCoro::Task<void> {
-            recorded << QString::fromStdString(value ? value->dump() : std::string("none"));
-            recordedCategories << (category ? category->category_id : 0);
-            if (value) {
-                item->lastSeasonWatched = (*value)["s"].get<qint64>();
-                item->lastEpisodeWatched = (*value)["e"].get<qint64>();
-            }
-            co_return;
-        };
     }
     ~SeriesPage()
     {
@@ -83,8 +71,6 @@ struct SeriesPage : DetailsPage<SeriesDetailsScreenState, SeriesDetailsServices>
     testsupport::HookRecorder hooks;
     SeriesPtr series;
     QVariantMap arguments;
-    QStringList recorded;
-    QList<qint64> recordedCategories;
 };
 
 } // namespace vodtest

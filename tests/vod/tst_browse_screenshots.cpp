@@ -93,10 +93,10 @@ private Q_SLOTS:
         hit.releaseDate = QStringLiteral("2010-07-15");
         hit.genres = QStringLiteral("Action, Thriller");
         hit.voteAverage = 7.6;
-        BrowseServices services;
-        services.search.searchMetadata = [hit](std::optional<QString>, QString,
-                                               bool) -> QCoro::Task<std::optional<TmdbSearchResult>> { co_return hit; };
-        BrowseFixture f(store.store(), {p}, services);
+        CatalogSearchServices search;
+        search.searchMetadata = [hit](std::optional<QString>, QString,
+                                      bool) -> QCoro::Task<std::optional<TmdbSearchResult>> { co_return hit; };
+        BrowseFixture f(store.store(), {p}, search);
         globalSettings().movieLastOpened = LastOpened{"p1", kAllCategoryId, std::nullopt};
         f.root.navigator()->push("/movie");
         auto *state = &f.screen();

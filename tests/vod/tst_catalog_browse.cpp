@@ -1,5 +1,6 @@
 #include "browse_fixture.h"
 
+#include "support/fake_catalog_store.h"
 #include "support/global_state.h"
 #include "support/recorded_wake_lock.h"
 #include "support/route_flags.h"
@@ -8,7 +9,6 @@
 #include "catalog/playlist_preference_ops.h"
 #include "shell/route_arguments.h"
 #include "views/theme_state.h"
-#include "vod/catalog_item_queries.h"
 #include "vod/register_vod_screens.h"
 
 #include <QCoroTimer>
@@ -47,30 +47,27 @@ QString focus(const CatalogBrowseScreenState &s)
     return QStringLiteral("%1,%2").arg(s.focusColumn()).arg(s.focusRow());
 }
 
-// A query that waits for the test to let it answer, to make loads overlap.
-struct GatedQueries {
+// A store whose movie queries wait for the test to let them answer, to make loads overlap.
+struct GatedStore : testsupport::FakeCatalogStore {
+    using FakeCatalogStore::FakeCatalogStore;
+
     struct Pending {
         qint64 categoryId;
         bool released = false;
     };
     std::vector<std::shared_ptr<Pending>> pending;
 
-    BrowseServices services(CatalogStore &store)
+    QCoro::Task<MovieRows> queryVodRows(ItemQuery query) override
     {
-        BrowseServices s;
-        s.queryItems = [this, &store](PlaylistPtr playlist, bool series, PlaylistQuery query) -> QCoro::Task<std::vector<CatalogItemPtr>> {
-            auto wait = std::make_shared<Pending>(Pending{query.categoryId.value_or(0)});
-            pending.push_back(wait);
-            while (!wait->released) {
-                QTimer timer;
-                timer.setSingleShot(true);
-                timer.start(2);
-                co_await timer;
-            }
-            auto querying = queryCatalogItems(store, std::move(playlist), series, std::move(query));
-            co_return co_await std::move(querying);
-        };
-        return s;
+        auto wait = std::make_shared<Pending>(Pending{query.categoryId.value_or(0)});
+        pending.push_back(wait);
+        while (!wait->released) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(2);
+            co_await timer;
+        }
+        co_return co_await real().queryVodRows(std::move(query));
     }
     void release(qint64 categoryId)
     {
@@ -246,7 +243,8 @@ private Q_SLOTS:
     void gridKeys()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 23}})}, {}, fiveColumns);
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 23}})},
+                        defaultCatalogSearchServices(), fiveColumns);
         CatalogBrowseScreenState &s = f.open();
         QCOMPARE(s.columnCount(), 5);
         QCOMPARE(s.rowCount(), 5);
@@ -302,7 +300,8 @@ private Q_SLOTS:
     void allViewKeys()
     {
         testsupport::TempStore store;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Small", 4}, {"Big", 12}, {"Five", 5}})}, {}, sixColumns);
+        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Small", 4}, {"Big", 12}, {"Five", 5}})},
+                        defaultCatalogSearchServices(), sixColumns);
         globalSettings().movieLastOpened = LastOpened{"p1", kAllCategoryId, std::nullopt};
         CatalogBrowseScreenState &s = f.open();
         QVERIFY(s.allView());
@@ -509,9 +508,9 @@ private Q_SLOTS:
     void newestLoadWins()
     {
         testsupport::TempStore store;
-        GatedQueries gate;
-        BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 3}, {"Drama", 2}}), storedPlaylist(store.store(), "p2", {{"Comedy", 4}})},
-                        gate.services(store.store()));
+        GatedStore gate(store.store());
+        BrowseFixture f(gate, {storedPlaylist(store.store(), "p1", {{"Action", 3}, {"Drama", 2}}),
+                               storedPlaylist(store.store(), "p2", {{"Comedy", 4}})});
         f.root.navigator()->push("/movie");
         CatalogBrowseScreenState &s = f.screen();
         s.openFirst();

@@ -1,8 +1,8 @@
 #include "browse_fixture.h"
 
+#include "support/fake_catalog_store.h"
 #include "support/test_registry.h"
 
-#include "vod/catalog_item_queries.h"
 #include "vod/catalog_search_panel_state.h"
 
 #include <QCoroTimer>
@@ -25,21 +25,29 @@ QCoro::Task<void> waitFor(const std::shared_ptr<bool> &released)
     }
 }
 
+// A store that records each search it answers and holds its answers while the gate is shut.
+struct SearchRecordingStore : testsupport::FakeCatalogStore {
+    using FakeCatalogStore::FakeCatalogStore;
+
+    QCoro::Task<MovieRows> queryVodRows(ItemQuery query) override
+    {
+        if (query.search)
+            searches << query.listId + ":" + *query.search;
+        if (auto gate = searchGate; gate && query.search)
+            co_await waitFor(gate);
+        co_return co_await real().queryVodRows(std::move(query));
+    }
+
+    QStringList searches;
+    std::shared_ptr<bool> searchGate;
+};
+
 // A panel over real playlists in the store, with a scripted metadata service.
 struct PanelFixture {
-    PanelFixture(CatalogStore &store, std::vector<PlaylistPtr> list, bool series = false) : playlists(std::move(list))
+    PanelFixture(CatalogStore &realStore, std::vector<PlaylistPtr> list, bool series = false)
+        : store(realStore), playlists(std::move(list))
     {
         CatalogSearchServices services;
-        services.store = &store;
-        services.searchItems = [this, &store](PlaylistPtr p, bool s, QString text) -> QCoro::Task<std::vector<CatalogItemPtr>> {
-            searches << p->account.list_id + ":" + text;
-            if (auto gate = searchGate)
-                co_await waitFor(gate);
-            PlaylistQuery query;
-            query.search = text;
-            auto querying = queryCatalogItems(store, p, s, std::move(query));
-            co_return co_await std::move(querying);
-        };
         services.searchMetadata = [this](std::optional<QString>, QString title,
                                          bool) -> QCoro::Task<std::optional<TmdbSearchResult>> {
             lookups << title;
@@ -48,7 +56,7 @@ struct PanelFixture {
                 co_await waitFor(gate);
             co_return metadata.value(title);
         };
-        panel = std::make_unique<CatalogSearchPanelState>(&playlists, series, services);
+        panel = std::make_unique<CatalogSearchPanelState>(store, &playlists, series, services);
         QObject::connect(panel.get(), &CatalogSearchPanelState::resultChosen,
                          [this](PlaylistPtr p, CatalogItemPtr item) { chosen << p->account.list_id + ":" + item->name; });
         QObject::connect(panel.get(), &CatalogSearchPanelState::closeRequested, [this] { ++backs; });
@@ -64,13 +72,12 @@ struct PanelFixture {
     }
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
 
+    SearchRecordingStore store;
     std::vector<PlaylistPtr> playlists;
     PageKeys keys;
-    QStringList searches;
     QStringList lookups;
     QStringList chosen;
     int backs = 0;
-    std::shared_ptr<bool> searchGate;
     QHash<QString, std::shared_ptr<bool>> lookupGates;
     QHash<QString, std::optional<TmdbSearchResult>> metadata;
     std::unique_ptr<CatalogSearchPanelState> panel;
@@ -90,13 +97,13 @@ private Q_SLOTS:
         f.panel->queryTextChanged("ma");
         f.panel->queryTextChanged("MAT");
         QTRY_COMPARE(f.resultNames().size(), 4);
-        QCOMPARE(f.searches, (QStringList{"p1:mat", "p2:mat"}));
+        QCOMPARE(f.store.searches, (QStringList{"p1:mat", "p2:mat"}));
         QCOMPARE(f.resultNames().mid(0, 4).join(",").toLower(), QString("matrix 01,matrix 01,matrix 02,matrix 02"));
         QSignalSpy jumps(f.panel.get(), &CatalogSearchPanelState::jumpToFirstRequested);
         QVERIFY(jumps.wait(1000));
         f.search("");
         QTRY_VERIFY(f.resultNames().isEmpty());
-        QCOMPARE(f.searches.size(), 2);
+        QCOMPARE(f.store.searches.size(), 2);
         QCOMPARE(f.panel->resultsModel()->count(), 0);
     }
 
@@ -105,10 +112,10 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         PanelFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Alpha", 2}, {"Beta", 1}})});
-        f.searchGate = std::make_shared<bool>(false);
-        auto slow = f.searchGate;
+        f.store.searchGate = std::make_shared<bool>(false);
+        auto slow = f.store.searchGate;
         f.panel->runCatalogSearch(QString("alpha"));
-        f.searchGate.reset();
+        f.store.searchGate.reset();
         testsupport::awaitTask(f.panel->runCatalogSearch(QString("beta")));
         QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
         *slow = true;

@@ -1,5 +1,6 @@
 #include "support/test_registry.h"
 
+#include "catalog/api_client.h"
 #include "vod/movie_page_fixture.h"
 #include "vod/vod_test_support.h"
 #include "support/hook_recorder.h"
@@ -63,7 +64,7 @@ private Q_SLOTS:
         // Each lookup once per opening.
         QCOMPARE(page.panel.panel().requestCount(QStringLiteral("get_movie_info")), 1);
         QCOMPARE(page.metadata.requestsTo(QStringLiteral("/3/movie/157336")).size(), 1);
-        QVERIFY(page.categoryLoads.isEmpty());
+        QVERIFY(page.recording.categoryLoads.isEmpty());
     }
 
     void failedPanelKeepsMetadata()
@@ -188,12 +189,13 @@ private Q_SLOTS:
         page.press(KeySlot::LongSelect);
         QVERIFY(page.movie->favorite);
         QVERIFY(page.state->favourite());
-        QCOMPARE(page.favouriteCalls, QList<qint64>{kFavouritesCategoryId});
+        QCOMPARE(page.recording.favouriteWrites, QStringList{"5 1"});
         QCOMPARE(page.favourites->counter, 1);
         QCOMPARE(page.changes, 1);
         page.press(KeySlot::Select);
         QVERIFY(!page.movie->favorite);
         QCOMPARE(page.favourites->counter, 0);
+        QCOMPARE(page.recording.favouriteWrites, (QStringList{"5 1", "5 0"}));
 
         // Back on the back button leaves the page.
         page.press(KeySlot::Up);
@@ -244,18 +246,19 @@ private Q_SLOTS:
         QCOMPARE(page.state->watchedFraction(), 0.35);
     }
 
+    // Route arguments without them: the pseudo-categories come from the whole list, which
+    // keeps them while the viewer hides them.
     void pseudoCategoriesFromTheWholeList()
     {
         MoviePage page(QVariantMap{}, false);
         page.nav.pop();
+        page.playlist->preferences.m.hc = {kFavouritesCategoryId, kContinueWatchingCategoryId};
         auto arguments = QVariantMap{{"stream", routeValue(page.movie)}, {"playlist", routeValue(page.playlist)}};
         page.nav.push(QStringLiteral("/movie/info"), arguments);
-        page.state = std::make_unique<MovieDetailsScreenState>(page.context(), page.services);
-        page.state->start();
+        page.startState();
         QVERIFY(page.load());
-        QCOMPARE(page.categoryLoads, QStringList{"vods 0"});
-        QCOMPARE(page.state->favouritesCategory(), page.wholeFavourites);
-        QCOMPARE(page.state->continueWatchingCategory(), page.wholeWatching);
+        QCOMPARE(page.recording.categoryLoads, QStringList{"movies"});
+        QVERIFY(page.pseudoCategoriesFromTheWholeList(ContentType::vods));
     }
 
     void leavesWithoutItsRecords()

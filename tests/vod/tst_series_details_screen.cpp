@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(!row.data(EpisodeListState::LastRole).toBool());
         QVERIFY(page.state->episodeList()->index(2).data(EpisodeListState::LastRole).toBool());
         QCOMPARE(page.hooks.messages.size(), 0);
-        QVERIFY(page.categoryLoads.isEmpty());
+        QVERIFY(page.recording.categoryLoads.isEmpty());
     }
 
     // The metadata service hangs: the panel's seasons and episodes are shown as soon as they
@@ -303,10 +303,11 @@ private Q_SLOTS:
         QCOMPARE(OptionMenuController::instance().labels().mid(0, 2),
                  (QStringList{"Play", "Open with external player"}));
         OptionMenuController::instance().tapEntry(1);
-        QTRY_COMPARE(page.recorded, QStringList{R"({"s":1,"e":2,"w":1e-06})"});
-        QCOMPARE(page.recordedCategories, QList<qint64>{kContinueWatchingCategoryId});
+        QTRY_COMPARE(page.recording.watchMarks, QStringList{R"({"s":1,"e":2,"w":1e-06})"});
+        QCOMPARE(page.watching->counter, 1);   // the route's category counts the new mark
         QCOMPARE(page.nav.depth(), 2);
-        QCOMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[1]);
+        // The episode is chosen once its mark is stored.
+        QTRY_COMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[1]);
         QCOMPARE(page.state->title(), QStringLiteral("Chapter 2"));
         QCOMPARE(page.hooks.messages.size(), 1);
         QCOMPARE(opt(page.hooks.messages.first().message), QStringLiteral("No external player is configured."));
@@ -324,7 +325,7 @@ private Q_SLOTS:
             page.press(KeySlot::Right);
             page.press(KeySlot::LongSelect);
             OptionMenuController::instance().tapEntry(1);
-            QTRY_COMPARE(page.recorded.size(), 1);
+            QTRY_COMPARE(page.recording.watchMarks.size(), 1);
         };
         {
             SeriesPage page;
@@ -406,18 +407,18 @@ private Q_SLOTS:
         QVERIFY(page.load());
         QVERIFY(page.state->externalPlayerVods());
         page.press(KeySlot::Select);
-        QTRY_COMPARE(page.recorded.size(), 1);
+        QTRY_COMPARE(page.recording.watchMarks.size(), 1);
         QCOMPARE(page.nav.depth(), 2);
-        QCOMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[0]);
+        QTRY_COMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[0]);
     }
 
     void pseudoCategoriesFromTheWholeList()
     {
         SeriesPage page(panelSeriesAnswer({{"1", 1}}), false);
+        page.playlist->preferences.s.hc = {kFavouritesCategoryId, kContinueWatchingCategoryId};   // hidden, still found
         QVERIFY(page.load());
-        QCOMPARE(page.categoryLoads, QStringList{"series 0"});
-        QCOMPARE(page.state->favouritesCategory(), page.wholeFavourites);
-        QCOMPARE(page.state->continueWatchingCategory(), page.wholeWatching);
+        QCOMPARE(page.recording.categoryLoads, QStringList{"TV series"});
+        QVERIFY(page.pseudoCategoriesFromTheWholeList(ContentType::series));
     }
 
     void withoutMetadataOrRating()
