@@ -11,6 +11,7 @@
 #include "support/screenshot.h"
 #include "views/key_receiver.h"
 #include "views/network_images.h"
+#include "views/texture_atlas.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -47,6 +48,8 @@ double percentile(std::vector<double> values, double p)
 int main(int argc, char *argv[])
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The program's own atlas size (a fresh window's first frame creates it).
+    limitTextureAtlasSize();
     QGuiApplication app(argc, argv);
     benchsupport::printMachineLoad();
     QTemporaryDir cache;

@@ -13,6 +13,7 @@
 #include "shell/root_app_state.h"
 #include "shell/start_route.h"
 #include "vod/register_vod_screens.h"
+#include "views/texture_atlas.h"
 #include "vod/web_engine_setup.h"
 
 #include "qml_plugin_imports.h"
@@ -28,6 +29,7 @@ using namespace tarnovelle;
 int main(int argc, char *argv[])
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    limitTextureAtlasSize();
     // The in-app web view's engine is set up before the application object, as it must be.
     prepareWebEngine();
     QGuiApplication app(argc, argv);

@@ -38,10 +38,11 @@ Item {
         anchors.fill: parent
         radius: 7 * root.u
         color: hover.hovered ? Theme.hoverColour : root.now ? Theme.surfaceColour : Theme.backgroundColour
-        border.width: Theme.scaled(2)
+        border.width: 2 * root.u
         property real lit: root.focused ? 1 : 0
         Behavior on lit { enabled: !root.row.rebinding; NumberAnimation { duration: 200 } }
-        border.color: Qt.tint(Theme.surfaceColour, Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, lit))
+        // Unlit (most cells) the tint is the surface colour itself.
+        border.color: lit === 0 ? Theme.surfaceColour : Qt.tint(Theme.surfaceColour, Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, lit))
     }
 
     Column {

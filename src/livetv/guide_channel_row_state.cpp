@@ -124,13 +124,21 @@ void GuideChannelRowState::followOffset()
 {
     if (!m_grid)
         return;
-    // Only the cells that meet the view are made: every cell made costs the first frame of a
-    // new category, and a scroll step then adds or drops the one or two at the view's ends
-    // rather than a batch of them at once every few steps.
+    // Only the cells that meet the view are shown: every cell made costs the first frame of a
+    // new category, and a scroll step then rebinds the slot of the one or two at the view's
+    // ends rather than a batch of them at once every few steps. A slot taking another
+    // programme shows it at once, as a cell made for it would.
     const LinkedScrollGroup *group = m_grid->linkedGroup();
     const double viewport = group->maxOffset() < 1e8 ? m_grid->dayWidth() - group->maxOffset() : 2000.0;
     const double from = group->offset();
-    m_model.showStretch(from, from + std::max(0.0, viewport), 0);
+    const double to = from + std::max(0.0, viewport);
+    if (m_model.covers(from, to))
+        return;
+    m_rebinding = true;
+    Q_EMIT rebindingChanged();
+    m_model.showStretch(from, to, 0);
+    m_rebinding = false;
+    Q_EMIT rebindingChanged();
 }
 
 void GuideChannelRowState::updateRowFocus(bool focused, GuideDayDirection direction)

@@ -35,8 +35,9 @@ class GuideChannelRowState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool focused READ focused NOTIFY focusChanged)
     Q_PROPERTY(int focusedProgramme READ focusedProgramme NOTIFY focusChanged)
     Q_PROPERTY(QAbstractItemModel *programmes READ programmes CONSTANT)
-    // True while the row's cells take on other programmes (its timeline was rebuilt): the cells
-    // show them at once, as cells made for them would, rather than animating to them.
+    // True while the row's cells take on other programmes (its timeline was rebuilt, or a slot
+    // takes the programme that came into view): the cells show them at once, as cells made for
+    // them would, rather than animating to them.
     Q_PROPERTY(bool rebinding READ rebinding NOTIFY rebindingChanged)
 
 public:

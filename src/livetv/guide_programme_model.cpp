@@ -64,20 +64,26 @@ void GuideProgrammeModel::setProgrammes(const EpgProgrammeList &programmes, cons
         for (; first < int(cells.size()) && cellEnd(cells[size_t(first)]) < m_shownFrom; ++first) {}
         for (last = first; last < int(cells.size()) && cells[size_t(last)].left <= m_shownTo; ++last) {}
     }
-    // The cells already made show the new programmes in place (another channel, another day,
-    // programmes that came).
-    replaceRows(m_last - m_first, last - first, [&] {
+    // The slots already made show the new programmes in place (another channel, another day,
+    // programmes that came); more are added only when the stretch holds more cells than slots.
+    replaceRows(m_slots, std::max(m_slots, last - first), [&] {
         m_programmes = programmes;
         m_dayStart = dayStart;
         m_cells = std::move(cells);
         m_first = first;
         m_last = last;
+        m_slots = std::max(m_slots, last - first);
     });
+}
+
+bool GuideProgrammeModel::covers(double needFrom, double needTo) const
+{
+    return m_shownTo >= m_shownFrom && needFrom >= m_shownFrom && needTo <= m_shownTo;
 }
 
 void GuideProgrammeModel::showStretch(double needFrom, double needTo, double margin)
 {
-    if (m_shownTo >= m_shownFrom && needFrom >= m_shownFrom && needTo <= m_shownTo)
+    if (covers(needFrom, needTo))
         return;
     m_shownFrom = needFrom - margin;
     m_shownTo = needTo + margin;
@@ -94,47 +100,70 @@ void GuideProgrammeModel::applyWindow(int first, int last)
 {
     if (first == m_first && last == m_last)
         return;
-    if (last <= m_first || first >= m_last || m_first == m_last) {
-        beginResetModel();
-        m_first = first;
-        m_last = last;
-        endResetModel();
+    const int oldFirst = m_first;
+    const int oldLast = m_last;
+    if (last - first > m_slots) {
+        // More cells than slots: every programme's slot moves, so all of them take new contents.
+        replaceRows(m_slots, last - first, [&] {
+            m_first = first;
+            m_last = last;
+            m_slots = last - first;
+        });
         return;
     }
-    // Overlapping windows: drop and add at the two ends only.
-    if (first > m_first) {
-        beginRemoveRows({}, 0, first - m_first - 1);
-        m_first = first;
-        endRemoveRows();
+    m_first = first;
+    m_last = last;
+    // The slots of the programmes that left or came; a programme in both windows keeps its slot.
+    std::vector<bool> changed(size_t(m_slots), false);
+    int count = 0;
+    auto mark = [&](int from, int to, int keptFrom, int keptTo) {
+        for (int p = from; p < to && count < m_slots; ++p) {
+            if (p >= keptFrom && p < keptTo)
+                continue;
+            const size_t slot = size_t(p % m_slots);
+            if (!changed[slot]) {
+                changed[slot] = true;
+                ++count;
+            }
+        }
+    };
+    mark(oldFirst, oldLast, first, last);
+    mark(first, last, oldFirst, oldLast);
+    if (count == m_slots) {
+        Q_EMIT dataChanged(index(0), index(m_slots - 1));
+        return;
     }
-    if (last < m_last) {
-        beginRemoveRows({}, last - m_first, m_last - m_first - 1);
-        m_last = last;
-        endRemoveRows();
+    for (int slot = 0; slot < m_slots; ++slot) {
+        if (!changed[size_t(slot)])
+            continue;
+        int end = slot;
+        while (end + 1 < m_slots && changed[size_t(end + 1)])
+            ++end;
+        Q_EMIT dataChanged(index(slot), index(end));
+        slot = end;
     }
-    if (first < m_first) {
-        beginInsertRows({}, 0, m_first - first - 1);
-        m_first = first;
-        endInsertRows();
-    }
-    if (last > m_last) {
-        beginInsertRows({}, m_last - m_first, last - m_first - 1);
-        m_last = last;
-        endInsertRows();
-    }
+}
+
+int GuideProgrammeModel::programmeInSlot(int slot) const
+{
+    if (m_first >= m_last || m_slots == 0)
+        return -1;
+    const int p = m_first + ((slot - m_first % m_slots) % m_slots + m_slots) % m_slots;
+    return p < m_last ? p : -1;
 }
 
 int GuideProgrammeModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_last - m_first;
+    return parent.isValid() ? 0 : m_slots;
 }
 
 QVariant GuideProgrammeModel::data(const QModelIndex &index, int role) const
 {
-    const int at = index.row() + m_first;
-    if (!index.isValid() || at >= m_last)
+    if (!index.isValid() || index.row() >= m_slots)
         return {};
-    const Cell &cell = m_cells[size_t(at)];
+    const int at = programmeInSlot(index.row());
+    static const Cell empty;
+    const Cell &cell = at >= 0 ? m_cells[size_t(at)] : empty;
     switch (role) {
     case TitleRole: return cell.title;
     case DescriptionRole: return cell.description;

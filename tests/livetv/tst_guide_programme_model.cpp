@@ -5,7 +5,10 @@
 #include "support/fake_clock.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tarnovelle;
 
@@ -28,12 +31,27 @@ EpgProgrammeList halfHours()
     return list;
 }
 
+// The programmes the slots show, in the day's order.
 QList<int> shownProgrammes(const GuideProgrammeModel &model)
 {
     QList<int> shown;
-    for (int r = 0; r < model.rowCount(); ++r)
-        shown << model.data(model.index(r), GuideProgrammeModel::ProgrammeRole).toInt();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const int programme = model.data(model.index(r), GuideProgrammeModel::ProgrammeRole).toInt();
+        if (programme >= 0)
+            shown << programme;
+    }
+    std::sort(shown.begin(), shown.end());
     return shown;
+}
+
+// The slot that shows the programme, -1 when none does.
+int slotOf(const GuideProgrammeModel &model, int programme)
+{
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.data(model.index(r), GuideProgrammeModel::ProgrammeRole).toInt() == programme)
+            return r;
+    }
+    return -1;
 }
 
 } // namespace
@@ -41,8 +59,8 @@ QList<int> shownProgrammes(const GuideProgrammeModel &model)
 class GuideProgrammeModelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // Only the cells near the shown stretch are rows; moving the stretch drops and adds cells at
-    // the ends, jumping far replaces them, and an unchanged day repaints nothing.
+    // Only the cells near the shown stretch are shown; moving the stretch drops and adds cells
+    // at the ends, jumping far replaces them, and an unchanged day repaints nothing.
     void cellsFollowTheShownStretch()
     {
         testsupport::FakeClock clock(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
@@ -55,7 +73,7 @@ private Q_SLOTS:
         model.showStretch(0, 1000, 200);
         QCOMPARE(shownProgrammes(model).first(), 0);
         QCOMPARE(shownProgrammes(model).last(), 5);   // cell 5 starts at 1012.5 <= 1200
-        QVERIFY(qAbs(model.data(model.index(1), GuideProgrammeModel::LeftRole).toDouble() - 202.5) < 0.01);
+        QVERIFY(qAbs(model.data(model.index(slotOf(model, 1)), GuideProgrammeModel::LeftRole).toDouble() - 202.5) < 0.01);
 
         // Still inside the window: nothing changes.
         model.showStretch(100, 1100, 200);
@@ -85,16 +103,63 @@ private Q_SLOTS:
         QCOMPARE(resets, 0);
         QCOMPARE(changes, 1);
         QCOMPARE(shownProgrammes(model).first(), 38);
-        QCOMPARE(model.data(model.index(2), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("Changed"));
-        QVERIFY(model.data(model.index(2), GuideProgrammeModel::DrawnRole).toBool());
+        QCOMPARE(model.data(model.index(slotOf(model, 40)), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("Changed"));
+        QVERIFY(model.data(model.index(slotOf(model, 40)), GuideProgrammeModel::DrawnRole).toBool());
     }
 
-    // Another row's programmes in the same stretch (a category or day change): the cells made
-    // stay, those beyond the new count go and missing ones are added at the end.
+    // A step sideways puts the programme that came into the slot of the one that left: no cell
+    // is made or dropped, and only that slot changes. A stretch holding more cells than slots
+    // adds slots; a slot left without a programme is not drawn.
+    void aStepRebindsOnlyTheSlotThatLeft()
+    {
+        testsupport::FakeClock clock(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
+        GuideProgrammeModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setProgrammes(halfHours(), guideDayStart(day));
+        model.showStretch(0, 1000, 0);
+        QCOMPARE(shownProgrammes(model), QList<int>({0, 1, 2, 3, 4}));
+        QCOMPARE(model.rowCount(), 5);
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        const int slotOfFirst = slotOf(model, 0);
+        model.showStretch(210, 1210, 0);   // 0 ends at 202.5, 5 starts at 1012.5
+        QCOMPARE(shownProgrammes(model), QList<int>({1, 2, 3, 4, 5}));
+        QCOMPARE(slotOf(model, 5), slotOfFirst);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), slotOfFirst);
+        QCOMPARE(changed[0][1].toModelIndex().row(), slotOfFirst);
+        QCOMPARE(model.data(model.index(slotOfFirst), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("P5"));
+        QCOMPARE(inserted.size() + removed.size() + reset.size(), 0);
+
+        // Six cells in the stretch: a sixth slot, and the five keep their programmes' contents.
+        model.showStretch(210, 1300, 0);
+        QCOMPARE(shownProgrammes(model), QList<int>({1, 2, 3, 4, 5, 6}));
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(inserted.size(), 1);
+        for (int p = 1; p <= 6; ++p)
+            QCOMPARE(model.data(model.index(slotOf(model, p)), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("P%1").arg(p));
+
+        // Programme 1 leaves and none comes: its slot stays, undrawn.
+        changed.clear();
+        model.showStretch(410, 1400, 0);   // 1 ends at 405, 7 starts at 1417.5
+        QCOMPARE(shownProgrammes(model), QList<int>({2, 3, 4, 5, 6}));
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(changed.size(), 1);
+        const int emptied = changed[0][0].toModelIndex().row();
+        QCOMPARE(model.data(model.index(emptied), GuideProgrammeModel::ProgrammeRole).toInt(), -1);
+        QVERIFY(!model.data(model.index(emptied), GuideProgrammeModel::DrawnRole).toBool());
+        QCOMPARE(removed.size() + reset.size(), 0);
+    }
+
+    // Another row's programmes in the same stretch (a category or day change): the slots made
+    // stay and show them; slots are added only for more cells than there are.
     void otherProgrammesRebindTheCells_data()
     {
         QTest::addColumn<int>("minutes");
-        QTest::addColumn<int>("expectedCount");
+        QTest::addColumn<int>("expectedShown");
         QTest::newRow("fewer, longer programmes") << 120 << 2;
         QTest::newRow("as many") << 30 << 5;
         QTest::newRow("more, shorter programmes") << 15 << 10;
@@ -102,7 +167,7 @@ private Q_SLOTS:
     void otherProgrammesRebindTheCells()
     {
         QFETCH(int, minutes);
-        QFETCH(int, expectedCount);
+        QFETCH(int, expectedShown);
         testsupport::FakeClock clock(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
         GuideProgrammeModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -123,11 +188,13 @@ private Q_SLOTS:
         }
         model.setProgrammes(other, dayStart);
         QCOMPARE(resets, 0);
-        QCOMPARE(model.rowCount(), expectedCount);
+        QCOMPARE(model.rowCount(), std::max(5, expectedShown));
+        QCOMPARE(shownProgrammes(model).size(), expectedShown);
         QCOMPARE(shownProgrammes(model).first(), 0);
-        QCOMPARE(model.data(model.index(1), GuideProgrammeModel::TitleRole).toString(),
+        const QModelIndex second = model.index(slotOf(model, 1));
+        QCOMPARE(model.data(second, GuideProgrammeModel::TitleRole).toString(),
                  QStringLiteral("Other at ") + QTime(0, 0).addSecs(minutes * 60).toString(QStringLiteral("HH:mm")));
-        QVERIFY(qAbs(model.data(model.index(1), GuideProgrammeModel::LeftRole).toDouble() - minutes * 300.0 / 60 * guideUnitPx) < 0.01);
+        QVERIFY(qAbs(model.data(second, GuideProgrammeModel::LeftRole).toDouble() - minutes * 300.0 / 60 * guideUnitPx) < 0.01);
     }
 };
 
