@@ -55,6 +55,7 @@
 #include <clocale>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -112,40 +113,99 @@ struct Snapshot {
 };
 Snapshot snapshot() { return {benchsupport::residentMemory(), sqlite3_memory_used() / 1048576.0}; }
 
-// The largest resident size while it runs, with what it was made of at that moment: sampled
-// every 10 ms on a thread of its own, since the interface thread may be held for a while.
-class PeakSampler {
+// A loop on a thread of its own, run until stopped: `step` once, then the given pause.
+class SamplingThread {
 public:
-    explicit PeakSampler(qint64 originNs) : m_origin(originNs)
-    {
-        m_thread = std::thread([this] {
-            while (!m_stop.load()) {
-                const Snapshot now = snapshot();
-                if (now.memory.totalMb > m_peak.memory.totalMb) {
-                    m_peak = now;
-                    m_peakMs = benchsupport::msSince(m_origin, monotonicNs());
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    }
-    ~PeakSampler() { stop(); }
+    ~SamplingThread() { stop(); }
     void stop()
     {
         m_stop.store(true);
         if (m_thread.joinable())
             m_thread.join();
     }
+
+protected:
+    void start(std::function<void()> step, std::chrono::microseconds pause)
+    {
+        m_thread = std::thread([this, step = std::move(step), pause] {
+            while (!m_stop.load()) {
+                step();
+                std::this_thread::sleep_for(pause);
+            }
+        });
+    }
+    bool stopping() const { return m_stop.load(); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The largest resident size while it runs, with what it was made of at that moment: sampled
+// every 10 ms on a thread of its own, since the interface thread may be held for a while.
+class PeakSampler : public SamplingThread {
+public:
+    explicit PeakSampler(qint64 originNs) : m_origin(originNs)
+    {
+        start([this] {
+            const Snapshot now = snapshot();
+            const double atMs = benchsupport::msSince(m_origin, monotonicNs());
+            if (atMs >= 250.0 * double(m_timeline.size()))
+                m_timeline.push_back({atMs, now});
+            if (now.memory.totalMb > m_peak.memory.totalMb) {
+                m_peak = now;
+                m_peakMs = atMs;
+            }
+        }, std::chrono::milliseconds(10));
+    }
+    ~PeakSampler() { stop(); }
     // Valid once stopped.
     const Snapshot &peak() const { return m_peak; }
     double peakMs() const { return m_peakMs; }
+    // A sample every 250 ms: (ms after the start, the sample).
+    const std::vector<std::pair<double, Snapshot>> &timeline() const { return m_timeline; }
 
 private:
     qint64 m_origin;
-    std::atomic<bool> m_stop{false};
     Snapshot m_peak;
     double m_peakMs = -1;
-    std::thread m_thread;
+    std::vector<std::pair<double, Snapshot>> m_timeline;
+};
+
+// When the interface thread is held: a thread of its own posts a call to it, waits until it
+// has run and notes how late it ran, then posts the next 5 ms later, so that a span in which
+// the interface thread does something else (a frame, a long handler) shows as one late call.
+class HoldProbe : public SamplingThread {
+public:
+    HoldProbe()
+    {
+        start([this] {
+            const qint64 sent = monotonicNs();
+            auto ran = std::make_shared<std::atomic<qint64>>(0);
+            QMetaObject::invokeMethod(qApp, [ran] { ran->store(monotonicNs()); }, Qt::QueuedConnection);
+            while (ran->load() == 0 && !stopping())
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (ran->load() != 0)
+                m_holds.emplace_back(sent, ran->load());
+        }, std::chrono::milliseconds(5));
+    }
+    ~HoldProbe() { stop(); }
+    // The spans over `minimumMs` that began between `fromNs` and `toNs`: (start, length in ms),
+    // the longest first. Valid once stopped.
+    std::vector<std::pair<qint64, double>> holds(qint64 fromNs, qint64 toNs, double minimumMs) const
+    {
+        std::vector<std::pair<qint64, double>> found;
+        for (const auto &[sent, ran] : m_holds) {
+            const double late = (ran - sent) / 1e6;
+            if (sent >= fromNs && sent <= toNs && late >= minimumMs)
+                found.emplace_back(sent, late);
+        }
+        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+        return found;
+    }
+
+private:
+    std::vector<std::pair<qint64, qint64>> m_holds;   // sent, ran
 };
 
 // The windowless sync, in a child process: "windowless <start ns> <end ns> <peak MB>".
@@ -415,11 +475,13 @@ int main(int argc, char *argv[])
     framesAtSubmit = frames;
     const qint64 submitNs = monotonicNs();
     PeakSampler sampler(submitNs);
+    HoldProbe holdProbe;
     QTest::keyClick(window, Qt::Key_Return);
     if (!rowsNs)
         drawn.exec();
     const double cpuSecs = benchsupport::processCpuSeconds() - cpuBefore;
     sampler.stop();
+    holdProbe.stop();
     const double toRowsPeakMb = benchsupport::residentMemory().peakMb;
     if (!signedIn || !rowsNs) {
         std::printf("the sign-in did not reach live TV's rows (signed in: %d, live TV: %d)\n", int(signedIn),
@@ -472,6 +534,20 @@ int main(int argc, char *argv[])
                 firstCatalogueMs, windowlessToCatalogue, syncEndMs - firstCatalogueMs,
                 windowlessMs - windowlessToCatalogue, rowsMs - syncEndMs);
     std::printf("requests up to the first catalogue request: %s\n", qPrintable(beforeCatalogue));
+    if (accountCheckMs >= 0 && firstCatalogueMs >= 0) {
+        const auto atMs = [submitNs](double ms) { return submitNs + qint64(ms * 1e6); };
+        const auto holds = holdProbe.holds(atMs(accountCheckMs), atMs(firstCatalogueMs), 10);
+        double heldMs = 0;
+        for (const auto &hold : holds)
+            heldMs += hold.second;
+        std::printf("the interface thread held for 10 ms or more between the account check and the first catalogue "
+                    "request: %zu times, %.0f ms of %.0f ms; the longest:",
+                    holds.size(), heldMs, firstCatalogueMs - accountCheckMs);
+        for (std::size_t i = 0; i < std::min<std::size_t>(6, holds.size()); ++i)
+            std::printf("%s %.0f ms at %.0f ms", i ? "," : "", holds[i].second,
+                        benchsupport::msSince(submitNs, holds[i].first));
+        std::printf("\n");
+    }
     std::printf("the window drew %d frames during the sync (%.0f a second)\n", framesInSync,
                 framesInSync / (syncEndMs / 1000.0));
     const double ratio = rowsMs / windowlessMs;
@@ -513,6 +589,10 @@ int main(int argc, char *argv[])
                 (sampler.peak().memory.anonymousMb - sampler.peak().memory.mallocMb) -
                     (signInIdle.memory.anonymousMb - signInIdle.memory.mallocMb),
                 sampler.peak().memory.fileMb - signInIdle.memory.fileMb);
+    std::printf("    resident memory every 250 ms after Enter, MB (heap in use):");
+    for (const auto &[ms, sample] : sampler.timeline())
+        std::printf(" %.0f: %.0f (%.0f)", ms, sample.memory.totalMb, sample.memory.mallocMb);
+    std::printf("\n");
     printMemory("idle on live TV", liveIdle);
     std::printf("    %d items in the scene, %d frames drawn in the idle second\n", liveItems, liveIdleFrames);
     printLargestMappings(liveMappings);

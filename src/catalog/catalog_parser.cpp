@@ -450,6 +450,23 @@ std::optional<std::vector<ElementRun>> runsOf(const QByteArray &text)
     return text.size() > 2 * kElementRunBytes ? elementRuns(text) : std::nullopt;
 }
 
+// Reads one run of an answer made ready by paddedView. A run's closing byte is the next run's
+// opening one, so the same run may be read again.
+template <class Visit>
+void visitRun(od::parser &parser, QByteArray &text, const ElementRun &run, qint64 &index, Visit &visit)
+{
+    char *data = text.data();
+    data[run.before] = '[';
+    data[run.after] = ']';
+    const simdjson::padded_string_view view(data + run.before, size_t(run.after - run.before + 1),
+                                            size_t(text.capacity() - run.before));
+    od::document doc;
+    check(parser.iterate(view).get(doc), "not JSON");
+    od::array array;
+    check(doc.get_array().get(array), "not JSON");
+    visitElements(array, index, visit);
+}
+
 template <class Visit>
 void forEachElementInRuns(QByteArray &text, Visit visit)
 {
@@ -459,22 +476,12 @@ void forEachElementInRuns(QByteArray &text, Visit visit)
         return;
     }
     paddedView(text);   // unshared, with room after the end
-    char *data = text.data();
-    const char *released = data;
+    const char *released = text.constData();
     od::parser parser;
     qint64 index = 0;
     for (const ElementRun &run : *runs) {
-        // A run's closing byte is the next run's opening one.
-        data[run.before] = '[';
-        data[run.after] = ']';
-        const simdjson::padded_string_view view(data + run.before, size_t(run.after - run.before + 1),
-                                                size_t(text.capacity() - run.before));
-        od::document doc;
-        check(parser.iterate(view).get(doc), "not JSON");
-        od::array array;
-        check(doc.get_array().get(array), "not JSON");
-        visitElements(array, index, visit);
-        released = releasePages(released, data + run.after);
+        visitRun(parser, text, run, index, visit);
+        released = releasePages(released, text.constData() + run.after);
     }
 }
 
@@ -740,6 +747,20 @@ qint64 CategoryCounts::countOf(qint64 categoryId) const
     return (it != perCategory.end() && it->first == categoryId) ? it->second : 0;
 }
 
+namespace {
+
+void countPerCategory(CategoryCounts &counts, std::vector<qint64> &ids)
+{
+    std::sort(ids.begin(), ids.end());
+    for (qint64 id : ids) {
+        if (counts.perCategory.empty() || counts.perCategory.back().first != id)
+            counts.perCategory.emplace_back(id, 0);
+        ++counts.perCategory.back().second;
+    }
+}
+
+} // namespace
+
 CategoryCounts countCategoryItems(const std::vector<const CatalogItem *> &items)
 {
     CategoryCounts counts;
@@ -753,13 +774,109 @@ CategoryCounts countCategoryItems(const std::vector<const CatalogItem *> &items)
             ++counts.continueWatching;
         ids.push_back(item->category_id);
     }
-    std::sort(ids.begin(), ids.end());
-    for (qint64 id : ids) {
-        if (counts.perCategory.empty() || counts.perCategory.back().first != id)
-            counts.perCategory.emplace_back(id, 0);
-        ++counts.perCategory.back().second;
-    }
+    countPerCategory(counts, ids);
     return counts;
+}
+
+CategoryCounts countCategoryIds(std::vector<qint64> categoryIds)
+{
+    CategoryCounts counts;
+    counts.all = qint64(categoryIds.size());
+    countPerCategory(counts, categoryIds);
+    return counts;
+}
+
+struct CatalogAnswer::Reading {
+    ContentType type;
+    QString listId;
+    QByteArray text;
+    std::optional<std::vector<ElementRun>> runs;
+    std::vector<qint64> ids;
+    std::vector<qint64> categoryIds;
+    bool checked = false;
+    std::size_t nextRun = 0;   // the run nextRecords reads next; with no runs, 1 once read
+    qint64 nextIndex = 0;
+    qint64 nextZeroId = 0;
+    const char *released = nullptr;
+    od::parser parser;
+
+    CatalogItemPtr read(od::object &object, qint64 index)
+    {
+        CatalogItemPtr item;
+        switch (type) {
+        case ContentType::channels: item = channelFromJson(object, listId); break;
+        case ContentType::vods: item = movieFromJson(object, listId); break;
+        case ContentType::series: item = seriesFromJson(object, listId); break;
+        }
+        item->position = index;
+        // As fillList numbers them: series keep their ids as sent.
+        if (type != ContentType::series && item->stream_id == 0)
+            item->stream_id = nextZeroId--;
+        return item;
+    }
+};
+
+CatalogAnswer::CatalogAnswer(ContentType type, QString listId, QByteArray text)
+    : m(std::make_unique<Reading>())
+{
+    m->type = type;
+    m->listId = std::move(listId);
+    m->text = std::move(text);
+}
+
+CatalogAnswer::~CatalogAnswer() = default;
+
+void CatalogAnswer::check()
+{
+    m->runs = runsOf(m->text);
+    auto visit = [this](od::object &object, qint64 index) {
+        const CatalogItemPtr item = m->read(object, index);
+        m->ids.push_back(item->stream_id);
+        m->categoryIds.push_back(item->category_id);
+    };
+    try {
+        if (!m->runs) {
+            forEachElement(m->text, visit);
+        } else {
+            paddedView(m->text);
+            qint64 index = 0;
+            for (const ElementRun &run : *m->runs)
+                visitRun(m->parser, m->text, run, index, visit);
+        }
+    } catch (...) {
+        m->ids.clear();
+        m->categoryIds.clear();
+        m->text = QByteArray();
+        throw;
+    }
+    m->checked = true;
+    m->nextZeroId = 0;
+    m->released = m->text.constData();
+}
+
+const std::vector<qint64> &CatalogAnswer::ids() const { return m->ids; }
+
+CategoryCounts CatalogAnswer::counts() const { return countCategoryIds(m->categoryIds); }
+
+std::vector<CatalogItemPtr> CatalogAnswer::nextRecords()
+{
+    std::vector<CatalogItemPtr> records;
+    const std::size_t runCount = m->runs ? m->runs->size() : 1;
+    if (!m->checked || m->nextRun >= runCount)
+        return records;
+    auto visit = [&](od::object &object, qint64 index) { records.push_back(m->read(object, index)); };
+    if (!m->runs) {
+        forEachElement(m->text, visit);
+    } else {
+        const ElementRun &run = (*m->runs)[m->nextRun];
+        visitRun(m->parser, m->text, run, m->nextIndex, visit);
+        m->released = releasePages(m->released, m->text.constData() + run.after);
+    }
+    if (++m->nextRun == runCount) {
+        m->text = QByteArray();
+        m->parser = od::parser();
+    }
+    return records;
 }
 
 std::size_t elementRunCount(const QByteArray &text)

@@ -3,11 +3,13 @@
 #include "catalog/account.h"
 #include "catalog/catalog_list.h"
 #include "catalog/category.h"
+#include "catalog/content_type.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tarnovelle {
@@ -48,6 +50,9 @@ struct CategoryCounts {
 };
 
 CategoryCounts countCategoryItems(const std::vector<const CatalogItem *> &items);
+// The same counts from the category id of each item of a download (read before any
+// preference marks an item as a favourite or watched).
+CategoryCounts countCategoryIds(std::vector<qint64> categoryIds);
 
 template <class T>
 CategoryCounts countCategoryItems(const CatalogList<T> &list)
@@ -72,6 +77,33 @@ CategoryList buildCategoryList(bool includeContinueWatching, QByteArray text, co
     return buildCategoryList(includeContinueWatching, std::move(text), listId, countCategoryItems(list),
                              typeWord);
 }
+
+// One answer of channels, movies or series read twice, so that its records are never all in
+// memory at once. check() reads every element as the readers above do, refusing the answer on
+// the same faults, and keeps only each record's id and category; nextRecords() then reads the
+// records again, a run of elements at a time, and gives the read part of the answer back to
+// the system as it goes. The two may run on any thread, one call at a time.
+class CatalogAnswer {
+public:
+    CatalogAnswer(ContentType type, QString listId, QByteArray text);
+    ~CatalogAnswer();
+    CatalogAnswer(const CatalogAnswer &) = delete;
+    CatalogAnswer &operator=(const CatalogAnswer &) = delete;
+
+    // Throws RecordReadError, as the readers above do.
+    void check();
+    // After check(): each record's id (zero ids numbered apart as the readers do) and the
+    // counts of its categories, in the answer's order.
+    const std::vector<qint64> &ids() const;
+    CategoryCounts counts() const;
+    // After check(): the next records with their places in the answer, none once every one
+    // has been given.
+    std::vector<CatalogItemPtr> nextRecords();
+
+private:
+    struct Reading;
+    std::unique_ptr<Reading> m;
+};
 
 // Off the interface thread; a read error is rethrown in the awaiting coroutine.
 QCoro::Task<ChannelList> parseChannelListAsync(Account account, QByteArray text);

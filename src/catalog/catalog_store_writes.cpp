@@ -129,9 +129,22 @@ constexpr std::size_t kReturnMemoryEveryRecords = 10000;
 struct ItemWriteRun {
     ContentType type;
     std::vector<CatalogItemPtr> items;
+    std::function<std::vector<CatalogItemPtr>()> nextItems;   // refills `items` once written
     std::size_t next = 0;
     std::unique_ptr<ItemUpsert> upsert;
     std::size_t releasedSinceReturn = 0;
+
+    // Whether a record is left to write, asking for the next records when these are written.
+    bool hasNext()
+    {
+        while (next == items.size() && nextItems) {
+            items = nextItems();
+            next = 0;
+            if (items.empty())
+                nextItems = nullptr;
+        }
+        return next < items.size();
+    }
 };
 
 } // namespace
@@ -142,22 +155,27 @@ QCoro::Task<void> SqliteCatalogStore::saveCatalogItems(SaveCatalogItemsArgs args
     const StoreTable table = itemStoreTable(args.type);
     const QString listId = args.playlist->account.list_id;
     std::vector<qint64> ids;
-    ids.reserve(args.items.size());
-    for (const auto &item : args.items)
-        ids.push_back(itemIdOf(*item));
+    if (args.nextItems) {
+        ids = std::move(args.ids);
+    } else {
+        ids.reserve(args.items.size());
+        for (const auto &item : args.items)
+            ids.push_back(itemIdOf(*item));
+    }
+    const std::size_t count = ids.size();
     co_await deleteRowsNotIn(*db, "stream_id", std::move(ids), listId, table);
-    if (args.items.empty())
+    if (count == 0)
         co_return;
-    const bool indexesDropped = co_await dropIndexesForFirstDownload(*db, args.type, listId, args.items.size());
+    const bool indexesDropped = co_await dropIndexesForFirstDownload(*db, args.type, listId, count);
 
     // Each batch is built and committed on the worker from the records themselves, with one
     // prepared statement for the whole save.
-    auto run = std::make_shared<ItemWriteRun>(ItemWriteRun{args.type, std::move(args.items), 0, nullptr});
+    auto run = std::make_shared<ItemWriteRun>(
+        ItemWriteRun{args.type, std::move(args.items), std::move(args.nextItems), 0, nullptr});
     std::function<bool(sqlite3 *)> fill = [run](sqlite3 *db) {
         if (!run->upsert)
             run->upsert = std::make_unique<ItemUpsert>(db, run->type);
-        const std::size_t end = std::min(run->items.size(), run->next + storeBatchSize);
-        for (; run->next < end; ++run->next) {
+        for (std::size_t written = 0; written < storeBatchSize && run->hasNext(); ++written, ++run->next) {
             run->upsert->write(*run->items[run->next]);
             // A record nobody else holds (a sync hands its download over) goes once written,
             // and its memory back to the system now and then, so that a large download
@@ -170,7 +188,7 @@ QCoro::Task<void> SqliteCatalogStore::saveCatalogItems(SaveCatalogItemsArgs args
             run->releasedSinceReturn = 0;
             returnFreedMemory();
         }
-        const bool more = run->next < run->items.size();
+        const bool more = run->hasNext();
         if (!more)
             run->upsert.reset();
         return more;

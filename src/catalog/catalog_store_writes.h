@@ -6,6 +6,7 @@
 #include "catalog/content_type.h"
 #include "catalog/playlist.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct SaveCatalogItemsArgs {
     ContentType type{};                   // channels: Channel, vods: Movie, series: Series
     std::vector<CatalogItemPtr> items{};
     PlaylistPtr playlist{};
+    // In place of `items`, a download read while it is stored: the ids of all its records in
+    // order, and what hands out its next records (none once all are given). It is called on
+    // the store's own thread.
+    std::vector<qint64> ids{};
+    std::function<std::vector<CatalogItemPtr>()> nextItems{};
 };
 
 struct SaveCategoriesArgs {

@@ -14,6 +14,7 @@
 #include "core/run_in_background.h"
 
 
+#include <type_traits>
 #include <unordered_map>
 
 namespace tarnovelle {
@@ -52,12 +53,21 @@ private:
 };
 
 template <class T>
-std::unordered_map<qint64, std::size_t> firstIndexById(const std::vector<std::shared_ptr<T>> &items)
+std::vector<qint64> idsOf(const std::vector<std::shared_ptr<T>> &items)
+{
+    std::vector<qint64> ids;
+    ids.reserve(items.size());
+    for (const auto &item : items)
+        ids.push_back(item->stream_id);
+    return ids;
+}
+
+std::unordered_map<qint64, std::size_t> firstIndexById(const std::vector<qint64> &ids)
 {
     std::unordered_map<qint64, std::size_t> index;
-    index.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        index.try_emplace(items[i]->stream_id, i);
+    index.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        index.try_emplace(ids[i], i);
     return index;
 }
 
@@ -69,32 +79,42 @@ CategoryPtr pseudoCategory(CategoryList &categories, qint64 id)
     return nullptr;
 }
 
-// The per-entry step for one watch-progress entry; true when it was applied.
-bool mergeLegacyProgress(std::vector<ChannelPtr> &, const std::unordered_map<qint64, std::size_t> &, qint64,
-                         RecordMap &)
+// The watch progress one record of a download takes from the viewer's preferences.
+struct Progress {
+    double fraction = 0;
+    qint64 episode = 0;   // series only, with season
+    qint64 season = 0;
+};
+
+// What one record of a download takes from the viewer's preferences.
+struct PreferenceMark {
+    bool favourite = false;
+    std::optional<Progress> progress;
+};
+
+// The records of a download that the preferences mark, by their place in it.
+using PreferenceMarks = std::unordered_map<std::size_t, PreferenceMark>;
+
+// The progress of one watch-progress entry, when it can be applied to a record of the kind.
+std::optional<Progress> legacyProgress(std::type_identity<Channel>, RecordMap &)
 {
-    return false;   // live channels keep no progress
+    return std::nullopt;   // live channels keep no progress
 }
 
-bool mergeLegacyProgress(std::vector<MoviePtr> &items, const std::unordered_map<qint64, std::size_t> &index,
-                         qint64 streamId, RecordMap &value)
+std::optional<Progress> legacyProgress(std::type_identity<Movie>, RecordMap &value)
 {
-    const auto found = index.find(streamId);
-    if (found == index.end() || !value.is_string())
-        return false;
+    if (!value.is_string())
+        return std::nullopt;
     const std::optional<double> number = numberInText(value.get_ref<const std::string &>());
     if (!number)
-        return false;
-    items[found->second]->continueToWatch = *number;
-    return true;
+        return std::nullopt;
+    return Progress{*number};
 }
 
-bool mergeLegacyProgress(std::vector<SeriesPtr> &items, const std::unordered_map<qint64, std::size_t> &index,
-                         qint64 streamId, RecordMap &value)
+std::optional<Progress> legacyProgress(std::type_identity<Series>, RecordMap &value)
 {
-    const auto found = index.find(streamId);
-    if (found == index.end() || !value.is_object())
-        return false;
+    if (!value.is_object())
+        return std::nullopt;
     const auto w = value.find("w");
     if (w != value.end()) {
         if (w->is_string())
@@ -105,14 +125,31 @@ bool mergeLegacyProgress(std::vector<SeriesPtr> &items, const std::unordered_map
     const RecordMap s = value.value("s", RecordMap());
     const RecordMap e = value.value("e", RecordMap());
     if (w == value.end() || !w->is_number() || !s.is_number_integer() || !e.is_number_integer())
-        return false;
-    resetSeriesProgress(*items[found->second], e.get<qint64>(), s.get<qint64>(), w->get<double>());
-    return true;
+        return std::nullopt;
+    return Progress{w->get<double>(), e.get<qint64>(), s.get<qint64>()};
+}
+
+void applyProgress(Channel &, const Progress &) {}
+void applyProgress(Movie &movie, const Progress &progress) { movie.continueToWatch = progress.fraction; }
+void applyProgress(Series &series, const Progress &progress)
+{
+    resetSeriesProgress(series, progress.episode, progress.season, progress.fraction);
 }
 
 template <class T>
-void applyPreferences(std::vector<std::shared_ptr<T>> &items, ContentPreferences &preferences,
-                      CategoryList &categories)
+void applyMark(T &item, const PreferenceMark &mark)
+{
+    if (mark.favourite)
+        item.favorite = true;
+    if (mark.progress)
+        applyProgress(item, *mark.progress);
+}
+
+// Marks hidden categories, sets the pseudo-categories' counters and says which records of a
+// download (by their ids in order; the first of an id) are favourites or watched.
+template <class T>
+PreferenceMarks markPreferences(const std::vector<qint64> &ids, ContentPreferences &preferences,
+                                CategoryList &categories)
 {
     std::unordered_map<qint64, CategoryPtr> categoryById;
     for (const CategoryPtr &category : categories)
@@ -123,7 +160,8 @@ void applyPreferences(std::vector<std::shared_ptr<T>> &items, ContentPreferences
             found->second->hidden = true;
     }
 
-    const auto index = firstIndexById(items);
+    PreferenceMarks marks;
+    const auto index = firstIndexById(ids);
     const CategoryPtr favourites = pseudoCategory(categories, kFavouritesCategoryId);
     if (favourites)
         favourites->counter = 0;
@@ -131,7 +169,7 @@ void applyPreferences(std::vector<std::shared_ptr<T>> &items, ContentPreferences
         const auto found = index.find(id);
         if (found == index.end())
             continue;
-        items[found->second]->favorite = true;
+        marks[found->second].favourite = true;
         if (favourites)
             ++favourites->counter;
     }
@@ -140,12 +178,29 @@ void applyPreferences(std::vector<std::shared_ptr<T>> &items, ContentPreferences
     if (continueWatching)
         continueWatching->counter = 0;
     for (auto &[streamId, value] : preferences.cw) {
-        if (mergeLegacyProgress(items, index, streamId, value) && continueWatching)
+        const auto found = index.find(streamId);
+        if (found == index.end())
+            continue;
+        std::optional<Progress> progress = legacyProgress(std::type_identity<T>(), value);
+        if (!progress)
+            continue;
+        marks[found->second].progress = progress;
+        if (continueWatching)
             ++continueWatching->counter;
     }
 
     if (const CategoryPtr all = pseudoCategory(categories, kAllCategoryId))
-        all->counter = qint64(items.size());
+        all->counter = qint64(ids.size());
+    return marks;
+}
+
+template <class T>
+void applyPreferences(std::vector<std::shared_ptr<T>> &items, ContentPreferences &preferences,
+                      CategoryList &categories)
+{
+    const PreferenceMarks marks = markPreferences<T>(idsOf(items), preferences, categories);
+    for (const auto &[place, mark] : marks)
+        applyMark(*items[place], mark);
 }
 
 // What differs between the three content types of one run.
@@ -158,58 +213,31 @@ struct ContentStep {
     bool continueWatchingEntry;
     const char *label;
     ContentType type;
-    CatalogList<T> (*parse)(const Account &, QByteArray);
     qint64 Playlist::*count;
     ContentPreferences &(*preferences)(Playlist &);
 };
 
-// These run on a pool thread, over the answer's own buffer.
-CatalogList<Channel> parseChannels(const Account &account, QByteArray body)
-{
-    ChannelList list;
-    parseChannelList(list, account, std::move(body));
-    return list;
-}
-
-CatalogList<Movie> parseMovies(const Account &account, QByteArray body)
-{
-    MovieList list;
-    parseMovieList(list, std::move(body), &account);
-    return list;
-}
-
-CatalogList<Series> parseSeries(const Account &account, QByteArray body)
-{
-    SeriesList list;
-    parseSeriesList(list, account, std::move(body));
-    return list;
-}
-
 const ContentStep<Channel> kChannelStep{
     "Downloading channels...", "get_live_streams", 10, "get_live_categories", false, "channels",
-    ContentType::channels, &parseChannels, &Playlist::channelCount,
+    ContentType::channels, &Playlist::channelCount,
     [](Playlist &p) -> ContentPreferences & { return p.preferences.c; }};
 const ContentStep<Movie> kMovieStep{
     "Downloading movies...", "get_vod_streams", 50, "get_vod_categories", true, "movies",
-    ContentType::vods, &parseMovies, &Playlist::movieCount,
+    ContentType::vods, &Playlist::movieCount,
     [](Playlist &p) -> ContentPreferences & { return p.preferences.m; }};
 const ContentStep<Series> kSeriesStep{
     "Downloading TV series...", "get_series", 50, "get_series_categories", true, "tv series",
-    ContentType::series, &parseSeries, &Playlist::seriesCount,
+    ContentType::series, &Playlist::seriesCount,
     [](Playlist &p) -> ContentPreferences & { return p.preferences.s; }};
 
-template <class T>
-QCoro::Task<void> storeItemsQuietly(CatalogStore &store, std::vector<std::shared_ptr<T>> items, PlaylistPtr playlist)
+QCoro::Task<void> storeItemsQuietly(CatalogStore &store, SaveCatalogItemsArgs args)
 {
     // Runs on while the next type downloads; nobody awaits it, so its failure is only logged.
     try {
-        QCoro::Task<void> save = saveCatalogItemsOf<T>(store, items, playlist);
-        items.clear();   // the save holds them now, and lets each go once stored
-        co_await save;
+        co_await store.saveCatalogItems(std::move(args));
     } catch (const std::exception &error) {
         qCWarning(lcCatalog) << "storing downloaded items failed:" << error.what();
     }
-    items.clear();
     returnFreedMemory();
 }
 
@@ -225,12 +253,17 @@ QCoro::Task<void> syncContent(CatalogStore &store, PlaylistPtr playlist, const C
     if (streams.statusCode != 200)
         co_return;
     const Account account = playlist->account;
-    // The answer's buffer moves to the reader unshared, so that it is parsed where it lies.
+    // The answer's buffer moves to the reader unshared, so that it is read where it lies. It is
+    // read whole first, so that a fault anywhere in it refuses it before anything is stored;
+    // its records are read again, a run at a time, while they are stored.
     QByteArray body = streams.body ? std::move(*streams.body).bytes() : QByteArray();
     streams.body.reset();
-    auto parse = step.parse;
-    auto parseWork = [parse, account, body = std::move(body)]() mutable { return parse(account, std::move(body)); };
-    CatalogList<T> list = co_await runInBackground(std::move(parseWork));
+    auto answer = std::make_shared<CatalogAnswer>(step.type, account.list_id, std::move(body));
+    auto checkWork = [answer] {
+        answer->check();
+        returnFreedMemory();   // what receiving and checking the answer let go
+    };
+    co_await runInBackground(std::move(checkWork));
 
     RecordMap categoriesRequest = {{"action", step.categoriesAction}};
     std::optional<Account> categoriesTarget = playlist->account;
@@ -241,21 +274,30 @@ QCoro::Task<void> syncContent(CatalogStore &store, PlaylistPtr playlist, const C
         const bool continueWatching = step.continueWatchingEntry;
         const QString listId = account.list_id;
         const QString label = QString::fromLatin1(step.label);
-        const CategoryCounts counts = countCategoryItems(list);
+        const CategoryCounts counts = answer->counts();
         auto buildWork = [=] { return buildCategoryList(continueWatching, categoriesBody, listId, counts, label); };
         CategoryList categories = co_await runInBackground(std::move(buildWork));
 
-        applyContentPreferences(list.items, step.preferences(*playlist), categories);
+        auto marks = std::make_shared<const PreferenceMarks>(
+            markPreferences<T>(answer->ids(), step.preferences(*playlist), categories));
         SaveCategoriesArgs saveArgs{.categories = categories, .playlist = playlist, .type = step.type};
         co_await store.saveCategories(std::move(saveArgs));
-        const qint64 count = catalogListLength(list);
-        if (showProgress) {
-            QCoro::Task<void> save = saveCatalogItemsOf<T>(store, list.items, playlist);
-            list.items.clear();   // the save holds them now, and lets each go once stored
-            co_await save;
-        } else {
-            storeItemsQuietly<T>(store, std::move(list.items), playlist);
-        }
+        const qint64 count = qint64(answer->ids().size());
+        auto nextItems = [answer, marks] {
+            std::vector<CatalogItemPtr> records = answer->nextRecords();
+            for (const CatalogItemPtr &record : records) {
+                const auto found = marks->find(std::size_t(record->position));
+                if (found != marks->end())
+                    applyMark(static_cast<T &>(*record), found->second);
+            }
+            return records;
+        };
+        SaveCatalogItemsArgs itemArgs{
+            .type = step.type, .playlist = playlist, .ids = answer->ids(), .nextItems = std::move(nextItems)};
+        if (showProgress)
+            co_await store.saveCatalogItems(std::move(itemArgs));
+        else
+            storeItemsQuietly(store, std::move(itemArgs));
         (*playlist).*(step.count) = count;
     }
     playlist->account.lastUpdate = Clock::instance().now();

@@ -7,6 +7,7 @@
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
 
+#include "catalog/catalog_parser.h"
 #include "catalog/catalog_store_writes.h"
 #include "catalog/loaded_playlists.h"
 #include "catalog/playlist.h"
@@ -320,6 +321,59 @@ private Q_SLOTS:
         QCOMPARE(m_store->count("channels") + m_store->count("channels_categories"), qint64(0));
         QCOMPARE(playlist->movieCount, qint64(40));
         QVERIFY(playlist->account.lastUpdate.secsTo(QDateTime::currentDateTime()) < 60);
+    }
+
+    // A large answer is checked whole, then read again a run of elements at a time while it
+    // is stored: a category whose items all come after the first run is kept, preferences
+    // reach records of the last run, and a fault in the last element refuses the answer
+    // before anything of it replaces the stored catalogue.
+    void largeAnswerStoredRunByRun()
+    {
+        constexpr int movieCount = 8000;
+        PanelCatalogue catalogue = generatedCatalogue(PanelCatalogGenerator({.channels = 3, .movies = movieCount,
+                                                                             .series = 3, .categoriesPerType = 4}));
+        auto movies = nlohmann::ordered_json::parse(catalogue.vodStreams.toStdString());
+        for (int i = movieCount - 5; i < movieCount; ++i)
+            movies[i]["category_id"] = "5";
+        auto categories = nlohmann::ordered_json::parse(catalogue.vodCategories.toStdString());
+        categories.push_back({{"category_id", "5"}, {"category_name", "Late"}, {"parent_id", 0}});
+        catalogue.vodStreams = QByteArray::fromStdString(movies.dump());
+        catalogue.vodCategories = QByteArray::fromStdString(categories.dump());
+        QVERIFY(elementRunCount(catalogue.vodStreams) >= 3);
+        m_panel->setCatalogue(catalogue);
+        const Served served(catalogue.vodStreams, "stream_id");
+
+        Account account = initAccount(QStringLiteral("L"));
+        account.username = m_fixture->username;
+        account.password = m_fixture->password;
+        account.tarnovelle = true;
+        PlaylistPtr playlist = initPlaylist(account);
+        playlist->preferences.m.fs = {served.ids.last()};
+        playlist->preferences.m.cw.set(served.ids[movieCount - 2], "0.500000");
+        storeAccount(m_store->store(), playlist);
+
+        QVERIFY(awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
+        QCOMPARE(playlist->movieCount, qint64(movieCount));
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.limit = movieCount, .categoryId = -1}))), served.ids);
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = 5}))),
+                 served.ids.mid(movieCount - 5));
+        QVERIFY(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, QStringLiteral("vods"))))
+                    .contains(5));
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
+                 QList<qint64>{served.ids.last()});
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -3}))),
+                 QList<qint64>{served.ids[movieCount - 2]});
+
+        PanelCatalogue broken = catalogue;
+        broken.vodStreams = QByteArray::fromStdString(movies.dump());
+        broken.vodStreams.replace(broken.vodStreams.lastIndexOf("\"rating_5based\""), 15, "\"rating_5basex\"");
+        m_panel->setCatalogue(broken);
+        QVERIFY(!awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
+        QCOMPARE(m_messages, QStringList{"|Unknown error. Try later. #2"});
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.limit = movieCount, .categoryId = -1}))), served.ids);
+        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
+                 QList<qint64>{served.ids.last()});
+        QCOMPARE(m_panel->requestCount(QStringLiteral("get_vod_categories")), 1);
     }
 
     void applyPreferencesToDownload()
