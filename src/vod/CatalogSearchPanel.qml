@@ -64,6 +64,7 @@ FocusPanel {
                     delegate: TabChip {
                         required property int index
                         required property string name
+                        objectName: "search result"
                         width: results.width
                         height: 47
                         growth: 0.07

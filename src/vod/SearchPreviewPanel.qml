@@ -72,6 +72,7 @@ Item {
                 }
                 AppText {
                     width: parent.width
+                    objectName: "search preview info"
                     visible: text.length > 0
                     text: root.preview.infoLine
                     size: 13

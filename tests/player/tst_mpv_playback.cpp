@@ -127,7 +127,7 @@ private Q_SLOTS:
         // A rebuild with the address the player holds does not restart it.
         QTRY_VERIFY_WITH_TIMEOUT(screen.last().position > 1s, waitMs);
         screen.host->setStreamAddress(m_clipUrl);
-        QTest::qWait(300);
+        QTest::qWait(300);   // does not happen: the position does not go back to the start
         QVERIFY(screen.last().position > 1s);
 
         // Missing and back: a new view with a new player, from the start.
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QStringLiteral("Words of our own"), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen.subtitleAnnouncements > before, waitMs);
         QCOMPARE(screen.subtitles.size(), 3);
-        QTest::qWait(300);
+        QTest::qWait(300);   // does not happen: the automatic choice does not replace the text
         QCOMPARE(view->subtitleText(), QStringLiteral("Words of our own"));
 
         // Off: the one-cue track is selected, nothing shows, and it is not offered either.
@@ -176,7 +176,7 @@ private Q_SLOTS:
 
         // An id the player does not have changes nothing.
         QCoro::waitFor(screen.host->selectSubtitleTrack(QStringLiteral("99")));
-        QTest::qWait(200);
+        QTest::qWait(200);   // does not happen: no text comes of it
         QCOMPARE(view->subtitleText(), QString());
     }
 
@@ -204,7 +204,7 @@ private Q_SLOTS:
         };
         QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
         QCoro::waitFor(screen.host->setAudioTrack(QStringLiteral("7")));
-        QTest::qWait(200);
+        QTest::qWait(200);   // does not happen: the selection stays
         QCOMPARE(selectedAudio(), QStringLiteral("2"));
 
         screen.host->setVolume(40);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         ScreenSide screen;
         screen.play(address);
         QTRY_COMPARE_WITH_TIMEOUT(screen.errorReports(), 1, waitMs);
-        QTest::qWait(500);
+        QTest::qWait(500);   // does not happen: no second error report follows
         qInstallMessageHandler(previousHandler);
         capturedLog = nullptr;
         QCOMPARE(screen.errorReports(), 1);
@@ -258,7 +258,7 @@ private Q_SLOTS:
         screen.play(m_server->baseUrl() + QStringLiteral("/hls/evil.m3u8"));
         QTRY_VERIFY_WITH_TIMEOUT(screen.errorReports() == 1 || screen.anyReport([](const auto &r) { return r.playing; }),
                                  waitMs);
-        QTest::qWait(500);
+        QTest::qWait(500);   // does not happen: it never plays
         QVERIFY(!screen.anyReport([](const auto &r) { return r.playing || r.duration > 0s; }));
     }
 
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCoro::waitFor(screen.host->selectSubtitleTrack(QStringLiteral("1")));
         QCoro::waitFor(screen.host->setAudioTrack(QStringLiteral("1")));
         QCoro::waitFor(screen.host->setVideoTrack(QStringLiteral("1")));
-        QTest::qWait(300);
+        QTest::qWait(300);   // does not happen: none of it reaches a player
         QCOMPARE(screen.reports.size(), reports);
         QCOMPARE(globalSettings().volume, 100.0);
     }

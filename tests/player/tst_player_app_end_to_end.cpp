@@ -85,15 +85,14 @@ private Q_SLOTS:
         // A step seek back to the start, sent once; three seconds on, Enter pauses there.
         QVERIFY(keyTo(app, QStringLiteral("Left")));
         QVERIFY2(app.waitForLog("seek to 0 s"), app.log().constData());
-        QTest::qWait(4000);
+        QTest::qWait(4000);   // the input: the clip plays on for a while before it is paused
         QVERIFY(keyTo(app, QStringLiteral("Return")));
         QVERIFY2(app.waitForLog("playback paused"), app.log().constData());
 
         // The bar's subtitle button (window coordinates of the 1280 x 720 window), then Escape.
         QVERIFY(clickAt(app, 445, 605));
         QVERIFY2(app.waitForLog("subtitle panel shown"), app.log().constData());
-        QTest::qWait(600);
-        QVERIFY(app.screenshot(QStringLiteral("app_player_subtitles")));
+        QVERIFY(!app.photograph(QStringLiteral("app_player_subtitles")).isNull());   // once it stands still
         QVERIFY(keyTo(app, QStringLiteral("Escape")));
         QVERIFY2(app.waitForLog("subtitle panel hidden"), app.log().constData());
 
@@ -101,12 +100,12 @@ private Q_SLOTS:
         qsizetype mark = app.log().size();
         QVERIFY(app.focusWindow());
         QVERIFY(app.keyDown(QStringLiteral("Return")));
-        QTest::qWait(1500);
+        const bool opened = app.waitForLogAfter(mark, "player menu opened");   // held until then
         QVERIFY(app.keyUp(QStringLiteral("Return")));
-        QVERIFY2(app.waitForLogAfter(mark, "player menu opened"), app.log().constData());
-        QTest::qWait(600);
+        QVERIFY2(opened, app.log().constData());
+        QVERIFY2(app.waitForLogAfter(mark, "option menu open:"), app.log().constData());
         QVERIFY(keyTo(app, QStringLiteral("Escape")));
-        QTest::qWait(600);
+        QVERIFY2(app.waitForLogAfter(mark, "option menu closed"), app.log().constData());
         // Down takes the keys into the bar (a first Down with the controls hidden only shows them),
         // Right walks to the subtitle button, Enter presses it.
         QVERIFY2(app.pressUntil(QStringLiteral("Down"), "player bar: focus on 0", 3), app.log().right(2000).constData());
@@ -115,7 +114,6 @@ private Q_SLOTS:
         mark = app.log().size();
         QVERIFY(keyTo(app, QStringLiteral("Return")));
         QVERIFY2(app.waitForLogAfter(mark, "subtitle panel shown"), app.log().constData());
-        QTest::qWait(600);
         QVERIFY(keyTo(app, QStringLiteral("Escape")));
         QVERIFY2(app.waitForLogAfter(mark, "subtitle panel hidden"), app.log().constData());
 

@@ -5,6 +5,7 @@
 #include "player/player_controls.h"
 #include "views/network_images.h"
 
+#include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -113,15 +114,21 @@ private Q_SLOTS:
         QuickScene scene(QSize(1280, 720), Qt::darkCyan);
         installViewSupport(scene.engine(), m_cache.path());
         QVERIFY2(scene.loadData(barScene(properties)), qPrintable(scene.error()));
-        scene.settle(300);
+        const auto laidOut = [&] {
+            return std::all_of(shownNames.begin(), shownNames.end(), [&](const QString &name) { return shown(scene, name.toLatin1()); })
+                && std::none_of(hiddenNames.begin(), hiddenNames.end(), [&](const QString &name) { return shown(scene, name.toLatin1()); });
+        };
+        scene.waitUntil(laidOut);
         for (const QString &name : shownNames)
             QVERIFY2(shown(scene, name.toLatin1()), qPrintable(name));
         for (const QString &name : hiddenNames)
             QVERIFY2(!shown(scene, name.toLatin1()), qPrintable(name));
-        const QImage shot = scene.grab(screenshot);
         // The gradient darkens the bottom to black and leaves the top clear.
-        QVERIFY(testsupport::sameColour(shot.pixelColor(shot.width() / 2, shot.height() - 2), Qt::black, 20));
-        QVERIFY(testsupport::sameColour(shot.pixelColor(shot.width() - 4, 4), Qt::darkCyan, 20));
+        const auto gradient = [](const QImage &shot) {
+            return testsupport::sameColour(shot.pixelColor(shot.width() / 2, shot.height() - 2), Qt::black, 20)
+                && testsupport::sameColour(shot.pixelColor(shot.width() - 4, 4), Qt::darkCyan, 20);
+        };
+        QVERIFY(gradient(scene.grabWhen(screenshot, gradient)));
     }
 
     void barButtonsRecordTheirIndexFirst()
@@ -135,7 +142,13 @@ private Q_SLOTS:
         m_order = &order;
         QObject::connect(bar, SIGNAL(nextEpisodeClicked()), this, SLOT(recordNext()));
         QObject::connect(bar, SIGNAL(subtitlesClicked()), this, SLOT(recordSubtitles()));
-        scene.settle(100);
+        // Both buttons shown and laid out in their row.
+        const auto placeOf = [&](const char *name) {
+            auto *button = scene.root()->findChild<QQuickItem *>(QLatin1String(name));
+            return button && button->isVisible() && button->width() > 0 ? button->mapToScene(QPointF()) : QPointF(-1, -1);
+        };
+        QVERIFY(scene.waitUntil([&] { return placeOf("button8") != QPointF(-1, -1) && placeOf("button6") != QPointF(-1, -1)
+                                             && placeOf("button8") != placeOf("button6"); }));
         auto click = [&](const char *name) {
             auto *button = scene.root()->findChild<QQuickItem *>(QLatin1String(name));
             QVERIFY(button);

@@ -161,7 +161,7 @@ private Q_SLOTS:
         // The bar's button was the last one pressed, so Enter plays again only once Escape has
         // hidden the controls (which forgets it).
         QTest::keyClick(window, Qt::Key_Return);
-        QTest::qWait(200);
+        QTest::qWait(200);   // does not happen: it does not play
         QCOMPARE(state->playPauseProgress(), 0.0);
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!state->controlsVisible());
@@ -181,10 +181,10 @@ private Q_SLOTS:
 
         // Down takes the keys into the shown bar, right walks it to the subtitle button, which
         // takes the focus look; Enter opens the panel. The page takes one press of a key per
-        // repeat interval, so presses are spaced.
-        const auto press = [window](Qt::Key key) {
+        // repeat interval, so presses are spaced by more than the page's own interval.
+        const auto press = [window, page](Qt::Key key) {
             QTest::keyClick(window, key);
-            QTest::qWait(400);
+            QTest::qWait(page->keyRepeatInterval() + 100);   // the input: the interval must pass
         };
         state->showControls();
         QTRY_VERIFY_WITH_TIMEOUT(controlsShown(window), waitMs);

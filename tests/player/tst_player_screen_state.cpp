@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(m_playlist->preferences.m.cw.find(5)->get<std::string>()), progressText(saved));
         QTRY_COMPARE(m_pops, 1);
         state.finishPlayback();   // runs once
-        QTest::qWait(150);
+        QTest::qWait(150);        // does not happen: no second page is closed
         QCOMPARE(m_pops, 1);
     }
 
@@ -257,7 +257,7 @@ private Q_SLOTS:
         // The 900 ms wait is a coarse timer, which Qt lets end up to 5 % early.
         QVERIFY2(sinceLast.elapsed() >= 900 * 95 / 100, qPrintable(QString::number(sinceLast.elapsed())));
         QCOMPARE(seeks(), QStringList{QStringLiteral("seek 190")});
-        QTest::qWait(300);
+        QTest::qWait(300);   // does not happen: no second seek follows
         QCOMPARE(seeks().size(), 1);
         // Held keys: repeat steps 4 and 5 move 60 s each.
         QTRY_VERIFY_WITH_TIMEOUT(!state.seeking(), 5000);
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QVERIFY(state.playerHost()->view());
         QTRY_VERIFY_WITH_TIMEOUT(state.errorShown(), 10000);
         QVERIFY(!state.playerHost()->view()->bufferingShown());
-        QTest::qWait(300);
+        QTest::qWait(300);   // does not happen: the error is not taken back
         QVERIFY(state.errorShown());
         if (answered404) {
             const qsizetype asked = server.requests().size();

@@ -134,7 +134,7 @@ private Q_SLOTS:
         testsupport::HookRecorder hooks;
         auto panel = makePanel({}, QStringLiteral("German"));
         QTRY_COMPARE(service.sitePaths().size(), 1);
-        QTest::qWait(200);
+        QTest::qWait(200);   // does not happen: no second search follows
         QCOMPARE(service.sitePaths().size(), 1);
         QVERIFY(hooks.loading.isEmpty());
         QVERIFY(hooks.messages.isEmpty());
@@ -142,7 +142,7 @@ private Q_SLOTS:
         // Without one, nothing is searched.
         service.site.clearRequests();
         auto plain = makePanel({});
-        QTest::qWait(200);
+        QTest::qWait(200);   // does not happen: a while on, still no search
         QVERIFY(service.sitePaths().isEmpty());
     }
 
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_handed, QStringList{QStringLiteral("French:Francais")});
         // The late German answer arrives and hands over nothing.
         QTRY_COMPARE_WITH_TIMEOUT(service.download.requests().size(), 2, 5000);
-        QTest::qWait(1800);
+        QTest::qWait(1800);   // does not happen: past the late answer's delay, nothing more is handed over
         QCOMPARE(m_handed, QStringList{QStringLiteral("French:Francais")});
         QVERIFY(!hooks.overlayVisible());
     }
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!hooks.overlayVisible(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(service.site.openConnections(), 0, 5000);
         QVERIFY(!abandonableWaitRunning());
-        QTest::qWait(200);
+        QTest::qWait(200);   // does not happen: no message and no further request follow the end
         QVERIFY(hooks.messages.isEmpty());
         QVERIFY(m_handed.isEmpty());
         QCOMPARE(service.site.requests().size(), 1);
@@ -239,7 +239,7 @@ private Q_SLOTS:
         panel->tapRow(row);
         QTRY_COMPARE(m_tracks, QStringList{id});
         // The held answer comes after the choice and hands over nothing.
-        QTest::qWait(1800);
+        QTest::qWait(1800);   // does not happen: past the held answer's delay, nothing is handed over
         QVERIFY(m_handed.isEmpty());
     }
 };

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QSignalSpy playing(player.get(), &MediaPlayer::playingChanged);
         player->open(m_server->baseUrl() + QStringLiteral("/movie/a/b/2.mkv"));
         QVERIFY(requests.wait(waitMs));
-        QTest::qWait(500);
+        QTest::qWait(500);   // does not happen: the stream is read, yet it never plays
         QCOMPARE(playing.count(), 0);
         QVERIFY(!player->state().playing);
         player.reset();
@@ -222,7 +222,7 @@ private Q_SLOTS:
             if (load > 0) {
                 side.reports.clear();
                 side.host->setStreamAddress(address(load));
-                QThread::msleep(300);
+                QThread::msleep(300);   // the input: the interface thread is busy as the load begins
             }
             const QString name = QStringLiteral("load %1").arg(load + 1);
             QTRY_VERIFY2_WITH_TIMEOUT(playedOn(), qPrintable(name + QStringLiteral(" stalled")), waitMs);
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QObject *player = surface->player();
         QSignalSpy pictures(surface, &VideoSurface::frameRendered);
         // Paused on the first address: no new picture, so nothing is announced.
-        QTest::qWait(300);
+        QTest::qWait(300);   // does not happen
         QCOMPARE(pictures.count(), 0);
         const qint64 switched = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
         m_screen->host->setStreamAddress(m_server->baseUrl() + QStringLiteral("/movie/a/b/2.mkv"));

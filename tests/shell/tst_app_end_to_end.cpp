@@ -51,11 +51,21 @@ private Q_SLOTS:
         QVERIFY(app.start());
         QVERIFY2(app.waitForPage(QStringLiteral("/")), log.constData());
         QVERIFY2(!app.findWindow().isEmpty(), "the player window was not found");
-        QTest::qWait(2800);   // the intro has drawn its stripes and the logo
-        QVERIFY(app.screenshot(QStringLiteral("app_start_screen")));
+        // The intro has drawn its stripes and opened the accent strip across the window, with
+        // the logo and the tagline, and stands still.
+        QImage before;
+        const auto introDrawn = [&before](const QImage &shot) {
+            const bool still = shot == before;
+            before = shot;
+            const QColor left = shot.pixelColor(5, shot.height() / 2);
+            return still && sameColour(left, shot.pixelColor(shot.width() - 5, shot.height() / 2))
+                && !sameColour(left, QColor(0xff, 0x6e, 0x40), 20) && !sameColour(left, QColor(0x0c, 0x0e, 0x0e), 20)
+                && countPixels(shot, Qt::white, QRect(), 20) > 300;
+        };
+        QVERIFY(app.photographShows(QStringLiteral("app_start_screen"), introDrawn));
         QVERIFY2(app.waitForPage(QStringLiteral("/login")), log.constData());
-        QTest::qWait(1500);   // the sign-in form has faded in
-        QVERIFY(app.screenshot(QStringLiteral("app_sign_in_screen")));
+        // The sign-in form has faded in.
+        QVERIFY(!app.photograph(QStringLiteral("app_sign_in_screen")).isNull());
         QVERIFY(app.focusWindow());
 
         // Typed as a fast typist does: Enter straight after the last character, never waiting
@@ -77,14 +87,14 @@ private Q_SLOTS:
         QVERIFY(app.type(QStringLiteral("wrong-") + panel.password()));
         QVERIFY(app.key("Return"));   // on to the "Sign in" button, nothing sent
         QTRY_VERIFY_WITH_TIMEOUT(movedToButton(1), 30000);
-        QTest::qWait(1000);
+        QTest::qWait(1000);   // does not happen: a while on, still nothing sent
         QVERIFY(signInPasswords().isEmpty());
         QVERIFY(app.key("Return"));   // select: sign in, with the wrong password
         QTRY_COMPARE_WITH_TIMEOUT(signInPasswords(), QStringList{QStringLiteral("wrong-") + panel.password()}, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box open:"), 30000);
         QVERIFY2(log.contains("Username and/or password not valid. Try again"), log.constData());
         // The release of the Enter that signed in must not close the message.
-        QTest::qWait(2000);
+        QTest::qWait(2000);   // does not happen
         QVERIFY2(!log.contains("message box closed"), log.constData());
         QVERIFY(app.screenshot(QStringLiteral("app_sign_in_refused")));
 
@@ -133,41 +143,35 @@ private Q_SLOTS:
         AppProcess app(panel);
         const QByteArray &log = app.log();
         QVERIFY(app.start());
-        QVERIFY2(app.waitForPage(QStringLiteral("/login")), log.constData());
-        QTest::qWait(1500);   // the sign-in form has faded in and its first field takes the keys
         QVERIFY2(app.signIn(), log.constData());
         app.stop();
         app.openAt(QStringLiteral("/movie"));
         QVERIFY(app.start());
         QVERIFY2(app.waitForPage(QStringLiteral("/movie")), log.constData());
         QVERIFY(app.focusWindow());
-        QTest::qWait(1500);   // the first category loads and the page fades in
-        QVERIFY(app.screenshot(QStringLiteral("app_movies_first_category")));
-        // Each key gets a moment: the page redraws, a picker slides in.
-        auto keys = [&](const QString &name, int times = 1) {
-            for (int i = 0; i < times; ++i) {
-                if (!app.key(name))
-                    return false;
-                QTest::qWait(300);
-            }
-            return true;
-        };
+        // The first category loads and the page fades in.
+        QVERIFY2(app.waitForLog("items shown") && app.waitForKeys(QStringLiteral("/movie")), log.constData());
+        const auto photographed = [&app](const char *name) { return !app.photograph(QString::fromLatin1(name)).isNull(); };
+        QVERIFY(photographed("app_movies_first_category"));
+        // Each key is waited for until the page took it.
+        auto keys = [&](const QString &name, int times = 1) { return app.press(name, times); };
 
         QVERIFY(keys("Up"));       // the header's category button
         QVERIFY(keys("Return"));   // the category picker
-        QTest::qWait(400);
         // Favorites, Continue to watch, All movies, then the panel's categories: the second.
         QVERIFY(keys("Down", 5));
-        QVERIFY(app.screenshot(QStringLiteral("app_movies_category_picker")));
+        QVERIFY(photographed("app_movies_category_picker"));
+        qsizetype mark = log.size();
         QVERIFY(keys("Return"));
-        QTest::qWait(800);
+        QVERIFY2(app.waitForLogAfter(mark, "items shown"), log.constData());
         QVERIFY(keys("Right"));
-        QVERIFY(app.screenshot(QStringLiteral("app_movies_grid")));
+        QVERIFY(photographed("app_movies_grid"));
+        mark = log.size();
         QVERIFY(keys("Return"));
         QVERIFY2(app.waitForPage(QStringLiteral("/movie/info")), log.constData());
         QVERIFY2(log.contains("from focus 1 0"), log.constData());
-        QTest::qWait(1500);
-        QVERIFY(app.screenshot(QStringLiteral("app_movie_details")));
+        QVERIFY2(app.waitForKeys(QStringLiteral("/movie/info"), mark), log.constData());
+        QVERIFY(photographed("app_movie_details"));
 
         // Leave by the details page's back button: the first key puts the focus on Play, up
         // moves it to the back button.
@@ -175,8 +179,7 @@ private Q_SLOTS:
         QVERIFY(keys("Up"));
         QVERIFY(keys("Return"));
         QVERIFY2(app.waitForLog("browse page on top again, focus 1 0"), log.constData());
-        QTest::qWait(800);
-        QVERIFY(app.screenshot(QStringLiteral("app_movies_grid_after_details")));
+        QVERIFY(photographed("app_movies_grid_after_details"));
 
         // The side menu's Search entry, reached by keys: a typed title, the first result.
         const qsizetype before = log.size();
@@ -184,26 +187,27 @@ private Q_SLOTS:
         QVERIFY(keys("Left"));     // the side menu, on its Movies entry
         QVERIFY(keys("Left", 4));  // on to its first entry, Search
         QVERIFY(keys("Return"));
-        QTest::qWait(600);
+        QVERIFY2(app.waitForLogAfter(before, "text entry open"), log.constData());
         QVERIFY(app.type(QStringLiteral("star")));
-        QTest::qWait(1500);        // the field's pause, then the search's
-        QVERIFY(keys("Down"));
-        QTest::qWait(1500);        // the preview's lookup
-        QVERIFY(app.screenshot(QStringLiteral("app_movies_search")));
+        // The field's pause, then the search's results.
+        QVERIFY2(!app.itemRectsWhenDrawn(QStringLiteral("search result")).isEmpty(), log.constData());
+        QVERIFY(app.key(QStringLiteral("Down")));
+        // The preview's lookup has answered.
+        QVERIFY2(!app.itemRectsWhenDrawn(QStringLiteral("search preview info")).isEmpty(), log.constData());
+        QVERIFY(photographed("app_movies_search"));
         QVERIFY(keys("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(log.indexOf("opening page /movie/info", before) >= 0, 30000);
         QVERIFY(log.indexOf("details of", before) >= 0);
-        QTest::qWait(1200);
+        QVERIFY2(app.waitForKeys(QStringLiteral("/movie/info"), before), log.constData());
         QVERIFY(keys("Down"));     // the first key puts the focus on Play
         QVERIFY(keys("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(log.indexOf("opening page /movie/play", before) >= 0, 30000);
         // The player says when it plays; the picture follows within a few frames.
         QTRY_VERIFY_WITH_TIMEOUT(log.indexOf("playback playing", before) >= 0, 30000);
-        QTest::qWait(1000);
-        QVERIFY(app.screenshot(QStringLiteral("app_movie_playing")));
         // The test clip's colour bars fill the window.
-        const QImage playing(QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots/app_movie_playing.png"));
-        QVERIFY(countNotBackground(playing, QColor(0x0c, 0x0e, 0x0e), QRect(), 30) > playing.width() * playing.height() / 2);
+        QVERIFY(app.photographShows(QStringLiteral("app_movie_playing"), [](const QImage &shot) {
+            return countNotBackground(shot, QColor(0x0c, 0x0e, 0x0e), QRect(), 30) > shot.width() * shot.height() / 2;
+        }));
         QVERIFY2(!log.contains(panel.password().toUtf8()), log.constData());
     }
 };

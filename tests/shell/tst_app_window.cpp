@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(f.open());
         // The page still hides something: Escape leaves it open.
         QTest::keyClick(f.window, Qt::Key_Escape);
-        QTest::qWait(200);
+        QTest::qWait(200);   // does not happen: the page is not closed
         QCOMPARE(f.root.navigator()->currentPage(), f.over);
         // Nothing left to hide: Escape closes it, and the page below takes the keys again.
         f.overMayClose = true;
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!f.stack->property("busy").toBool(), 20000);
         // The last page stays, whatever it answers.
         QTest::keyClick(f.window, Qt::Key_Escape);
-        QTest::qWait(200);
+        QTest::qWait(200);   // does not happen: the last page is not closed
         QCOMPARE(f.root.navigator()->currentPage(), f.home);
         QCOMPARE(f.root.navigator()->depth(), 1);
     }

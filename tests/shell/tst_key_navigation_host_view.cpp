@@ -58,9 +58,9 @@ private Q_SLOTS:
         QQuickItem *focused = window->activeFocusItem();
 
         QTest::keyClick(window, Qt::Key_Down);
-        QTest::qWait(120);
+        QTRY_COMPARE(log, QStringList{"down:1"});
         QTest::keyClick(window, Qt::Key_Return);
-        QTest::qWait(20);
+        QTRY_COMPARE(log, (QStringList{"down:1", "select"}));
         QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(log, (QStringList{"down:1", "select"}));
         QCOMPARE(window->activeFocusItem(), focused);
@@ -111,11 +111,10 @@ private Q_SLOTS:
         state->pageShown();
         QTRY_VERIFY(window->activeFocusItem() != nullptr);
         QTest::keyRelease(window, Qt::Key_Return);
-        QTest::qWait(50);
+        QTest::qWait(50);   // does not happen: the release is not taken for a select
         QVERIFY2(log.isEmpty(), qPrintable(log.join(QLatin1Char(' '))));
 
         // With the field closed, Enter is the page's select again.
-        QTest::qWait(100);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(log, QStringList{"select"});
     }

@@ -4,11 +4,13 @@
 #include "support/test_registry.h"
 
 #include "shell/login_screen_state.h"
+#include "views/text_entry_hooks.h"
 #include "views/text_input_field_state.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -51,10 +53,14 @@ private Q_SLOTS:
         QCOMPARE(state.selectedRow(), Row::Password);
         QVERIFY(!state.textEntryActive());
         QTRY_VERIFY(state.textEntryActive());   // refocus after 100 ms
+        int reclaims = 0;
+        reclaimOverlayHandlersHook() = [&reclaims](bool) { ++reclaims; };
+        const auto unhook = qScopeGuard([] { reclaimOverlayHandlersHook() = nullptr; });
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Button);
-        // Down on the button selects the username field without opening it.
-        QTest::qWait(150);
+        // Down on the button (once the button has taken the keys back) selects the username
+        // field without opening it.
+        QTRY_VERIFY(reclaims > 0);
         const bool typingBefore = state.textEntryActive();
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Username);

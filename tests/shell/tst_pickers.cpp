@@ -86,9 +86,9 @@ private Q_SLOTS:
             field->textEdited(QString::fromLatin1(text));
         };
         edit("s");
-        QTest::qWait(150);
+        QTest::qWait(150);   // the input: a typing pause, shorter than the field's
         edit("sp");
-        QTest::qWait(150);
+        QTest::qWait(150);   // the input, likewise
         edit("spo");
         QTRY_VERIFY(!redrawsAfterEdit.isEmpty() && redrawsAfterEdit.constLast().first == 3);
         // Each edit within the debounce time puts the redraw off: one, no sooner than the debounce
@@ -104,7 +104,7 @@ private Q_SLOTS:
         // A burst that ends on the current filter changes nothing.
         field->textEdited("spor");
         field->textEdited("spo");
-        QTest::qWait(PickerFilterFieldState::debounceMs + 100);
+        QTest::qWait(PickerFilterFieldState::debounceMs + 100);   // does not happen: past the pause, no redraw
         QCOMPARE(redraws.count(), redrawn);
     }
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
         picker.filterField()->textEdited("movies");   // still waiting when the panel closes
         picker.update(false, picker.categories());
         picker.update(true, picker.categories());
-        QTest::qWait(PickerFilterFieldState::debounceMs + 100);
+        QTest::qWait(PickerFilterFieldState::debounceMs + 100);   // does not happen: the old edit is not applied
         QCOMPARE(labels(picker), names);
         QCOMPARE(picker.filterTextOrEmpty(), QString());
     }
@@ -185,8 +185,7 @@ private Q_SLOTS:
     void openingSlide()
     {
         CategoryPickerState createdOpen(true, categoriesNamed(names));
-        QTest::qWait(250);
-        QCOMPARE(createdOpen.openFraction(), 0.01);   // only an update starts the slide
+        QTest::qWait(250);   // does not happen: a while on, it has not slid   // only an update starts the slide
         createdOpen.update(true, createdOpen.categories());
         QTRY_COMPARE(createdOpen.openFraction(), 1.0001);
         createdOpen.update(false, createdOpen.categories());

@@ -3,8 +3,14 @@
 #include "support/screenshot.h"
 #include "support/test_registry.h"
 
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QStyleHints>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 using namespace testsupport;
 
@@ -59,17 +65,28 @@ double darkShare(const QImage &shot, QRect area)
 class PointerEndToEndTest : public QObject {
     Q_OBJECT
 private:
-    // The window as a picture, taken again until it has the program's content.
-    QImage windowShot(AppProcess &app, const QString &name)
+    // The window as a picture, taken again until it stands still (two pictures alike) and
+    // shows what `ready` checks.
+    QImage windowShot(AppProcess &app, const QString &name, const std::function<bool(const QImage &)> &ready)
     {
-        QImage shot;
-        for (int i = 0; i < 20 && shot.isNull(); ++i) {
-            if (app.screenshot(name))
-                shot = QImage(screenshotDirectory() + "/" + name + ".png");
-            if (shot.isNull())
-                QTest::qWait(500);
+        QImage before;
+        return app.photograph(name, [&](const QImage &shot) {
+                      const bool still = shot == before;
+                      before = shot;
+                      return still && ready(shot.convertToFormat(QImage::Format_RGB32));
+                  }).convertToFormat(QImage::Format_RGB32);
+    }
+    // Whether an item of this name is drawn at the point, asked until it is.
+    bool drawnAt(AppProcess &app, const QString &name, QPoint point)
+    {
+        QDeadlineTimer deadline(30000);
+        for (;;) {
+            const QList<QRect> rects = app.itemRectsWhenDrawn(name, int(std::max<qint64>(deadline.remainingTime(), 1)));
+            if (std::any_of(rects.begin(), rects.end(), [point](QRect r) { return r.contains(point); }))
+                return true;
+            if (deadline.hasExpired())
+                return false;
         }
-        return shot.convertToFormat(QImage::Format_RGB32);
     }
     int opened(AppProcess &app, const QByteArray &route)
     {
@@ -88,7 +105,7 @@ private Q_SLOTS:
         QVERIFY2(app.signInAndReopenAt(QStringLiteral("/movie")), app.log().constData());
         QVERIFY2(app.waitForLog("items shown"), app.log().constData());
         QVERIFY(app.focusWindow());
-        QTest::qWait(600);   // the page's fade-in
+        QVERIFY(drawnAt(app, QStringLiteral("poster"), QPoint(110, 330)));
         QVERIFY(app.click(110, 330));
         QVERIFY2(app.waitForPage(QStringLiteral("/movie/info"), 15000), app.log().right(3000).constData());
 
@@ -97,28 +114,31 @@ private Q_SLOTS:
         QVERIFY(app.start());
         QVERIFY2(app.waitForLog("items shown"), app.log().constData());
         QVERIFY(app.focusWindow());
-        QTest::qWait(600);
-        const QImage movies = windowShot(app, QStringLiteral("app_pointer_movies"));
+        const QImage movies = windowShot(app, QStringLiteral("app_pointer_movies"),
+                                         [](const QImage &shot) { return menuBarItems(shot).size() >= 5; });
         const QList<QPair<int, int>> items = menuBarItems(movies);
         QVERIFY2(items.size() >= 5, qPrintable(QString::number(items.size())));
         const int guideX = (items[4].first + items[4].second) / 2;
         QVERIFY(app.click(guideX, 40));
         QTRY_VERIFY_WITH_TIMEOUT(opened(app, "/tv-guide") > 0, 15000);
         QVERIFY2(app.waitForLog("TV guide: programmes shown"), app.log().constData());
-        QTest::qWait(600);
 
         // A programme on the third row, the one running now (just right of the now marker's
         // red dot in the header): the first click shows its details over the grid, the second
         // plays it.
-        const QImage guide = windowShot(app, QStringLiteral("app_pointer_guide"));
         const QRect grid(240, 140, 1000, 520);
-        QVERIFY(darkShare(guide, grid) < 0.5);
         // The marker's column: its dot and line in the accent colour (text edges are only a
         // pixel or two of any colour).
-        int markerX = -1;
-        for (int x = 230; x < guide.width() && markerX < 0; ++x)
-            if (countPixels(guide, QColor(0xd8, 0x31, 0x3d), QRect(x, 83, 1, 100), 40) > 40)
-                markerX = x;
+        const auto markerOf = [](const QImage &shot) {
+            for (int x = 230; x < shot.width(); ++x)
+                if (countPixels(shot, QColor(0xd8, 0x31, 0x3d), QRect(x, 83, 1, 100), 40) > 40)
+                    return x;
+            return -1;
+        };
+        const QImage guide = windowShot(app, QStringLiteral("app_pointer_guide"),
+                                        [&](const QImage &shot) { return markerOf(shot) > 0 && darkShare(shot, grid) < 0.5; });
+        QVERIFY(darkShare(guide, grid) < 0.5);
+        const int markerX = markerOf(guide);
         QVERIFY(markerX > 0);
         const int cellX = std::min(markerX + 12, guide.width() - 30), cellY = 81 + 29 + 2 * 99 + 45;
         const int channelsBefore = opened(app, "/channel");
@@ -126,7 +146,8 @@ private Q_SLOTS:
         QVERIFY(app.photographShows(QStringLiteral("app_pointer_guide_details"),
                                     [&grid](const QImage &shot) { return darkShare(shot, grid) > 0.5; }, 15000));
         QCOMPARE(opened(app, "/channel"), channelsBefore);
-        QTest::qWait(600);   // past the double-click time: a second, separate click
+        // The input: the double-click time passes, so this is a second, separate click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
         QVERIFY(app.click(cellX, cellY));
         QTRY_VERIFY_WITH_TIMEOUT(opened(app, "/channel") > channelsBefore, 15000);
 
@@ -136,14 +157,14 @@ private Q_SLOTS:
         QVERIFY(app.start());
         QVERIFY2(app.waitForLog("TV guide: programmes shown"), app.log().constData());
         QVERIFY(app.focusWindow());
-        QTest::qWait(600);
+        QVERIFY(drawnAt(app, QStringLiteral("guideDayButton"), QPoint(14 + 100, 81 + 12)));
         const auto shownTimes = [&app] { return int(app.log().count("TV guide: programmes shown")); };
         const int before = shownTimes();
+        const qsizetype clicked = app.log().size();
         QVERIFY(app.click(14 + 100, 81 + 12));
-        QTest::qWait(1500);   // the single click's wait for a double click, the menu's fade-in
-        QVERIFY(app.screenshot(QStringLiteral("app_pointer_guide_days")));
-        QVERIFY(app.key(QStringLiteral("Down")));
-        QTest::qWait(350);
+        QVERIFY2(app.waitForLogAfter(clicked, "option menu open:"), app.log().right(3000).constData());
+        QVERIFY(!app.photograph(QStringLiteral("app_pointer_guide_days")).isNull());   // once it stands still
+        QVERIFY(app.press(QStringLiteral("Down")));
         QVERIFY(app.key(QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(shownTimes() > before, 15000);
     }

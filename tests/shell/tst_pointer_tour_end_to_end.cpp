@@ -40,12 +40,7 @@ private Q_SLOTS:
         qsizetype mark = 0;
         // The places of the drawn items of a name, top to bottom, then left to right.
         const auto places = [&app](const QString &name) {
-            QList<QRect> rects;
-            for (int i = 0; i < 100 && rects.isEmpty(); ++i) {
-                rects = app.itemRects(name);
-                if (rects.isEmpty())
-                    QTest::qWait(200);
-            }
+            QList<QRect> rects = app.itemRectsWhenDrawn(name);
             std::sort(rects.begin(), rects.end(), [](QRect a, QRect b) {
                 return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
             });

@@ -211,11 +211,11 @@ private Q_SLOTS:
         QTest::keyClick(&scene.window(), Qt::Key_Down);
         QCOMPARE(picker.keyRow(), 1);
         QTest::keyClick(&scene.window(), 'x');
-        QTest::qWait(PickerFilterFieldState::debounceMs + 100);
+        QTest::qWait(PickerFilterFieldState::debounceMs + 100);   // does not happen: past the field's pause
         QCOMPARE(picker.filterTextOrEmpty(), QStringLiteral("s"));
 
         picker.onFilterChanged("zzz");
-        scene.settle(100);
+        QTRY_VERIFY(picker.nothingFound());
         scene.grab("category-picker-nothing-found");
         QCOMPARE(chosen, 0);
     }

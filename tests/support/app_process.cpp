@@ -222,7 +222,7 @@ bool AppProcess::click(int x, int y)
 {
     if (!hover(x, y))
         return false;
-    QTest::qWait(100);
+    QTest::qWait(100);   // the input: the pointer rests before it presses, as a viewer's does
     return xdotool(toWindow({"click", "1"}));
 }
 
@@ -249,6 +249,17 @@ QList<QRect> AppProcess::itemRects(const QString &objectName, int timeoutMs)
         const QByteArray name = words.mid(0, words.size() - 4).join(' ');
         if (prefix ? name.startsWith(wanted) : name == wanted)
             rects.append(QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt()));
+    }
+    return rects;
+}
+
+QList<QRect> AppProcess::itemRectsWhenDrawn(const QString &objectName, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QList<QRect> rects = itemRects(objectName, timeoutMs);
+    while (rects.isEmpty() && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        QTest::qWait(200);
+        rects = itemRects(objectName, int(std::max<qint64>(deadline.remainingTime(), 1)));
     }
     return rects;
 }
@@ -289,7 +300,7 @@ bool AppProcess::press(const QString &keysym, int times)
         }
         if (!taken)
             return false;
-        QTest::qWait(pressSpacingMs);
+        QTest::qWait(pressSpacingMs);   // the input: the next press is not taken for a repeat
     }
     return true;
 }

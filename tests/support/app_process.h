@@ -73,6 +73,8 @@ public:
     // (src/shell/item_report.h), in the window's stacking order (the topmost last); empty when
     // none is drawn or no report came. A name ending in '*' stands for the names it begins.
     QList<QRect> itemRects(const QString &objectName, int timeoutMs = 30000);
+    // The same, asked again until one is drawn (at most the time given).
+    QList<QRect> itemRectsWhenDrawn(const QString &objectName, int timeoutMs = 30000);
     // The program's window as <build>/screenshots/<name>.png, raised first: other tests' windows
     // open and close on the same X screen meanwhile. Take it again while it does not show what
     // the test waits for (photograph does): a window that opened over it in between hides it.

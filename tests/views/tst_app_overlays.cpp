@@ -376,7 +376,7 @@ private Q_SLOTS:
         connect(&panel, &FocusPanelState::progressChanged, this, [&] { everShown |= !panel.empty(); });
         panel.setShown(true);
         panel.setShown(false);
-        QTest::qWait(150);
+        QTest::qWait(150);   // does not happen: long past the wait, the panel has still not shown
         QVERIFY(!everShown);
         QVERIFY(panel.empty());
     }

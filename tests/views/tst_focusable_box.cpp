@@ -54,7 +54,7 @@ private Q_SLOTS:
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(50, 50));
         QCOMPARE(root("taps"), 0);
-        QTest::qWait(interval / 2);
+        QTest::qWait(interval / 2);   // does not happen: half the double-click time on, still no tap
         QCOMPARE(root("taps"), 0);
         QTRY_COMPARE_WITH_TIMEOUT(root("taps"), 1, interval * 3);
         QCOMPARE(root("doubleTaps"), 0);
@@ -65,12 +65,12 @@ private Q_SLOTS:
         QQuickWindow *window = &m_scene->window();
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(50, 50));
-        QTest::qWait(interval * 2);
-        QCOMPARE(root("doubleTaps"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(root("doubleTaps"), 1, 5000);
+        QTest::qWait(interval * 2);   // does not happen: past the double-click time, no single tap follows
         QCOMPARE(root("taps"), 0);
         // A double tap is never also reported as a single tap.
         QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(250, 50));
-        QTest::qWait(interval * 2);
+        QTest::qWait(interval * 2);   // does not happen: past the double-click time, still no single tap
         QCOMPARE(root("plainTaps"), 0);
     }
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QQuickWindow *window = &m_scene->window();
         QTest::keyClick(window, Qt::Key_Space);
         QTest::keyClick(window, Qt::Key_Return);
-        QTest::qWait(50);
+        QTest::qWait(50);   // does not happen: the keys are handled by now and no tap came of them
         QCOMPARE(root("taps"), 0);
         QCOMPARE(root("plainTaps"), 0);
     }

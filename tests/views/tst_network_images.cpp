@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(scene.root()->property("errors").toInt(), 1);
         QVERIFY(scene.root()->findChild<QQuickItem *>(QStringLiteral("errorView")));
         QCOMPARE(pictureOf(view)->property("source").toUrl(), QUrl());
-        scene.settle(100);
+        scene.settle(100);   // does not happen: a while on, still no request reached the server
         QCOMPARE(server.requests().size(), 0);
     }
 

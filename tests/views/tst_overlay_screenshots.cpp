@@ -218,7 +218,7 @@ private Q_SLOTS:
     void emptyDialogIsNotDrawn()
     {
         ConfirmDialogController::instance().showMessage(MessageOptions{});
-        // Long enough for a shown panel to have begun its fade: this one must never begin.
+        // Does not happen: long enough for a shown panel to have begun its fade, this one never begins.
         QTest::qWait(70);
         settle(QStringLiteral("empty_dialog"));
         for (FocusPanelState *panel : panels())

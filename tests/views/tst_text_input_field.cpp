@@ -50,7 +50,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
         QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("hello"));
         QVERIFY(!field.changePending());
-        QTest::qWait(450);
+        QTest::qWait(450);   // does not happen: a pause later, no second report
         QCOMPARE(changed.count(), 1);
     }
 
@@ -101,8 +101,8 @@ private Q_SLOTS:
         QCOMPARE(firstChanged.at(0).at(0).toString(), QStringLiteral("abc"));
         QVERIFY(!first.changePending());
         QCOMPARE(secondChanged.count(), 0);   // nothing waited there
-        QTest::qWait(TextInputFieldState::changeDelayMs + 100);
-        QCOMPARE(firstChanged.count(), 1);    // and it is not reported a second time
+        QTest::qWait(TextInputFieldState::changeDelayMs + 100);   // does not happen: past the pause
+        QCOMPARE(firstChanged.count(), 1);    // it is not reported a second time
     }
 
     void tapBeginsTextEntry()
@@ -164,7 +164,7 @@ private Q_SLOTS:
         const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
         QTest::mouseClick(&scene.window(), Qt::LeftButton, {}, centre.toPoint());
         QVERIFY(scene.waitUntil([&] { return scene.root()->property("taps").toInt() == 1; }));
-        QTest::qWait(100);
+        QTest::qWait(100);   // does not happen: no second tap is reported for the one click
         QCOMPARE(scene.root()->property("taps").toInt(), 1);
         QCOMPARE(host.typing.size(), 4);
     }

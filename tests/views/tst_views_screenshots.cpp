@@ -158,15 +158,17 @@ private Q_SLOTS:
         QVERIFY2(scene.load(galleryUrl("TextFields")), qPrintable(scene.error()));
         QQuickItem *username = child(scene, "username");
         QVERIFY(scene.waitUntil([&] { return username->property("hasFocus").toBool(); }));
-        scene.settle(200);
-        const QImage shot = scene.grab(QStringLiteral("views-text-fields"));
+        const auto glyph = [&](const QImage &image) {
+            const QRect search = itemRect(child(scene, "search"), image);
+            return countNotBackground(image, background, QRect(search.left() + 5, search.top() + 5, 60, search.height() - 10), 20) > 40;
+        };
+        const QImage shot = scene.grabWhen(QStringLiteral("views-text-fields"), glyph);
         QVERIFY(sameColour(shot.pixelColor(shot.width() - 2, shot.height() - 2), background));
         QCOMPARE(username->property("text").toString(), QStringLiteral("viewer"));
         QCOMPARE(child(scene, "password")->property("text").toString(), QStringLiteral("secret"));
         QVERIFY(!child(scene, "password")->property("hasFocus").toBool());
         // The search glyph is drawn before the hint.
-        const QRect search = itemRect(child(scene, "search"), shot);
-        QVERIFY(countNotBackground(shot, background, QRect(search.left() + 5, search.top() + 5, 60, search.height() - 10), 20) > 40);
+        QVERIFY(glyph(shot));
     }
 
     void searchEmpty()
