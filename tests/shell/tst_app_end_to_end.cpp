@@ -53,16 +53,13 @@ private Q_SLOTS:
         QVERIFY2(!app.findWindow().isEmpty(), "the player window was not found");
         // The intro has drawn its stripes and opened the accent strip across the window, with
         // the logo and the tagline, and stands still.
-        QImage before;
-        const auto introDrawn = [&before](const QImage &shot) {
-            const bool still = shot == before;
-            before = shot;
+        const auto introDrawn = [](const QImage &shot) {
             const QColor left = shot.pixelColor(5, shot.height() / 2);
-            return still && sameColour(left, shot.pixelColor(shot.width() - 5, shot.height() / 2))
+            return sameColour(left, shot.pixelColor(shot.width() - 5, shot.height() / 2))
                 && !sameColour(left, QColor(0xff, 0x6e, 0x40), 20) && !sameColour(left, QColor(0x0c, 0x0e, 0x0e), 20)
                 && countPixels(shot, Qt::white, QRect(), 20) > 300;
         };
-        QVERIFY(app.photographShows(QStringLiteral("app_start_screen"), introDrawn));
+        QVERIFY(app.photographShows(QStringLiteral("app_start_screen"), standsStill(introDrawn)));
         QVERIFY2(app.waitForPage(QStringLiteral("/login")), log.constData());
         // The sign-in form has faded in.
         QVERIFY(!app.photograph(QStringLiteral("app_sign_in_screen")).isNull());

@@ -69,12 +69,8 @@ private:
     // shows what `ready` checks.
     QImage windowShot(AppProcess &app, const QString &name, const std::function<bool(const QImage &)> &ready)
     {
-        QImage before;
-        return app.photograph(name, [&](const QImage &shot) {
-                      const bool still = shot == before;
-                      before = shot;
-                      return still && ready(shot.convertToFormat(QImage::Format_RGB32));
-                  }).convertToFormat(QImage::Format_RGB32);
+        return app.photograph(name, standsStill([&ready](const QImage &shot) { return ready(shot.convertToFormat(QImage::Format_RGB32)); }))
+            .convertToFormat(QImage::Format_RGB32);
     }
     // Whether an item of this name is drawn at the point, asked until it is.
     bool drawnAt(AppProcess &app, const QString &name, QPoint point)

@@ -96,6 +96,20 @@ QImage QuickScene::grabWhen(const QString &name, const std::function<bool(const 
     return image;
 }
 
+QImage QuickScene::grabStill(const QString &name, const std::function<bool(const QImage &)> &ready, int timeoutMs)
+{
+    return grabWhen(name, standsStill(ready), timeoutMs);
+}
+
+std::function<bool(const QImage &)> standsStill(std::function<bool(const QImage &)> ready)
+{
+    return [before = QImage(), ready = std::move(ready)](const QImage &shot) mutable {
+        const bool still = shot == before;
+        before = shot;
+        return still && (!ready || ready(shot));
+    };
+}
+
 QImage grabWindowWhen(QQuickWindow &window, const std::function<bool(const QImage &)> &ready, int timeoutMs)
 {
     QElapsedTimer timer;

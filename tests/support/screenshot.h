@@ -38,7 +38,7 @@ public:
 
     // Runs the event loop until `done` holds or the time is up.
     bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
-    // Lets animations and pending loads settle for a while.
+    // Runs the event loop for a while: for a check that something does not happen meanwhile.
     void settle(int ms = 400);
 
     // Renders the window now and saves the picture as <build>/screenshots/<name>.png.
@@ -47,6 +47,9 @@ public:
     // ended, pictures loaded), then saves it; after the time is up, the last picture. Use it in
     // place of a fixed wait before a grab: a busy machine draws late.
     QImage grabWhen(const QString &name, const std::function<bool(const QImage &)> &ready, int timeoutMs = 30000);
+    // The same until the window stands still as well: two pictures in a row alike (no fade,
+    // slide or picture load running).
+    QImage grabStill(const QString &name, const std::function<bool(const QImage &)> &ready = {}, int timeoutMs = 30000);
 
 private:
     bool finish(class QQmlComponent &component);
@@ -60,6 +63,10 @@ private:
 // Renders the window again and again until the picture shows what `ready` checks, and returns
 // it; after the time is up, the last picture. For windows that are not a QuickScene.
 QImage grabWindowWhen(QQuickWindow &window, const std::function<bool(const QImage &)> &ready, int timeoutMs = 30000);
+
+// A check of pictures taken one after another that holds once a picture is like the one before
+// (the window stands still: no fade, slide or picture load running) and shows what `ready` checks.
+std::function<bool(const QImage &)> standsStill(std::function<bool(const QImage &)> ready = {});
 
 // Where screenshots go: <build>/screenshots.
 QString screenshotDirectory();

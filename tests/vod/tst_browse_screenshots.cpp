@@ -116,8 +116,7 @@ private Q_SLOTS:
             return countPixels(all, AppTheme::instance().accentColour(), QRect(0, 150, all.width(), all.height() - 150), 20) > 300
                 && countNotBackground(all, background, QRect(0, 200, all.width(), 400)) > 100000;
         }, 10000));
-        scene.settle(400);
-        const QImage allShot = scene.grab("browse-all");
+        const QImage allShot = scene.grabStill("browse-all");
         const QColor accent = AppTheme::instance().accentColour();
         QVERIFY2(focusLookProblem(scene.root(), allShot, accent).isEmpty(),
                  qPrintable(focusLookProblem(scene.root(), allShot, accent)));
@@ -127,8 +126,7 @@ private Q_SLOTS:
         f.pressTimes(KeySlot::Down, 2);
         QCOMPARE(state->rows()[std::size_t(state->focusRow())].category->category_name, QString("Action"));
         f.pressTimes(KeySlot::Right, 8);
-        scene.settle(400);
-        scene.grab("browse-all-more-card");
+        scene.grabStill("browse-all-more-card");
 
         f.press(KeySlot::Select);
         QVERIFY(scene.waitUntil([&] { return !state->allView(); }));
@@ -136,22 +134,19 @@ private Q_SLOTS:
         QVERIFY(scene.waitUntil([&] {
             return countNotBackground(shot(scene), background, QRect(0, 200, 1280, 400)) > 100000;
         }, 10000));
-        scene.settle(400);
-        scene.grab("browse-grid");
+        scene.grabStill("browse-grid");
 
         f.press(KeySlot::LongSelect);
         QVERIFY(menu().isOpen());
         // The menu fades in; a busy machine takes its time.
         QVERIFY(scene.waitUntil([&] { return countPixels(shot(scene), Qt::white, QRect(), 10) > 2000; }));
-        scene.settle(300);
-        scene.grab("browse-item-menu");
+        scene.grabStill("browse-item-menu");
         menu().close();
 
         // Up to the header: the category button alone shows the focus, the poster gives it up;
         // along the sort options the focused one is white, the current one stays marked.
         const auto oneFocus = [&](const QString &name) {
-            scene.settle(300);
-            const QImage picture = scene.grabWhen(name, [&](const QImage &shot) {
+            const QImage picture = scene.grabStill(name, [&](const QImage &shot) {
                 return focusLookProblem(scene.root(), shot, accent).isEmpty();
             }, 5000);
             const QString problem = focusLookProblem(scene.root(), picture, accent);
@@ -175,7 +170,7 @@ private Q_SLOTS:
         QTest::mouseMove(&scene.window(), QPoint(5, 715));
 
         state->toggleSearch();
-        scene.settle(300);
+        scene.grabStill("browse-search-open");
         state->search()->queryTextChanged("action");
         QVERIFY(scene.waitUntil([&] { return !state->search()->results().empty(); }));
         f.press(KeySlot::Down);
@@ -185,13 +180,11 @@ private Q_SLOTS:
         QVERIFY(scene.waitUntil([&] {
             return countNotBackground(shot(scene), background, QRect(640, 150, 640, 400)) > 5000;
         }, 10000));
-        scene.settle(400);
-        scene.grab("browse-search-preview");
+        scene.grabStill("browse-search-preview");
 
         state->toggleSearch();
         testsupport::awaitTask(state->selectCategory(state->pseudoCategory(kFavouritesCategoryId), true, true));
-        scene.settle(600);
-        scene.grab("browse-favourites");
+        scene.grabStill("browse-favourites");
     }
 
 private:

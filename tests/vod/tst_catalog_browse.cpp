@@ -523,7 +523,7 @@ private Q_SLOTS:
         gate.release(kAllCategoryId);
         QTRY_VERIFY(s.allView());
         gate.release(101);
-        QTest::qWait(50);   // the older answer arrives and must change nothing
+        QTest::qWait(50);   // does not happen: the older answer arrives and changes nothing
         QVERIFY(s.allView());
 
         s.selectCategory(categoryWithId(s, 100), true, true);   // Action, slow
@@ -533,7 +533,7 @@ private Q_SLOTS:
         QTRY_COMPARE(int(std::count_if(gate.pending.begin(), gate.pending.end(), [](const auto &p) { return !p->released; })), 2);
         gate.release(100 /* Comedy of p2 shares the id */);
         QTRY_COMPARE(s.playlist()->account.list_id, QString("p2"));
-        QTest::qWait(50);
+        QTest::qWait(50);   // does not happen: the older answer changes nothing
         QCOMPARE(s.playlist()->account.list_id, QString("p2"));
         QCOMPARE(names(s.items()).first(), QString("Comedy 01"));
         QCOMPARE(globalSettings().movieLastOpened->list_id, QString("p2"));

@@ -119,7 +119,7 @@ private Q_SLOTS:
         testsupport::awaitTask(f.panel->runCatalogSearch(QString("beta")));
         QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
         *slow = true;
-        QTest::qWait(50);   // the older answer arrives and is dropped
+        QTest::qWait(50);   // does not happen: the older answer arrives and is dropped
         QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
     }
 

@@ -1,4 +1,5 @@
 #include "support/demo_panel.h"
+#include "support/screenshot.h"
 #include "support/temp_store.h"
 #include "support/test_registry.h"
 
@@ -31,18 +32,19 @@ namespace {
 void press(QQuickWindow *window, Qt::Key key)
 {
     QTest::keyClick(window, key);
-    QTest::qWait(200);
+    QTest::qWait(200);   // the input: longer than the details pages' repeat interval
 }
 
 struct SilentWakeLock : WakeLock {
     void setEnabled(bool) override {}
 };
 
-void saveShot(QQuickWindow *window, const QString &name)
+// The window saved once it stands still (two pictures in a row alike).
+void saveStillShot(QQuickWindow *window, const QString &name)
 {
     const QString dir = QStringLiteral(TARNOVELLE_BUILD_DIR "/screenshots");
     QDir().mkpath(dir);
-    window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    grabWindowWhen(*window, standsStill()).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -104,8 +106,7 @@ private Q_SLOTS:
         QCOMPARE(movieState->directors(), QStringLiteral("Nora Field"));
         QCOMPARE(movieState->genres(), QStringLiteral("ADVENTURE • DRAMA • SCIENCE FICTION"));
         QVERIFY(movieState->favouritesCategory());   // from the whole category list
-        QTest::qWait(800);
-        saveShot(window, QStringLiteral("app_movie_details"));
+        saveStillShot(window, QStringLiteral("app_movie_details"));
 
         press(window, Qt::Key_Right);
         QTRY_COMPARE(movieState->focusColumn(), 2);
@@ -139,8 +140,7 @@ private Q_SLOTS:
         for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right})
             press(window, key);
         QTRY_COMPARE(seriesState->episodeList()->focusedIndex(), 1);
-        QTest::qWait(800);
-        saveShot(window, QStringLiteral("app_series_details"));
+        saveStillShot(window, QStringLiteral("app_series_details"));
         press(window, Qt::Key_Return);   // plays the focused episode
         QTRY_COMPARE_WITH_TIMEOUT(root.navigator()->currentPage()->routeName(), QStringLiteral("/series/play"), 10000);
         const QVariantMap playArguments = root.navigator()->currentPage()->arguments();
@@ -156,7 +156,9 @@ private Q_SLOTS:
         QTRY_COMPARE(root.navigator()->currentPage(), seriesPage);
         press(window, Qt::Key_Escape);
         QTRY_VERIFY(root.navigator()->currentPage() != seriesPage);
-        QTest::qWait(500);
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+        QVERIFY(stack);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
         loadedPlaylists().clear();
         // The window goes before the engine's own clean-up, with nothing holding the focus.
         window->contentItem()->setFocus(false);

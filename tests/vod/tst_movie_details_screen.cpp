@@ -270,7 +270,7 @@ private Q_SLOTS:
         // Without arguments nothing happens and the page stays.
         MoviePage empty(QVariantMap{}, false);
         empty.state->firstFrameDrawn();
-        QTest::qWait(50);
+        QTest::qWait(50);   // does not happen: the page does not close
         QCOMPARE(empty.nav.depth(), 2);
         QVERIFY(!empty.state->loaded());
         QVERIFY(empty.press(KeySlot::Back));

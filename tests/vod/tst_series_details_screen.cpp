@@ -361,7 +361,7 @@ private Q_SLOTS:
             openSecondEpisode(page);
             QTRY_COMPARE(page.hooks.messages.size(), 1);
             QCOMPARE(opt(page.hooks.messages.first().message), QStringLiteral("No external player is configured."));
-            QTest::qWait(200);
+            QTest::qWait(200);   // does not happen: no player is started
             QVERIFY(!configured.started());
         }
     }
@@ -449,7 +449,7 @@ private Q_SLOTS:
         empty.arguments.clear();
         empty.open();
         empty.state->firstFrameDrawn();
-        QTest::qWait(50);
+        QTest::qWait(50);   // does not happen: the page does not close
         QCOMPARE(empty.nav.depth(), 2);
         QVERIFY(!empty.state->bodyShown());
     }
