@@ -58,8 +58,9 @@ int main(int argc, char *argv[])
     fixture.acceptSignIn();
     TempStore store;
     globalSettings() = Settings{};
+    RootAppState root{store.store(), StartupServices{}};
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-    if (!awaitTask(addPlaylist(store.store(), playlist, {fixture.username, fixture.password}))) {
+    if (!awaitTask(addPlaylist(store.store(), root.playlists(), playlist, {fixture.username, fixture.password}))) {
         std::printf("sign-in failed\n");
         return 1;
     }
@@ -78,8 +79,6 @@ int main(int argc, char *argv[])
     std::printf("catalogue: %lld movies in %d categories, one of them %d movies\n",
                 qlonglong(store.count("vods")), size.categoriesPerType + 1, largeCategorySize);
 
-    loadedPlaylists().replace({playlist});
-    RootAppState root{store.store(), StartupServices{}};
     registerVodScreens(root);
     root.navigator()->push(QStringLiteral("/movie"));
     auto *state = qobject_cast<CatalogBrowseScreenState *>(root.navigator()->currentPage()->screen());
@@ -125,6 +124,5 @@ int main(int argc, char *argv[])
     }
     const double toLarge = timedChoice(all, large);
     report("category of 10,000 movies: choose -> grid ready", toLarge, state->items().size(), "items");
-    loadedPlaylists().clear();
     return 0;
 }

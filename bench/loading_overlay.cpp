@@ -11,6 +11,7 @@
 #include "support/temp_store.h"
 
 #include "catalog/playlist.h"
+#include "catalog/loaded_playlists.h"
 #include "catalog/playlist_admission.h"
 #include "views/focus_panel_state.h"
 #include "views/loading_overlay_controller.h"
@@ -174,7 +175,8 @@ double firstSync(PanelFixture &fixture, const QString &username)
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
     QElapsedTimer timer;
     timer.start();
-    if (!awaitTask(addPlaylist(store.store(), playlist, {fixture.username, fixture.password})))
+    LoadedPlaylists playlists;
+    if (!awaitTask(addPlaylist(store.store(), playlists, playlist, {fixture.username, fixture.password})))
         std::printf("  sign-in failed\n");
     return timer.nsecsElapsed() / 1e9;
 }

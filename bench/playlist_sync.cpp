@@ -13,6 +13,7 @@
 #include "support/temp_store.h"
 
 #include "catalog/playlist.h"
+#include "catalog/loaded_playlists.h"
 #include "catalog/playlist_admission.h"
 #include "catalog/playlist_sync.h"
 #include "catalog/store_queries.h"
@@ -196,8 +197,9 @@ int main(int argc, char *argv[])
     const double memoryTargetMb = 3.0 * double(largestAnswer) / 1048576.0 + 150.0;
     std::printf("memory target: peak under 3 x largest answer (%.1f MB) + 150 MB = %.1f MB\n", largestAnswer / 1048576.0,
                 memoryTargetMb);
+    LoadedPlaylists playlists;
     step("first sync (sign-in + syncPlaylist)", 5.0, [&] {
-        if (!awaitTask(addPlaylist(store.store(), playlist, {QStringLiteral("viewer"), password})))
+        if (!awaitTask(addPlaylist(store.store(), playlists, playlist, {QStringLiteral("viewer"), password})))
             std::printf("sign-in failed\n");
     }, memoryTargetMb);
     printRequests();
@@ -213,10 +215,10 @@ int main(int argc, char *argv[])
         const QString username = QStringLiteral("viewer%1").arg(i);
         panel.acceptUser(username);
         PlaylistPtr other = initPlaylist(initAccount(QStringLiteral("list_id")));
-        awaitTask(addPlaylist(store.store(), other, {username, password}));
+        awaitTask(addPlaylist(store.store(), playlists, other, {username, password}));
     }
     std::vector<PlaylistPtr> loaded;
-    step("loadAllPlaylists of three large playlists", 0.300, [&] { loaded = awaitTask(store.store().loadAllPlaylists()); });
+    step("loadAllPlaylists of three large playlists", 0.300, [&] { loaded = awaitTask(store.store().loadAllPlaylists()).playlists; });
     std::printf("  %zu playlists\n", loaded.size());
 
     // Favourites and progress to find: every 97th movie.

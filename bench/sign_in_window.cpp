@@ -19,6 +19,7 @@
 
 #include "catalog/sqlite_catalog_store.h"
 #include "catalog/playlist.h"
+#include "catalog/loaded_playlists.h"
 #include "catalog/playlist_admission.h"
 #include "core/app_config.h"
 #include "core/app_hooks.h"
@@ -223,7 +224,8 @@ int windowlessSync(int argc, char *argv[])
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
     benchsupport::resetPeakResident();
     const qint64 start = monotonicNs();
-    const bool ok = testsupport::awaitTask(addPlaylist(store.store(), playlist, {credentials.username, credentials.password}));
+    LoadedPlaylists playlists;
+    const bool ok = testsupport::awaitTask(addPlaylist(store.store(), playlists, playlist, {credentials.username, credentials.password}));
     const qint64 end = monotonicNs();
     std::printf("windowless %lld %lld %.1f %d\n", qlonglong(start), qlonglong(end),
                 benchsupport::residentMemory().peakMb, ok ? 1 : 0);
@@ -371,9 +373,9 @@ int main(int argc, char *argv[])
     AppConfig::instance() = AppConfig::load();
     AppConfig::instance().playlistServiceAddress = panel.serviceAddress;
     SqliteCatalogStore store;
-    StartupServices services = defaultStartupServices(store);
-    services.loadSubtitleLanguages = &loadSubtitleLanguages;
-    services.initPlaybackLibrary = &probePlaybackLibrary;
+    StartupServices services{.checkPlaylistAccount = &checkPlaylistAccount,
+                             .loadSubtitleLanguages = &loadSubtitleLanguages,
+                             .initPlaybackLibrary = &probePlaybackLibrary};
     RootAppState root(store, std::move(services));
     registerShellScreens(root);
     registerPlayerScreens(root);

@@ -46,11 +46,10 @@ int main(int argc, char *argv[])
 
     // The one catalogue store of the run, alive until the last detached save has ended.
     SqliteCatalogStore store;
-    StartupServices services = defaultStartupServices(store);
-    services.loadSubtitleLanguages = &loadSubtitleLanguages;
-    services.initPlaybackLibrary = &probePlaybackLibrary;
-    if (startRouteRequested())
-        services.startRoute = [&store] { return startRouteFromEnvironment(store); };
+    StartupServices services{.checkPlaylistAccount = &checkPlaylistAccount,
+                             .loadSubtitleLanguages = &loadSubtitleLanguages,
+                             .initPlaybackLibrary = &probePlaybackLibrary,
+                             .startRoute = startRouteRequested() ? &startRouteFromEnvironment : nullptr};
     RootAppState root(store, std::move(services));
     registerShellScreens(root, [](bool on) { screenWakeLock().setEnabled(on); });
     registerPlayerScreens(root);

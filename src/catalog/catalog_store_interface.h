@@ -40,8 +40,9 @@ public:
     virtual QCoro::Task<MovieRows> queryVodRows(ItemQuery query) = 0;
     virtual QCoro::Task<SeriesRows> querySeriesRows(ItemQuery query) = 0;
     virtual QCoro::Task<CategoryList> queryCategoryRows(QString listId, QString label, ContentType type) = 0;
-    // The saved playlists with their accounts and counts.
-    virtual QCoro::Task<std::vector<PlaylistPtr>> loadAllPlaylists() = 0;
+    // The saved playlists with their accounts and counts, and the account rows that could not
+    // be read.
+    virtual QCoro::Task<StoredPlaylists> loadAllPlaylists() = 0;
 
     // Stores programmes in batches of 100, each committed in its own transaction; a programme
     // with the same channel id and start replaces the stored one. A failing row is skipped.
@@ -52,6 +53,10 @@ public:
                                                              std::optional<QDateTime> to) = 0;
     // Deletes the programmes that started more than five days ago.
     virtual QCoro::Task<void> purgeOldEpg() = 0;
+
+    // Sets the connection's page cache to `kib` KiB (see store_cache.h); shrinking it gives the
+    // pages beyond it back at once. A store without a page cache, or not open, does nothing.
+    virtual QCoro::Task<void> setCacheSize(int kib) = 0;
 };
 
 // saveCatalogItems with the type taken from the item kind.

@@ -4,13 +4,16 @@
 
 #include <QObject>
 
+#include <optional>
 #include <vector>
 
 namespace tarnovelle {
 
-// The playlists loaded in this run, in load order: the one list every screen reads. Each change
-// goes through here and is announced with playlistsChanged, so a screen that shows playlists
-// connects to it (the connection ends with the screen) instead of keeping a copy.
+// The playlists loaded in this run, in load order: the one list every screen reads, owned by the
+// root and handed to the screens (ScreenContext::playlists). Each change goes through here and
+// is announced with playlistsChanged, so a screen that shows playlists connects to it (the
+// connection ends with the screen) instead of keeping a copy. Beside them, the stored account
+// rows the load could not read: a sign-in with one's username and password takes its list id.
 class LoadedPlaylists : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +29,14 @@ public:
     // The playlist with this list id, or none.
     PlaylistPtr find(const QString &listId) const;
 
+    const std::vector<UnreadableAccountRow> &unreadableRows() const { return m_unreadable; }
+    // The list id of the unreadable row with this username and password, or none.
+    std::optional<QString> unreadableRowListId(const QString &username, const QString &password) const;
+    // The row of this list id is replaced by a readable account: it is no longer listed.
+    void forgetUnreadableRow(const QString &listId);
+
     // Each of these changes the list and then announces it.
-    void replace(std::vector<PlaylistPtr> list);
+    void replace(std::vector<PlaylistPtr> list, std::vector<UnreadableAccountRow> unreadable = {});
     void append(PlaylistPtr playlist);
     void remove(const QString &listId);
     void clear() { replace({}); }
@@ -39,9 +48,7 @@ Q_SIGNALS:
 
 private:
     std::vector<PlaylistPtr> m_list;
+    std::vector<UnreadableAccountRow> m_unreadable;
 };
-
-// The process-wide owner, empty at start.
-LoadedPlaylists &loadedPlaylists();
 
 } // namespace tarnovelle

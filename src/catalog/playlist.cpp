@@ -24,12 +24,6 @@ PlaylistPtr initPlaylist(Account account)
     return std::make_shared<Playlist>(std::move(account));
 }
 
-std::vector<UnreadableAccountRow> &unreadableAccountRows()
-{
-    static std::vector<UnreadableAccountRow> rows;
-    return rows;
-}
-
 bool isSameLogin(const Playlist &playlist, const QString &username, const QString &password)
 {
     return playlist.account.username == username && playlist.account.password == password;

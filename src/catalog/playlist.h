@@ -51,7 +51,13 @@ struct UnreadableAccountRow {
     QString username;
     QString password;
 };
-std::vector<UnreadableAccountRow> &unreadableAccountRows();
+
+// What loading the saved playlists found: the playlists with their accounts and counts, in
+// store order, and the account rows that could not be read.
+struct StoredPlaylists {
+    std::vector<PlaylistPtr> playlists;
+    std::vector<UnreadableAccountRow> unreadableRows;
+};
 
 // True when the playlist's account has exactly this username and password (case-sensitive);
 // the panel address is not compared.

@@ -15,9 +15,8 @@ namespace tarnovelle {
 
 namespace {
 
-bool loginExists(const Credentials &credentials)
+bool loginExists(const LoadedPlaylists &playlists, const Credentials &credentials)
 {
-    const auto &playlists = loadedPlaylists();
     return std::any_of(playlists.begin(), playlists.end(), [&](const PlaylistPtr &p) {
         return isSameLogin(*p, credentials.username(), credentials.password());
     });
@@ -25,13 +24,10 @@ bool loginExists(const Credentials &credentials)
 
 // A new sign-in with the credentials of a stored row that could not be read takes over that
 // row's list id, so that storing the account replaces the row.
-QString listIdForNewSignIn(const Credentials &credentials)
+QString listIdForNewSignIn(const LoadedPlaylists &playlists, const Credentials &credentials)
 {
-    const auto &rows = unreadableAccountRows();
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const UnreadableAccountRow &row) {
-        return row.username == credentials.username() && row.password == credentials.password();
-    });
-    return found == rows.end() ? newListId() : found->listId;
+    const std::optional<QString> taken = playlists.unreadableRowListId(credentials.username(), credentials.password());
+    return taken ? *taken : newListId();
 }
 
 void showDuplicateMessage()
@@ -44,10 +40,11 @@ void showDuplicateMessage()
 
 } // namespace
 
-QCoro::Task<bool> addPlaylist(CatalogStore &store, PlaylistPtr playlist, Credentials credentials)
+QCoro::Task<bool> addPlaylist(CatalogStore &store, LoadedPlaylists &playlists, PlaylistPtr playlist,
+                              Credentials credentials)
 {
-    Account account = initAccount(listIdForNewSignIn(credentials));
-    if (loginExists(credentials)) {
+    Account account = initAccount(listIdForNewSignIn(playlists, credentials));
+    if (loginExists(playlists, credentials)) {
         showDuplicateMessage();
         co_return false;
     }
@@ -55,27 +52,27 @@ QCoro::Task<bool> addPlaylist(CatalogStore &store, PlaylistPtr playlist, Credent
     if (!signedIn)
         co_return false;
     playlist->account = std::move(*signedIn);
-    std::erase_if(unreadableAccountRows(),
-                  [&](const UnreadableAccountRow &row) { return row.listId == playlist->account.list_id; });
+    playlists.forgetUnreadableRow(playlist->account.list_id);
     playlist->preferences = PlaylistPreferences(playlist->account.list_id);
-    loadedPlaylists().append(playlist);
+    playlists.append(playlist);
     co_await syncPlaylist(store, playlist);
     co_return true;
 }
 
-QCoro::Task<PlaylistPtr> submitNewPlaylist(CatalogStore &store, Credentials credentials)
+QCoro::Task<PlaylistPtr> submitNewPlaylist(CatalogStore &store, LoadedPlaylists &playlists, Credentials credentials)
 {
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-    if (co_await addPlaylist(store, playlist, std::move(credentials)))
+    if (co_await addPlaylist(store, playlists, playlist, std::move(credentials)))
         co_return playlist;
     co_return PlaylistPtr{};
 }
 
-QCoro::Task<bool> updatePlaylistCredentials(CatalogStore &store, PlaylistPtr playlist, Credentials credentials)
+QCoro::Task<bool> updatePlaylistCredentials(CatalogStore &store, const LoadedPlaylists &playlists, PlaylistPtr playlist,
+                                            Credentials credentials)
 {
     if (isSameLogin(*playlist, credentials.username(), credentials.password()))
         co_return true;
-    if (loginExists(credentials)) {
+    if (loginExists(playlists, credentials)) {
         showDuplicateMessage();
         co_return false;
     }

@@ -9,17 +9,21 @@
 namespace tarnovelle {
 
 class CatalogStore;
+class LoadedPlaylists;
 
-// Signs in with the credentials, appends the playlist to loadedPlaylists and runs its first
+// Signs in with the credentials, appends the playlist to the loaded playlists and runs its first
 // synchronisation. False when the login exists already or the sign-in failed.
-QCoro::Task<bool> addPlaylist(CatalogStore &store, PlaylistPtr playlist, Credentials credentials);
+QCoro::Task<bool> addPlaylist(CatalogStore &store, LoadedPlaylists &playlists, PlaylistPtr playlist,
+                              Credentials credentials);
 
 // The sign-in screen's submit action: adds a playlist for the entered texts. The new playlist,
 // synchronised once, or nothing when it was not added.
-QCoro::Task<PlaylistPtr> submitNewPlaylist(CatalogStore &store, Credentials credentials);
+QCoro::Task<PlaylistPtr> submitNewPlaylist(CatalogStore &store, LoadedPlaylists &playlists, Credentials credentials);
 
 // Signs in with new credentials for a saved playlist, stores them at once and starts a
-// synchronisation without waiting for it. True when the playlist now uses them.
-QCoro::Task<bool> updatePlaylistCredentials(CatalogStore &store, PlaylistPtr playlist, Credentials credentials);
+// synchronisation without waiting for it. True when the playlist now uses them (the loaded
+// playlists: no other may use them already).
+QCoro::Task<bool> updatePlaylistCredentials(CatalogStore &store, const LoadedPlaylists &playlists, PlaylistPtr playlist,
+                                            Credentials credentials);
 
 } // namespace tarnovelle

@@ -370,7 +370,7 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
 
         // Each type's answer and records are gone when its step returns; the store's cache
         // stays small while they are written.
-        co_await setStoreCacheSize(store, kWritingCacheKiB);
+        co_await store.setCacheSize(kWritingCacheKiB);
         cacheShrunk = true;
         if (options.channels) {
             co_await syncContent(store, playlist, kChannelStep, overlay, options.showProgress);
@@ -393,7 +393,7 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
     }
     if (cacheShrunk) {
         try {
-            co_await setStoreCacheSize(store, kReadingCacheKiB);
+            co_await store.setCacheSize(kReadingCacheKiB);
         } catch (const std::exception &error) {
             qCWarning(lcCatalog) << "the store's cache could not be set back:" << error.what();
         }

@@ -11,7 +11,7 @@ namespace tarnovelle {
 // left running in the background keeps its connection even when the store is closed or gone.
 // The operations are written beside what they use: the schema and opening in
 // catalog_store.cpp, the writes in catalog_store_writes.cpp, the reads in store_queries.cpp
-// and the programme guide in epg_store.cpp.
+// the programme guide in epg_store.cpp and the page cache in store_cache.cpp.
 class SqliteCatalogStore : public CatalogStore {
 public:
     explicit SqliteCatalogStore(QString path = catalogStorePath());
@@ -45,12 +45,14 @@ public:
     QCoro::Task<MovieRows> queryVodRows(ItemQuery query) override;
     QCoro::Task<SeriesRows> querySeriesRows(ItemQuery query) override;
     QCoro::Task<CategoryList> queryCategoryRows(QString listId, QString label, ContentType type) override;
-    QCoro::Task<std::vector<PlaylistPtr>> loadAllPlaylists() override;
+    QCoro::Task<StoredPlaylists> loadAllPlaylists() override;
 
     QCoro::Task<void> saveEpgProgrammes(EpgProgrammeList programmes) override;
     QCoro::Task<EpgProgrammeList> queryEpgProgrammes(QStringList ids, QDateTime from,
                                                      std::optional<QDateTime> to) override;
     QCoro::Task<void> purgeOldEpg() override;
+
+    QCoro::Task<void> setCacheSize(int kib) override;
 
 private:
     QString m_path;

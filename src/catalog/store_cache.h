@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-
 namespace tarnovelle {
 
 // The store connection's page cache for reading: the screens' list pages read rows scattered
@@ -11,11 +9,5 @@ inline constexpr int kReadingCacheKiB = 32768;
 // While a download is written: its rows go in order, 100 to a transaction, so a large cache
 // holds pages that are not read again and only adds to the download's own memory.
 inline constexpr int kWritingCacheKiB = 2048;
-
-class CatalogStore;
-
-// Sets the open SQLite store's page cache to `kib` KiB; shrinking it gives the pages beyond it
-// back at once. Without an open SQLite store there is nothing to do.
-QCoro::Task<void> setStoreCacheSize(CatalogStore &store, int kib);
 
 } // namespace tarnovelle

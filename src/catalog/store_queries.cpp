@@ -646,7 +646,7 @@ Account readStoredAccount(const RecordMap &row)
 
 namespace {
 
-void rememberUnreadableAccountRow(const RecordMap &row, const RecordReadError &error)
+std::optional<UnreadableAccountRow> unreadableAccountRow(const RecordMap &row, const RecordReadError &error)
 {
     auto text = [&](const char *key) {
         const auto it = row.find(key);
@@ -656,36 +656,37 @@ void rememberUnreadableAccountRow(const RecordMap &row, const RecordReadError &e
     registerSecret(skipped.password);
     qCWarning(lcCatalog).noquote() << "account row" << skipped.listId
                                    << "skipped, it cannot be read:" << redact(QString::fromUtf8(error.what()));
-    if (!skipped.listId.isEmpty())
-        unreadableAccountRows().push_back(std::move(skipped));
+    if (skipped.listId.isEmpty())
+        return std::nullopt;
+    return skipped;
 }
 
 } // namespace
 
-QCoro::Task<std::vector<PlaylistPtr>> SqliteCatalogStore::loadAllPlaylists()
+QCoro::Task<StoredPlaylists> SqliteCatalogStore::loadAllPlaylists()
 {
     const std::shared_ptr<CatalogDatabase> held = connection();
     CatalogDatabase &db = *held;
     BoundStatement accounts{QStringLiteral("SELECT * FROM account;"), {}};
     const std::vector<RecordMap> rows = co_await readMaps(db, std::move(accounts));
-    std::vector<PlaylistPtr> playlists;
-    unreadableAccountRows().clear();
+    StoredPlaylists stored;
     for (const RecordMap &row : rows) {
         PlaylistPtr playlist;
         try {
             playlist = initPlaylist(readStoredAccount(row));
         } catch (const RecordReadError &error) {
             // One bad row must not hide the others (the viewer would see a first start).
-            rememberUnreadableAccountRow(row, error);
+            if (std::optional<UnreadableAccountRow> skipped = unreadableAccountRow(row, error))
+                stored.unreadableRows.push_back(std::move(*skipped));
             continue;
         }
         const QString listId = playlist->account.list_id;
         playlist->channelCount = co_await countVisibleItems(db, listId, ContentType::channels);
         playlist->movieCount = co_await countVisibleItems(db, listId, ContentType::vods);
         playlist->seriesCount = co_await countVisibleItems(db, listId, ContentType::series);
-        playlists.push_back(std::move(playlist));
+        stored.playlists.push_back(std::move(playlist));
     }
-    co_return playlists;
+    co_return stored;
 }
 
 QCoro::Task<ChannelRows> queryPlaylistChannels(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query)

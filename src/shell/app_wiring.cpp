@@ -16,24 +16,12 @@
 
 namespace tarnovelle {
 
-StartupServices defaultStartupServices(CatalogStore &store)
+QCoro::Task<void> checkPlaylistAccount(CatalogStore &store, PlaylistPtr playlist)
 {
-    StartupServices services;
-    services.openCatalogStore = [&store] { return store.open(); };
-    services.loadAllPlaylists = [&store] { return store.loadAllPlaylists(); };
-    services.checkPlaylistAccount = [&store](PlaylistPtr playlist) -> QCoro::Task<void> {
-        SyncOptions options;
-        options.channels = options.movies = options.series = false;
-        options.showProgress = false;
-        co_await syncPlaylist(store, std::move(playlist), options);
-    };
-    services.deletePlaylistRows = [&store](QString listId) {
-        DeletePlaylistRowsArgs args;
-        args.listId = listId;
-        store.deletePlaylistRows(args);
-    };
-    services.purgeOldEpg = [&store] { store.purgeOldEpg(); };
-    return services;
+    SyncOptions options;
+    options.channels = options.movies = options.series = false;
+    options.showProgress = false;
+    co_await syncPlaylist(store, std::move(playlist), options);
 }
 
 void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWakeLock)
@@ -54,17 +42,17 @@ void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWa
         options.skipAccountInfo = true;
         co_await syncPlaylist(store, std::move(playlist), options);
     };
-    start.tablesWereRebuilt = [&store] { return store.tablesWereRebuilt(); };
     const RouteFlags sectionPage{.sectionPage = true};
     root.registerScreen(QStringLiteral("/"), sectionPage, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/StartScreen.qml")),
                         [start](const ScreenContext &context) { return new StartScreenState(context, start); });
 
+    LoadedPlaylists &playlists = root.playlists();
     LoginServices login;
-    login.submitNewPlaylist = [&store](Credentials credentials) {
-        return submitNewPlaylist(store, std::move(credentials));
+    login.submitNewPlaylist = [&store, &playlists](Credentials credentials) {
+        return submitNewPlaylist(store, playlists, std::move(credentials));
     };
-    login.updatePlaylistCredentials = [&store](PlaylistPtr playlist, Credentials credentials) {
-        return updatePlaylistCredentials(store, std::move(playlist), std::move(credentials));
+    login.updatePlaylistCredentials = [&store, &playlists](PlaylistPtr playlist, Credentials credentials) {
+        return updatePlaylistCredentials(store, playlists, std::move(playlist), std::move(credentials));
     };
     const QUrl loginView(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml"));
     root.registerScreen(QStringLiteral("/login"), sectionPage, loginView,

@@ -7,8 +7,9 @@ class QQuickWindow;
 
 namespace tarnovelle {
 
-// The start-up steps bound to the catalogue's real operations; main adds the playback probe.
-StartupServices defaultStartupServices(CatalogStore &store);
+// The start-up check of a saved playlist: its account with the playlist service and its
+// preferences, no download.
+QCoro::Task<void> checkPlaylistAccount(CatalogStore &store, PlaylistPtr playlist);
 
 // Registers the screens of the shell ("/", "/login", "/settings/login", and the settings
 // screens) with the root's navigator, bound to the real operations; setWakeLock switches the

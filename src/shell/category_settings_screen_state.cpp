@@ -1,6 +1,7 @@
 #include "shell/category_settings_screen_state.h"
 
 #include "catalog/catalog_store_interface.h"
+#include "catalog/playlist_preference_ops.h"
 #include "shell/logging.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
@@ -83,8 +84,8 @@ void CategorySettingsRowsModel::refreshTicks()
 }
 
 CategorySettingsScreenState::CategorySettingsScreenState(const ScreenContext &context,
-                                                         CategorySettingsServices services, QObject *parent)
-    : ScreenState(context, parent), m_services(std::move(services))
+                                                         QObject *parent)
+    : ScreenState(context, parent)
 {
 }
 
@@ -233,10 +234,8 @@ QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
     PlaylistPtr playlist = m_playlist;
     CategoryList loaded;
     try {
-        if (m_services.loadCategoriesOfType) {
-            auto loading = m_services.loadCategoriesOfType(playlist, true, QString::fromLatin1(tableWord(type)));
-            loaded = co_await std::move(loading);
-        }
+        auto loading = loadCategoriesOfType(store(), playlist, true, QString::fromLatin1(tableWord(type)));
+        loaded = co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "loading the categories failed:" << e.what();
     }
@@ -357,7 +356,7 @@ QCoro::Task<void> CategorySettingsScreenState::hideAllCategories()
 QCoro::Task<void> CategorySettingsScreenState::switchCategory(int index)
 {
     ContentPreferences *preferences = m_typePreferences;
-    if (!preferences || index < 0 || index >= int(m_typeCategories.size()) || !m_services.setCategoryHidden)
+    if (!preferences || index < 0 || index >= int(m_typeCategories.size()))
         co_return;
     QPointer<CategorySettingsScreenState> self(this);
     PlaylistPtr playlist = m_playlist;
@@ -366,7 +365,7 @@ QCoro::Task<void> CategorySettingsScreenState::switchCategory(int index)
         co_return;
     const bool hide = !isHidden(*category);
     try {
-        auto task = m_services.setCategoryHidden(*preferences, category, hide);
+        auto task = setCategoryHidden(*preferences, category, hide);
         // The preferences change before the first wait: the row shows it at once.
         m_rows.refreshTicks();
         co_await std::move(task);

@@ -22,16 +22,6 @@ namespace tarnovelle {
 class Navigator;
 class Page;
 
-// The catalogue operations the category settings screen runs; bound by the application.
-struct CategorySettingsServices {
-    // The playlist's categories of one type word, without the hidden ones when `visibleOnly`.
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr playlist, bool visibleOnly, QString tableWord)>
-        loadCategoriesOfType{};
-    // Hides or shows one category in the preferences and the record, then saves them.
-    std::function<QCoro::Task<void>(ContentPreferences &preferences, CategoryPtr category, bool hidden)>
-        setCategoryHidden{};
-};
-
 class CategorySettingsScreenState;
 
 // The list of the category settings screen: the four option rows, then the chosen type's
@@ -88,8 +78,7 @@ public:
     enum class FocusArea { BackButton = -1, Tabs, List };
     Q_ENUM(FocusArea)
 
-    CategorySettingsScreenState(const ScreenContext &context, CategorySettingsServices services,
-                                QObject *parent = nullptr);
+    explicit CategorySettingsScreenState(const ScreenContext &context, QObject *parent = nullptr);
 
     // The view calls this after its first frame: takes the playlist from the route arguments.
     Q_INVOKABLE void firstFrameDrawn();
@@ -149,7 +138,6 @@ private:
     void closePage();
     std::optional<ContentType> chosenType() const;
 
-    CategorySettingsServices m_services;
     FocusArea m_focusArea = FocusArea::Tabs;
     PlaylistPtr m_playlist;
     ContentPreferences *m_typePreferences = nullptr;

@@ -1,7 +1,5 @@
 #include "shell/picker_state.h"
 
-#include "catalog/loaded_playlists.h"
-
 #include <algorithm>
 
 namespace tarnovelle {
@@ -229,7 +227,7 @@ PlaylistPickerState::PlaylistPickerState(PlaylistPtr currentPlaylist, bool open,
                                          const std::vector<PlaylistPtr> *playlists, QObject *parent)
     : PickerPanelState(open, parent),
       m_currentPlaylist(std::move(currentPlaylist)),
-      m_playlists(playlists ? playlists : &loadedPlaylists().list())
+      m_playlists(playlists)
 {
     recompute();
 }

@@ -179,7 +179,7 @@ private:
 };
 
 // Lets the viewer switch to another loaded playlist. It reads the list it is given in place
-// (by default the process-wide loaded playlists), so it always lists what is loaded now.
+// (the screen's loaded playlists), so it always lists what is loaded now.
 class PlaylistPickerState : public tarnovelle::PickerPanelState {
     Q_OBJECT
     QML_ELEMENT

@@ -28,8 +28,10 @@ QCoro::Task<void> RootAppState::runStartup()
 {
     StoreOpening opening;
     try {
-        if (m_services.openCatalogStore)
-            opening = co_await m_services.openCatalogStore();
+        // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice when
+        // the awaited task throws.
+        auto opened = m_store.open();
+        opening = co_await std::move(opened);
     } catch (const std::exception &e) {
         // Without the store nothing can be shown; the window stays empty and says why.
         qCCritical(lcShell) << "the catalogue store could not be opened:" << e.what();
@@ -45,14 +47,14 @@ QCoro::Task<void> RootAppState::runStartup()
     co_await loadPlaylistsAtStartup();
     initWindow();
     loadSettings();
-    if (m_services.purgeOldEpg)
-        m_services.purgeOldEpg();
+    // Started, not awaited.
+    m_store.purgeOldEpg();
     if (m_services.loadSubtitleLanguages)
         co_await m_services.loadSubtitleLanguages();
     // The start-up hook only makes sure the settings record exists.
     globalSettings();
     if (m_services.startRoute) {
-        auto choosing = m_services.startRoute();
+        auto choosing = m_services.startRoute(m_store, m_playlists);
         m_startRoute = co_await std::move(choosing);
     }
     finishStartup();
@@ -74,31 +76,33 @@ QCoro::Task<void> RootAppState::runStartup()
 
 QCoro::Task<std::vector<PlaylistPtr>> RootAppState::loadPlaylistsAtStartup()
 {
-    std::vector<PlaylistPtr> list;
-    if (m_services.loadAllPlaylists) {
-        try {
-            list = co_await m_services.loadAllPlaylists();
-        } catch (const std::exception &e) {
-            qCWarning(lcShell) << "loading the playlists failed:" << e.what();
-        }
+    StoredPlaylists stored;
+    try {
+        auto loading = m_store.loadAllPlaylists();
+        stored = co_await std::move(loading);
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "loading the playlists failed:" << e.what();
     }
-    loadedPlaylists().replace(list);
+    const std::vector<PlaylistPtr> list = stored.playlists;
+    m_playlists.replace(std::move(stored.playlists), std::move(stored.unreadableRows));
     const qint64 now = Clock::instance().nowSecs();
     for (const PlaylistPtr &playlist : list) {
         if (m_services.checkPlaylistAccount) {
             try {
-                co_await m_services.checkPlaylistAccount(playlist);
+                co_await m_services.checkPlaylistAccount(m_store, playlist);
             } catch (const std::exception &e) {
                 qCWarning(lcShell).noquote() << "account check failed:" << redact(QString::fromUtf8(e.what()));
             }
         }
         const Account &account = playlist->account;
         const bool stale = account.lastChecked && now - account.lastChecked->toSecsSinceEpoch() > staleAccountSecs;
-        if (account.status != AccountStatus::OK && stale && m_services.deletePlaylistRows)
-            m_services.deletePlaylistRows(account.list_id);
+        if (account.status != AccountStatus::OK && stale) {
+            // Started, not awaited.
+            m_store.deletePlaylistRows({.listId = account.list_id});
+        }
     }
     // A copy: QCoro moves from an lvalue handed to co_return.
-    co_return std::vector<PlaylistPtr>(loadedPlaylists().list());
+    co_return std::vector<PlaylistPtr>(m_playlists.list());
 }
 
 void RootAppState::initWindow()
@@ -138,7 +142,7 @@ void RootAppState::finishStartup()
 
 ScreenContext RootAppState::screenContext(Page *page)
 {
-    return ScreenContext{&m_navigator, &m_routeObserver, &m_pageKeys, &loadedPlaylists(), &m_store, page};
+    return ScreenContext{&m_navigator, &m_routeObserver, &m_pageKeys, &m_playlists, &m_store, page};
 }
 
 void RootAppState::registerScreen(const QString &route, RouteFlags flags, const QUrl &view, ScreenStateFactory make)

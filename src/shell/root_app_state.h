@@ -18,25 +18,24 @@ class QWindow;
 
 namespace tarnovelle {
 
-// The start-up steps that live in other parts of the program; main binds them.
+// The start-up steps that lie outside the catalogue store; main binds them, each unbound one
+// is left out.
 struct StartupServices {
-    std::function<QCoro::Task<StoreOpening>()> openCatalogStore;
-    std::function<QCoro::Task<std::vector<PlaylistPtr>>()> loadAllPlaylists;
     // Checks the account with the playlist service and merges preferences; no download.
-    std::function<QCoro::Task<void>(PlaylistPtr playlist)> checkPlaylistAccount;
-    std::function<void(QString listId)> deletePlaylistRows;   // started, not awaited
-    std::function<void()> purgeOldEpg;                        // started, not awaited
+    std::function<QCoro::Task<void>(CatalogStore &store, PlaylistPtr playlist)> checkPlaylistAccount;
     std::function<QCoro::Task<QStringList>()> loadSubtitleLanguages;
     // Creates and initialises the playback library once; an error text on failure.
     std::function<std::optional<QString>()> initPlaybackLibrary;
     // End-to-end tests only: the page to open in place of "/" (see start_route.h).
-    std::function<QCoro::Task<std::optional<StartRoute>>()> startRoute;
+    std::function<QCoro::Task<std::optional<StartRoute>>(CatalogStore &store, const LoadedPlaylists &playlists)>
+        startRoute;
 };
 
-// The root of the application: runs the start-up sequence, then shows the route stack starting
-// at "/". Owns what every page shares: the navigator and its route observer, the one key
-// handler set of the current page; the screens read the loaded playlists from their one owner
-// and are handed the catalogue store main owns.
+// The root of the application: runs the start-up sequence (it opens the catalogue store and
+// loads the saved playlists from it), then shows the route stack starting at "/". Owns what
+// every page shares: the navigator and its route observer, the one key handler set of the
+// current page and the loaded playlists; the screens are handed these and the catalogue store
+// main owns.
 class RootAppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -72,7 +71,7 @@ public:
     Navigator *navigator() { return &m_navigator; }
     RouteObserver *routeObserver() { return &m_routeObserver; }
     PageKeys *pageKeys() { return &m_pageKeys; }
-    const std::vector<PlaylistPtr> &playlists() const { return loadedPlaylists().list(); }
+    LoadedPlaylists &playlists() { return m_playlists; }
     std::optional<QString> playbackError() const { return m_playbackError; }
 
     static constexpr qint64 staleAccountSecs = 21 * 24 * 3600;
@@ -84,6 +83,7 @@ Q_SIGNALS:
 private:
     CatalogStore &m_store;
     StartupServices m_services;
+    LoadedPlaylists m_playlists;
     bool m_started = false;
     RouteObserver m_routeObserver;
     Navigator m_navigator{&m_routeObserver};

@@ -7,8 +7,6 @@ namespace tarnovelle {
 ScreenState::ScreenState(const ScreenContext &context, QObject *parent)
     : QObject(parent), m_context(context), m_navigator(context.navigator), m_page(context.page)
 {
-    if (!m_context.playlists)
-        m_context.playlists = &loadedPlaylists();
     if (context.routeObserver && context.page) {
         connect(context.routeObserver, &RouteObserver::uncovered, this, [this](Page *uncovered) {
             if (uncovered && uncovered == m_page)

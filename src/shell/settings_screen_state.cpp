@@ -69,13 +69,19 @@ QCoro::Task<void> clearStoredMarks(CatalogStore &store, PlaylistPtr playlist, Co
     }
 }
 
-// The store work of a deletion outlives the page; a failure would otherwise look like a
-// finished delete until the playlist comes back at the next start.
-QCoro::Task<void> forgetInBackground(std::function<QCoro::Task<void>(PlaylistPtr)> forget, PlaylistPtr playlist)
+// Drops the playlist from the loaded playlists at once, then deletes its rows from the store
+// (its categories and items go with the account row). The store work outlives the page; a
+// failure would otherwise look like a finished delete until the playlist comes back at the
+// next start.
+QCoro::Task<void> forgetPlaylist(CatalogStore &store, LoadedPlaylists &playlists, PlaylistPtr playlist)
 {
+    const QString listId = playlist->account.list_id;
+    playlists.remove(listId);
     try {
-        auto forgetting = forget(playlist);
-        co_await std::move(forgetting);
+        // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice when
+        // the awaited task throws.
+        auto deleting = store.deletePlaylistRows({.listId = listId});
+        co_await std::move(deleting);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "deleting the playlist from the store failed:" << e.what();
         MessageOptions message;
@@ -116,26 +122,12 @@ SettingsNodePtr actionNode(QString title, uint icon, std::function<void()> onTap
 
 } // namespace
 
-QCoro::Task<void> forgetPlaylist(CatalogStore &store, PlaylistPtr playlist)
-{
-    const QString listId = playlist->account.list_id;
-    loadedPlaylists().remove(listId);
-    // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice when the
-    // awaited task throws.
-    auto deleting = store.deletePlaylistRows({.listId = listId});
-    co_await std::move(deleting);
-}
-
 SettingsScreenState::SettingsScreenState(const ScreenContext &context, SettingsServices services, QObject *parent)
     : ScreenState(context, parent),
       m_services(std::move(services)),
       m_menuPlaylists(playlists().list()),
       m_sideMenu(playlists().list(), settingsRoute, nullptr, context.navigator)
 {
-    if (!m_services.forgetPlaylist)
-        m_services.forgetPlaylist = [store = context.store](PlaylistPtr playlist) {
-            return forgetPlaylist(*store, std::move(playlist));
-        };
     m_menuRefreshTimer.setSingleShot(true);
     m_menuRefreshTimer.setInterval(menuRefreshMs);
     connect(&m_menuRefreshTimer, &QTimer::timeout, this, [this] {
@@ -440,8 +432,7 @@ void SettingsScreenState::deletePlaylist(PlaylistPtr p)
     const QString listId = p->account.list_id;
     // The list is changed once, below: the forgetting's own removal is not taken as news.
     m_reporting = true;
-    if (m_services.forgetPlaylist)
-        forgetInBackground(m_services.forgetPlaylist, p);
+    forgetPlaylist(store(), playlists(), p);
     m_reporting = false;
     std::vector<PlaylistPtr> remaining = withoutPlaylist(playlists().list(), listId);
     const bool none = remaining.empty();

@@ -23,16 +23,10 @@ namespace tarnovelle {
 class Navigator;
 class Page;
 
-// Drops the playlist from the loaded playlists at once, then deletes its rows from the store
-// (its categories and items go with the account row).
-QCoro::Task<void> forgetPlaylist(CatalogStore &store, PlaylistPtr playlist);
-
-// The catalogue operations the settings screen runs; bound by the application.
+// What the settings screen runs beyond its store; bound by the application.
 struct SettingsServices {
     // Downloads the playlist again with every default option; true when it went through.
     std::function<QCoro::Task<bool>(PlaylistPtr)> syncPlaylist{};
-    // Unbound: the playlist is forgotten in the screen's store.
-    std::function<QCoro::Task<void>(PlaylistPtr)> forgetPlaylist{};
     // Switches the screen wake lock (the player's); unbound, nothing happens.
     std::function<void(bool on)> setWakeLock{};
 };

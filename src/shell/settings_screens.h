@@ -7,9 +7,8 @@ namespace tarnovelle {
 
 class RootAppState;
 
-// Registers the screens of "/settings" and "/settings/categories". The services default to the
-// catalogue's own operations.
-void registerSettingsScreens(RootAppState &root, SettingsServices services = {},
-                             CategorySettingsServices categoryServices = {});
+// Registers the screens of "/settings" and "/settings/categories"; the settings' download
+// defaults to the catalogue's own synchronisation.
+void registerSettingsScreens(RootAppState &root, SettingsServices services = {});
 
 } // namespace tarnovelle

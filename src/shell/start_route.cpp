@@ -12,9 +12,8 @@ namespace tarnovelle {
 
 namespace {
 
-PlaylistPtr playlistFor(const QVariant &value)
+PlaylistPtr playlistFor(const LoadedPlaylists &playlists, const QVariant &value)
 {
-    const LoadedPlaylists &playlists = loadedPlaylists();
     if (value.typeId() == QMetaType::QString)
         return playlists.find(value.toString());
     bool isNumber = false;
@@ -73,7 +72,7 @@ bool startRouteRequested()
     return !qEnvironmentVariableIsEmpty("TARNOVELLE_START_ROUTE");
 }
 
-QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment(CatalogStore &store)
+QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment(CatalogStore &store, const LoadedPlaylists &playlists)
 {
     if (!startRouteRequested())
         co_return std::nullopt;
@@ -84,7 +83,7 @@ QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment(CatalogStore &s
     PlaylistPtr playlist;
     for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
         if (it.key() == QLatin1String("playlist")) {
-            playlist = playlistFor(it.value());
+            playlist = playlistFor(playlists, it.value());
             if (playlist)
                 start.arguments.insert(it.key(), routeValue(playlist));
             else

@@ -9,6 +9,7 @@
 namespace tarnovelle {
 
 class CatalogStore;
+class LoadedPlaylists;
 
 // A page to open in place of the start screen, with its arguments.
 struct StartRoute {
@@ -25,6 +26,6 @@ struct StartRoute {
 // becomes that playlist's Continue-to-watch category of the section. Nothing when
 // the route is not set; an argument that cannot be resolved is left out and logged.
 bool startRouteRequested();
-QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment(CatalogStore &store);
+QCoro::Task<std::optional<StartRoute>> startRouteFromEnvironment(CatalogStore &store, const LoadedPlaylists &playlists);
 
 } // namespace tarnovelle

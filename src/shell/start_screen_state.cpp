@@ -1,5 +1,6 @@
 #include "shell/start_screen_state.h"
 
+#include "catalog/catalog_store_interface.h"
 #include "catalog/settings.h"
 #include "shell/app_pictures.h"
 #include "shell/logging.h"
@@ -96,7 +97,7 @@ QCoro::Task<void> StartScreenState::runStartChecks()
     // everything needed afterwards is held by value.
     QPointer<StartScreenState> self(this);
     LoadedPlaylists *owner = &playlists();
-    const bool waitForRefresh = m_services.tablesWereRebuilt && m_services.tablesWereRebuilt();
+    const bool waitForRefresh = store().tablesWereRebuilt();
 
     try {
         co_await checkForUpdate();

@@ -25,7 +25,6 @@ struct StartScreenServices {
     std::function<QCoro::Task<std::optional<QString>>(QString url)> fetchText;
     // Downloads a playlist's whole catalogue again, without progress and account check.
     std::function<QCoro::Task<void>(PlaylistPtr playlist)> refreshPlaylist;
-    std::function<bool()> tablesWereRebuilt;
     QString updateEndpoint;   // empty: no update check
     QString appVersion;
 };

@@ -88,7 +88,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
     // A player full screen, or one whose release failed, may have left the screen kept awake;
     // this page shows no video, here and each time a page above it closes.
     screenWakeLock().setEnabled(false);
-    connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, this, [this] {
+    connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, [this] {
         if (m_playlist)
             loadPlaylist({.listId = m_playlist->account.list_id, .category = m_selectedCategory});
     });

@@ -31,6 +31,7 @@ private Q_SLOTS:
                                                                          .categoriesPerType = 2})));
         m_fixture->acceptSignIn();
         m_store = std::make_unique<TempStore>();
+        m_playlists.clear();
         m_messages.clear();
         m_overlay = false;
         showLoadingHook() = [this](bool visible, std::optional<QString>) { m_overlay = visible; };
@@ -64,12 +65,12 @@ private Q_SLOTS:
             Account account = initAccount(QStringLiteral("existing-%1").arg(login));
             account.username = QLatin1String(login);
             account.password = QLatin1String(login == QLatin1String("old") ? "gone" : "s3cret-pass");
-            loadedPlaylists().append(initPlaylist(account));
+            m_playlists.append(initPlaylist(account));
         }
         const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-        QVERIFY(!awaitTask(addPlaylist(m_store->store(), playlist, {username, password})));
+        QVERIFY(!awaitTask(addPlaylist(m_store->store(), m_playlists, playlist, {username, password})));
         QCOMPARE(m_messages, QStringList{"Playlist already exists|Can't add the same playlist again"});
-        QCOMPARE(loadedPlaylists().size(), std::size_t(2));
+        QCOMPARE(m_playlists.size(), std::size_t(2));
         QVERIFY(m_fixture->service().requests().isEmpty() && m_fixture->panel().requests().isEmpty());
     }
 
@@ -82,25 +83,27 @@ private Q_SLOTS:
         m_store->execute(columns + "('good', 'other', 'other-pass', 0, 1, 0, 0)");
         m_store->execute(columns + "('broken', ?, ?, 'not a number', 1, 0, 0)",
                          {m_fixture->username.toStdString(), m_fixture->password.toStdString()});
-        loadedPlaylists().replace(awaitTask(m_store->store().loadAllPlaylists()));
-        QCOMPARE(loadedPlaylists().size(), std::size_t(1));
-        QCOMPARE(loadedPlaylists().front()->account.list_id, QStringLiteral("good"));
-        QCOMPARE(unreadableAccountRows().size(), std::size_t(1));
-        QCOMPARE(unreadableAccountRows().front().listId, QStringLiteral("broken"));
+        StoredPlaylists stored = awaitTask(m_store->store().loadAllPlaylists());
+        m_playlists.replace(std::move(stored.playlists), std::move(stored.unreadableRows));
+        QCOMPARE(m_playlists.size(), std::size_t(1));
+        QCOMPARE(m_playlists.front()->account.list_id, QStringLiteral("good"));
+        QCOMPARE(m_playlists.unreadableRows().size(), std::size_t(1));
+        QCOMPARE(m_playlists.unreadableRows().front().listId, QStringLiteral("broken"));
 
         const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-        QVERIFY(awaitTask(addPlaylist(m_store->store(), playlist, {m_fixture->username, m_fixture->password})));
+        QVERIFY(awaitTask(addPlaylist(m_store->store(), m_playlists, playlist, {m_fixture->username, m_fixture->password})));
         QCOMPARE(playlist->account.list_id, QStringLiteral("broken"));
         QCOMPARE(m_store->count("account"), qint64(2));
-        const std::vector<PlaylistPtr> again = awaitTask(m_store->store().loadAllPlaylists());
-        QCOMPARE(again.size(), std::size_t(2));
-        QVERIFY(unreadableAccountRows().empty());
+        QVERIFY(m_playlists.unreadableRows().empty());
+        const StoredPlaylists again = awaitTask(m_store->store().loadAllPlaylists());
+        QCOMPARE(again.playlists.size(), std::size_t(2));
+        QVERIFY(again.unreadableRows.empty());
     }
 
     void rejectedSignInAddsNothing()
     {
-        QVERIFY(!awaitTask(submitNewPlaylist(m_store->store(), {QStringLiteral("viewer"), QStringLiteral("wrong")})));
-        QVERIFY(loadedPlaylists().empty());
+        QVERIFY(!awaitTask(submitNewPlaylist(m_store->store(), m_playlists, {QStringLiteral("viewer"), QStringLiteral("wrong")})));
+        QVERIFY(m_playlists.empty());
         QCOMPARE(m_store->count("account"), qint64(0));
         QCOMPARE(m_messages.size(), 1);
     }
@@ -111,8 +114,8 @@ private Q_SLOTS:
         account.username = QStringLiteral("viewer");
         account.password = QStringLiteral("secret");
         const PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists().append(playlist);
-        QVERIFY(awaitTask(updatePlaylistCredentials(m_store->store(), playlist, {QStringLiteral("viewer "), QStringLiteral(" secret")})));
+        m_playlists.append(playlist);
+        QVERIFY(awaitTask(updatePlaylistCredentials(m_store->store(), m_playlists, playlist, {QStringLiteral("viewer "), QStringLiteral(" secret")})));
         QVERIFY(m_fixture->service().requests().isEmpty() && m_fixture->panel().requests().isEmpty());
         QVERIFY(m_messages.isEmpty());
     }
@@ -126,12 +129,12 @@ private Q_SLOTS:
         account.dns = m_fixture->panel().baseUrl();
         account.tarnovelle = false;
         const PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists().append(playlist);
+        m_playlists.append(playlist);
         m_store->execute("INSERT INTO account (list_id, username, password, timeShift, maxConnections, lastUpdate, status)"
                          " VALUES ('L', 'before', 'old-pass', 0, 1, 0, 0)");
         m_fixture->panel().onAction(QStringLiteral("get_live_streams"), textResponse("not json"));
 
-        QVERIFY(awaitTask(updatePlaylistCredentials(m_store->store(), playlist, {QStringLiteral("  viewer"), m_fixture->password + QLatin1Char(' ')})));
+        QVERIFY(awaitTask(updatePlaylistCredentials(m_store->store(), m_playlists, playlist, {QStringLiteral("  viewer"), m_fixture->password + QLatin1Char(' ')})));
 
         QCOMPARE(playlist->account.username, QStringLiteral("viewer"));
         QCOMPARE(playlist->account.password, m_fixture->password);
@@ -153,6 +156,7 @@ private:
     std::unique_ptr<PanelFixture> m_fixture;
     std::unique_ptr<CatalogueFixture> m_panel;
     std::unique_ptr<TempStore> m_store;
+    LoadedPlaylists m_playlists;
     QStringList m_messages;
     bool m_overlay = false;
 };

@@ -147,12 +147,13 @@ private Q_SLOTS:
         remote.d = 50;
         m_panel->setPreferences(playlistPreferencesToJson(remote));
 
+        LoadedPlaylists playlists;
         const PlaylistPtr added =
-            awaitTask(submitNewPlaylist(m_store->store(), {QStringLiteral("  viewer "), m_fixture->password + QLatin1Char(' ')}));
+            awaitTask(submitNewPlaylist(m_store->store(), playlists, {QStringLiteral("  viewer "), m_fixture->password + QLatin1Char(' ')}));
 
         QVERIFY(added);
-        QCOMPARE(loadedPlaylists().size(), std::size_t(1));
-        const PlaylistPtr playlist = loadedPlaylists().front();
+        QCOMPARE(playlists.size(), std::size_t(1));
+        const PlaylistPtr playlist = playlists.front();
         QCOMPARE(playlist, added);
         QCOMPARE(playlist->account.username, QStringLiteral("viewer"));
         QCOMPARE(playlist->account.list_id.size(), 36);
@@ -189,7 +190,7 @@ private Q_SLOTS:
                  hiddenMovies);
 
         // The next start counts only the visible categories.
-        const std::vector<PlaylistPtr> stored = awaitTask(m_store->store().loadAllPlaylists());
+        const std::vector<PlaylistPtr> stored = awaitTask(m_store->store().loadAllPlaylists()).playlists;
         QCOMPARE(stored.size(), std::size_t(1));
         QCOMPARE((QList<qint64>{stored[0]->channelCount, stored[0]->movieCount, stored[0]->seriesCount}),
                  (QList<qint64>{20 - channels.inCategory(hiddenChannels).size(), 40 - movies.inCategory(hiddenMovies).size(),

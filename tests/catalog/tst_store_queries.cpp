@@ -478,7 +478,7 @@ private Q_SLOTS:
     {
         FakeClock clock;
         m_store->execute("UPDATE account SET expiry = ?, status = 3 WHERE list_id = 'L'", {clock.nowSecs() + 60});
-        const std::vector<PlaylistPtr> playlists = awaitTask(m_store->store().loadAllPlaylists());
+        const std::vector<PlaylistPtr> playlists = awaitTask(m_store->store().loadAllPlaylists()).playlists;
         QCOMPARE(playlists.size(), std::size_t(2));
         const Playlist &l = *playlists[0];
         QCOMPARE(l.account.list_id, QStringLiteral("L"));
@@ -490,7 +490,7 @@ private Q_SLOTS:
         QVERIFY(!l.movies && !l.movieCategories);
 
         m_store->execute("UPDATE vods_categories SET hidden = 1 WHERE list_id = 'L'");
-        QCOMPARE(awaitTask(m_store->store().loadAllPlaylists()).front()->movieCount, qint64(0));
+        QCOMPARE(awaitTask(m_store->store().loadAllPlaylists()).playlists.front()->movieCount, qint64(0));
     }
 
 private:

@@ -62,20 +62,22 @@ inline LiveTvServices memoryLiveTvServices(CategoryList categories, std::vector<
     return services;
 }
 
-// The live TV screen's state in a context with its own keys, started and with its playlist
-// loaded (set the loaded playlists first), ready to be drawn in a scene.
+// The live TV screen's state in a context with its own keys and these loaded playlists, started
+// and with its playlist loaded, ready to be drawn in a scene.
 struct LiveTvScreenUnderTest {
-    explicit LiveTvScreenUnderTest(LiveTvServices services) : state(context(), std::move(services))
+    LiveTvScreenUnderTest(LiveTvServices services, std::vector<PlaylistPtr> loaded)
+        : state(context(std::move(loaded)), std::move(services))
     {
         state.start();
         testsupport::awaitTask(state.loadPlaylist());
     }
 
-    ScreenContext context()
+    ScreenContext context(std::vector<PlaylistPtr> loaded)
     {
+        playlists.replace(std::move(loaded));
         ScreenContext context;
         context.keys = &keys;
-        context.playlists = &loadedPlaylists();
+        context.playlists = &playlists;
         return context;
     }
 
@@ -94,6 +96,7 @@ struct LiveTvScreenUnderTest {
     }
 
     PageKeys keys;
+    LoadedPlaylists playlists;
     LiveTvScreenState state;
 };
 

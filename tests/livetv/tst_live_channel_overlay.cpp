@@ -564,7 +564,8 @@ private Q_SLOTS:
     // channel, a replay plays the archive, and Escape twice comes back to the columns.
     void theScreenInFullScreen()
     {
-        loadedPlaylists().replace({m_playlist});
+        LoadedPlaylists playlists;
+        playlists.replace({m_playlist});
         auto category = std::make_shared<Category>();
         category->category_id = 10;
         category->category_name = QStringLiteral("News");
@@ -588,7 +589,7 @@ private Q_SLOTS:
         PageKeys keys;
         ScreenContext context;
         context.keys = &keys;
-        context.playlists = &loadedPlaylists();
+        context.playlists = &playlists;
         context.store = &m_store->store();
         {
             LiveTvScreenState state(context, services);
@@ -645,7 +646,6 @@ private Q_SLOTS:
             QVERIFY(!state.fullScreen());
             QVERIFY(!state.preview()->windowFullScreen());
         }
-        loadedPlaylists().clear();
     }
 };
 

@@ -107,8 +107,7 @@ private Q_SLOTS:
                                                  "with the build-up, the match and the ceremony."),
             programme("e2", 120, 60, "Highlights", "The goals of the day.")};
 
-        loadedPlaylists().replace({playlist});
-        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels, programmes));
+        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels, programmes), {playlist});
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
         state.tapChannel(channels[1]);
@@ -185,7 +184,6 @@ private Q_SLOTS:
         QVERIFY(countPixels(details, Qt::white, QRect(), 40) > 1500);
         QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
         QVERIFY(!overlay.detailsOpen());
-        loadedPlaylists().clear();
         mediaPlayerFactory() = previousFactory;
     }
 };

@@ -78,11 +78,12 @@ QStringList names(const std::vector<ChannelPtr> &channels)
     return out;
 }
 
-// A search panel over the loaded playlists; the store's answers can be held back per text,
+// A search panel over these loaded playlists; the store's answers can be held back per text,
 // so searches end in any order.
 struct SearchFixture {
-    explicit SearchFixture(CatalogStore *store, LiveSearchServices services = {})
+    SearchFixture(std::vector<PlaylistPtr> loaded, CatalogStore *store, LiveSearchServices services = {})
     {
+        playlists.replace(std::move(loaded));
         services.store = store;
         if (!services.queryPlaylistChannels)
             services.queryPlaylistChannels = [this, store](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
@@ -95,7 +96,7 @@ struct SearchFixture {
                 auto querying = tarnovelle::queryPlaylistChannels(*store, p, std::move(query));
                 co_return co_await std::move(querying);
             };
-        panel = std::make_unique<LiveSearchPanelState>(&loadedPlaylists(), services);
+        panel = std::make_unique<LiveSearchPanelState>(&playlists, services);
         QObject::connect(panel.get(), &LiveSearchPanelState::resultChosen,
                          [this](ChannelPtr c, PlaylistPtr p, CategoryPtr cat) {
                              opened << QStringLiteral("%1:%2:%3").arg(p->account.list_id, c->name).arg(cat->category_id);
@@ -113,6 +114,7 @@ struct SearchFixture {
     }
     bool press(KeySlot slot, int step = 1) { return awaitTask(keys.send(slot, step)); }
 
+    LoadedPlaylists playlists;
     PageKeys keys;
     QStringList queried;
     QStringList opened;
@@ -128,16 +130,15 @@ class LiveSearchTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { globalSettings() = Settings{}; }
-    void cleanup() { loadedPlaylists().clear(); }
 
     // The channels of every playlist in the store, merged and in natural order of their
     // lower-cased names; % and _ are letters; clearing the field announces an empty list.
     void searchesEveryPlaylist()
     {
         testsupport::TempStore store;
-        loadedPlaylists().replace({storedPlaylist(store.store(), "p1", 10, {"NEWS 24", "Channel 10", "Sports", "Kids_TV"}),
+        const std::vector<PlaylistPtr> loaded({storedPlaylist(store.store(), "p1", 10, {"NEWS 24", "Channel 10", "Sports", "Kids_TV"}),
                                    storedPlaylist(store.store(), "p2", 20, {"World News", "Channel 2", "100% Music", "KidsXTV"})});
-        SearchFixture f(&store.store());
+        SearchFixture f(loaded, &store.store());
         QSignalSpy jumps(f.panel.get(), &LiveSearchPanelState::jumpRequested);
         f.panel->scheduleLiveSearch("ne");
         f.panel->scheduleLiveSearch("News");   // within the pause: one search, for this text
@@ -167,9 +168,9 @@ private Q_SLOTS:
     void newestSearchWins()
     {
         testsupport::TempStore store;
-        loadedPlaylists().replace({storedPlaylist(store.store(), "p1", 10, {"Alpha One", "Beta One"}),
+        const std::vector<PlaylistPtr> loaded({storedPlaylist(store.store(), "p1", 10, {"Alpha One", "Beta One"}),
                                    storedPlaylist(store.store(), "p2", 20, {"Alpha Two", "Beta Two"})});
-        SearchFixture f(&store.store());
+        SearchFixture f(loaded, &store.store());
         for (const char *text : {"alpha", "beta"})
             f.gates.insert(text, std::make_shared<bool>(false));
 
@@ -219,8 +220,8 @@ private Q_SLOTS:
     void keys()
     {
         testsupport::TempStore store;
-        loadedPlaylists().replace({storedPlaylist(store.store(), "p1", 10, {"Film 1", "Film 2", "Film 3"})});
-        SearchFixture f(&store.store());
+        const std::vector<PlaylistPtr> loaded({storedPlaylist(store.store(), "p1", 10, {"Film 1", "Film 2", "Film 3"})});
+        SearchFixture f(loaded, &store.store());
         QVERIFY(f.press(KeySlot::Down));   // no results: the field keeps the focus
         QCOMPARE(f.panel->highlighted(), -2);
         QTRY_COMPARE(f.panel->highlighted(), -1);
@@ -260,7 +261,7 @@ private Q_SLOTS:
     {
         PlaylistPtr p1 = playlist("p1");
         PlaylistPtr p2 = playlist("p2");
-        loadedPlaylists().replace({p1, p2});
+        const std::vector<PlaylistPtr> loaded({p1, p2});
         const ChannelPtr hiddenOne = channel("p2", 7, "Hidden Seven", 21);
         const ChannelPtr orphan = channel("p2", 8, "Orphan Eight", 99);
         const ChannelPtr stray = channel("gone", 9, "Stray Nine", 21);
@@ -275,7 +276,7 @@ private Q_SLOTS:
             categoryLoads << QStringLiteral("%1:%2:%3").arg(p->account.list_id).arg(shownOnly).arg(word);
             co_return CategoryList{category("p2", 20, "Shown", 3), category("p2", 21, "Hidden", 3, true)};
         };
-        SearchFixture f(nullptr, services);
+        SearchFixture f(loaded, nullptr, services);
         f.search("e");
         QTRY_COMPARE(f.results(), (QStringList{"Hidden Seven", "Orphan Eight", "Stray Nine"}));
         f.panel->submitField();
@@ -297,7 +298,7 @@ private Q_SLOTS:
     {
         PlaylistPtr a = playlist("A");
         PlaylistPtr b = playlist("B");
-        loadedPlaylists().replace({a, b});
+        const std::vector<PlaylistPtr> loaded({a, b});
         QHash<QString, CategoryList> categories{
             {"A", {category("A", -1, "All", 2), category("A", 10, "Films", 2)}},
             {"B", {category("B", -1, "All", 5), category("B", 20, "News", 3), category("B", 21, "Sport", 2)}}};
@@ -334,7 +335,7 @@ private Q_SLOTS:
             }
             co_return timeline;
         };
-        livetvtest::LiveTvScreenUnderTest screen(services);
+        livetvtest::LiveTvScreenUnderTest screen(services, loaded);
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
         QCOMPARE(state.playlist(), a);

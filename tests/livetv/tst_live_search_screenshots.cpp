@@ -39,7 +39,6 @@ private Q_SLOTS:
         globalSettings() = Settings{};
         PlaylistPtr first = livetvtest::activePlaylist("A");
         PlaylistPtr second = livetvtest::activePlaylist("B");
-        loadedPlaylists().replace({first, second});
 
         const CategoryPtr news = livetvtest::channelCategory(10, QStringLiteral("News"), 4);
         std::vector<ChannelPtr> channels;
@@ -51,7 +50,7 @@ private Q_SLOTS:
             channels.back()->favorite = i == 1;
         }
 
-        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels));
+        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels), {first, second});
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
 
@@ -96,7 +95,6 @@ private Q_SLOTS:
             return countNotBackground(image, QColor(0, 0, 0), QRect(0, 120, image.width(), 500), 40) < 200;
         });
         QVERIFY(countNotBackground(empty, QColor(0, 0, 0), QRect(0, 0, empty.width(), 110), 40) > 1000);
-        loadedPlaylists().clear();
     }
 };
 

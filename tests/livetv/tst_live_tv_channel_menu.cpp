@@ -48,7 +48,7 @@ private:
         account.password = QStringLiteral("pw");
         account.status = AccountStatus::OK;
         PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists().append(playlist);
+        m_harness->playlists.append(playlist);
         m_store->execute("INSERT INTO account (list_id, username, password, timeShift, maxConnections, lastUpdate,"
                          " status) VALUES (?, 'jo', 'pw', 0, 1, 0, 0)",
                          {listId.toStdString()});
@@ -98,7 +98,6 @@ private Q_SLOTS:
         m_store = std::make_unique<testsupport::TempStore>();
         m_harness = std::make_unique<testsupport::ScreenHarness>();
         m_harness->store = &m_store->store();
-        loadedPlaylists().clear();
         globalSettings() = Settings{};
         m_channelQueries = 0;
     }
@@ -106,7 +105,6 @@ private Q_SLOTS:
     {
         menu().close();
         m_harness.reset();
-        loadedPlaylists().clear();
         m_store.reset();
         m_clock.reset();
     }

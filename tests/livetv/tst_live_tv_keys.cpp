@@ -52,22 +52,21 @@ LiveTvServices newsServices(const std::vector<ChannelPtr> &channels)
                                             EpgProgrammeList{programmeFrom("e1", -30, 60, "News")});
 }
 
-// The News services after making the loaded playlist one whose menu bar lists live TV and the
-// guide, with the credentials its replay addresses carry.
-LiveTvServices newsServicesOnAPlaylist(const std::vector<ChannelPtr> &channels)
+// A playlist whose menu bar lists live TV and the guide, with the credentials its replay
+// addresses carry.
+PlaylistPtr newsPlaylist()
 {
     PlaylistPtr playlist = livetvtest::activePlaylist(QStringLiteral("L"));
     playlist->account.username = QStringLiteral("u");
     playlist->account.password = QStringLiteral("p");
     playlist->channelCount = 2;
-    loadedPlaylists().replace({playlist});
-    return newsServices(channels);
+    return playlist;
 }
 
 // The live TV scene's screen loaded with the two News channels.
 struct KeysScreen {
     explicit KeysScreen(qint64 archiveDays)
-        : channels(newsChannels(archiveDays)), loaded(newsServicesOnAPlaylist(channels))
+        : channels(newsChannels(archiveDays)), loaded(newsServices(channels), {newsPlaylist()})
     {
     }
     bool press(KeySlot slot) { return QCoro::waitFor(loaded.keys.send(slot)); }
@@ -85,12 +84,7 @@ class LiveTvKeysTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        globalSettings() = Settings{};
-        loadedPlaylists().clear();
-    }
-    void cleanup() { loadedPlaylists().clear(); }
+    void init() { globalSettings() = Settings{}; }
 
     // Where the screen stands (focus column, full screen, details open, category picker) and
     // the key -> where it stands after, and the handler's answer.
@@ -137,11 +131,10 @@ private Q_SLOTS:
         QFETCH(bool, answer);
 
         FakeClock clock(noon, QTimeZone("Europe/Berlin"));
-        loadedPlaylists().replace({livetvtest::activePlaylist(QStringLiteral("L"))});
         const std::vector<ChannelPtr> channels = newsChannels(0);
         const LiveTvServices services = newsServices(channels);
         {
-            livetvtest::LiveTvScreenUnderTest screen(services);
+            livetvtest::LiveTvScreenUnderTest screen(services, {livetvtest::activePlaylist(QStringLiteral("L"))});
             LiveTvScreenState &state = screen.state;
             PageKeys &keys = screen.keys;
             state.tapChannel(channels[0]);

@@ -55,7 +55,7 @@ private:
         account.tarnovelle = false;
         account.status = AccountStatus::OK;
         PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists().append(playlist);
+        m_harness->playlists.append(playlist);
         m_store->execute("INSERT INTO account (list_id, username, password, timeShift, maxConnections, lastUpdate,"
                          " status) VALUES (?, 'jo', 'pw', 0, 1, 0, 0)",
                          {listId.toStdString()});
@@ -106,7 +106,6 @@ private Q_SLOTS:
         m_panel = std::make_unique<testsupport::FixtureServer>();
         m_harness = std::make_unique<testsupport::ScreenHarness>();
         m_harness->store = &m_store->store();
-        loadedPlaylists().clear();
         m_epgRequests.clear();
         m_programmeAt.clear();
         m_answerDelayMs = 0;
@@ -137,7 +136,6 @@ private Q_SLOTS:
     void cleanup()
     {
         m_harness.reset();
-        loadedPlaylists().clear();
         m_panel.reset();
         m_store.reset();
         m_clock.reset();
@@ -453,7 +451,7 @@ private Q_SLOTS:
 
         // The playlists changed: the same category is read again.
         const int queries = m_channelQueries;
-        loadedPlaylists().announce();
+        m_harness->playlists.announce();
         QTRY_COMPARE(m_channelQueries, queries + 1);
         QCOMPARE(screen->selectedCategory()->category_id, qint64(20));
     }

@@ -76,8 +76,7 @@ private Q_SLOTS:
         details.categories = QStringList{"News", "Current affairs"};
         details.rating = QStringLiteral("6");
 
-        loadedPlaylists().replace({playlist});
-        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels, programmes));
+        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels, programmes), {playlist});
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
         state.tapChannel(channels[1]);
@@ -130,7 +129,6 @@ private Q_SLOTS:
         // The bar's item alone shows the focus: the list's row gives it up.
         problem = focusLookProblem(scene.root(), menu, accent);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        loadedPlaylists().clear();
     }
 
     // The channel context menu over the screen, then the category and the playlist pickers
@@ -161,8 +159,7 @@ private Q_SLOTS:
                                                          std::nullopt, 10, std::nullopt, 100 + i, QString()));
         }
         channels[1]->favorite = true;
-        loadedPlaylists().replace(playlists);
-        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels));
+        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels), playlists);
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
 
@@ -205,7 +202,6 @@ private Q_SLOTS:
         problem = focusLookProblem(scene.root(), playlistsShot, accent);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         state.togglePlaylistPicker();
-        loadedPlaylists().clear();
     }
 
     void emptyCategory()

@@ -86,7 +86,7 @@ private:
 
     TvGuideScreenState &open(std::vector<PlaylistPtr> playlists)
     {
-        loadedPlaylists().replace(playlists);
+        m_root->playlists().replace(playlists);
         const TvGuideServices s = services();
         m_root->registerScreen(QStringLiteral("/tv-guide"), RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
                                QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")),
@@ -125,7 +125,6 @@ private Q_SLOTS:
     {
         OptionMenuController::instance().close();
         m_root.reset();
-        loadedPlaylists().clear();
         m_clock.reset();
     }
 

@@ -79,7 +79,6 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         globalSettings() = Settings{};
-        loadedPlaylists().clear();
         textEntryHandlers() = {};
         const testsupport::MediaClip clip = testsupport::mediaClip(testsupport::ClipKind::Matroska);
         QVERIFY(clip.isValid());
@@ -109,9 +108,7 @@ private Q_SLOTS:
         continueWatching->list_id = account.list_id;
         continueWatching->category_id = kContinueWatchingCategoryId;
 
-        StartupServices services;
-        services.loadAllPlaylists = []() -> QCoro::Task<std::vector<PlaylistPtr>> { co_return {}; };
-        RootAppState root(store.store(), std::move(services));
+        RootAppState root(store.store(), {});
         registerPlayerScreens(root);
         QQmlApplicationEngine engine;
         QQuickWindow *window = openMainWindow(engine, root);

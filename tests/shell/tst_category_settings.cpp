@@ -25,14 +25,25 @@ CategoryPtr category(qint64 id, const QString &name)
     return c;
 }
 
-// A store that writes down the hidden flags it is asked to store.
+// A store that lists the given categories for every type, writing down which type was asked
+// for, and writes down the hidden flags it is asked to store.
 struct HiddenFlagStore : testsupport::FakeCatalogStore {
-    HiddenFlagStore(CatalogStore &real, QStringList &writes) : FakeCatalogStore(real), writes(writes) {}
+    HiddenFlagStore(CatalogStore &real, const CategoryList &categories, QStringList &words, QStringList &writes)
+        : FakeCatalogStore(real), categories(categories), words(words), writes(writes)
+    {
+    }
+    QCoro::Task<CategoryList> queryCategoryRows(QString, QString, ContentType type) override
+    {
+        words << tableWord(type);
+        co_return categories;
+    }
     QCoro::Task<void> updateCategoryHidden(UpdateCategoryHiddenArgs a) override
     {
         writes << QString("%1 %2 %3").arg(a.listId, tableWord(a.type)).arg(a.flag) + (a.categoryId ? " one" : "");
         co_return;
     }
+    const CategoryList &categories;
+    QStringList &words;
     QStringList &writes;
 };
 
@@ -50,27 +61,10 @@ struct Fixture {
                 ++saves;
                 co_return;
             };
-        services.loadCategoriesOfType = [this](PlaylistPtr pl, bool visibleOnly, QString word) -> QCoro::Task<CategoryList> {
-            words << word;
-            CategoryList list;
-            const auto &hc = pl->preferences.forType(*contentTypeFromWord(word)).hc;
-            for (const CategoryPtr &c : all)
-                if (!visibleOnly || std::find(hc.begin(), hc.end(), c->category_id) == hc.end())
-                    list.push_back(c);
-            co_return list;
-        };
-        services.setCategoryHidden = [this](ContentPreferences &prefs, CategoryPtr c, bool hidden) -> QCoro::Task<void> {
-            c->hidden = hidden;
-            if (hidden)
-                prefs.hc.push_back(c->category_id);
-            else
-                prefs.hc.erase(std::remove(prefs.hc.begin(), prefs.hc.end(), c->category_id), prefs.hc.end());
-            co_await prefs.onChanged();
-        };
         harness.store = &store;
         nav.push("/settings");
         nav.push("/settings/categories", {{"playlist", routeValue(p)}});
-        state = std::make_unique<CategorySettingsScreenState>(harness.context(), services);
+        state = std::make_unique<CategorySettingsScreenState>(harness.context());
         state->start();
         // Every test's moves also check that both lists keep the item model contract.
         constexpr auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
@@ -98,8 +92,7 @@ struct Fixture {
     QStringList words;
     QStringList storeWrites;
     testsupport::UnopenedStore unopened;
-    HiddenFlagStore store{unopened, storeWrites};
-    CategorySettingsServices services;
+    HiddenFlagStore store{unopened, all, words, storeWrites};
     testsupport::ScreenHarness harness;
     Navigator &nav = harness.navigator;
     PageKeys &keys = harness.keys;

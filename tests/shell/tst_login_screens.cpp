@@ -192,7 +192,7 @@ private Q_SLOTS:
         account.username = QStringLiteral("olduser");
         account.password = QStringLiteral("oldpass");
         PlaylistPtr playlist = initPlaylist(account);
-        loadedPlaylists().replace({playlist});
+        s.playlists.replace({playlist});
         s.nav.push(QStringLiteral("/settings"));
         s.nav.push(QStringLiteral("/settings/login"), {{QStringLiteral("playlist"), routeValue(playlist)}});
 
@@ -203,7 +203,7 @@ private Q_SLOTS:
             seen << p->account.list_id << credentials.password() << credentials.username();
             co_return true;
         };
-        QObject::connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, &s.observer, [&] { ++reported; });
+        QObject::connect(&s.playlists, &LoadedPlaylists::playlistsChanged, &s.observer, [&] { ++reported; });
         EditLoginScreenState state(s.context(), services);
         state.start();
         QVERIFY(!state.formShown());

@@ -5,6 +5,7 @@
 #include "support/test_registry.h"
 
 #include "catalog/loaded_playlists.h"
+#include "catalog/sqlite_catalog_store.h"
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
 #include "shell/root_app_state.h"
@@ -28,6 +29,34 @@ PlaylistPtr playlist(const QString &id, AccountStatus status, qint64 checkedDays
     return initPlaylist(account);
 }
 
+// A store that writes down the start-up's steps and lists the playlists it is given.
+struct StartupStore : testsupport::FakeCatalogStore {
+    StartupStore(CatalogStore &real, QStringList &order) : FakeCatalogStore(real), order(order) {}
+    QCoro::Task<StoreOpening> open() override
+    {
+        order << "open";
+        co_return StoreOpening{};
+    }
+    QCoro::Task<StoredPlaylists> loadAllPlaylists() override
+    {
+        order << "load";
+        co_return stored;
+    }
+    QCoro::Task<void> deletePlaylistRows(DeletePlaylistRowsArgs args) override
+    {
+        deleted << args.listId;
+        co_return;
+    }
+    QCoro::Task<void> purgeOldEpg() override
+    {
+        order << "purge";
+        co_return;
+    }
+    QStringList &order;
+    StoredPlaylists stored;
+    QStringList deleted;
+};
+
 } // namespace
 
 class RootAppTest : public QObject {
@@ -46,26 +75,18 @@ private Q_SLOTS:
         testsupport::FakeClock clock;
         const QDateTime now = clock.now();
         QStringList order;
-        QStringList deleted;
+        StartupStore store(m_store, order);
+        store.stored.playlists = {
+            playlist("ok-old", AccountStatus::OK, 40, now),
+            playlist("expired-22", AccountStatus::EXPIRED, 22, now),
+            playlist("expired-20", AccountStatus::EXPIRED, 20, now),
+        };
+        store.stored.unreadableRows = {{QStringLiteral("broken"), QStringLiteral("viewer"), QStringLiteral("secret")}};
         StartupServices services;
-        services.openCatalogStore = [&]() -> QCoro::Task<StoreOpening> {
-            order << "open";
-            co_return StoreOpening{};
-        };
-        services.loadAllPlaylists = [&]() -> QCoro::Task<std::vector<PlaylistPtr>> {
-            order << "load";
-            co_return std::vector<PlaylistPtr>{
-                playlist("ok-old", AccountStatus::OK, 40, now),
-                playlist("expired-22", AccountStatus::EXPIRED, 22, now),
-                playlist("expired-20", AccountStatus::EXPIRED, 20, now),
-            };
-        };
-        services.checkPlaylistAccount = [&](PlaylistPtr p) -> QCoro::Task<void> {
+        services.checkPlaylistAccount = [&](CatalogStore &, PlaylistPtr p) -> QCoro::Task<void> {
             order << "check " + p->account.list_id;
             co_return;
         };
-        services.deletePlaylistRows = [&](QString id) { deleted << id; };
-        services.purgeOldEpg = [&] { order << "purge"; };
         services.loadSubtitleLanguages = [&]() -> QCoro::Task<QStringList> {
             order << "languages";
             co_return QStringList{};
@@ -74,7 +95,7 @@ private Q_SLOTS:
             order << "mpv";
             return std::nullopt;
         };
-        RootAppState root(m_store, services);
+        RootAppState root(store, services);
         QVERIFY(!root.started());
         QCoro::waitFor(root.runStartup());
         QVERIFY(root.started());
@@ -82,8 +103,10 @@ private Q_SLOTS:
                                      "purge", "languages"}));
         // Only the account that is not OK and was checked more than 21 days ago loses its rows;
         // it stays listed for this run.
-        QCOMPARE(deleted, QStringList{"expired-22"});
+        QCOMPARE(store.deleted, QStringList{"expired-22"});
         QCOMPARE(root.playlists().size(), size_t(3));
+        // The rows the store could not read stay with the loaded playlists for a sign-in.
+        QCOMPARE(root.playlists().unreadableRowListId("viewer", "secret"), std::optional(QStringLiteral("broken")));
         QCOMPARE(root.navigator()->currentPage()->routeName(), QStringLiteral("/"));
     }
 
@@ -117,11 +140,9 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(8192, 'x')) > 0);
         file.close();
-        StartupServices services;
         SqliteCatalogStore damaged(path);
-        services.openCatalogStore = [&damaged] { return damaged.open(); };
         testsupport::HookRecorder hooks;
-        RootAppState root(m_store, services);
+        RootAppState root(damaged, {});
         QCoro::waitFor(root.runStartup());
         QVERIFY(root.started());
         QVERIFY(damaged.isOpen());
@@ -134,13 +155,16 @@ private Q_SLOTS:
 
     void storeThatCannotOpenIsReported()
     {
-        StartupServices services;
-        services.openCatalogStore = []() -> QCoro::Task<StoreOpening> {
-            throw DatabaseError("cannot open /nowhere/tarnovelle.db: disk I/O error");
-            co_return StoreOpening{};
-        };
+        struct UnopenableStore : testsupport::FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            QCoro::Task<StoreOpening> open() override
+            {
+                throw DatabaseError("cannot open /nowhere/tarnovelle.db: disk I/O error");
+                co_return StoreOpening{};
+            }
+        } store(m_store);
         testsupport::HookRecorder hooks;
-        RootAppState root(m_store, services);
+        RootAppState root(store, {});
         QSignalSpy failed(&root, &RootAppState::startupFailed);
         QCoro::waitFor(root.runStartup());
         QVERIFY(!root.started());

@@ -48,7 +48,7 @@ struct Fixture {
     explicit Fixture(std::vector<PlaylistPtr> list, SettingsServices services = {}, CatalogStore *store = nullptr)
         : root(store ? *store : unopened, StartupServices{})
     {
-        loadedPlaylists().replace(list);
+        root.playlists().replace(list);
         registerSettingsScreens(root, std::move(services));
         root.navigator()->push("/channel");
         root.navigator()->popAndPush("/settings");
@@ -272,15 +272,19 @@ private Q_SLOTS:
 
     void deleting()
     {
-        QList<QString> forgotten;
-        SettingsServices services;
-        services.forgetPlaylist = [&](PlaylistPtr p) -> QCoro::Task<void> {
-            forgotten << p->account.list_id;
-            loadedPlaylists().remove(p->account.list_id);
-            co_return;
+        struct RecordingDelete : testsupport::FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            QCoro::Task<void> deletePlaylistRows(DeletePlaylistRowsArgs args) override
+            {
+                forgotten << args.listId;
+                co_return;
+            }
+            QStringList forgotten;
         };
+        testsupport::UnopenedStore unopened;
+        RecordingDelete store(unopened);
         testsupport::HookRecorder hooks;
-        Fixture f({playlist("a", "First"), playlist("b", "Second")}, services);
+        Fixture f({playlist("a", "First"), playlist("b", "Second")}, {}, &store);
         SettingsScreenState &s = f.screen();
         s.tapRow(0, 0);
         s.tapRow(1, 1);
@@ -289,10 +293,9 @@ private Q_SLOTS:
         QCOMPARE(hooks.messages[0].title, std::optional<QString>("Do you want to delete user-a playlist?"));
         QVERIFY(hooks.messages[0].focusDismiss);
         hooks.messages[0].onConfirm();
-        QCOMPARE(forgotten, QStringList{"a"});
+        QCOMPARE(store.forgotten, QStringList{"a"});
         QCOMPARE(f.root.playlists().size(), 1u);
         QCOMPARE(f.root.playlists()[0]->account.list_id, QString("b"));
-        QCOMPARE(loadedPlaylists().size(), 1u);
         QCOMPARE(titles(*s.entriesColumn()), (QStringList{"Add a new playlist", "Second"}));
         QVERIFY(!s.actionsColumn()->present());
         QCOMPARE(f.top(), QString("/settings"));
@@ -303,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(f.top(), QString("/login"));
         QCOMPARE(f.root.navigator()->depth(), 1);
         QVERIFY(f.root.playlists().empty());
-        QVERIFY(loadedPlaylists().empty());
+        QCOMPARE(store.forgotten, (QStringList{"a", "b"}));
     }
 
     void failedDeleteIsReported()
@@ -422,8 +425,8 @@ private Q_SLOTS:
 
         answer = false;
         QObject other;
-        QObject::connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, &other,
-                         [&] { reported.push_back(loadedPlaylists().list()); });
+        QObject::connect(&f.root.playlists(), &LoadedPlaylists::playlistsChanged, &other,
+                         [&] { reported.push_back(f.root.playlists().list()); });
         testsupport::awaitTask(s.refreshPlaylistFromSettings(f.root.playlists()[0]));
         QCOMPARE(reported.size(), 1u);
         QCOMPARE(reported[0].size(), 1u);

@@ -76,7 +76,7 @@ private Q_SLOTS:
         RootAppState root{store, StartupServices{}};
         std::vector<PlaylistPtr> list = {playlist("a", "Home", AccountStatus::OK),
                                          playlist("b", std::nullopt, AccountStatus::EXPIRED)};
-        loadedPlaylists().replace(list);
+        root.playlists().replace(list);
         registerSettingsScreens(root);
         root.navigator()->push("/settings");
         auto *state = qobject_cast<SettingsScreenState *>(root.navigator()->currentPage()->screen());
@@ -115,7 +115,6 @@ private Q_SLOTS:
         QVERIFY(infoLines(shot) > 50);
         const QString problem = focusLookProblem(scene.root(), shot, AppTheme::instance().accentColour());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        loadedPlaylists().clear();
     }
 
     void sideMenuOfASection()
@@ -229,10 +228,11 @@ private Q_SLOTS:
         CategoryList list = categories();
         list.erase(list.begin());
         p->preferences.c.hc = {3};
+        p->channelCategories = list;   // loaded already: the store is not asked
         nav.push("/settings/categories", {{"playlist", routeValue(p)}});
-        CategorySettingsServices services;
-        services.loadCategoriesOfType = [list](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> { co_return list; };
-        CategorySettingsScreenState state(h.context(), services);
+        testsupport::UnopenedStore store;
+        h.store = &store;
+        CategorySettingsScreenState state(h.context());
         state.start();
         QuickScene scene;
         installViewSupport(scene.engine(), m_cache.path());

@@ -1,3 +1,4 @@
+#include "support/fake_catalog_store.h"
 #include "support/global_state.h"
 #include "support/screen_harness.h"
 #include "support/test_registry.h"
@@ -28,8 +29,19 @@ PlaylistPtr playlist(const QString &id, AccountStatus status = AccountStatus::OK
 
 class StartScreenTest : public QObject {
     Q_OBJECT
+    LoadedPlaylists m_playlists;
+    testsupport::UnopenedStore m_store;
+    // A screen alone: no navigator, the test's playlists and a store never opened.
+    ScreenContext context(CatalogStore *store = nullptr)
+    {
+        return ScreenContext{.playlists = &m_playlists, .store = store ? store : &m_store};
+    }
 private Q_SLOTS:
-    void init() { testsupport::resetGlobalState(); }
+    void init()
+    {
+        testsupport::resetGlobalState();
+        m_playlists.clear();
+    }
 
     void startRoute_data()
     {
@@ -52,7 +64,7 @@ private Q_SLOTS:
         QFETCH(QString, route);
         globalSettings().lastModeOpened =
             lastMode.isValid() ? std::optional<QString>(lastMode.toString()) : std::nullopt;
-        StartScreenState state(ScreenContext{}, {});
+        StartScreenState state(context(), {});
         std::vector<PlaylistPtr> list;
         if (hasPlaylists)
             list.push_back(playlist(QStringLiteral("a")));
@@ -67,11 +79,11 @@ private Q_SLOTS:
         b->account.color = QStringLiteral("#00ff00");
         b->account.message = QStringLiteral("Hello");
         b->account.allowCustomization = true;
-        loadedPlaylists().replace({a, b});
+        m_playlists.replace({a, b});
 
         {   // nothing recorded: the first playlist brands, the accent stays
             AppTheme::instance().setAccentColour(QStringLiteral("#0000ff"));
-            StartScreenState state(ScreenContext{}, {});
+            StartScreenState state(context(), {});
             state.initStartScreen();
             QCOMPARE(state.brandPlaylist(), a);
             QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#0000ff")));
@@ -79,7 +91,7 @@ private Q_SLOTS:
         }
         {   // the recorded playlist brands with its colour and message
             globalSettings().lastPlaylistOpened = QStringLiteral("b");
-            StartScreenState state(ScreenContext{}, {});
+            StartScreenState state(context(), {});
             state.initStartScreen();
             QCOMPARE(state.brandPlaylist(), b);
             QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#00ff00")));
@@ -89,7 +101,7 @@ private Q_SLOTS:
         }
         {   // a recorded playlist that no longer exists: no brand, the default accent again
             globalSettings().lastPlaylistOpened = QStringLiteral("gone");
-            StartScreenState state(ScreenContext{}, {});
+            StartScreenState state(context(), {});
             state.initStartScreen();
             QVERIFY(!state.brandPlaylist());
             QCOMPARE(AppTheme::instance().accentColour(), QColor(QStringLiteral("#d8313d")));
@@ -126,7 +138,7 @@ private Q_SLOTS:
                 co_return body.toString();
             co_return std::nullopt;
         };
-        StartScreenState state(ScreenContext{}, services);
+        StartScreenState state(context(), services);
         QCoro::waitFor(state.checkForUpdate());
         QCOMPARE(asked, QStringList{QStringLiteral("https://updates.invalid/tarnovelle/version.txt")});
         QCOMPARE(MessageBar::instance().shown(), announced);
@@ -147,7 +159,7 @@ private Q_SLOTS:
             asked = true;
             co_return std::nullopt;
         };
-        StartScreenState state(ScreenContext{}, services);
+        StartScreenState state(context(), services);
         QCoro::waitFor(state.checkForUpdate());
         QVERIFY(!asked);
     }
@@ -156,18 +168,22 @@ private Q_SLOTS:
     {
         PlaylistPtr ok = playlist(QStringLiteral("ok"));
         PlaylistPtr expired = playlist(QStringLiteral("x"), AccountStatus::EXPIRED);
-        loadedPlaylists().replace({ok, expired});
+        m_playlists.replace({ok, expired});
         QStringList refreshed;
         int reported = 0;
+        // Rebuilt tables: the start waits for the refresh before it chooses the route.
+        struct RebuiltStore : testsupport::FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            bool tablesWereRebuilt() const override { return true; }
+        } rebuilt(m_store);
         StartScreenServices services;
-        services.tablesWereRebuilt = [] { return true; };
         services.refreshPlaylist = [&](PlaylistPtr p) -> QCoro::Task<void> {
             refreshed << p->account.list_id;
             co_return;
         };
-        StartScreenState state(ScreenContext{}, services);
-        QObject::connect(&loadedPlaylists(), &LoadedPlaylists::playlistsChanged, &state,
-                         [&] { reported = int(loadedPlaylists().size()); });
+        StartScreenState state(context(&rebuilt), services);
+        QObject::connect(&m_playlists, &LoadedPlaylists::playlistsChanged, &state,
+                         [&] { reported = int(m_playlists.size()); });
         QCoro::waitFor(state.runStartChecks());
         QCOMPARE(refreshed, QStringList{QStringLiteral("ok")});
         QCOMPARE(reported, 2);
@@ -177,6 +193,7 @@ private Q_SLOTS:
     void introStepsThenNavigation()
     {
         testsupport::ScreenHarness h;
+        h.store = &m_store;
         Navigator &nav = h.navigator;
         nav.push(QStringLiteral("/"));
         StartScreenState state(h.context(), {});

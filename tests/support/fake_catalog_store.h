@@ -65,7 +65,7 @@ public:
     {
         return m_real.queryCategoryRows(std::move(listId), std::move(label), type);
     }
-    QCoro::Task<std::vector<tarnovelle::PlaylistPtr>> loadAllPlaylists() override { return m_real.loadAllPlaylists(); }
+    QCoro::Task<tarnovelle::StoredPlaylists> loadAllPlaylists() override { return m_real.loadAllPlaylists(); }
 
     QCoro::Task<void> saveEpgProgrammes(tarnovelle::EpgProgrammeList programmes) override
     {
@@ -78,15 +78,22 @@ public:
     }
     QCoro::Task<void> purgeOldEpg() override { return m_real.purgeOldEpg(); }
 
+    QCoro::Task<void> setCacheSize(int kib) override { return m_real.setCacheSize(kib); }
+
 private:
     tarnovelle::CatalogStore &m_real;
 };
 
 // A store that is never opened, for a root or a screen whose test reads and writes nothing of
-// the catalogue.
+// the catalogue: the start-up's opening leaves it closed and finds no saved playlist, and its
+// start-up clean-up has nothing to do; every other operation fails as on a closed store.
 class UnopenedStore : public tarnovelle::SqliteCatalogStore {
 public:
     UnopenedStore() : SqliteCatalogStore(QString()) {}
+
+    QCoro::Task<tarnovelle::StoreOpening> open() override { co_return tarnovelle::StoreOpening{}; }
+    QCoro::Task<tarnovelle::StoredPlaylists> loadAllPlaylists() override { co_return tarnovelle::StoredPlaylists{}; }
+    QCoro::Task<void> purgeOldEpg() override { co_return; }
 };
 
 } // namespace testsupport

@@ -1,8 +1,6 @@
 #include "support/global_state.h"
 
 #include "catalog/epg_timeline.h"
-#include "catalog/loaded_playlists.h"
-#include "catalog/playlist.h"
 #include "catalog/settings.h"
 #include "core/app_hooks.h"
 
@@ -31,8 +29,6 @@ void resetGlobalState()
     using namespace tarnovelle;
     showLoadingHook() = nullptr;
     showMessageHook() = nullptr;
-    loadedPlaylists().clear();
-    unreadableAccountRows().clear();
     globalSettings() = Settings{};
     noEpgChannelIds().clear();
     for (const std::function<void()> &reset : areaResets())

@@ -10,7 +10,8 @@
 namespace testsupport {
 
 // A screen state's surroundings without a window or a root: a navigator with its route observer,
-// the page's key set and the loaded playlists. Build a state with
+// the page's key set, the loaded playlists (its own, empty at first) and the store. Build a
+// state with
 //     ScreenHarness h;
 //     h.navigator.push("/settings/login", arguments);
 //     EditLoginScreenState state(h.context(), services);
@@ -20,13 +21,14 @@ struct ScreenHarness {
     tarnovelle::RouteObserver observer;
     tarnovelle::Navigator navigator{&observer};
     tarnovelle::PageKeys keys;
+    tarnovelle::LoadedPlaylists playlists;
     // The store the screens are handed (a TempStore's, or a fake of it).
     tarnovelle::CatalogStore *store = nullptr;
 
     // The context of the given page; by default the navigator's current one.
     tarnovelle::ScreenContext context(tarnovelle::Page *page = nullptr)
     {
-        return tarnovelle::ScreenContext{&navigator, &observer, &keys, &tarnovelle::loadedPlaylists(), store, page ? page : navigator.currentPage()};
+        return tarnovelle::ScreenContext{&navigator, &observer, &keys, &playlists, store, page ? page : navigator.currentPage()};
     }
     bool press(tarnovelle::KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
 };

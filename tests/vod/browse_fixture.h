@@ -82,7 +82,7 @@ struct BrowseFixture {
                   CatalogSearchServices search = defaultCatalogSearchServices(), double width = 1280)
         : pageWidth(width), root(store, StartupServices{})
     {
-        loadedPlaylists().replace(playlists);
+        root.playlists().replace(playlists);
         for (const char *route : {"/movie", "/series"})
             root.registerScreen(QString::fromLatin1(route), RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
                                 QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
@@ -92,7 +92,6 @@ struct BrowseFixture {
                                     return state;
                                 });
     }
-    ~BrowseFixture() { loadedPlaylists().clear(); }
 
     // Opens the route and waits until its first load has finished.
     CatalogBrowseScreenState &open(const QString &route = QStringLiteral("/movie"), const QVariantMap &arguments = {})

@@ -78,7 +78,6 @@ private Q_SLOTS:
         options.channels = false;
         options.showProgress = false;
         QVERIFY(awaitTask(syncPlaylist(store.store(), playlist, options)));
-        loadedPlaylists().replace({playlist});
         PlaylistQuery first;
         first.limit = 1;
         const MovieRows movies = awaitTask(queryPlaylistMovies(store.store(), playlist, first));
@@ -159,7 +158,6 @@ private Q_SLOTS:
         auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
         QVERIFY(stack);
         QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
-        loadedPlaylists().clear();
         // The window goes before the engine's own clean-up, with nothing holding the focus.
         window->contentItem()->setFocus(false);
         delete window;
