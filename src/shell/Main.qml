@@ -76,6 +76,7 @@ Window {
     // The StackView follows the navigator's page stack.
     function showPage(component, page, operation) {
         if (operation === Navigator.Pop) stack.pop()
+        else if (operation === Navigator.ReplaceAll) stack.replace(null, component, { page: page })
         else if (operation === Navigator.Push || stack.depth === 0) stack.push(component, { page: page })
         else stack.replace(component, { page: page })
     }

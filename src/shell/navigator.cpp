@@ -74,6 +74,20 @@ void Navigator::popAndPush(const QString &route, const QVariantMap &arguments)
     swapTop(route, arguments, Operation::PopAndPush);
 }
 
+void Navigator::replaceAll(const QString &route, const QVariantMap &arguments)
+{
+    // As with one page: the new page is built before the old ones go, the top one first.
+    Page *page = makePage(route, arguments);
+    std::vector<Page *> old;
+    old.swap(m_stack);
+    m_stack.push_back(page);
+    Q_EMIT m_observer->pushed(page);
+    Q_EMIT changed(page, Operation::ReplaceAll);
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        dispose(*it);
+    Q_EMIT depthChanged();
+}
+
 void Navigator::swapTop(const QString &route, const QVariantMap &arguments, Operation operation)
 {
     // The new page is built (and registers its listeners) before the old one goes away.

@@ -82,7 +82,7 @@ class Navigator : public QObject {
     Q_PROPERTY(tarnovelle::Page *currentPage READ currentPage NOTIFY depthChanged)
 
 public:
-    enum class Operation { Push, Replace, PopAndPush, Pop };
+    enum class Operation { Push, Replace, PopAndPush, Pop, ReplaceAll };
     Q_ENUM(Operation)
 
     explicit Navigator(RouteObserver *observer, QObject *parent = nullptr);
@@ -94,6 +94,8 @@ public:
     Q_INVOKABLE void replace(const QString &route, const QVariantMap &arguments = {});
     // Closes the current page and opens the named route in one step.
     Q_INVOKABLE void popAndPush(const QString &route, const QVariantMap &arguments = {});
+    // Closes every page and opens the named route as the only one.
+    Q_INVOKABLE void replaceAll(const QString &route, const QVariantMap &arguments = {});
     Q_INVOKABLE void pop();
     // A close request (Escape reaching the frame, a back tap): asks the page first.
     Q_INVOKABLE void maybePop();

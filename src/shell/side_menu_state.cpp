@@ -173,12 +173,13 @@ void SideMenuState::replaceBy(const QString &route)
     if (!m_navigator)
         return;
     // A page opened over the section the entry names (live TV opened from the guide) returns to
-    // that page as it stands, as Back does, instead of opening a second one above it.
+    // that page as it stands, as Back does, instead of opening a second one above it. Any other
+    // section is opened alone: the pages below the bar's page belong to the section left.
     const QList<Page *> pages = m_navigator->pages();
     if (pages.size() >= 2 && pages[pages.size() - 2]->routeName() == route)
         m_navigator->pop();
     else
-        m_navigator->popAndPush(route);
+        m_navigator->replaceAll(route);
 }
 
 void SideMenuState::onSideMenuEntry(int index)

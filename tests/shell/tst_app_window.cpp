@@ -165,6 +165,22 @@ private Q_SLOTS:
         QCOMPARE(f.root.navigator()->depth(), 1);
     }
 
+    // One page in place of the whole stack: the window's stack holds it alone, with the keys.
+    void aPageAloneReplacesTheStack()
+    {
+        TwoPageWindow f;
+        QVERIFY(f.open());
+        f.root.navigator()->replaceAll(QStringLiteral("/"));
+        Page *alone = f.root.navigator()->currentPage();
+        QVERIFY(alone != f.home && alone != f.over);
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(f.window, hostOf(f.window, alone)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.stack->property("busy").toBool(), 20000);
+        QCOMPARE(f.stack->property("depth").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!hostOf(f.window, f.home) && !hostOf(f.window, f.over), 20000);
+        QTest::keyClick(f.window, Qt::Key_Down);
+        QTRY_COMPARE(f.keysSeen, QStringList{"home"});
+    }
+
     // A field open for typing keeps the page: the first Escape ends the typing, the next leaves.
     void backEndsTheTypingThenLeaves()
     {

@@ -74,6 +74,20 @@ private Q_SLOTS:
         nav.push(QStringLiteral("/nowhere"));
         QVERIFY(!nav.currentPage()->known());
         QVERIFY(!nav.currentPage()->screen());
+
+        // Every page closes for one alone, the top one first, once the new one is made.
+        QSignalSpy popped(&observer, &RouteObserver::popped);
+        QSignalSpy changed(&nav, &Navigator::changed);
+        const QList<Page *> before = nav.pages();
+        nav.replaceAll(QStringLiteral("/settings"));
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.currentPage()->routeName(), QStringLiteral("/settings"));
+        QCOMPARE(built.constLast(), QStringLiteral("/settings"));
+        QCOMPARE(popped.count(), 2);
+        QCOMPARE(popped.at(0).at(0).value<Page *>(), before.at(1));
+        QCOMPARE(popped.at(1).at(0).value<Page *>(), before.at(0));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(1).value<Navigator::Operation>(), Navigator::Operation::ReplaceAll);
     }
 
     void closeRequestAsksThePage()

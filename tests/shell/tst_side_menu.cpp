@@ -33,6 +33,33 @@ QStringList texts(const SideMenuState &menu)
 
 using Counts = QList<QList<int>>;
 
+// A navigator whose pages' screens are their own menu bars, as on the section screens, all of
+// one playlist with every kind of content.
+struct SectionPages {
+    RouteObserver observer;
+    Navigator nav{&observer};
+    PlaylistPtr playlist = playlistWith("a", 1, 1, 1);
+    int popped = 0;
+
+    SectionPages()
+    {
+        for (const char *route : {"/channel", "/movie", "/series", "/tv-guide", "/settings"})
+            nav.registerScreen(QString::fromLatin1(route), {}, [this](Page &page, Navigator &navigator) {
+                page.setScreen(new SideMenuState({playlist}, page.routeName(), nullptr, &navigator), {});
+            });
+        QObject::connect(&observer, &RouteObserver::popped, [this] { ++popped; });
+    }
+    SideMenuState *menu() const { return qobject_cast<SideMenuState *>(nav.currentPage()->screen()); }
+    void choose(const QString &entry) { menu()->onSideMenuEntry(int(texts(*menu()).indexOf(entry))); }
+    QStringList routes() const
+    {
+        QStringList names;
+        for (const Page *page : nav.pages())
+            names << page->routeName();
+        return names;
+    }
+};
+
 } // namespace
 
 class SideMenuTest : public QObject {
@@ -98,12 +125,13 @@ private Q_SLOTS:
         menu.onSideMenuEntry(0);
         QCOMPARE(searches, 1);
         QCOMPARE(nav.currentPage(), before);
+        // Another section stands alone: the live TV below the movies goes with them.
         menu.onSideMenuEntry(3);
         QCOMPARE(nav.currentPage()->routeName(), QString("/series"));
-        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(nav.depth(), 1);
         menu.tapSettings();
         QCOMPARE(nav.currentPage()->routeName(), QString("/settings"));
-        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(nav.depth(), 1);
         // Settings on the settings page opens it afresh.
         Page *settings = nav.currentPage();
         SideMenuState settingsMenu({}, "/settings", nullptr, &nav);
@@ -125,6 +153,39 @@ private Q_SLOTS:
         menu.onSideMenuEntry(4);
         QCOMPARE(nav.depth(), 1);
         QCOMPARE(nav.currentPage(), guide);
+    }
+
+    // The guide, a programme played in live TV over it, the movies from live TV's bar and the
+    // guide again from theirs: each round ends on one guide, and Back on a section reached by
+    // the bar leaves it on show, with no page of an earlier round below.
+    void aRoundTripThroughTheBarKeepsTheStackBounded()
+    {
+        SectionPages s;
+        s.nav.push("/tv-guide");
+        for (int round = 0; round < 3; ++round) {
+            s.nav.push("/channel", {{"channel", round}});
+            QCOMPARE(s.routes(), (QStringList{"/tv-guide", "/channel"}));
+            s.choose("Movies");
+            QCOMPARE(s.routes(), QStringList{"/movie"});
+            s.nav.maybePop();
+            QCOMPARE(s.routes(), QStringList{"/movie"});
+            s.choose("EPG Guide");
+            QCOMPARE(s.routes(), QStringList{"/tv-guide"});
+        }
+        QCOMPARE(s.popped, 3 * 3);   // the guide and live TV at Movies, the movies at the guide
+        // Live TV over the guide: Back, and the bar's guide entry, return to that guide as it stands.
+        Page *guide = s.nav.currentPage();
+        s.nav.push("/channel");
+        s.nav.maybePop();
+        QCOMPARE(s.nav.currentPage(), guide);
+        s.nav.push("/channel");
+        s.choose("EPG Guide");
+        QCOMPARE(s.nav.currentPage(), guide);
+        QCOMPARE(s.nav.depth(), 1);
+        // Settings from live TV over the guide stands alone too.
+        s.nav.push("/channel");
+        s.menu()->tapSettings();
+        QCOMPARE(s.routes(), QStringList{"/settings"});
     }
 
     void followsTheCurrentPlaylist()
