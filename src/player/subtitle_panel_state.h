@@ -2,7 +2,7 @@
 
 #include "player/player_types.h"
 #include "player/subtitle_search.h"
-#include "views/key_receiver.h"
+#include "views/column_key_receiver.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -52,7 +52,7 @@ struct SubtitlePanelInput {
 // search. Only the newest search hands its text over: a search that a later choice made stale
 // (the silent search of the remembered language, or the viewer's own earlier choice) gives
 // nothing when it ends.
-class SubtitlePanelState : public QObject, public KeyReceiver {
+class SubtitlePanelState : public QObject, public ColumnKeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the player screen")
@@ -88,8 +88,6 @@ public:
     // not taken (the player closes the panel).
     QCoro::Task<bool> keyUp(int step) override;
     QCoro::Task<bool> keyDown(int step) override;
-    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
-    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override { return keySelect(); }
     QCoro::Task<bool> refocus() override;

@@ -1,7 +1,5 @@
 #include "shell/message_bar.h"
 
-#include <QQmlEngine>
-
 namespace tarnovelle {
 
 MessageBar::MessageBar()
@@ -9,18 +7,6 @@ MessageBar::MessageBar()
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &MessageBar::dismiss);
     m_publisher.remember();
-}
-
-MessageBar &MessageBar::instance()
-{
-    static MessageBar *bar = new MessageBar;
-    return *bar;
-}
-
-MessageBar *MessageBar::create(QQmlEngine *, QJSEngine *)
-{
-    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
-    return &instance();
 }
 
 void MessageBar::show(const QString &text, int displayMs)

@@ -1,20 +1,18 @@
 #pragma once
 
 #include "core/property_publisher.h"
+#include "views/app_singleton.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace tarnovelle {
 
 // The transient message bar at the bottom of the window: one text at a time, shown for a
 // display time, dismissible by a downward swipe.
-class MessageBar : public QObject {
+class MessageBar : public QObject, public AppSingleton<MessageBar> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -22,9 +20,6 @@ class MessageBar : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
 
 public:
-    static MessageBar &instance();
-    static MessageBar *create(QQmlEngine *, QJSEngine *);
-
     QString text() const { return m_text; }
     bool shown() const { return m_shown; }
 
@@ -36,6 +31,7 @@ Q_SIGNALS:
     void shownChanged();
 
 private:
+    friend class AppSingleton<MessageBar>;
     MessageBar();
     QString m_text;
     bool m_shown = false;

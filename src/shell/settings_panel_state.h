@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/settings_tree.h"
-#include "views/key_receiver.h"
+#include "views/column_key_receiver.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -34,7 +34,7 @@ private:
 // One column of the settings screen: the rows of a node's children, which row is highlighted
 // and which one was opened, and the keys that move the highlight. Without a node the column
 // is an empty darkened box.
-class SettingsPanelState : public QObject, public KeyReceiver {
+class SettingsPanelState : public QObject, public ColumnKeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the settings screen")
@@ -58,8 +58,6 @@ public:
     // The column's own keys: up, down and select move and choose; the others do nothing.
     QCoro::Task<bool> keyUp(int step) override;
     QCoro::Task<bool> keyDown(int step) override;
-    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
-    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
     QCoro::Task<bool> keyBack() override { return keyTaken(); }

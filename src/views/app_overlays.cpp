@@ -4,8 +4,6 @@
 #include "views/confirm_dialog_controller.h"
 #include "views/loading_overlay_controller.h"
 
-#include <QJSEngine>
-
 namespace tarnovelle {
 
 void bindAppOverlayHooks()
@@ -16,13 +14,6 @@ void bindAppOverlayHooks()
     showMessageHook() = [](const MessageOptions &options) {
         ConfirmDialogController::instance().showMessage(options);
     };
-}
-
-AppOverlays *AppOverlays::create(QQmlEngine *, QJSEngine *)
-{
-    static auto *overlays = new AppOverlays;
-    QJSEngine::setObjectOwnership(overlays, QJSEngine::CppOwnership);
-    return overlays;
 }
 
 } // namespace tarnovelle

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "views/app_singleton.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace tarnovelle {
 
@@ -13,15 +12,15 @@ namespace tarnovelle {
 void bindAppOverlayHooks();
 
 // QML access to the binding, for the overlay layer.
-class AppOverlays : public QObject {
+class AppOverlays : public QObject, public AppSingleton<AppOverlays> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
-    static AppOverlays *create(QQmlEngine *, QJSEngine *);
     Q_INVOKABLE void bindHooks() { bindAppOverlayHooks(); }
 
 private:
+    friend class AppSingleton<AppOverlays>;
     AppOverlays() = default;
 };
 

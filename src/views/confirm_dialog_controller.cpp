@@ -1,25 +1,9 @@
 #include "views/confirm_dialog_controller.h"
 
 #include "views/logging.h"
-
-#include <QJSEngine>
-
-#include <exception>
+#include "views/menu_action.h"
 
 namespace tarnovelle {
-
-ConfirmDialogController &ConfirmDialogController::instance()
-{
-    static auto *controller = new ConfirmDialogController;
-    return *controller;
-}
-
-ConfirmDialogController *ConfirmDialogController::create(QQmlEngine *, QJSEngine *)
-{
-    auto *controller = &instance();
-    QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
-    return controller;
-}
 
 ConfirmDialogController::ConfirmDialogController()
 {
@@ -106,15 +90,7 @@ void ConfirmDialogController::runConfirm()
     // (or tap) finds no action left to run twice.
     const std::function<void()> action = m_confirmAction;
     close();
-    if (!action)
-        return;
-    try {
-        action();
-    } catch (const std::exception &e) {
-        qCWarning(lcViews) << "confirm action failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcViews) << "confirm action failed";
-    }
+    runAction(action, "confirm action");
 }
 
 void ConfirmDialogController::tapConfirm()

@@ -2,6 +2,7 @@
 
 #include "core/app_hooks.h"
 #include "core/property_publisher.h"
+#include "views/app_singleton.h"
 #include "views/key_receiver.h"
 
 #include <QObject>
@@ -11,15 +12,12 @@
 #include <functional>
 #include <optional>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace tarnovelle {
 
 // The one app-wide message box and yes/no question: its state (drawn by ConfirmDialog in the
 // overlay layer above the page stack) and the keys it takes while open. Created on first use.
 // Button 0 is the confirm button (only for a question), button 1 the dismiss button.
-class ConfirmDialogController : public QObject, public KeyReceiver {
+class ConfirmDialogController : public QObject, public KeyReceiver, public AppSingleton<ConfirmDialogController> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -35,9 +33,6 @@ class ConfirmDialogController : public QObject, public KeyReceiver {
     Q_PROPERTY(QString dismissLabel READ dismissLabel NOTIFY dismissLabelChanged)
 
 public:
-    static ConfirmDialogController &instance();
-    static ConfirmDialogController *create(QQmlEngine *, QJSEngine *);
-
     // Shows a message box, or a question when options.onConfirm is set; replaces what is open.
     void showMessage(const MessageOptions &options);
     void close();
@@ -81,6 +76,7 @@ Q_SIGNALS:
     void dismissLabelChanged();
 
 private:
+    friend class AppSingleton<ConfirmDialogController>;
     ConfirmDialogController();
     void runSelected();
     void runConfirm();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/property_publisher.h"
+#include "views/app_singleton.h"
 
 #include <QObject>
 #include <QString>
@@ -8,14 +9,11 @@
 
 #include <optional>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace tarnovelle {
 
 // The one app-wide loading overlay, drawn by LoadingOverlay in the overlay layer above the page
 // stack. While it shows, the page hosts handle no keys. Created on first use.
-class LoadingOverlayController : public QObject {
+class LoadingOverlayController : public QObject, public AppSingleton<LoadingOverlayController> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -23,9 +21,6 @@ class LoadingOverlayController : public QObject {
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingTextChanged)
 
 public:
-    static LoadingOverlayController &instance();
-    static LoadingOverlayController *create(QQmlEngine *, QJSEngine *);
-
     // "Loading..." when no text is given; the last call wins.
     void showLoading(bool visible, std::optional<QString> text = std::nullopt);
 
@@ -37,6 +32,7 @@ Q_SIGNALS:
     void loadingTextChanged();
 
 private:
+    friend class AppSingleton<LoadingOverlayController>;
     LoadingOverlayController();
 
     bool m_visible = false;

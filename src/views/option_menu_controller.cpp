@@ -2,41 +2,7 @@
 
 #include "views/logging.h"
 
-#include <QJSEngine>
-
-#include <exception>
-
 namespace tarnovelle {
-
-namespace {
-
-void runGuarded(const std::function<void()> &action, const char *what)
-{
-    if (!action)
-        return;
-    try {
-        action();
-    } catch (const std::exception &e) {
-        qCWarning(lcViews) << what << "failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcViews) << what << "failed";
-    }
-}
-
-} // namespace
-
-OptionMenuController &OptionMenuController::instance()
-{
-    static auto *controller = new OptionMenuController;
-    return *controller;
-}
-
-OptionMenuController *OptionMenuController::create(QQmlEngine *, QJSEngine *)
-{
-    auto *controller = &instance();
-    QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
-    return controller;
-}
 
 OptionMenuController::OptionMenuController()
 {
@@ -124,7 +90,7 @@ void OptionMenuController::choose(int index)
     // no menu behind.
     const std::function<void()> action = m_entries.at(index).action;
     close();
-    runGuarded(action, "option menu action");
+    runAction(action, "option menu action");
 }
 
 void OptionMenuController::tapEntry(int index)

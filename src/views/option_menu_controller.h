@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/property_publisher.h"
-#include "views/key_receiver.h"
+#include "views/app_singleton.h"
+#include "views/column_key_receiver.h"
 #include "views/menu_action.h"
 
 #include <QList>
@@ -11,14 +12,11 @@
 
 #include <optional>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace tarnovelle {
 
 // The one app-wide option menu: its state (drawn by OptionMenuOverlay in the overlay layer
 // above the page stack) and the keys it takes while open. Created on first use.
-class OptionMenuController : public QObject, public KeyReceiver {
+class OptionMenuController : public QObject, public ColumnKeyReceiver, public AppSingleton<OptionMenuController> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -31,9 +29,6 @@ class OptionMenuController : public QObject, public KeyReceiver {
     Q_PROPERTY(bool hasSubtitle READ hasSubtitle NOTIFY hasSubtitleChanged)
 
 public:
-    static OptionMenuController &instance();
-    static OptionMenuController *create(QQmlEngine *, QJSEngine *);
-
     // Opens the menu (or replaces what it shows) with the entries and a "Back" entry after
     // them. The selection is kept inside the list.
     void openOptionMenu(QList<MenuAction> entries, const QString &title, int selectedIndex = 0,
@@ -46,8 +41,6 @@ public:
     // back closes; the others do nothing.
     QCoro::Task<bool> keyUp(int step) override;
     QCoro::Task<bool> keyDown(int step) override;
-    QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
-    QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
     QCoro::Task<bool> keyBack() override;
@@ -75,6 +68,7 @@ Q_SIGNALS:
     void hasSubtitleChanged();
 
 private:
+    friend class AppSingleton<OptionMenuController>;
     OptionMenuController();
     void moveBy(int delta);
     void choose(int index);

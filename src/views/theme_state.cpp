@@ -1,7 +1,6 @@
 #include "views/theme_state.h"
 
 #include <QGuiApplication>
-#include <QQmlEngine>
 #include <QScreen>
 
 namespace tarnovelle {
@@ -33,22 +32,6 @@ std::optional<QRgb> parseHexColour(const QString &text)
 }
 
 AppTheme::AppTheme(QObject *parent) : QObject(parent) {}
-
-AppTheme &AppTheme::instance()
-{
-    static AppTheme *theme = [] {
-        auto *t = new AppTheme;
-        // Shared by every engine; no engine may delete it.
-        QQmlEngine::setObjectOwnership(t, QQmlEngine::CppOwnership);
-        return t;
-    }();
-    return *theme;
-}
-
-AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
-{
-    return &instance();
-}
 
 void AppTheme::setAccentColour(const QString &text)
 {

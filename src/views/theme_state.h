@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/app_singleton.h"
+
 #include <QColor>
 #include <QObject>
 #include <QRgb>
@@ -7,9 +9,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace tarnovelle {
 
@@ -21,7 +20,7 @@ std::optional<QRgb> parseHexColour(const QString &text);
 // The theme values that change while the program runs: the accent colour of the playlist in
 // use and the viewer's text size. One process-wide instance, also the QML singleton `AppTheme`
 // that the `Theme` singleton reads.
-class AppTheme : public QObject {
+class AppTheme : public QObject, public AppSingleton<AppTheme> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -36,9 +35,6 @@ public:
     static constexpr QRgb defaultAccent = 0xFFD8313D;
     static constexpr double displayScale = 1.35;
     static constexpr double defaultPosterUnit = 200.0;
-
-    static AppTheme &instance();
-    static AppTheme *create(QQmlEngine *, QJSEngine *);
 
     double displayScaleFactor() const { return displayScale; }
     QColor accentColour() const { return m_accent; }
@@ -68,6 +64,7 @@ Q_SIGNALS:
     void textSizeFactorChanged();
 
 private:
+    friend class AppSingleton<AppTheme>;
     explicit AppTheme(QObject *parent = nullptr);
 
     QColor m_accent = QColor::fromRgba(defaultAccent);
