@@ -1,6 +1,6 @@
 #include "catalog/account.h"
 
-#include "catalog/record_map.h"
+#include "catalog/map_fields.h"
 #include "core/clock.h"
 
 namespace tarnovelle {
@@ -43,56 +43,45 @@ AccountStatus decodeAccountStatus(const nlohmann::ordered_json &value)
     throw RecordFormatError("`" + value.dump() + "` is not one of the supported values: " + supportedStatusValues);
 }
 
+namespace {
+
+template <class Fields, class A>
+void accountFields(Fields &f, A &account)
+{
+    f("list_id", account.list_id);
+    f("dns", account.dns);
+    f("username", account.username);
+    f("password", account.password);
+    f("tarnovelle", account.tarnovelle);
+    f("expiry", account.expiry);
+    f("lastChecked", account.lastChecked);
+    f("timeShift", account.timeShift);
+    f("maxConnections", account.maxConnections);
+    f("message", account.message);
+    f("playlistName", account.playlistName);
+    f("logo", account.logo);
+    f("dummyEpg", account.dummyEpg);
+    f("status", account.status);
+    f("color", account.color);
+    f("allowCustomization", account.allowCustomization);
+    f("language", account.language);
+    f("lastUpdate", account.lastUpdate);
+}
+
+} // namespace
+
 nlohmann::ordered_json accountToJson(const Account &account)
 {
-    using recordmap::flagValue;
-    using recordmap::optionalTextValue;
-    nlohmann::ordered_json map = nlohmann::ordered_json::object();
-    map["list_id"] = account.list_id.toStdString();
-    map["dns"] = optionalTextValue(account.dns);
-    map["username"] = account.username.toStdString();
-    map["password"] = account.password.toStdString();
-    map["tarnovelle"] = flagValue(account.isTarnovelle());
-    map["expiry"] = optionalSecondsSinceEpoch(account.expiry);
-    map["lastChecked"] = optionalSecondsSinceEpoch(account.lastChecked);
-    map["timeShift"] = account.timeShift;
-    map["maxConnections"] = account.maxConnections;
-    map["message"] = optionalTextValue(account.message);
-    map["playlistName"] = optionalTextValue(account.playlistName);
-    map["logo"] = optionalTextValue(account.logo);
-    map["dummyEpg"] = optionalTextValue(account.dummyEpg);
-    map["status"] = static_cast<int>(account.status);
-    map["color"] = optionalTextValue(account.color);
-    map["allowCustomization"] = flagValue(account.allowCustomization);
-    map["language"] = optionalTextValue(account.language);
-    map["lastUpdate"] = secondsSinceEpoch(account.lastUpdate);
-    return map;
+    recordmap::MapWriter writer;
+    accountFields(writer, account);
+    return std::move(writer.map);
 }
 
 Account accountFromJson(const nlohmann::ordered_json &map)
 {
-    using namespace recordmap;
-    requireObject(map, "account record");
+    recordmap::MapReader reader(map, "account record");
     Account account;
-    account.list_id = requireText(map, "list_id");
-    account.dns = optionalText(map, "dns");
-    account.username = requireText(map, "username");
-    account.password = requireText(map, "password");
-    account.tarnovelle = flag(map, "tarnovelle");
-    account.expiry = dateTimeFromSeconds(optionalInt(map, "expiry"));
-    account.lastChecked = dateTimeFromSeconds(optionalInt(map, "lastChecked"));
-    account.timeShift = int(requireInt(map, "timeShift"));
-    account.maxConnections = int(requireInt(map, "maxConnections"));
-    account.message = optionalText(map, "message");
-    account.playlistName = optionalText(map, "playlistName");
-    account.logo = optionalText(map, "logo");
-    account.dummyEpg = optionalText(map, "dummyEpg");
-    const auto status = map.find("status");
-    account.status = decodeAccountStatus(status == map.end() ? nlohmann::ordered_json() : *status);
-    account.color = optionalText(map, "color");
-    account.allowCustomization = flag(map, "allowCustomization");
-    account.language = optionalText(map, "language");
-    account.lastUpdate = dateTimeFromSeconds(requireInt(map, "lastUpdate"));
+    accountFields(reader, account);
     return account;
 }
 

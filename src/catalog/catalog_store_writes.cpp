@@ -62,6 +62,43 @@ void batchUpdateCategory(const Category &category, DbBatch &batch, StoreTable ta
                  {dbText(category.list_id), category.category_id}, ConflictRule::Ignore);
 }
 
+// An update of columns of a list's rows: of the row whose key column holds `key`, or, without
+// one, of every row of the list. Every synchronisation writes the whole list first, so rows
+// that already hold the values are left unwritten, with their index entries.
+struct ColumnValue {
+    const char *column;
+    DbValue value;
+};
+
+struct ListUpdate {
+    std::string sql;
+    DbParams params;
+};
+
+ListUpdate updateOfList(const std::string &table, std::vector<ColumnValue> columns, const QString &listId,
+                        const char *keyColumn, std::optional<qint64> key)
+{
+    std::string sets, names, marks;
+    DbParams values;
+    for (ColumnValue &column : columns) {
+        const char *separator = values.empty() ? "" : ", ";
+        sets += separator + std::string(column.column) + " = ?";
+        names += separator + std::string(column.column);
+        marks += separator + std::string("?");
+        values.push_back(std::move(column.value));
+    }
+    ListUpdate update{"UPDATE " + table + " SET " + sets + " WHERE list_id = ?", values};
+    update.params.push_back(dbText(listId));
+    if (key) {
+        update.sql += " AND " + std::string(keyColumn) + " = ?";
+        update.params.push_back(*key);
+    } else {
+        update.sql += values.size() == 1 ? " AND " + names + " IS NOT ?" : " AND (" + names + ") IS NOT (" + marks + ")";
+        update.params.insert(update.params.end(), values.begin(), values.end());
+    }
+    return update;
+}
+
 QCoro::Task<void> deleteRowsNotIn(CatalogDatabase &db, const char *idColumn, std::vector<qint64> ids, QString listId, StoreTable table)
 {
     const std::string column = idColumn;
@@ -265,69 +302,29 @@ QCoro::Task<void> SqliteCatalogStore::saveCategories(SaveCategoriesArgs args)
 QCoro::Task<void> SqliteCatalogStore::updateFavoriteFlag(UpdateFavoriteFlagArgs args)
 {
     const std::shared_ptr<CatalogDatabase> db = connection();
-    std::string sql = std::string("UPDATE ") + tableWord(args.type) + " SET favorite = ? WHERE list_id = ? ";
-    DbParams params{args.flag ? 1 : 0, dbText(args.listId)};
-    if (args.streamId) {
-        sql += " AND stream_id = ? ";
-        params.push_back(*args.streamId);
-    } else {
-        // Every synchronisation clears the flag of the whole list first: rows that already
-        // hold the value are left unwritten, with their index entries.
-        sql += " AND favorite IS NOT ?";
-        params.push_back(args.flag ? 1 : 0);
-    }
-    co_await db->execute(std::move(sql), std::move(params));
+    ListUpdate update = updateOfList(tableWord(args.type), {{"favorite", args.flag ? 1 : 0}}, args.listId,
+                                     "stream_id", args.streamId);
+    co_await db->execute(std::move(update.sql), std::move(update.params));
 }
 
 QCoro::Task<void> SqliteCatalogStore::updateCategoryHidden(UpdateCategoryHiddenArgs args)
 {
     const std::shared_ptr<CatalogDatabase> db = connection();
-    std::string sql = std::string("UPDATE ") + categoryTable(args.type) + " SET hidden = ? WHERE list_id = ? ";
-    DbParams params{args.flag ? 1 : 0, dbText(args.listId)};
-    if (args.categoryId) {
-        sql += " AND category_id = ? ";
-        params.push_back(*args.categoryId);
-    } else {
-        sql += " AND hidden IS NOT ?";
-        params.push_back(args.flag ? 1 : 0);
-    }
-    co_await db->execute(std::move(sql), std::move(params));
+    ListUpdate update = updateOfList(categoryTable(args.type), {{"hidden", args.flag ? 1 : 0}}, args.listId,
+                                     "category_id", args.categoryId);
+    co_await db->execute(std::move(update.sql), std::move(update.params));
 }
 
 QCoro::Task<void> SqliteCatalogStore::updateContinueWatching(UpdateContinueWatchingArgs args)
 {
     const std::shared_ptr<CatalogDatabase> db = connection();
-    const std::string table = tableWord(args.type);
-    if (args.type != ContentType::series) {
-        args.season.reset();
-        args.episode.reset();
-    }
-    std::string sql;
-    DbParams params;
-    if (!args.season || !args.episode) {
-        sql = "UPDATE " + table + " SET continueToWatch = ? WHERE list_id = ? ";
-        params = {args.progress, dbText(args.listId)};
-        if (args.streamId) {
-            sql += " AND stream_id = ? ";
-            params.push_back(*args.streamId);
-        } else {
-            sql += " AND continueToWatch IS NOT ?";
-            params.push_back(args.progress);
-        }
-    } else {
-        sql = "UPDATE " + table
-            + " SET lastSeasonWatched = ?, lastEpisodeWatched = ? , continueToWatch = ?\n     WHERE list_id = ?  ";
-        params = {*args.season, *args.episode, args.progress, dbText(args.listId)};
-        if (args.streamId) {
-            sql += " AND stream_id = ? ";
-            params.push_back(*args.streamId);
-        } else {
-            sql += " AND (lastSeasonWatched, lastEpisodeWatched, continueToWatch) IS NOT (?, ?, ?)";
-            params.insert(params.end(), {*args.season, *args.episode, args.progress});
-        }
-        sql += " ";
-    }
-    co_await db->execute(std::move(sql), std::move(params));
+    std::vector<ColumnValue> columns;
+    // Only a series keeps the season and episode watched last.
+    if (args.type == ContentType::series && args.season && args.episode)
+        columns = {{"lastSeasonWatched", *args.season}, {"lastEpisodeWatched", *args.episode}};
+    columns.push_back({"continueToWatch", args.progress});
+    ListUpdate update = updateOfList(tableWord(args.type), std::move(columns), args.listId, "stream_id", args.streamId);
+    co_await db->execute(std::move(update.sql), std::move(update.params));
 }
 
 QCoro::Task<void> SqliteCatalogStore::deletePlaylistRows(DeletePlaylistRowsArgs args)

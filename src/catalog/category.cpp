@@ -1,22 +1,34 @@
 #include "catalog/category.h"
 
+#include "catalog/map_fields.h"
+
 #include <algorithm>
 
 namespace tarnovelle {
 
 using namespace recordmap;
 
+namespace {
+
+template <class Fields, class C>
+void categoryFields(Fields &f, C &category)
+{
+    f("list_id", category.list_id);
+    f("category_id", category.category_id);
+    f("position", category.position);
+    f("category_name", category.category_name);
+    f("counter", category.counter, qint64(0));
+    f("hidden", category.hidden);
+    f("child", category.child);
+}
+
+} // namespace
+
 RecordMap categoryToJson(const Category &category)
 {
-    RecordMap map = RecordMap::object();
-    map["list_id"] = text(category.list_id);
-    map["category_id"] = category.category_id;
-    map["position"] = category.position;
-    map["category_name"] = text(category.category_name);
-    map["counter"] = category.counter;
-    map["hidden"] = flagValue(category.hidden);
-    map["child"] = flagValue(category.child);
-    return map;
+    MapWriter writer;
+    categoryFields(writer, category);
+    return std::move(writer.map);
 }
 
 RecordMap categoryToStoreRow(const Category &category)
@@ -28,15 +40,9 @@ RecordMap categoryToStoreRow(const Category &category)
 
 Category categoryFromRow(const RecordMap &row)
 {
-    requireObject(row, "category row");
+    MapReader reader(row, "category row");
     Category category;
-    category.list_id = requireText(row, "list_id");
-    category.category_id = requireInt(row, "category_id");
-    category.position = requireInt(row, "position");
-    category.category_name = requireText(row, "category_name");
-    category.counter = intOr(row, "counter", 0);
-    category.hidden = flag(row, "hidden");
-    category.child = flag(row, "child");
+    categoryFields(reader, category);
     return category;
 }
 

@@ -1,7 +1,7 @@
 #include "catalog/epg_programme.h"
 
 #include "catalog/account.h"
-#include "catalog/json_text.h"
+#include "catalog/map_fields.h"
 
 #include <simdjson.h>
 
@@ -13,107 +13,49 @@ using namespace recordmap;
 
 namespace {
 
-RecordMap listText(const std::optional<QStringList> &list)
+// A programme's members, alike in a stored row and a panel's object, but a row keeps each list
+// as its JSON text and the panel as a JSON list.
+template <class Fields, class P>
+void programmeFields(Fields &f, P &p)
 {
-    if (!list)
-        return nullptr;
-    RecordMap array = RecordMap::array();
-    for (const QString &item : *list)
-        array.push_back(item.toStdString());
-    return array.dump();
+    f("id", p.id);
+    f("title", p.title);
+    f("description", p.description);
+    f("start", p.start);
+    f("stop", p.stop);
+    f("sub_title", p.sub_title);
+    f("icon", p.icon);
+    f("actors", p.actors);
+    f("directors", p.directors);
+    f("producers", p.producers);
+    f("writers", p.writers);
+    f("season", p.season);
+    f("episode", p.episode);
+    f("rating", p.rating);
+    f("release_date", p.release_date);
+    f("categories", p.categories);
 }
 
-QStringList textsOf(const RecordMap &array, const char *key)
+EpgProgramme programmeFromMap(const RecordMap &map, const char *what, MapReader::ListReader readList)
 {
-    if (!array.is_array())
-        throw RecordReadError(std::string("value of \"") + key + "\" must be a list of texts");
-    QStringList texts;
-    texts.reserve(qsizetype(array.size()));
-    for (const RecordMap &item : array) {
-        if (!item.is_string())
-            throw RecordReadError(std::string("value of \"") + key + "\" must be a list of texts");
-        texts.append(QString::fromStdString(item.get_ref<const std::string &>()));
-    }
-    return texts;
-}
-
-// A list column holds the JSON text of the list, or null.
-std::optional<QStringList> listFromText(const RecordMap &row, const char *key)
-{
-    const std::optional<QString> text = optionalText(row, key);
-    if (!text)
-        return std::nullopt;
-    const RecordMap parsed = parseJsonText(text->toStdString());
-    if (parsed.is_discarded())
-        throw RecordReadError(std::string("value of \"") + key + "\" is not JSON");
-    return textsOf(parsed, key);
-}
-
-std::optional<QStringList> listMember(const RecordMap &object, const char *key)
-{
-    const RecordMap *value = jsonMember(object, key);
-    if (!value)
-        return std::nullopt;
-    return textsOf(*value, key);
+    MapReader reader(map, what, readList);
+    EpgProgramme p;
+    programmeFields(reader, p);
+    return p;
 }
 
 } // namespace
 
 RecordMap epgProgrammeToRow(const EpgProgramme &p)
 {
-    RecordMap row = RecordMap::object();
-    row["id"] = text(p.id);
-    row["title"] = text(p.title);
-    row["description"] = optionalTextValue(p.description);
-    row["start"] = secondsSinceEpoch(p.start);
-    row["stop"] = secondsSinceEpoch(p.stop);
-    row["sub_title"] = optionalTextValue(p.sub_title);
-    row["icon"] = optionalTextValue(p.icon);
-    row["actors"] = listText(p.actors);
-    row["directors"] = listText(p.directors);
-    row["producers"] = listText(p.producers);
-    row["writers"] = listText(p.writers);
-    row["season"] = optionalIntValue(p.season);
-    row["episode"] = optionalIntValue(p.episode);
-    row["rating"] = optionalTextValue(p.rating);
-    row["release_date"] = optionalTextValue(p.release_date);
-    row["categories"] = listText(p.categories);
-    return row;
+    MapWriter writer;
+    programmeFields(writer, p);
+    return std::move(writer.map);
 }
-
-namespace {
-
-// A programme from a stored row or a panel's object: the same members, but a row keeps each
-// list as its JSON text and the panel as a JSON list.
-EpgProgramme programmeFromMap(const RecordMap &map, const char *what,
-                              std::optional<QStringList> (*readList)(const RecordMap &, const char *))
-{
-    requireObject(map, what);
-    EpgProgramme p;
-    p.id = requireText(map, "id");
-    p.title = requireText(map, "title");
-    p.description = optionalText(map, "description");
-    p.start = dateTimeFromSeconds(requireInt(map, "start"));
-    p.stop = dateTimeFromSeconds(requireInt(map, "stop"));
-    p.sub_title = optionalText(map, "sub_title");
-    p.icon = optionalText(map, "icon");
-    p.actors = readList(map, "actors");
-    p.directors = readList(map, "directors");
-    p.producers = readList(map, "producers");
-    p.writers = readList(map, "writers");
-    p.season = optionalInt(map, "season");
-    p.episode = optionalInt(map, "episode");
-    p.rating = optionalText(map, "rating");
-    p.release_date = optionalText(map, "release_date");
-    p.categories = readList(map, "categories");
-    return p;
-}
-
-} // namespace
 
 EpgProgramme epgProgrammeFromRow(const RecordMap &row)
 {
-    EpgProgramme p = programmeFromMap(row, "epg row", listFromText);
+    EpgProgramme p = programmeFromMap(row, "epg row", MapReader::listFromText);
     // A stored programme without a description reads as one with an empty description.
     p.description = p.description.value_or(QString());
     return p;
@@ -121,7 +63,7 @@ EpgProgramme epgProgrammeFromRow(const RecordMap &row)
 
 EpgProgramme epgProgrammeFromPanelJson(const RecordMap &object)
 {
-    return programmeFromMap(object, "EPG programme", listMember);
+    return programmeFromMap(object, "EPG programme", MapReader::listMember);
 }
 
 namespace {

@@ -50,6 +50,22 @@ int countEntries(const ContentPreferences &preferences)
     return int(preferences.cw.size());
 }
 
+// Keeps the stream's continue-watching entry (none: drops it), counts the category again and
+// tells the owner of the preferences that they changed.
+QCoro::Task<void> keepProgressEntry(ContentPreferences &preferences, CategoryPtr continueWatching, qint64 streamId,
+                                    std::optional<RecordMap> entry)
+{
+    const auto onChanged = preferences.onChanged;
+    if (entry)
+        preferences.cw.set(streamId, std::move(*entry));
+    else
+        preferences.cw.erase(streamId);
+    if (continueWatching)
+        continueWatching->counter = countEntries(preferences);
+    if (onChanged)
+        co_await onChanged();
+}
+
 // Arguments of the store updates, with the optional ones left out unless given.
 UpdateFavoriteFlagArgs favouriteFlag(const QString &listId, ContentType type, bool flag,
                                     std::optional<qint64> streamId = std::nullopt)
@@ -289,26 +305,17 @@ QCoro::Task<void> recordWatchProgress(CatalogStore &store, ContentPreferences &p
     const qint64 streamId = item->stream_id;
     const QString listId = preferences.list_id;
     const std::optional<ContentType> type = typeOf(preferences);
-    const auto onChanged = preferences.onChanged;
     if (!fraction) {
-        preferences.cw.erase(streamId);
-        if (continueWatching)
-            continueWatching->counter = countEntries(preferences);
         setWatchProgress(*item, 0);
-        if (onChanged)
-            co_await onChanged();
+        co_await keepProgressEntry(preferences, continueWatching, streamId, std::nullopt);
         co_return;
     }
     const double f = *fraction;
     setWatchProgress(*item, f);
+    std::optional<RecordMap> entry;
     if (f > 0 && f <= 0.9)
-        preferences.cw.set(streamId, progressText(f).toStdString());
-    else
-        preferences.cw.erase(streamId);
-    if (continueWatching)
-        continueWatching->counter = countEntries(preferences);
-    if (onChanged)
-        co_await onChanged();
+        entry = progressText(f).toStdString();
+    co_await keepProgressEntry(preferences, continueWatching, streamId, std::move(entry));
     if (type)
         {
             auto args = watchProgress(listId, *type, f, streamId);
@@ -321,14 +328,9 @@ QCoro::Task<void> recordWatchProgress(CatalogStore &store, SeriesPreferences &pr
 {
     const qint64 streamId = series->stream_id;
     const QString listId = preferences.list_id;
-    const auto onChanged = preferences.onChanged;
     if (!progress || !progress->is_object()) {
-        preferences.cw.erase(streamId);
         resetSeriesProgress(*series, -1, -1, 0);
-        if (continueWatching)
-            continueWatching->counter = countEntries(preferences);
-        if (onChanged)
-            co_await onChanged();
+        co_await keepProgressEntry(preferences, continueWatching, streamId, std::nullopt);
         co_return;
     }
     const RecordMap w = progress->value("w", RecordMap());
@@ -342,15 +344,10 @@ QCoro::Task<void> recordWatchProgress(CatalogStore &store, SeriesPreferences &pr
     const qint64 season = s.get<qint64>();
     const qint64 episode = e.get<qint64>();
     resetSeriesProgress(*series, episode, season, fraction);
+    std::optional<RecordMap> entry;
     if (fraction >= 0 && fraction <= 0.9)
-        preferences.cw.set(streamId, RecordMap{{"s", season}, {"e", episode},
-                                               {"w", progressText(fraction).toStdString()}});
-    else
-        preferences.cw.erase(streamId);
-    if (continueWatching)
-        continueWatching->counter = countEntries(preferences);
-    if (onChanged)
-        co_await onChanged();
+        entry = RecordMap{{"s", season}, {"e", episode}, {"w", progressText(fraction).toStdString()}};
+    co_await keepProgressEntry(preferences, continueWatching, streamId, std::move(entry));
     {
         auto args = watchProgress(listId, ContentType::series, series->continueToWatch, streamId,
                                                        series->lastSeasonWatched, series->lastEpisodeWatched);

@@ -19,34 +19,35 @@ constexpr int aspectRatioCount = 9;
     throw SettingsFormatError(std::string("settings value \"") + key + "\" has the wrong kind: " + value.dump());
 }
 
-bool readFlag(const json &object, const char *key, bool fallback)
-{
-    const json *value = jsonMember(object, key);
-    if (!value)
-        return fallback;
-    if (!value->is_boolean())
-        wrongKind(key, *value);
-    return value->get<bool>();
-}
-
-qint64 readInteger(const json &object, const char *key, qint64 fallback)
-{
-    const json *value = jsonMember(object, key);
-    if (!value)
-        return fallback;
-    if (!value->is_number_integer())
-        wrongKind(key, *value);
-    return value->get<qint64>();
-}
-
-std::optional<QString> readText(const json &object, const char *key)
+// The member under the key as a T when it is of the kind `isKind` tells; missing or null gives
+// no value, another kind throws.
+template <class T>
+std::optional<T> readMember(const json &object, const char *key, bool (json::*isKind)() const noexcept)
 {
     const json *value = jsonMember(object, key);
     if (!value)
         return std::nullopt;
-    if (!value->is_string())
+    if (!(value->*isKind)())
         wrongKind(key, *value);
-    return QString::fromStdString(value->get<std::string>());
+    return value->get<T>();
+}
+
+bool readFlag(const json &object, const char *key, bool fallback)
+{
+    return readMember<bool>(object, key, &json::is_boolean).value_or(fallback);
+}
+
+qint64 readInteger(const json &object, const char *key, qint64 fallback)
+{
+    return readMember<qint64>(object, key, &json::is_number_integer).value_or(fallback);
+}
+
+std::optional<QString> readText(const json &object, const char *key)
+{
+    const std::optional<std::string> text = readMember<std::string>(object, key, &json::is_string);
+    if (!text)
+        return std::nullopt;
+    return QString::fromStdString(*text);
 }
 
 json optionalText(const std::optional<QString> &text)
@@ -157,13 +158,7 @@ Settings settingsFromJson(const json &object)
     s.externalPlayerVods = readFlag(object, "externalPlayerVods", false);
     s.showChannelsNumber = readFlag(object, "showChannelsNumber", true);
 
-    if (const json *volume = jsonMember(object, "volume")) {
-        if (!volume->is_number())
-            wrongKind("volume", *volume);
-        s.volume = volume->get<double>();
-    } else {
-        s.volume = Settings{}.volume;
-    }
+    s.volume = readMember<double>(object, "volume", &json::is_number).value_or(Settings{}.volume);
 
     const auto it = object.find("videoAspectRatio");
     s.videoAspectRatio = decodeEnumIndex(it == object.end() ? json(nullptr) : *it).value_or(VideoAspectRatio::AUTO);
