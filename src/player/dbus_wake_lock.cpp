@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace tarnovelle {
 
 namespace {
@@ -31,6 +33,18 @@ bool sessionBusAvailable()
         return connected;
     }();
     return available;
+}
+
+// Sends the call on the session bus; `answered` gets its reply when it comes (while `context`
+// lives), after which the reply's watcher goes.
+void whenAnswered(QObject *context, const QDBusMessage &call, std::function<void(QDBusPendingCallWatcher *)> answered)
+{
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [answered = std::move(answered)](QDBusPendingCallWatcher *w) {
+                         w->deleteLater();
+                         answered(w);
+                     });
 }
 
 } // namespace
@@ -88,9 +102,7 @@ void DBusWakeLock::inhibit()
                                                        QStringLiteral("Inhibit"));
     call << QCoreApplication::applicationName() << reason;
     m_requesting = true;
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
+    whenAnswered(this, call, [this](QDBusPendingCallWatcher *w) {
         m_requesting = false;
         const QDBusPendingReply<quint32> reply = *w;
         if (reply.isError()) {
@@ -111,9 +123,7 @@ void DBusWakeLock::inhibitThroughPortal()
     // Flag 8 inhibits the idle screen saver.
     call << QString() << quint32(8) << QVariantMap{{QStringLiteral("reason"), reason}};
     m_requesting = true;
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
+    whenAnswered(this, call, [this](QDBusPendingCallWatcher *w) {
         m_requesting = false;
         const QDBusPendingReply<QDBusObjectPath> reply = *w;
         if (reply.isError()) {

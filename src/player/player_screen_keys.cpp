@@ -133,33 +133,30 @@ QCoro::Task<bool> PlayerScreenState::keyDown(int step)
     co_return true;
 }
 
-QCoro::Task<bool> PlayerScreenState::keyLeft(int step)
+// Left and right: along the bar while it has the keys, else a seek of 30 s either way.
+void PlayerScreenState::stepSideways(int direction, int step)
 {
-    if (!m_started)
-        co_return true;
-    if (!m_subtitlePanelVisible && m_barFocus != BarNone) {
-        moveBarFocus(-1);
-        co_return true;
+    if (!m_started || m_subtitlePanelVisible)
+        return;
+    if (m_barFocus != BarNone) {
+        moveBarFocus(direction);
+        return;
     }
-    if (!m_subtitlePanelVisible && !m_error) {
-        seekBySeconds(-30, step);
+    if (!m_error) {
+        seekBySeconds(30 * direction, step);
         showControls();
     }
+}
+
+QCoro::Task<bool> PlayerScreenState::keyLeft(int step)
+{
+    stepSideways(-1, step);
     co_return true;
 }
 
 QCoro::Task<bool> PlayerScreenState::keyRight(int step)
 {
-    if (!m_started)
-        co_return true;
-    if (!m_subtitlePanelVisible && m_barFocus != BarNone) {
-        moveBarFocus(1);
-        co_return true;
-    }
-    if (!m_subtitlePanelVisible && !m_error) {
-        seekBySeconds(30, step);
-        showControls();
-    }
+    stepSideways(1, step);
     co_return true;
 }
 
@@ -183,12 +180,9 @@ QCoro::Task<bool> PlayerScreenState::keySelect()
 
 QCoro::Task<bool> PlayerScreenState::keyLongSelect()
 {
-    if (!m_started)
-        co_return true;
-    if (m_subtitlePanelVisible) {
-        co_await sendKey(m_panel, KeySlot::Select);
-        co_return true;
-    }
+    // The subtitle panel takes a held select as a select.
+    if (!m_started || m_subtitlePanelVisible)
+        co_return co_await keySelect();
     // The bar's buttons have no arrow keys of their own: holding select lists their actions.
     openKeyMenu();
     co_return true;

@@ -485,20 +485,20 @@ void PlayerScreenState::restart()
 
 void PlayerScreenState::showVideoTrackMenu()
 {
-    if (!m_services.showTrackMenu)
-        return;
-    m_menuOpened = true;
-    m_services.showTrackMenu(m_host->trackCommand(TrackKind::Video), QStringLiteral("video"),
-                             m_host->videoTracks()->options());
+    showTrackMenu(TrackKind::Video, QStringLiteral("video"), m_host->videoTracks());
 }
 
 void PlayerScreenState::showAudioTrackMenu()
 {
+    showTrackMenu(TrackKind::Audio, QStringLiteral("audio"), m_host->audioTracks());
+}
+
+void PlayerScreenState::showTrackMenu(TrackKind kind, const QString &label, const TrackListModel *tracks)
+{
     if (!m_services.showTrackMenu)
         return;
     m_menuOpened = true;
-    m_services.showTrackMenu(m_host->trackCommand(TrackKind::Audio), QStringLiteral("audio"),
-                             m_host->audioTracks()->options());
+    m_services.showTrackMenu(m_host->trackCommand(kind), label, tracks->options());
 }
 
 void PlayerScreenState::showSubtitlePanel()

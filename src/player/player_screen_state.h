@@ -174,6 +174,7 @@ private:
     void setFullScreenFlag(bool full);
     void runPlayPause(bool forward);
     void createSubtitlePanel();
+    void showTrackMenu(TrackKind kind, const QString &label, const TrackListModel *tracks);
     // The fraction to save: the resume point until playback has reached it, else the shown one.
     double fractionToSave() const;
     ContentPreferences *preferences() const;
@@ -181,6 +182,7 @@ private:
     QCoro::Task<> applyDownloadedSubtitle(QString text, QString language);
     void openKeyMenu();
     void setBarFocus(int button);
+    void stepSideways(int direction, int step);
     void moveBarFocus(int by);
     void leaveBar();
     void pressBarButton(int button);

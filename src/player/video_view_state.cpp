@@ -214,36 +214,12 @@ void VideoViewState::listenPlayerStreams()
         return;
     m_listening = true;
     MediaPlayer *player = m_player.get();
-    connect(player, &MediaPlayer::playingChanged, this, [this](bool v) {
-        Event e;
-        e.playing = v;
-        reportPlayerState(e);
-    });
-    connect(player, &MediaPlayer::completedChanged, this, [this](bool v) {
-        Event e;
-        e.completed = v;
-        reportPlayerState(e);
-    });
-    connect(player, &MediaPlayer::positionChanged, this, [this](TimeSpan v) {
-        Event e;
-        e.position = v;
-        reportPlayerState(e);
-    });
-    connect(player, &MediaPlayer::volumeChanged, this, [this](double v) {
-        Event e;
-        e.volume = v;
-        reportPlayerState(e);
-    });
-    connect(player, &MediaPlayer::bufferingChanged, this, [this](bool v) {
-        Event e;
-        e.buffering = v;
-        reportPlayerState(e);
-    });
-    connect(player, &MediaPlayer::errorOccurred, this, [this](const QString &) {
-        Event e;
-        e.error = true;
-        reportPlayerState(e);
-    });
+    connect(player, &MediaPlayer::playingChanged, this, [this](bool v) { reportPlayerState({.playing = v}); });
+    connect(player, &MediaPlayer::completedChanged, this, [this](bool v) { reportPlayerState({.completed = v}); });
+    connect(player, &MediaPlayer::positionChanged, this, [this](TimeSpan v) { reportPlayerState({.position = v}); });
+    connect(player, &MediaPlayer::volumeChanged, this, [this](double v) { reportPlayerState({.volume = v}); });
+    connect(player, &MediaPlayer::bufferingChanged, this, [this](bool v) { reportPlayerState({.buffering = v}); });
+    connect(player, &MediaPlayer::errorOccurred, this, [this](const QString &) { reportPlayerState({.error = true}); });
 }
 
 void VideoViewState::reportPlayerState(const Event &event)

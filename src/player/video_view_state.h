@@ -99,12 +99,13 @@ Q_SIGNALS:
 
 private:
     // One value carried by a player event; the rest of a report comes from the player's state.
+    // One change the player reported; the others stay unset.
     struct Event {
-        std::optional<bool> playing;
-        std::optional<bool> completed;
-        std::optional<TimeSpan> position;
-        std::optional<double> volume;
-        std::optional<bool> buffering;
+        std::optional<bool> playing{};
+        std::optional<bool> completed{};
+        std::optional<TimeSpan> position{};
+        std::optional<double> volume{};
+        std::optional<bool> buffering{};
         bool error = false;
     };
 

@@ -299,46 +299,27 @@ void CategorySettingsScreenState::activateRow(int row)
     switch (row) {
     case 0: openSortMenu(false); break;
     case 1: openSortMenu(true); break;
-    case 2: showAllCategories(); break;
-    case 3: hideAllCategories(); break;
+    case 2: setAllCategoriesHidden(false); break;
+    case 3: setAllCategoriesHidden(true); break;
     default: switchCategory(row - optionRows); break;
     }
 }
 
-QCoro::Task<void> CategorySettingsScreenState::showAllCategories()
+QCoro::Task<void> CategorySettingsScreenState::setAllCategoriesHidden(bool hidden)
 {
     ContentPreferences *preferences = m_typePreferences;
     const std::optional<ContentType> type = chosenType();
     if (!preferences || !type)
         co_return;
     PlaylistPtr playlist = m_playlist;   // keeps the preferences alive while saving
-    preferences->hc.clear();
-    m_rows.refreshTicks();
-    try {
-        if (preferences->onChanged) {
-            auto saving = preferences->onChanged();
-            co_await std::move(saving);
+    std::vector<qint64> &hc = preferences->hc;
+    if (hidden) {
+        for (const CategoryPtr &category : m_typeCategories) {
+            if (category && std::find(hc.begin(), hc.end(), category->category_id) == hc.end())
+                hc.push_back(category->category_id);
         }
-        auto writing = store().updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = false});
-        co_await std::move(writing);
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "showing all categories failed:" << e.what();
-    }
-}
-
-QCoro::Task<void> CategorySettingsScreenState::hideAllCategories()
-{
-    ContentPreferences *preferences = m_typePreferences;
-    const std::optional<ContentType> type = chosenType();
-    if (!preferences || !type)
-        co_return;
-    PlaylistPtr playlist = m_playlist;
-    for (const CategoryPtr &category : m_typeCategories) {
-        if (!category)
-            continue;
-        std::vector<qint64> &hc = preferences->hc;
-        if (std::find(hc.begin(), hc.end(), category->category_id) == hc.end())
-            hc.push_back(category->category_id);
+    } else {
+        hc.clear();
     }
     m_rows.refreshTicks();
     try {
@@ -346,10 +327,10 @@ QCoro::Task<void> CategorySettingsScreenState::hideAllCategories()
             auto saving = preferences->onChanged();
             co_await std::move(saving);
         }
-        auto writing = store().updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = true});
+        auto writing = store().updateCategoryHidden({.listId = preferences->list_id, .type = *type, .flag = hidden});
         co_await std::move(writing);
     } catch (const std::exception &e) {
-        qCWarning(lcShell) << "hiding all categories failed:" << e.what();
+        qCWarning(lcShell) << (hidden ? "hiding" : "showing") << "all categories failed:" << e.what();
     }
 }
 

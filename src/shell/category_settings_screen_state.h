@@ -106,8 +106,8 @@ public:
     Q_INVOKABLE void tapBack() { closePage(); }
     // Activating a row (select on the list, or a tap).
     Q_INVOKABLE void activateRow(int row);
-    QCoro::Task<void> showAllCategories();
-    QCoro::Task<void> hideAllCategories();
+    // The rows "Show all categories" and "Hide all categories": every category of the chosen type.
+    QCoro::Task<void> setAllCategoriesHidden(bool hidden);
     QCoro::Task<void> switchCategory(int index);
 
     // The screen's key handlers (public for the tests).

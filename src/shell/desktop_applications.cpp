@@ -120,24 +120,28 @@ std::optional<QStringList> splitExec(const QString &exec)
     return words;
 }
 
-QStringList configDirs()
+// An XDG base directory list: the user's folder (`homeVariable`, else `homeDefault` below the
+// home folder), then the system's (`systemVariable`, else `systemDefaults`).
+QStringList baseDirs(const char *homeVariable, const QString &homeDefault, const char *systemVariable,
+                     const QStringList &systemDefaults)
 {
     QStringList dirs;
-    const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    dirs << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : home);
-    const QString system = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    dirs << (system.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")} : system.split(QLatin1Char(':'), Qt::SkipEmptyParts));
+    const QString home = qEnvironmentVariable(homeVariable);
+    dirs << (home.isEmpty() ? QDir::homePath() + homeDefault : home);
+    const QString system = qEnvironmentVariable(systemVariable);
+    dirs << (system.isEmpty() ? systemDefaults : system.split(QLatin1Char(':'), Qt::SkipEmptyParts));
     return dirs;
+}
+
+QStringList configDirs()
+{
+    return baseDirs("XDG_CONFIG_HOME", QStringLiteral("/.config"), "XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
 }
 
 QStringList applicationDirs()
 {
-    QStringList dirs;
-    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    dirs << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
-    const QString system = qEnvironmentVariable("XDG_DATA_DIRS");
-    dirs << (system.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}
-                              : system.split(QLatin1Char(':'), Qt::SkipEmptyParts));
+    QStringList dirs = baseDirs("XDG_DATA_HOME", QStringLiteral("/.local/share"), "XDG_DATA_DIRS",
+                                {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
     for (QString &dir : dirs)
         dir += QStringLiteral("/applications");
     return dirs;

@@ -159,18 +159,17 @@ bool EpisodeListState::stepDown()
     return true;
 }
 
+// Left and right step through the episodes as up and down do, but left on the first keeps
+// the keys.
 bool EpisodeListState::stepLeft()
 {
-    if (m_focusedIndex > 0)
-        setFocusedIndex(m_focusedIndex - 1);
+    stepUp();
     return true;
 }
 
 bool EpisodeListState::stepRight()
 {
-    if (m_focusedIndex + 1 < int(m_episodes.size()))
-        setFocusedIndex(m_focusedIndex + 1);
-    return true;
+    return stepDown();
 }
 
 bool EpisodeListState::stepSelect()
