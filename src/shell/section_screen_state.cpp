@@ -38,18 +38,21 @@ void SectionScreenState::toggleSearch()
     m_searchOpen = !m_searchOpen;
     showSearchPanel(m_searchOpen);
     Q_EMIT overlaysChanged();
+    Q_EMIT searchOpenChanged();
 }
 
 void SectionScreenState::toggleCategoryPicker()
 {
     m_categoryPickerOpen = !m_categoryPickerOpen;
     updatePickers();
+    Q_EMIT categoryPickerOpenChanged();
 }
 
 void SectionScreenState::togglePlaylistPicker()
 {
     m_playlistPickerOpen = !m_playlistPickerOpen;
     updatePickers();
+    Q_EMIT playlistPickerOpenChanged();
 }
 
 void SectionScreenState::updatePickers()

@@ -23,9 +23,9 @@ namespace tarnovelle {
 class SectionScreenState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(bool searchOpen READ searchOpen NOTIFY overlaysChanged)
-    Q_PROPERTY(bool categoryPickerOpen READ categoryPickerOpen NOTIFY overlaysChanged)
-    Q_PROPERTY(bool playlistPickerOpen READ playlistPickerOpen NOTIFY overlaysChanged)
+    Q_PROPERTY(bool searchOpen READ searchOpen NOTIFY searchOpenChanged)
+    Q_PROPERTY(bool categoryPickerOpen READ categoryPickerOpen NOTIFY categoryPickerOpenChanged)
+    Q_PROPERTY(bool playlistPickerOpen READ playlistPickerOpen NOTIFY playlistPickerOpenChanged)
     Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
     Q_PROPERTY(tarnovelle::CategoryPickerState *categoryPicker READ categoryPicker CONSTANT)
     Q_PROPERTY(tarnovelle::PlaylistPickerState *playlistPicker READ playlistPicker CONSTANT)
@@ -57,6 +57,11 @@ public:
     CategoryPtr favouritesCategory() const;
 
 Q_SIGNALS:
+    void searchOpenChanged();
+    void categoryPickerOpenChanged();
+    void playlistPickerOpenChanged();
+    // The search or a picker opened or closed, or the pickers listed the playlist again: what
+    // the screen shows under them may change.
     void overlaysChanged();
 
 protected:
