@@ -9,8 +9,10 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,6 +59,11 @@ public:
     // Sets the connection's page cache to `kib` KiB (see store_cache.h); shrinking it gives the
     // pages beyond it back at once. A store without a page cache, or not open, does nothing.
     virtual QCoro::Task<void> setCacheSize(int kib) = 0;
+
+    // EPG channel ids that were asked for in a download whose answer held programmes, yet none
+    // for that id on the day asked. The set only grows while the store lives, so such an id is
+    // not asked again (see fetchEpg); a download still running holds it on.
+    virtual std::shared_ptr<QSet<QString>> noEpgChannelIds() = 0;
 };
 
 // saveCatalogItems with the type taken from the item kind.

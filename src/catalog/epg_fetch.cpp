@@ -49,6 +49,8 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
 {
     const QDateTime from = day ? *day : localMidnight(Clock::instance().now());
     const size_t remembered = timeline->programmes.size();
+    // Taken before the first wait: the download may outlive its caller's hold on the store.
+    const std::shared_ptr<QSet<QString>> noEpgIds = store.noEpgChannelIds();
 
     QStringList wanted;
     QSet<QString> seen;
@@ -71,7 +73,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
     const QDateTime midnight = localMidnight(from);
     QStringList missing;
     for (const QString &id : std::as_const(wanted)) {
-        if (needsEpgDownload(*timeline, id, midnight))
+        if (needsEpgDownload(*timeline, id, midnight, *noEpgIds))
             missing.append(id);
     }
     if (missing.isEmpty())
@@ -96,7 +98,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
             appendNew(*timeline, held, std::move(fetched));
             for (const QString &id : std::as_const(missing)) {
                 if (hasNoProgrammeForDay(*timeline, id, midnight))
-                    noEpgChannelIds().insert(id);
+                    noEpgIds->insert(id);
             }
             storeInBackground(store, std::move(toStore));
         }

@@ -100,12 +100,6 @@ std::vector<EpgChannelIndex::Entry> selectedEntries(const EpgTimeline &source, c
 
 } // namespace
 
-QSet<QString> &noEpgChannelIds()
-{
-    static QSet<QString> ids;
-    return ids;
-}
-
 EpgTimeline initEpgTimeline(EpgProgrammeList programmes, std::optional<QString> channelEpgId)
 {
     EpgTimeline timeline;
@@ -356,9 +350,10 @@ bool hasNoProgrammeForDay(const EpgTimeline &source, const QString &epgId, const
     return true;
 }
 
-bool needsEpgDownload(const EpgTimeline &source, const QString &epgId, const QDateTime &dayMidnight)
+bool needsEpgDownload(const EpgTimeline &source, const QString &epgId, const QDateTime &dayMidnight,
+                      const QSet<QString> &noEpgIds)
 {
-    if (noEpgChannelIds().contains(epgId) || !isNonEmptyText(epgId))
+    if (noEpgIds.contains(epgId) || !isNonEmptyText(epgId))
         return false;
     return hasNoProgrammeForDay(source, epgId, dayMidnight);
 }

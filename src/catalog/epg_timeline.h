@@ -17,11 +17,6 @@ namespace tarnovelle {
 // downloaded programmes of many channels. Everything here runs on the interface thread and
 // stores nothing; placeholder programmes (dummy true) exist only in the timelines made here.
 
-// EPG channel ids that were asked for in a download whose answer held programmes, yet none
-// for that id on the day asked. Lives for the process and only grows, so such an id is never
-// asked again while the program runs.
-QSet<QString> &noEpgChannelIds();
-
 // A timeline over the programmes, with shift 0 and count = their number. An empty list
 // without a channel id gets a fresh empty list.
 EpgTimeline initEpgTimeline(EpgProgrammeList programmes, std::optional<QString> channelEpgId = std::nullopt);
@@ -88,9 +83,10 @@ QDateTime nextFullHour(const QDateTime &moment);
 
 // Predicates with which fetchEpg decides what to ask for one day (its local midnight).
 bool isNonEmptyText(const QString &epgId);
-// False for an id on noEpgChannelIds or an empty id; else true when the timeline holds no
-// programme of that id starting after the day's midnight.
-bool needsEpgDownload(const EpgTimeline &source, const QString &epgId, const QDateTime &dayMidnight);
+// False for an id in `noEpgIds` (the store's noEpgChannelIds) or an empty id; else true when the
+// timeline holds no programme of that id starting after the day's midnight.
+bool needsEpgDownload(const EpgTimeline &source, const QString &epgId, const QDateTime &dayMidnight,
+                      const QSet<QString> &noEpgIds);
 // True when the timeline holds no programme of that id starting after the day's midnight.
 bool hasNoProgrammeForDay(const EpgTimeline &source, const QString &epgId, const QDateTime &dayMidnight);
 

@@ -51,6 +51,7 @@ public:
     QCoro::Task<EpgProgrammeList> queryEpgProgrammes(QStringList ids, QDateTime from,
                                                      std::optional<QDateTime> to) override;
     QCoro::Task<void> purgeOldEpg() override;
+    std::shared_ptr<QSet<QString>> noEpgChannelIds() override { return m_noEpgChannelIds; }
 
     QCoro::Task<void> setCacheSize(int kib) override;
 
@@ -58,6 +59,7 @@ private:
     QString m_path;
     std::shared_ptr<CatalogDatabase> m_db;
     bool m_rebuilt = false;
+    std::shared_ptr<QSet<QString>> m_noEpgChannelIds = std::make_shared<QSet<QString>>();
 };
 
 } // namespace tarnovelle

@@ -91,8 +91,8 @@ private Q_SLOTS:
         QVERIFY(body["date"].is_number_float());
         QCOMPARE(body["date"].dump(), std::string("1709593200.0"));
         QCOMPARE(body["username"].dump(), std::string("\"jo\""));
-        QVERIFY(noEpgChannelIds().contains(QStringLiteral("b")));
-        QVERIFY(!noEpgChannelIds().contains(QStringLiteral("a")));
+        QVERIFY(m_store->store().noEpgChannelIds()->contains(QStringLiteral("b")));
+        QVERIFY(!m_store->store().noEpgChannelIds()->contains(QStringLiteral("a")));
         // The answer is stored in the background.
         QTRY_COMPARE(m_store->count("epg"), qint64(2));
 
@@ -148,12 +148,12 @@ private Q_SLOTS:
         auto timeline = std::make_shared<EpgTimeline>();
         QCOMPARE(fetch(timeline, {QStringLiteral("d")}), std::shared_ptr<EpgTimeline>());
         QCOMPARE(timeline->count, 0);
-        QVERIFY(noEpgChannelIds().isEmpty());
+        QVERIFY(m_store->store().noEpgChannelIds()->isEmpty());
         // Stored programmes of another channel still come back with the timeline.
         QCOMPARE(fetch(timeline, {QStringLiteral("d"), QStringLiteral("e")}), timeline);
         QCOMPARE(timeline->count, 1);
         QCOMPARE(requests(), 2);
-        QVERIFY(noEpgChannelIds().isEmpty());
+        QVERIFY(m_store->store().noEpgChannelIds()->isEmpty());
     }
 
     void deadPanelChangesNothing()
@@ -161,7 +161,7 @@ private Q_SLOTS:
         m_account.dns = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedPort());
         auto timeline = std::make_shared<EpgTimeline>();
         QCOMPARE(fetch(timeline, {QStringLiteral("f")}), std::shared_ptr<EpgTimeline>());
-        QVERIFY(noEpgChannelIds().isEmpty());
+        QVERIFY(m_store->store().noEpgChannelIds()->isEmpty());
     }
 
     void noUsableIdsAsksNothing()

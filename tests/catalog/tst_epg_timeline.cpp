@@ -349,13 +349,14 @@ private Q_SLOTS:
         QVERIFY(isNonEmptyText(QStringLiteral("a")));
         // A programme starting exactly at midnight does not count as one of the day.
         QVERIFY(hasNoProgrammeForDay(source, QStringLiteral("a"), midnight));
-        QVERIFY(needsEpgDownload(source, QStringLiteral("a"), midnight));
-        QVERIFY(!needsEpgDownload(source, QString(), midnight));
+        QSet<QString> noEpg;
+        QVERIFY(needsEpgDownload(source, QStringLiteral("a"), midnight, noEpg));
+        QVERIFY(!needsEpgDownload(source, QString(), midnight, noEpg));
 
         // Appended after the first look-up: the index follows.
         source.programmes.push_back(parseProgramme("a|00:30-01:00 Later", day));
         QVERIFY(!hasNoProgrammeForDay(source, QStringLiteral("a"), midnight));
-        QVERIFY(!needsEpgDownload(source, QStringLiteral("a"), midnight));
+        QVERIFY(!needsEpgDownload(source, QStringLiteral("a"), midnight, noEpg));
         // Cleared and filled again with as many entries: indexed again.
         clearTimeline(source);
         QCOMPARE(source.count, 0);
@@ -365,10 +366,10 @@ private Q_SLOTS:
         QCOMPARE(channelProgrammePositions(source, QStringLiteral("b")).size(), size_t(2));
 
         // An id listed as without EPG is never asked for again, not even for a later day.
-        noEpgChannelIds().insert(QStringLiteral("c"));
-        QVERIFY(!needsEpgDownload(source, QStringLiteral("c"), midnight));
-        QVERIFY(!needsEpgDownload(source, QStringLiteral("c"), midnight.addDays(1)));
-        QVERIFY(needsEpgDownload(source, QStringLiteral("d"), midnight.addDays(1)));
+        noEpg.insert(QStringLiteral("c"));
+        QVERIFY(!needsEpgDownload(source, QStringLiteral("c"), midnight, noEpg));
+        QVERIFY(!needsEpgDownload(source, QStringLiteral("c"), midnight.addDays(1), noEpg));
+        QVERIFY(needsEpgDownload(source, QStringLiteral("d"), midnight.addDays(1), noEpg));
     }
 
     void initialisesTimelines()

@@ -86,7 +86,6 @@ private Q_SLOTS:
         m_account.status = AccountStatus::OK;
         m_arrivals.clear();
         m_delayMs = 0;
-        noEpgChannelIds().clear();
         answerEveryId();
         m_elapsed.start();
     }

@@ -77,6 +77,7 @@ public:
         return m_real.queryEpgProgrammes(std::move(ids), std::move(from), std::move(to));
     }
     QCoro::Task<void> purgeOldEpg() override { return m_real.purgeOldEpg(); }
+    std::shared_ptr<QSet<QString>> noEpgChannelIds() override { return m_real.noEpgChannelIds(); }
 
     QCoro::Task<void> setCacheSize(int kib) override { return m_real.setCacheSize(kib); }
 

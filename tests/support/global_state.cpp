@@ -1,6 +1,5 @@
 #include "support/global_state.h"
 
-#include "catalog/epg_timeline.h"
 #include "catalog/settings.h"
 #include "core/app_hooks.h"
 
@@ -30,7 +29,6 @@ void resetGlobalState()
     showLoadingHook() = nullptr;
     showMessageHook() = nullptr;
     globalSettings() = Settings{};
-    noEpgChannelIds().clear();
     for (const std::function<void()> &reset : areaResets())
         reset();
 }
