@@ -12,6 +12,7 @@
 #include "support/player_bench_setup.h"
 
 #include "livetv/channel_preview_panel_state.h"
+#include "support/fake_catalog_store.h"
 #include "player/video_surface.h"
 
 #include <QElapsedTimer>
@@ -51,7 +52,8 @@ ChannelPreviewPanelState::Inputs channelInputs(const QString &address, int numbe
 QList<double> switchInPreview(const LoopbackClips &clips, LoopbackClips::Form form)
 {
     QList<double> times;
-    ChannelPreviewPanelState panel;
+    testsupport::UnopenedStore store;   // the preview reads nothing of the catalogue here
+    ChannelPreviewPanelState panel(store);
     QQuickView window;
     window.engine()->addImportPath(QStringLiteral("qrc:/"));
     window.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(&panel)}});

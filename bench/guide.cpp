@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "livetv/guide_grid_state.h"
 #include "support/bench_figures.h"
+#include "support/fake_catalog_store.h"
 #include "support/guide_sample.h"
 #include "support/screenshot.h"
 #include "views/key_receiver.h"
@@ -65,17 +66,24 @@ int main(int argc, char *argv[])
         programmes += day.value(c->epg_channel_id).size();
     }
 
-    GuideGridServices services;
-    services.fetchEpg = [&day](std::shared_ptr<EpgTimeline> timeline, Account, QStringList ids,
-                               QDateTime) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-        for (const QString &id : ids) {
-            const EpgProgrammeList &list = day[id];
-            timeline->programmes.insert(timeline->programmes.end(), list.begin(), list.end());
+    // The store answers them; it is asked nothing else.
+    struct HeldDays : testsupport::FakeCatalogStore {
+        HeldDays(CatalogStore &real, const QHash<QString, EpgProgrammeList> &day) : FakeCatalogStore(real), day(day) {}
+        QCoro::Task<EpgProgrammeList> queryEpgProgrammes(QStringList ids, QDateTime, std::optional<QDateTime>) override
+        {
+            EpgProgrammeList found;
+            for (const QString &id : ids) {
+                const auto list = day.constFind(id);
+                if (list != day.cend())
+                    found.insert(found.end(), list->begin(), list->end());
+            }
+            co_return found;
         }
-        timeline->count = int(timeline->programmes.size());
-        co_return timeline;
+        const QHash<QString, EpgProgrammeList> &day;
     };
-    GuideGridState grid(services);
+    testsupport::UnopenedStore unopened;
+    HeldDays store(unopened, day);
+    GuideGridState grid(store, {});
     const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("L1")));
 
     // 15 rows of 73 units, the header and the scrollbar strip.

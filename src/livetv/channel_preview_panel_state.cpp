@@ -65,11 +65,11 @@ void PreviewProgrammeModel::setSelected(int selected)
             Q_EMIT dataChanged(index(row), index(row), {SelectedRole});
 }
 
-ChannelPreviewPanelState::ChannelPreviewPanelState(LiveOverlayServices overlayServices, QObject *parent)
+ChannelPreviewPanelState::ChannelPreviewPanelState(CatalogStore &store, QObject *parent)
     : QObject(parent),
       m_host(new PlayerHost(this)),
       m_setWindowFullScreen([](bool full) { setFullScreen(full); }),
-      m_overlay(std::move(overlayServices))
+      m_overlay(store)
 {
     connect(m_host, &PlayerHost::stateReported, this, &ChannelPreviewPanelState::handlePreviewReport);
     connect(&m_overlay, &LiveChannelOverlayState::fullScreenRequested, this,

@@ -83,7 +83,8 @@ public:
     // The window operation; tests replace it.
     using WindowFullScreen = std::function<void(bool full)>;
 
-    explicit ChannelPreviewPanelState(LiveOverlayServices overlayServices = {}, QObject *parent = nullptr);
+    // The overlay's favourite entry reads and writes the store.
+    explicit ChannelPreviewPanelState(CatalogStore &store, QObject *parent = nullptr);
     ~ChannelPreviewPanelState() override;
 
     void update(Inputs inputs);

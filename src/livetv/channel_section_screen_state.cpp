@@ -9,18 +9,9 @@
 
 namespace tarnovelle {
 
-ChannelSectionScreenState::ChannelSectionScreenState(const ScreenContext &context, QString route,
-                                                     ChannelMenuServices services, QObject *parent)
-    : SectionScreenState(context, std::move(route), parent), m_menuServices(std::move(services))
+ChannelSectionScreenState::ChannelSectionScreenState(const ScreenContext &context, QString route, QObject *parent)
+    : SectionScreenState(context, std::move(route), parent)
 {
-    if (!m_menuServices.setItemFavourite)
-        m_menuServices.setItemFavourite = [store = context.store](ContentPreferences &preferences,
-                                                                  CategoryPtr favourites, bool flag,
-                                                                  CatalogItemPtr item) {
-            return setItemFavourite(*store, preferences, std::move(favourites), flag, std::move(item));
-        };
-    if (!m_menuServices.setCategoryHidden)
-        m_menuServices.setCategoryHidden = &setCategoryHidden;
 }
 
 void ChannelSectionScreenState::openChannelMenu(const ChannelPtr &channel, QList<MenuAction> entries)
@@ -52,7 +43,7 @@ QCoro::Task<void> ChannelSectionScreenState::toggleFavourite(ChannelPtr channel)
     QPointer<ChannelSectionScreenState> self(this);
     try {
         QCoro::Task<void> marking =
-            m_menuServices.setItemFavourite(*m_preferences, favouritesCategory(), !channel->favorite, channel);
+            setItemFavourite(store(), *m_preferences, favouritesCategory(), !channel->favorite, channel);
         co_await std::move(marking);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "changing the favourite failed:" << e.what();
@@ -73,7 +64,7 @@ QCoro::Task<void> ChannelSectionScreenState::hideCategory()
     // A category that is not listed (one handed in by the search) has no place to refill.
     const std::optional<std::size_t> position = categoryPosition(m_categories, category);
     try {
-        QCoro::Task<void> hiding = m_menuServices.setCategoryHidden(*m_preferences, category, !category->hidden);
+        QCoro::Task<void> hiding = setCategoryHidden(*m_preferences, category, !category->hidden);
         co_await std::move(hiding);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "hiding the category failed:" << e.what();

@@ -11,16 +11,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace tarnovelle {
-
-// The store operations behind the channel menu; they default to the store's own.
-struct ChannelMenuServices {
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr favourites, bool flag, CatalogItemPtr item)>
-        setItemFavourite;
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr category, bool hidden)> setCategoryHidden;
-};
 
 // The section screens of channels (live TV and the guide): a category's channels, with the
 // channel menu and what its entries do — a channel into or out of the favourites, the shown
@@ -30,8 +21,7 @@ class ChannelSectionScreenState : public tarnovelle::SectionScreenState {
     QML_ANONYMOUS
 
 public:
-    ChannelSectionScreenState(const ScreenContext &context, QString route,
-                              ChannelMenuServices services, QObject *parent = nullptr);
+    ChannelSectionScreenState(const ScreenContext &context, QString route, QObject *parent = nullptr);
 
     // Loads the category's channels of the playlist (the selected category when none is given).
     virtual QCoro::Task<void> selectCategory(CategoryPtr category, PlaylistPtr playlist) = 0;
@@ -47,9 +37,6 @@ protected:
     void openChannelMenu(const ChannelPtr &channel, QList<MenuAction> entries = {});
     // The selected category changed because the one shown was hidden.
     virtual void categoryHidden() = 0;
-
-private:
-    ChannelMenuServices m_menuServices;
 };
 
 } // namespace tarnovelle

@@ -77,15 +77,10 @@ QHash<int, QByteArray> GuideChannelListModel::roleNames() const
     return {{Qt::DisplayRole, "name"}};
 }
 
-GuideGridState::GuideGridState(GuideGridServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)),
+GuideGridState::GuideGridState(CatalogStore &store, GuideGridServices services, QObject *parent)
+    : QObject(parent), m_store(store), m_services(std::move(services)),
       m_guideTimeline(std::make_shared<EpgTimeline>())
 {
-    if (!m_services.fetchEpg) {
-        m_services.fetchEpg = [store = m_services.store](std::shared_ptr<EpgTimeline> timeline, Account account,
-                                                         QStringList ids, QDateTime day) {
-            return fetchEpg(*store, std::move(timeline), std::move(account), std::move(ids), day); };
-    }
     const QDateTime dayStart = guideDayStart(localDate(Clock::instance().now()));
     m_dayStart = dayStart;
     m_anchorTime = dayStart;
@@ -444,7 +439,7 @@ void GuideGridState::downloadGuideEpgBatches()
     const std::shared_ptr<EpgTimeline> timeline = m_guideTimeline;
     const Account account = m_playlist->account;
     auto fetch = [this, timeline, account](QStringList ids) {
-        return m_services.fetchEpg(timeline, account, std::move(ids), m_dayStart);
+        return fetchEpg(m_store, timeline, account, std::move(ids), m_dayStart);
     };
     std::vector<QStringList> batches = planEpgBatches(distinctEpgIds(channels()), firstBatchSize, batchSize);
     QPointer<GuideGridState> self(this);

@@ -29,13 +29,8 @@ class CatalogStore;
 
 class GuideChannelRowState;
 
-// What the grid reaches outside itself; tests replace these.
+// What the grid reaches outside itself and the store.
 struct GuideGridServices {
-    // The store the defaults read.
-    CatalogStore *store = nullptr;
-    std::function<QCoro::Task<std::shared_ptr<EpgTimeline>>(std::shared_ptr<EpgTimeline> timeline, Account account,
-                                                             QStringList ids, QDateTime day)>
-        fetchEpg;
     // Opens a route over the guide (the live TV screen with a channel or a programme).
     std::function<void(const QString &route, const QVariantMap &arguments)> push;
 };
@@ -83,7 +78,8 @@ class GuideGridState : public QObject, public KeyReceiver {
     Q_PROPERTY(bool dayButtonLit READ dayButtonLit NOTIFY focusPlaceChanged)
 
 public:
-    explicit GuideGridState(GuideGridServices services, QObject *parent = nullptr);
+    // The programmes come from the store and, for the channels it lacks, from the panel.
+    GuideGridState(CatalogStore &store, GuideGridServices services, QObject *parent = nullptr);
     ~GuideGridState() override;
 
     // A new set of inputs from the screen: its channels, playlist and the channel chosen last
@@ -191,6 +187,7 @@ private:
     void recordHorizontalOffset();
     void refreshDetails();
 
+    CatalogStore &m_store;
     GuideGridServices m_services;
     GuideChannelListModel m_channelModel;
     PlaylistPtr m_playlist;

@@ -13,22 +13,6 @@ namespace tarnovelle {
 
 namespace {
 
-LiveOverlayServices withDefaults(LiveOverlayServices services)
-{
-    CatalogStore *store = services.store;
-    if (!services.loadCategoriesOfType)
-        services.loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
-            return loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
-        };
-    if (!services.setItemFavourite) {
-        services.setItemFavourite = [store](ContentPreferences &preferences, CategoryPtr favourites, bool flag,
-                                            CatalogItemPtr item) {
-            return setItemFavourite(*store, preferences, std::move(favourites), flag, std::move(item));
-        };
-    }
-    return services;
-}
-
 bool sameDay(const EpgProgrammeList &a, const EpgProgrammeList &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const EpgProgramme &x, const EpgProgramme &y) {
@@ -46,8 +30,8 @@ int indexOf(const EpgProgrammeList &programmes, const EpgProgramme &programme)
 
 } // namespace
 
-LiveChannelOverlayState::LiveChannelOverlayState(LiveOverlayServices services, QObject *parent)
-    : QObject(parent), m_services(withDefaults(std::move(services)))
+LiveChannelOverlayState::LiveChannelOverlayState(CatalogStore &store, QObject *parent)
+    : QObject(parent), m_store(store)
 {
     for (QTimer *timer : {&m_hideTimer, &m_channelTimer}) {
         timer->setSingleShot(true);
@@ -441,7 +425,7 @@ QCoro::Task<void> LiveChannelOverlayState::toggleLiveFavourite(ChannelPtr channe
     // The Favorites category from the playlist's whole list: the shown list lacks it once hidden.
     CategoryList categories;
     try {
-        QCoro::Task<CategoryList> loading = m_services.loadCategoriesOfType(playlist, false, QStringLiteral("channels"));
+        QCoro::Task<CategoryList> loading = loadCategoriesOfType(m_store, playlist, false, QStringLiteral("channels"));
         categories = co_await std::move(loading);
     } catch (const std::exception &error) {
         qCWarning(lcLiveTv) << "live overlay: channel categories not loaded:" << error.what();
@@ -462,8 +446,8 @@ QCoro::Task<void> LiveChannelOverlayState::toggleLiveFavourite(ChannelPtr channe
     }
     const bool flag = !channel->favorite;
     try {
-        QCoro::Task<void> setting = m_services.setItemFavourite(playlist->preferences.forType(ContentType::channels),
-                                                                favourites, flag, channel);
+        QCoro::Task<void> setting = setItemFavourite(m_store, playlist->preferences.forType(ContentType::channels),
+                                                     favourites, flag, channel);
         co_await std::move(setting);
     } catch (const std::exception &error) {
         qCWarning(lcLiveTv) << "live overlay: favourite not stored:" << error.what();

@@ -25,17 +25,6 @@ namespace tarnovelle {
 
 class CatalogStore;
 
-// The catalogue operations the overlay's favourite entry runs; they default to the catalogue's own.
-struct LiveOverlayServices {
-    // The store the defaults read.
-    CatalogStore *store = nullptr;
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr playlist, bool visibleOnly, QString tableWord)>
-        loadCategoriesOfType;
-    std::function<QCoro::Task<void>(ContentPreferences &preferences, CategoryPtr favourites, bool flag,
-                                    CatalogItemPtr item)>
-        setItemFavourite;
-};
-
 // The layer over the live TV preview's player. In the preview it shows a strip of player
 // buttons while the pointer is over the video; in full screen it shows the channel banner, opens
 // the programme details for a programme that can be replayed, and takes the full-screen keys:
@@ -84,7 +73,8 @@ public:
         QPointer<PlayerHost> player;
     };
 
-    explicit LiveChannelOverlayState(LiveOverlayServices services = {}, QObject *parent = nullptr);
+    // The favourite entry reads and writes the store.
+    explicit LiveChannelOverlayState(CatalogStore &store, QObject *parent = nullptr);
     ~LiveChannelOverlayState() override;
 
     void update(Inputs inputs);
@@ -172,7 +162,7 @@ private:
     void select();
     void back();
 
-    LiveOverlayServices m_services;
+    CatalogStore &m_store;
     Inputs m_inputs;
     bool m_controlsShown = false;
     bool m_controlsForKeys = false;

@@ -9,26 +9,12 @@
 
 namespace tarnovelle {
 
-void LiveSearchServices::fillDefaults()
-{
-    if (!queryPlaylistChannels)
-        queryPlaylistChannels = [store = store](PlaylistPtr playlist, PlaylistQuery query) {
-            return tarnovelle::queryPlaylistChannels(*store, std::move(playlist), std::move(query));
-        };
-    if (!loadCategoriesOfType)
-        loadCategoriesOfType = [store = store](PlaylistPtr playlist, bool visibleOnly, QString word) {
-            return tarnovelle::loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
-        };
-}
-
-LiveSearchPanelState::LiveSearchPanelState(const LoadedPlaylists *playlists, LiveSearchServices services,
-                                           QObject *parent)
+LiveSearchPanelState::LiveSearchPanelState(CatalogStore &store, const LoadedPlaylists *playlists, QObject *parent)
     : QObject(parent),
       m_playlists(playlists),
-      m_services(std::move(services)),
+      m_store(store),
       m_search(debounceMs, [this](const QString &text) { runLiveSearch(text); })
 {
-    m_services.fillDefaults();
 }
 
 LiveSearchPanelState::~LiveSearchPanelState() = default;
@@ -80,7 +66,7 @@ QCoro::Task<void> LiveSearchPanelState::runLiveSearch(std::optional<QString> tex
             query.search = lowered;
             ChannelRows channels;
             try {
-                auto querying = m_services.queryPlaylistChannels(playlist, std::move(query));
+                auto querying = queryPlaylistChannels(m_store, playlist, std::move(query));
                 channels = co_await std::move(querying);
             } catch (const std::exception &e) {
                 // The list on screen stays as it is.
@@ -218,7 +204,7 @@ QCoro::Task<void> LiveSearchPanelState::openSearchResult(ChannelPtr channel)
     }
     CategoryList categories;
     try {
-        auto loading = m_services.loadCategoriesOfType(playlist, false, QStringLiteral("channels"));
+        auto loading = loadCategoriesOfType(m_store, playlist, false, QStringLiteral("channels"));
         categories = co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "live search: the result's categories could not be read:" << e.what();

@@ -20,16 +20,6 @@
 
 namespace tarnovelle {
 
-// The catalogue operations of the live search; each defaults to the store's own.
-struct LiveSearchServices {
-    // The store the defaults read.
-    CatalogStore *store = nullptr;
-    std::function<QCoro::Task<ChannelRows>(PlaylistPtr, PlaylistQuery)> queryPlaylistChannels;
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;
-
-    void fillDefaults();
-};
-
 // The search over the channels of every loaded playlist, laid over the live TV screen and the
 // guide: a field and the hits of all playlists merged by name. The owner shows and hides it
 // and hands it the keys while it is shown: up, down and select move and choose, left and right
@@ -53,8 +43,8 @@ public:
     static constexpr int refocusScrollMs = 100;
     static constexpr int scrollMs = 350;
 
-    explicit LiveSearchPanelState(const LoadedPlaylists *playlists, LiveSearchServices services = {},
-                                  QObject *parent = nullptr);
+    // Searches the channels of the playlists in the store.
+    LiveSearchPanelState(CatalogStore &store, const LoadedPlaylists *playlists, QObject *parent = nullptr);
     ~LiveSearchPanelState() override;
 
     // The owner showed or hid the search: either way the list starts empty.
@@ -108,7 +98,7 @@ private:
     void scrollToHighlightedResult(int index, int step);
 
     const LoadedPlaylists *m_playlists;
-    LiveSearchServices m_services;
+    CatalogStore &m_store;
     bool m_visible = false;
     int m_highlighted = -1;
     std::vector<ChannelPtr> m_results;

@@ -26,39 +26,12 @@ const QString liveRoute = QStringLiteral("/channel");
 
 } // namespace
 
-LiveTvServices withDefaultLiveTvServices(CatalogStore *store, LiveTvServices services)
-{
-    if (!services.loadCategoriesOfType)
-        services.loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
-            return loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
-        };
-    if (!services.queryPlaylistChannels)
-        services.queryPlaylistChannels = [store](PlaylistPtr playlist, PlaylistQuery query) {
-            return queryPlaylistChannels(*store, std::move(playlist), std::move(query));
-        };
-    if (!services.fetchEpg) {
-        services.fetchEpg = [store](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids) {
-            return fetchEpg(*store, std::move(timeline), std::move(account), std::move(ids));
-        };
-    }
-    if (!services.setWakeLock)
-        services.setWakeLock = [](bool on) { screenWakeLock().setEnabled(on); };
-    return services;
-}
-
-LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, LiveTvServices services, QObject *parent)
-    : ChannelSectionScreenState(context, liveRoute,
-                                {.setItemFavourite = services.setItemFavourite,
-                                 .setCategoryHidden = services.setCategoryHidden},
-                                parent),
-      m_services(withDefaultLiveTvServices(context.store, std::move(services))),
+LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, QObject *parent)
+    : ChannelSectionScreenState(context, liveRoute, parent),
       m_settings(globalSettings()),
-      m_search(&playlists(),
-               {.store = context.store,
-                .queryPlaylistChannels = m_services.queryPlaylistChannels,
-                .loadCategoriesOfType = m_services.loadCategoriesOfType})
+      m_search(store(), &playlists())
 {
-    m_services.setWakeLock(false);
+    screenWakeLock().setEnabled(false);
     m_epgTimer.setSingleShot(true);
     m_epgTimer.setTimerType(Qt::PreciseTimer);
     m_epgTimer.setInterval(epgStartDelayMs);
@@ -130,7 +103,7 @@ QCoro::Task<void> LiveTvScreenState::loadPlaylist(CategoryPtr category, std::opt
     };
     auto load = [this](PlaylistPtr playlist) -> QCoro::Task<CategoryList> {
         try {
-            CategoryList list = co_await m_services.loadCategoriesOfType(playlist, false, QStringLiteral("channels"));
+            CategoryList list = co_await loadCategoriesOfType(store(), playlist, false, QStringLiteral("channels"));
             co_return list;
         } catch (const std::exception &e) {
             qCWarning(lcLiveTv) << "channel categories not loaded:" << e.what();
@@ -279,7 +252,7 @@ QCoro::Task<std::optional<quint64>> LiveTvScreenState::loadCategoryChannels(Cate
         query.categoryId = m_selectedCategory->category_id;
         if (m_preferences)
             query.sort = m_preferences->ss;
-        channels = co_await m_services.queryPlaylistChannels(playlist, query);
+        channels = co_await queryPlaylistChannels(store(), playlist, query);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "channels not loaded:" << e.what();
     }
@@ -325,7 +298,7 @@ EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
             co_return std::shared_ptr<EpgTimeline>();
         // The category timeline as it is when the batch is sent.
         QCoro::Task<std::shared_ptr<EpgTimeline>> request =
-            self->m_services.fetchEpg(self->m_categoryTimeline, self->m_playlist->account, ids);
+            fetchEpg(self->store(), self->m_categoryTimeline, self->m_playlist->account, ids);
         std::shared_ptr<EpgTimeline> result = co_await std::move(request);
         co_return result;
     };

@@ -28,23 +28,6 @@
 
 namespace tarnovelle {
 
-// The catalogue operations the live TV screen runs; they default to the catalogue's own.
-struct LiveTvServices {
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr playlist, bool visibleOnly, QString tableWord)>
-        loadCategoriesOfType;
-    std::function<QCoro::Task<ChannelRows>(PlaylistPtr playlist, PlaylistQuery query)> queryPlaylistChannels;
-    std::function<QCoro::Task<std::shared_ptr<EpgTimeline>>(std::shared_ptr<EpgTimeline> timeline, Account account,
-                                                            QStringList ids)>
-        fetchEpg;
-    // Screen wake lock on or off.
-    std::function<void(bool)> setWakeLock;
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr favourites, bool flag, CatalogItemPtr item)>
-        setItemFavourite;
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr category, bool hidden)> setCategoryHidden;
-};
-// Fills the empty operations with the catalogue's own.
-LiveTvServices withDefaultLiveTvServices(LiveTvServices services);
-
 // "/channel": the live channels of one category of one playlist, the channel playing in the
 // preview and its programmes of today, and the overlays over them. This object holds what the
 // screen decides: which playlist and category it opens, the channels and their EPG (downloaded
@@ -76,7 +59,7 @@ public:
 
     // The page gives the route arguments; the navigator leaves for "/settings" when nothing can
     // be shown. Creating the screen switches the wake lock off.
-    LiveTvScreenState(const ScreenContext &context, LiveTvServices services = {}, QObject *parent = nullptr);
+    explicit LiveTvScreenState(const ScreenContext &context, QObject *parent = nullptr);
     ~LiveTvScreenState() override;
 
     // The view calls this after its first frame: opens what the route arguments ask for.
@@ -188,7 +171,6 @@ private:
     ChannelPtr listedChannel(const ChannelPtr &channel) const;
     void leaveForSettings();
 
-    LiveTvServices m_services;
     Settings &m_settings;
 
     bool m_loaded = false;
@@ -215,8 +197,7 @@ private:
     quint64 m_categoryGeneration = 0;
     ChannelListPanelState m_channelList;
     ProgrammeDetailsState m_details;
-    ChannelPreviewPanelState m_preview{
-        LiveOverlayServices{.store = context().store, .loadCategoriesOfType = {}, .setItemFavourite = {}}};
+    ChannelPreviewPanelState m_preview{store()};
     LiveSearchPanelState m_search;
     void updatePreview();
     // The key table (live_tv_keys.cpp).

@@ -28,46 +28,17 @@ bool hasShownNonEmpty(const CategoryList &categories)
 
 } // namespace
 
-void TvGuideServices::fillDefaults(CatalogStore *store)
-{
-    if (!loadCategoriesOfType)
-        loadCategoriesOfType = [store](PlaylistPtr playlist, bool visibleOnly, QString word) {
-            return tarnovelle::loadCategoriesOfType(*store, std::move(playlist), visibleOnly, std::move(word));
-        };
-    if (!queryPlaylistChannels)
-        queryPlaylistChannels = [store](PlaylistPtr playlist, PlaylistQuery query) {
-            return tarnovelle::queryPlaylistChannels(*store, std::move(playlist), std::move(query));
-        };
-    if (!grid.store)
-        grid.store = store;
-    if (!rememberLastOpened)
-        rememberLastOpened = [](Settings &settings, qint64 categoryId, QString listId, QString route) {
-            tarnovelle::rememberLastOpened(settings, categoryId, listId, route);
-        };
-}
-
-TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, TvGuideServices services, QObject *parent)
-    : ChannelSectionScreenState(context, guideRoute,
-                                {.setItemFavourite = services.setItemFavourite,
-                                 .setCategoryHidden = services.setCategoryHidden},
-                                parent),
-      m_services(std::move(services)),
+TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, QObject *parent)
+    : ChannelSectionScreenState(context, guideRoute, parent),
       m_settings(globalSettings())
 {
-    m_services.fillDefaults(context.store);
-    GuideGridServices gridServices = m_services.grid;
     QPointer<Navigator> navigator(context.navigator);
-    if (!gridServices.push)
-        gridServices.push = [navigator](const QString &route, const QVariantMap &arguments) {
-            if (navigator)
-                navigator->push(route, arguments);
-        };
-    m_grid = new GuideGridState(std::move(gridServices), this);
-    m_search = new LiveSearchPanelState(&playlists(),
-                                        {.store = context.store,
-                                         .queryPlaylistChannels = m_services.queryPlaylistChannels,
-                                         .loadCategoriesOfType = m_services.loadCategoriesOfType},
-                                        this);
+    GuideGridServices gridServices{.push = [navigator](const QString &route, const QVariantMap &arguments) {
+        if (navigator)
+            navigator->push(route, arguments);
+    }};
+    m_grid = new GuideGridState(store(), std::move(gridServices), this);
+    m_search = new LiveSearchPanelState(store(), &playlists(), this);
     connect(m_search, &LiveSearchPanelState::resultChosen, this,
             [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
                 openSearchResult(std::move(channel), std::move(playlist), std::move(category));
@@ -141,7 +112,7 @@ QCoro::Task<bool> TvGuideScreenState::restoreLastOpened()
 QCoro::Task<CategoryList> TvGuideScreenState::loadAllCategories(PlaylistPtr playlist)
 {
     try {
-        auto loading = m_services.loadCategoriesOfType(std::move(playlist), false, channelsWord);
+        auto loading = loadCategoriesOfType(store(), std::move(playlist), false, channelsWord);
         co_return co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "loading the channel categories failed:" << e.what();
@@ -247,7 +218,7 @@ QCoro::Task<void> TvGuideScreenState::selectCategory(CategoryPtr category, Playl
     query.sort = m_preferences ? m_preferences->ss : QStringLiteral("Default");
     ChannelRows channels;
     try {
-        auto querying = m_services.queryPlaylistChannels(playlist, query);
+        auto querying = queryPlaylistChannels(store(), playlist, query);
         channels = co_await std::move(querying);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "loading the channels failed:" << e.what();
@@ -260,7 +231,7 @@ QCoro::Task<void> TvGuideScreenState::selectCategory(CategoryPtr category, Playl
     updateGrid();
     Q_EMIT contentChanged();
     if (selected->category_id != kAllCategoryId)
-        m_services.rememberLastOpened(m_settings, selected->category_id, playlist->account.list_id, guideRoute);
+        rememberLastOpened(m_settings, selected->category_id, playlist->account.list_id, guideRoute);
 }
 
 void TvGuideScreenState::reveal()

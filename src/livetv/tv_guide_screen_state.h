@@ -21,19 +21,6 @@
 
 namespace tarnovelle {
 
-// The catalogue operations of the guide screen; each defaults to the store's own.
-struct TvGuideServices {
-    std::function<QCoro::Task<CategoryList>(PlaylistPtr, bool visibleOnly, QString tableWord)> loadCategoriesOfType;
-    std::function<QCoro::Task<ChannelRows>(PlaylistPtr, PlaylistQuery)> queryPlaylistChannels;
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr favourites, bool, CatalogItemPtr)>
-        setItemFavourite;
-    std::function<QCoro::Task<void>(ContentPreferences &, CategoryPtr, bool)> setCategoryHidden;
-    std::function<void(Settings &, qint64 categoryId, QString listId, QString route)> rememberLastOpened;
-    GuideGridServices grid;
-
-    void fillDefaults(CatalogStore *store);
-};
-
 // What to open: a playlist by list id, and a category or a category id of it; all optional.
 struct GuideOpenRequest {
     std::optional<QString> listId = std::nullopt;
@@ -58,7 +45,7 @@ class TvGuideScreenState : public tarnovelle::ChannelSectionScreenState {
 public:
     static constexpr int revealDelayMs = 100;
 
-    explicit TvGuideScreenState(const ScreenContext &context, TvGuideServices services = {}, QObject *parent = nullptr);
+    explicit TvGuideScreenState(const ScreenContext &context, QObject *parent = nullptr);
     ~TvGuideScreenState() override;
 
     // What opens first: the last-opened category, else the first playlist with channels;
@@ -112,7 +99,6 @@ private:
     QCoro::Task<CategoryList> loadAllCategories(PlaylistPtr playlist);
     int newRequest() { return ++m_generation; }
 
-    TvGuideServices m_services;
     Settings &m_settings;
     GuideGridState *m_grid = nullptr;
     LiveSearchPanelState *m_search = nullptr;

@@ -4,11 +4,16 @@
 #include "catalog/loaded_playlists.h"
 #include "livetv/live_tv_screen_state.h"
 #include "support/await_task.h"
+#include "support/fake_catalog_store.h"
+#include "support/fixture_server.h"
 #include "support/screenshot.h"
+#include "support/temp_store.h"
 #include "views/network_images.h"
 
 #include <QQmlContext>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,11 +21,13 @@ namespace livetvtest {
 
 using namespace tarnovelle;
 
-// A playlist of an account the panel reports as active.
+// A playlist of an account the panel reports as active; its panel address is a loopback port
+// that refuses connections, so a programme the store lacks is asked for and never comes.
 inline PlaylistPtr activePlaylist(const QString &listId)
 {
     Account account = initAccount(listId);
     account.status = AccountStatus::OK;
+    account.dns = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedPort());
     return initPlaylist(account);
 }
 
@@ -33,43 +40,74 @@ inline CategoryPtr channelCategory(qint64 id, const QString &name, qint64 counte
     return category;
 }
 
-// Live TV services answered from memory: the categories, the asked playlist's channels (those
-// whose lowered name holds the search, when there is one), the programmes added to every
-// timeline asked for (without programmes: no timeline), and no wake lock.
-inline LiveTvServices memoryLiveTvServices(CategoryList categories, std::vector<ChannelPtr> channels,
-                                           std::optional<EpgProgrammeList> programmes = std::nullopt)
-{
-    LiveTvServices services;
-    services.setWakeLock = [](bool) {};
-    services.loadCategoriesOfType = [categories](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
-        co_return categories;
-    };
-    services.queryPlaylistChannels = [channels](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
+// A store whose channel categories and channels are the test's own lists, as drawn: the
+// categories (whatever their counters) for every playlist, the asked playlist's channels
+// (those whose lowered name holds the search, when there is one), each read counted. The rest,
+// the programmes included, is the real store's.
+class MemoryCatalogue : public testsupport::FakeCatalogStore {
+public:
+    MemoryCatalogue(CatalogStore &real, CategoryList categories, std::vector<ChannelPtr> channels)
+        : FakeCatalogStore(real), categories(std::move(categories)), channels(std::move(channels))
+    {
+    }
+
+    QCoro::Task<CategoryList> queryCategoryRows(QString, QString, ContentType) override
+    {
+        ++categoryQueries;
+        CategoryList copy = categories;   // QCoro moves from what it returns
+        co_return copy;
+    }
+    QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) override
+    {
+        ++channelQueries;
         ChannelRows rows;
         for (const ChannelPtr &c : channels)
-            if (c->list_id == p->account.list_id && (!query.search || c->name.toLower().contains(*query.search)))
+            if (c->list_id == query.listId && (!query.search || c->name.toLower().contains(*query.search)))
                 rows.push_back(c);
         co_return rows;
-    };
-    services.fetchEpg = [programmes](std::shared_ptr<EpgTimeline> timeline, Account,
-                                     QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-        if (!programmes)
-            co_return std::shared_ptr<EpgTimeline>();
-        for (const EpgProgramme &p : *programmes)
-            timeline->programmes.push_back(p);
-        co_return timeline;
-    };
-    return services;
-}
+    }
 
-// The live TV screen's state in a context with its own keys and these loaded playlists, started
-// and with its playlist loaded, ready to be drawn in a scene.
-struct LiveTvScreenUnderTest {
-    LiveTvScreenUnderTest(LiveTvServices services, std::vector<PlaylistPtr> loaded)
-        : state(context(std::move(loaded)), std::move(services))
+    CategoryList categories;
+    std::vector<ChannelPtr> channels;
+    int categoryQueries = 0;
+    int channelQueries = 0;
+};
+
+// The real store with its channel reads counted.
+struct CountedChannelReads : testsupport::FakeCatalogStore {
+    using FakeCatalogStore::FakeCatalogStore;
+    QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) override
     {
+        ++count;
+        return FakeCatalogStore::queryChannelRows(std::move(query));
+    }
+    int count = 0;
+};
+
+// The live TV screen's state in a context with its own keys and a store holding the
+// programmes given and these loaded playlists, started and with its playlist loaded, ready to
+// be drawn in a scene. Its store is a MemoryCatalogue of the categories and channels given, or
+// the one `make` puts in front of the real store.
+struct LiveTvScreenUnderTest {
+    using StoreMaker = std::function<std::unique_ptr<CatalogStore>(CatalogStore &real)>;
+
+    LiveTvScreenUnderTest(const StoreMaker &make, std::vector<PlaylistPtr> loaded,
+                          const EpgProgrammeList &programmes = {})
+        : store(make(temp.store())), state(context(std::move(loaded)))
+    {
+        if (!programmes.empty())
+            testsupport::awaitTask(temp.store().saveEpgProgrammes(programmes));
         state.start();
         testsupport::awaitTask(state.loadPlaylist());
+    }
+    LiveTvScreenUnderTest(CategoryList categories, std::vector<ChannelPtr> channels, std::vector<PlaylistPtr> loaded,
+                          const EpgProgrammeList &programmes = {})
+        : LiveTvScreenUnderTest(
+              [&](CatalogStore &real) {
+                  return std::make_unique<MemoryCatalogue>(real, std::move(categories), std::move(channels));
+              },
+              std::move(loaded), programmes)
+    {
     }
 
     ScreenContext context(std::vector<PlaylistPtr> loaded)
@@ -78,6 +116,7 @@ struct LiveTvScreenUnderTest {
         ScreenContext context;
         context.keys = &keys;
         context.playlists = &playlists;
+        context.store = store.get();
         return context;
     }
 
@@ -95,6 +134,8 @@ struct LiveTvScreenUnderTest {
         return scene.loadData(view) && scene.waitUntil([this] { return state.shown(); });
     }
 
+    testsupport::TempStore temp;
+    std::unique_ptr<CatalogStore> store;
     PageKeys keys;
     LoadedPlaylists playlists;
     LiveTvScreenState state;

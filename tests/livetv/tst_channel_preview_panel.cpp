@@ -5,6 +5,7 @@
 #include "player/media_player.h"
 #include "player/mpv_player.h"
 #include "support/await_task.h"
+#include "support/fake_catalog_store.h"
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
 
@@ -51,6 +52,7 @@ ChannelPtr channel()
 class ChannelPreviewPanelTest : public QObject {
     Q_OBJECT
 
+    testsupport::UnopenedStore m_store;   // the preview's tests read nothing of the catalogue
     PageKeys m_keys;
     std::unique_ptr<ChannelPreviewPanelState> m_panel;
     QList<bool> m_window;
@@ -84,7 +86,7 @@ private Q_SLOTS:
         m_window.clear();
         m_screenFullScreen.clear();
         m_chosen.clear();
-        m_panel = std::make_unique<ChannelPreviewPanelState>();
+        m_panel = std::make_unique<ChannelPreviewPanelState>(m_store);
         m_keys.setReceiver(m_panel.get());
         m_panel->setWindowFullScreenOperation([this](bool full) { m_window << full; });
         QObject::connect(m_panel.get(), &ChannelPreviewPanelState::fullScreenWanted,

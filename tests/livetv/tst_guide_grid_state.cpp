@@ -7,6 +7,7 @@
 #include "livetv/guide_grid_state.h"
 #include "shell/route_arguments.h"
 #include "support/await_task.h"
+#include "support/fake_catalog_store.h"
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
 #include "support/temp_store.h"
@@ -59,6 +60,31 @@ struct Request {
     QDateTime day;
 };
 
+// The store's programmes: those of `held` whatever the day, each read recorded (the ids and
+// the day asked). Every other operation is the real store's.
+struct ProgrammeStore : testsupport::FakeCatalogStore {
+    using FakeCatalogStore::FakeCatalogStore;
+    QCoro::Task<EpgProgrammeList> queryEpgProgrammes(QStringList ids, QDateTime from, std::optional<QDateTime>) override
+    {
+        requests.append({ids, from});
+        EpgProgrammeList found;
+        for (const EpgProgramme &p : held)
+            if (ids.contains(p.id))
+                found.push_back(p);
+        co_return found;
+    }
+    EpgProgrammeList held;
+    QList<Request> requests;
+};
+
+// A playlist whose panel refuses every connection: what the store lacks never comes.
+PlaylistPtr refusingPlaylist()
+{
+    Account account = initAccount(QStringLiteral("L1"));
+    account.dns = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedPort());
+    return initPlaylist(account);
+}
+
 } // namespace
 
 class GuideGridStateTest : public QObject {
@@ -69,35 +95,23 @@ private:
     std::unique_ptr<GuideGridState> m_grid;
     std::vector<std::unique_ptr<GuideChannelRowState>> m_rows;
     std::vector<std::unique_ptr<LinkedScrollController>> m_views;
-    QList<Request> m_requests;
+    std::unique_ptr<testsupport::TempStore> m_temp;
+    std::unique_ptr<ProgrammeStore> m_store;
+    const QList<Request> &requests() const { return m_store->requests; }
     QList<QPair<QString, QVariantMap>> m_pushed;
-    EpgProgrammeList m_panelProgrammes;   // what the fake panel holds, for every day
 
     GuideGridServices services()
     {
-        GuideGridServices s;
-        s.fetchEpg = [this](std::shared_ptr<EpgTimeline> timeline, Account, QStringList ids,
-                            QDateTime day) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            m_requests.append({ids, day});
-            const size_t before = timeline->programmes.size();
-            for (const EpgProgramme &p : m_panelProgrammes) {
-                if (ids.contains(p.id))
-                    timeline->programmes.push_back(p);
-            }
-            timeline->count = int(timeline->programmes.size());
-            co_return timeline->programmes.size() == before ? nullptr : timeline;
-        };
-        s.push = [this](const QString &route, const QVariantMap &args) { m_pushed.append({route, args}); };
-        return s;
+        return {.push = [this](const QString &route, const QVariantMap &args) { m_pushed.append({route, args}); }};
     }
 
     // A grid showing these channels, with a header view attached and one row state per channel.
     void open(std::vector<ChannelPtr> channels)
     {
-        m_grid = std::make_unique<GuideGridState>(services());
+        m_grid = std::make_unique<GuideGridState>(*m_store, services());
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
-        auto playlist = initPlaylist(initAccount(QStringLiteral("L1")));
+        auto playlist = refusingPlaylist();
         m_grid->update(channels, playlist, nullptr);
         for (int i = 0; i < int(channels.size()); ++i)
             m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), i));
@@ -106,7 +120,7 @@ private:
 
     GuideChannelRowState &row(int i) { return *m_rows[size_t(i)]; }
     // The grid is shown from the start; the first batch has been answered too.
-    bool firstBatchAnswered() const { return m_grid->epgReady() && !m_requests.isEmpty(); }
+    bool firstBatchAnswered() const { return m_grid->epgReady() && !requests().isEmpty(); }
     QString focusedTitle(int i)
     {
         const int p = row(i).focusedProgramme();
@@ -119,8 +133,8 @@ private Q_SLOTS:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_clock = std::make_unique<testsupport::FakeClock>(at(today, 20, 0), utc());
-        m_panelProgrammes.clear();
-        m_requests.clear();
+        m_temp = std::make_unique<testsupport::TempStore>();
+        m_store = std::make_unique<ProgrammeStore>(m_temp->store());
         m_pushed.clear();
     }
     void cleanup()
@@ -129,6 +143,8 @@ private Q_SLOTS:
         m_views.clear();
         m_grid.reset();
         m_keys.setReceiver(nullptr);
+        m_store.reset();
+        m_temp.reset();
         m_clock.reset();
     }
 
@@ -138,14 +154,14 @@ private Q_SLOTS:
         for (int i = 0; i < 25; ++i)
             channels.push_back(channel(i, QStringLiteral("e%1").arg(i)));
         channels.push_back(channel(99, QString()));   // no EPG id: never asked
-        m_panelProgrammes.push_back(programme(QStringLiteral("e0"), at(today, 19, 0), 120, QStringLiteral("Film")));
+        m_store->held.push_back(programme(QStringLiteral("e0"), at(today, 19, 0), 120, QStringLiteral("Film")));
         open(channels);
         QVERIFY(!m_grid->epgReady());
         QTRY_VERIFY(firstBatchAnswered());
-        QTRY_COMPARE(m_requests.size(), 2);
-        QCOMPARE(m_requests[0].ids.size(), 10);
-        QCOMPARE(m_requests[0].day, guideDayStart(today));
-        QCOMPARE(m_requests[1].ids.size(), 15);
+        QTRY_COMPARE(requests().size(), 2);
+        QCOMPARE(requests()[0].ids.size(), 10);
+        QCOMPARE(requests()[0].day, guideDayStart(today));
+        QCOMPARE(requests()[1].ids.size(), 15);
         // The row of e0 shows its programme between placeholders; others only placeholders.
         bool film = false;
         for (const EpgProgramme &p : row(0).rowProgrammes())
@@ -168,11 +184,7 @@ private Q_SLOTS:
         account.dns = panel.baseUrl();
         account.username = QStringLiteral("jo");
         account.password = QStringLiteral("pw");
-        GuideGridServices s = services();
-        s.fetchEpg = [&store](std::shared_ptr<EpgTimeline> timeline, Account account, QStringList ids, QDateTime day) {
-            return fetchEpg(store.store(), std::move(timeline), std::move(account), std::move(ids), day);
-        };
-        m_grid = std::make_unique<GuideGridState>(s);
+        m_grid = std::make_unique<GuideGridState>(store.store(), services());
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
         std::vector<ChannelPtr> channels{channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))};
@@ -193,9 +205,10 @@ private Q_SLOTS:
     void aCategoryWithoutEpgIdsStillShows()
     {
         open({channel(1, QString()), channel(2, QString())});
-        QTRY_VERIFY(firstBatchAnswered());
-        QCOMPARE(m_requests.size(), 1);
-        QVERIFY(m_requests[0].ids.isEmpty());
+        QTRY_VERIFY(m_grid->epgReady());
+        QCOMPARE(m_grid->channelCount(), 2);
+        QTRY_COMPARE(row(1).rowProgrammes().size(), size_t(24));
+        QVERIFY(requests().isEmpty());   // nothing to ask for
     }
 
     // Left and right across programmes of different lengths, down to the closest programme of
@@ -203,7 +216,7 @@ private Q_SLOTS:
     void focusMovesAcrossProgrammesAndRows()
     {
         const QString a = QStringLiteral("a"), b = QStringLiteral("b");
-        m_panelProgrammes = {programme(a, at(today, 19, 30), 45), programme(a, at(today, 20, 15), 15),
+        m_store->held = {programme(a, at(today, 19, 30), 45), programme(a, at(today, 20, 15), 15),
                              programme(a, at(today, 20, 30), 95), programme(b, at(today, 19, 50), 30),
                              programme(b, at(today, 20, 20), 40)};
         open({channel(1, a), channel(2, b), channel(3, QStringLiteral("c"))});
@@ -264,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(m_grid->dayStart(), guideDayStart(QDate(2026, 2, 28)));
         QCOMPARE(m_grid->anchorTime(), at(QDate(2026, 2, 28), 21, 15));
         QVERIFY(!m_grid->epgReady());
-        QTRY_VERIFY(m_grid->epgReady() && m_requests.last().day == guideDayStart(QDate(2026, 2, 28)));
+        QTRY_VERIFY(m_grid->epgReady() && !requests().isEmpty() && requests().last().day == guideDayStart(QDate(2026, 2, 28)));
     }
 
     void selectPlaysRunningAndArchivedProgrammes_data()
@@ -283,9 +296,9 @@ private Q_SLOTS:
         QFETCH(int, startHoursAgo);
         QFETCH(bool, opens);
         const QDateTime start = at(today, 20, 0).addSecs(-3600 * startHoursAgo).addSecs(startHoursAgo ? 0 : -600);
-        m_panelProgrammes = {programme(QStringLiteral("a"), start, 60, QStringLiteral("Show"))};
+        m_store->held = {programme(QStringLiteral("a"), start, 60, QStringLiteral("Show"))};
         open({channel(1, QStringLiteral("a"), archiveDays)});
-        m_grid->onProgrammeFocused(m_panelProgrammes[0]);
+        m_grid->onProgrammeFocused(m_store->held[0]);
         QVERIFY(press(KeySlot::Select));
         QCOMPARE(m_pushed.size(), opens ? 1 : 0);
         // What cannot play shows its details instead.
@@ -333,9 +346,9 @@ private Q_SLOTS:
     {
         QFETCH(int, startMinutesFromNow);
         const QDateTime start = at(today, 20, 0).addSecs(60 * startMinutesFromNow);
-        m_panelProgrammes = {programme(QStringLiteral("a"), start, 60, QStringLiteral("Show"))};
+        m_store->held = {programme(QStringLiteral("a"), start, 60, QStringLiteral("Show"))};
         open({channel(1, QStringLiteral("a"))});
-        m_grid->onProgrammeFocused(m_panelProgrammes[0]);
+        m_grid->onProgrammeFocused(m_store->held[0]);
         QVERIFY(press(KeySlot::LongSelect));
         QVERIFY(m_grid->detailsOpen());
         QCOMPARE(m_grid->details()->programme()->start, start);
@@ -348,7 +361,7 @@ private Q_SLOTS:
     // a second, leaving nothing focused).
     void theFirstRowKeepsItsFocus()
     {
-        m_panelProgrammes = {programme(QStringLiteral("a"), at(today, 19, 30), 60)};
+        m_store->held = {programme(QStringLiteral("a"), at(today, 19, 30), 60)};
         open({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))});
         QTRY_VERIFY(m_grid->epgReady());
         QTRY_VERIFY(row(0).focused());
@@ -400,14 +413,14 @@ private Q_SLOTS:
         std::vector<ChannelPtr> channels;
         for (int i = 0; i < 200; ++i)
             channels.push_back(channel(i, QStringLiteral("e%1").arg(i)));
-        m_panelProgrammes.push_back(programme(QStringLiteral("e0"), at(today, 19, 0), 60));
+        m_store->held.push_back(programme(QStringLiteral("e0"), at(today, 19, 0), 60));
         open(channels);
-        QTRY_COMPARE(m_requests.size(), 2);    // 10, then the first 90
+        QTRY_COMPARE(requests().size(), 2);    // 10, then the first 90
         m_grid->changeGuideDay(1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_requests.size() >= 5, 15000);
-        for (int i = 2; i < m_requests.size(); ++i)
-            QCOMPARE(m_requests[i].day, guideDayStart(today.addDays(1)));
-        QCOMPARE(m_requests[2].ids.size(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(requests().size() >= 5, 15000);
+        for (int i = 2; i < requests().size(); ++i)
+            QCOMPARE(requests()[i].day, guideDayStart(today.addDays(1)));
+        QCOMPARE(requests()[2].ids.size(), 10);
     }
 
     void headerClockAndDays_data()
@@ -449,7 +462,7 @@ private Q_SLOTS:
     // EPG is downloaded.
     void rowsShowAnotherCategoryInPlace()
     {
-        m_panelProgrammes = {programme(QStringLiteral("a"), at(today, 19, 30), 60, QStringLiteral("Old film")),
+        m_store->held = {programme(QStringLiteral("a"), at(today, 19, 30), 60, QStringLiteral("Old film")),
                              programme(QStringLiteral("x"), at(today, 19, 45), 30, QStringLiteral("New film"))};
         open({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b")), channel(3, QStringLiteral("c"))});
         QTRY_VERIFY(firstBatchAnswered());
@@ -466,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(m_grid->focusedRow(), 0);
         QVERIFY(row(0).focused());
         QVERIFY(!row(1).focused());
-        QTRY_COMPARE(m_requests.last().ids, (QStringList{"x", "y"}));
+        QTRY_VERIFY(!requests().isEmpty() && requests().last().ids == (QStringList{"x", "y"}));
         QTRY_COMPARE(focusedTitle(0), QStringLiteral("New film"));
         for (const EpgProgramme &p : row(1).rowProgrammes())
             QVERIFY(p.dummy);
@@ -475,17 +488,17 @@ private Q_SLOTS:
     // From an empty category to one with channels: that category's EPG is downloaded.
     void anEmptyCategoryThenOneWithChannels()
     {
-        m_grid = std::make_unique<GuideGridState>(services());
+        m_grid = std::make_unique<GuideGridState>(*m_store, services());
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
-        auto playlist = initPlaylist(initAccount(QStringLiteral("L1")));
+        auto playlist = refusingPlaylist();
         m_grid->update({}, playlist, nullptr);
         m_grid->viewReady();
         QTRY_VERIFY(m_grid->epgReady());
-        QVERIFY(m_requests.isEmpty());
+        QVERIFY(requests().isEmpty());
         m_grid->update({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))}, playlist, nullptr);
-        QTRY_COMPARE(m_requests.size(), 1);
-        QCOMPARE(m_requests[0].ids, (QStringList{"a", "b"}));
+        QTRY_COMPARE(requests().size(), 1);
+        QCOMPARE(requests()[0].ids, (QStringList{"a", "b"}));
         QCOMPARE(m_grid->focusedRow(), 0);
     }
 
@@ -494,7 +507,7 @@ private Q_SLOTS:
     void tappingTheFocusedCellPlaysIt()
     {
         const QString a = QStringLiteral("a");
-        m_panelProgrammes = {programme(a, at(today, 18, 0), 60), programme(a, at(today, 19, 0), 30),
+        m_store->held = {programme(a, at(today, 18, 0), 60), programme(a, at(today, 19, 0), 30),
                              programme(a, at(today, 19, 30), 60)};
         open({channel(1, a, 1)});
         QTRY_VERIFY(firstBatchAnswered());

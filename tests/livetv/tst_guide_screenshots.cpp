@@ -4,7 +4,10 @@
 
 #include "livetv/guide_grid_state.h"
 #include "support/await_task.h"
+#include "support/fake_catalog_store.h"
 #include "support/fake_clock.h"
+#include "support/fixture_server.h"
+#include "support/temp_store.h"
 #include "views/network_images.h"
 #include "views/theme_state.h"
 
@@ -30,23 +33,25 @@ class GuideScreenshotsTest : public QObject {
 private:
     QTemporaryDir m_cache;
 
-    GuideGridServices services(const std::vector<ChannelPtr> &channels)
-    {
-        GuideGridServices s;
-        s.fetchEpg = [channels](std::shared_ptr<EpgTimeline> timeline, Account, QStringList ids,
-                                QDateTime day) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            const QDate date = day.date();
+    // The store holds a sample day for every day asked of every channel but each fifth.
+    struct SampleDays : FakeCatalogStore {
+        SampleDays(CatalogStore &real, std::vector<ChannelPtr> channels)
+            : FakeCatalogStore(real), channels(std::move(channels))
+        {
+        }
+        QCoro::Task<EpgProgrammeList> queryEpgProgrammes(QStringList ids, QDateTime day, std::optional<QDateTime>) override
+        {
+            EpgProgrammeList found;
             for (const ChannelPtr &c : channels) {
                 if (ids.contains(c->epg_channel_id) && c->stream_id % 5 != 0) {
-                    const EpgProgrammeList list = sampleGuideDay(c->epg_channel_id, int(c->stream_id), date, day.timeZone());
-                    timeline->programmes.insert(timeline->programmes.end(), list.begin(), list.end());
+                    const EpgProgrammeList list = sampleGuideDay(c->epg_channel_id, int(c->stream_id), day.date(), day.timeZone());
+                    found.insert(found.end(), list.begin(), list.end());
                 }
             }
-            timeline->count = int(timeline->programmes.size());
-            co_return timeline;
-        };
-        return s;
-    }
+            co_return found;
+        }
+        std::vector<ChannelPtr> channels;
+    };
 
     // The row of the guide showing this channel row, while the list holds it.
     static QQuickItem *rowItem(QQuickItem *under, int row)
@@ -91,9 +96,14 @@ private Q_SLOTS:
         FakeClock clock(QDateTime(today, QTime(20, 20), QTimeZone::utc()));
         PageKeys keys;
         const std::vector<ChannelPtr> channels = sampleGuideChannels(14);
-        GuideGridState grid(services(channels));
+        TempStore temp;
+        SampleDays store(temp.store(), channels);
+        GuideGridState grid(store, {});
         keys.setReceiver(&grid);
-        grid.update(channels, initPlaylist(initAccount(QStringLiteral("L1"))), nullptr);
+        // The panel refuses every connection: the channels without a day keep their placeholders.
+        Account account = initAccount(QStringLiteral("L1"));
+        account.dns = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        grid.update(channels, initPlaylist(account), nullptr);
 
         QuickScene scene(QSize(1280, 640));
         installViewSupport(scene.engine(), m_cache.path());

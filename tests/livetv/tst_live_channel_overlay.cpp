@@ -4,9 +4,11 @@
 #include "catalog/settings.h"
 #include "catalog/loaded_playlists.h"
 #include "livetv/live_channel_overlay_state.h"
+#include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "shell/navigator.h"
 #include "support/await_task.h"
+#include "support/fake_catalog_store.h"
 #include "support/fake_clock.h"
 #include "support/temp_store.h"
 #include "views/option_menu_controller.h"
@@ -84,7 +86,20 @@ class LiveChannelOverlayTest : public QObject {
     QList<QPair<bool, bool>> m_fullScreenCalls;
     QStringList m_played;
     CategoryList m_wholeCategories;
-    QList<bool> m_categoryReads;    // the shown-only flag of every category read
+    int m_categoryReads = 0;
+
+    // The store's channel categories are the whole list above, each read counted.
+    struct WholeCategories : testsupport::FakeCatalogStore {
+        WholeCategories(CatalogStore &real, LiveChannelOverlayTest &test) : FakeCatalogStore(real), test(test) {}
+        QCoro::Task<CategoryList> queryCategoryRows(QString, QString, ContentType) override
+        {
+            ++test.m_categoryReads;
+            CategoryList copy = test.m_wholeCategories;   // QCoro moves from what it returns
+            co_return copy;
+        }
+        LiveChannelOverlayTest &test;
+    };
+    std::unique_ptr<WholeCategories> m_categoryStore;
 
     LiveChannelOverlayState::Inputs inputs(int position, bool fullScreen)
     {
@@ -121,7 +136,7 @@ private Q_SLOTS:
         m_switches.clear();
         m_fullScreenCalls.clear();
         m_played.clear();
-        m_categoryReads.clear();
+        m_categoryReads = 0;
         m_channels = makeChannels();
         m_timeline = makeTimeline();
         Account account = initAccount(QStringLiteral("L"));
@@ -136,17 +151,8 @@ private Q_SLOTS:
         m_wholeCategories = {favourites, all};
 
         m_store = std::make_unique<TempStore>();
-        LiveOverlayServices services;
-        services.store = &m_store->store();
-        services.loadCategoriesOfType = [this](PlaylistPtr, bool visibleOnly, QString) -> QCoro::Task<CategoryList> {
-            m_categoryReads << visibleOnly;
-            CategoryList list;
-            for (const CategoryPtr &c : m_wholeCategories)
-                if (!visibleOnly || !c->hidden)
-                    list.push_back(c);
-            co_return list;
-        };
-        m_overlay = std::make_unique<LiveChannelOverlayState>(services);
+        m_categoryStore = std::make_unique<WholeCategories>(m_store->store(), *this);
+        m_overlay = std::make_unique<LiveChannelOverlayState>(*m_categoryStore);
         QObject::connect(m_overlay.get(), &LiveChannelOverlayState::channelIndexChosen,
                          [this](int index) { m_switches << index; });
         QObject::connect(m_overlay.get(), &LiveChannelOverlayState::fullScreenRequested,
@@ -414,7 +420,8 @@ private Q_SLOTS:
         QCOMPARE(menu.labels().front(), QStringLiteral("Add to favorites"));
         menu.tapEntry(0);
         QTRY_VERIFY(channel->favorite);
-        QCOMPARE(m_categoryReads, QList<bool>{false});
+        // The whole list, the hidden Favorites with it, read once.
+        QCOMPARE(m_categoryReads, 1);
         const ContentPreferences &preferences = m_playlist->preferences.forType(ContentType::channels);
         QCOMPARE(preferences.fs, std::vector<qint64>{1});
         QCOMPARE(m_wholeCategories.front()->counter, 1);
@@ -431,6 +438,7 @@ private Q_SLOTS:
 
         // A playlist without any Favorites category: the entry changes nothing.
         m_wholeCategories.erase(m_wholeCategories.begin());
+        m_playlist->channelCategories.reset();   // read again
         awaitTask(m_overlay->toggleLiveFavourite(channel));
         QVERIFY(!channel->favorite);
         QVERIFY(preferences.fs.empty());
@@ -570,32 +578,20 @@ private Q_SLOTS:
         category->category_id = 10;
         category->category_name = QStringLiteral("News");
         category->counter = 6;
-        LiveTvServices services;
-        services.setWakeLock = [](bool) {};
-        services.loadCategoriesOfType = [category](PlaylistPtr, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return CategoryList{category};
-        };
-        services.queryPlaylistChannels = [this](PlaylistPtr, PlaylistQuery) -> QCoro::Task<ChannelRows> {
-            // A copy: QCoro moves from what it returns.
-            ChannelRows rows = m_channels;
-            co_return rows;
-        };
-        services.fetchEpg = [this](std::shared_ptr<EpgTimeline> timeline, Account,
-                                   QStringList) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            if (timeline->programmes.empty())
-                timeline->programmes = m_timeline->programmes;
-            co_return timeline;
-        };
+        livetvtest::MemoryCatalogue catalogue(m_store->store(), {category}, m_channels);
+        awaitTask(m_store->store().saveEpgProgrammes(m_timeline->programmes));
         PageKeys keys;
         ScreenContext context;
         context.keys = &keys;
         context.playlists = &playlists;
-        context.store = &m_store->store();
+        context.store = &catalogue;
         {
-            LiveTvScreenState state(context, services);
+            LiveTvScreenState state(context);
             state.preview()->setWindowFullScreenOperation([](bool) {});
             state.start();
             awaitTask(state.loadPlaylist());
+            // The category's programmes are read from the store.
+            QTRY_COMPARE(state.categoryTimeline()->programmes.size(), m_timeline->programmes.size());
             state.tapChannel(m_channels[0]);
             state.tapChannel(m_channels[0]);
             QVERIFY(state.fullScreen());

@@ -107,7 +107,7 @@ private Q_SLOTS:
                                                  "with the build-up, the match and the ceremony."),
             programme("e2", 120, 60, "Highlights", "The goals of the day.")};
 
-        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels, programmes), {playlist});
+        livetvtest::LiveTvScreenUnderTest screen({news}, channels, {playlist}, programmes);
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
         state.tapChannel(channels[1]);

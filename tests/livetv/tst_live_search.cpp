@@ -1,4 +1,5 @@
 #include "support/await_task.h"
+#include "support/fake_catalog_store.h"
 #include "support/temp_store.h"
 #include "support/test_registry.h"
 
@@ -78,25 +79,35 @@ QStringList names(const std::vector<ChannelPtr> &channels)
     return out;
 }
 
-// A search panel over these loaded playlists; the store's answers can be held back per text,
-// so searches end in any order.
+// The store's channel reads recorded ("list id:search"); an answer can be held back or made to
+// fail per search text, so searches end in any order.
+struct GatedStore : testsupport::FakeCatalogStore {
+    using FakeCatalogStore::FakeCatalogStore;
+    QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) override
+    {
+        const QString text = query.search.value_or(QString());
+        queried << query.listId + ":" + text;
+        if (std::shared_ptr<bool> gate = gates.value(text))
+            co_await waitFor(gate);
+        if (failing.contains(text))
+            throw std::runtime_error("the store is gone");
+        auto querying = real().queryChannelRows(std::move(query));
+        co_return co_await std::move(querying);
+    }
+
+    QStringList queried;
+    QHash<QString, std::shared_ptr<bool>> gates;
+    QSet<QString> failing;
+};
+
+// A search panel over these loaded playlists and a store (a GatedStore in front of `real`
+// when none is given).
 struct SearchFixture {
-    SearchFixture(std::vector<PlaylistPtr> loaded, CatalogStore *store, LiveSearchServices services = {})
+    SearchFixture(std::vector<PlaylistPtr> loaded, CatalogStore &real, CatalogStore *store = nullptr)
+        : gated(real), queried(gated.queried), gates(gated.gates), failing(gated.failing)
     {
         playlists.replace(std::move(loaded));
-        services.store = store;
-        if (!services.queryPlaylistChannels)
-            services.queryPlaylistChannels = [this, store](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
-                const QString text = query.search.value_or(QString());
-                queried << p->account.list_id + ":" + text;
-                if (std::shared_ptr<bool> gate = gates.value(text))
-                    co_await waitFor(gate);
-                if (failing.contains(text))
-                    throw std::runtime_error("the store is gone");
-                auto querying = tarnovelle::queryPlaylistChannels(*store, p, std::move(query));
-                co_return co_await std::move(querying);
-            };
-        panel = std::make_unique<LiveSearchPanelState>(&playlists, services);
+        panel = std::make_unique<LiveSearchPanelState>(store ? *store : gated, &playlists);
         QObject::connect(panel.get(), &LiveSearchPanelState::resultChosen,
                          [this](ChannelPtr c, PlaylistPtr p, CategoryPtr cat) {
                              opened << QStringLiteral("%1:%2:%3").arg(p->account.list_id, c->name).arg(cat->category_id);
@@ -115,12 +126,13 @@ struct SearchFixture {
     bool press(KeySlot slot, int step = 1) { return awaitTask(keys.send(slot, step)); }
 
     LoadedPlaylists playlists;
+    GatedStore gated;
+    QStringList &queried;
+    QHash<QString, std::shared_ptr<bool>> &gates;
+    QSet<QString> &failing;
     PageKeys keys;
-    QStringList queried;
     QStringList opened;
     int closes = 0;
-    QHash<QString, std::shared_ptr<bool>> gates;
-    QSet<QString> failing;
     std::unique_ptr<LiveSearchPanelState> panel;
 };
 
@@ -138,7 +150,7 @@ private Q_SLOTS:
         testsupport::TempStore store;
         const std::vector<PlaylistPtr> loaded({storedPlaylist(store.store(), "p1", 10, {"NEWS 24", "Channel 10", "Sports", "Kids_TV"}),
                                    storedPlaylist(store.store(), "p2", 20, {"World News", "Channel 2", "100% Music", "KidsXTV"})});
-        SearchFixture f(loaded, &store.store());
+        SearchFixture f(loaded, store.store());
         QSignalSpy jumps(f.panel.get(), &LiveSearchPanelState::jumpRequested);
         f.panel->scheduleLiveSearch("ne");
         f.panel->scheduleLiveSearch("News");   // within the pause: one search, for this text
@@ -170,7 +182,7 @@ private Q_SLOTS:
         testsupport::TempStore store;
         const std::vector<PlaylistPtr> loaded({storedPlaylist(store.store(), "p1", 10, {"Alpha One", "Beta One"}),
                                    storedPlaylist(store.store(), "p2", 20, {"Alpha Two", "Beta Two"})});
-        SearchFixture f(loaded, &store.store());
+        SearchFixture f(loaded, store.store());
         for (const char *text : {"alpha", "beta"})
             f.gates.insert(text, std::make_shared<bool>(false));
 
@@ -221,7 +233,7 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         const std::vector<PlaylistPtr> loaded({storedPlaylist(store.store(), "p1", 10, {"Film 1", "Film 2", "Film 3"})});
-        SearchFixture f(loaded, &store.store());
+        SearchFixture f(loaded, store.store());
         QVERIFY(f.press(KeySlot::Down));   // no results: the field keeps the focus
         QCOMPARE(f.panel->highlighted(), -2);
         QTRY_COMPARE(f.panel->highlighted(), -1);
@@ -265,24 +277,36 @@ private Q_SLOTS:
         const ChannelPtr hiddenOne = channel("p2", 7, "Hidden Seven", 21);
         const ChannelPtr orphan = channel("p2", 8, "Orphan Eight", 99);
         const ChannelPtr stray = channel("gone", 9, "Stray Nine", 21);
-        LiveSearchServices services;
-        QStringList categoryLoads;
-        services.queryPlaylistChannels = [&](PlaylistPtr p, PlaylistQuery) -> QCoro::Task<ChannelRows> {
-            if (p == p2)
-                co_return ChannelRows{hiddenOne, orphan, stray};
-            co_return ChannelRows{};
+        // p2's answer holds a channel of a category it does not list and one of another list.
+        struct Answers : testsupport::FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) override
+            {
+                if (query.listId == QStringLiteral("p2"))
+                    co_return ChannelRows{hiddenOne, orphan, stray};
+                co_return ChannelRows{};
+            }
+            QCoro::Task<CategoryList> queryCategoryRows(QString listId, QString label, ContentType) override
+            {
+                categoryLoads << listId + ":" + label;
+                co_return CategoryList{category("p2", 20, "Shown", 3), category("p2", 21, "Hidden", 3, true)};
+            }
+            ChannelPtr hiddenOne, orphan, stray;
+            QStringList categoryLoads;
         };
-        services.loadCategoriesOfType = [&](PlaylistPtr p, bool shownOnly, QString word) -> QCoro::Task<CategoryList> {
-            categoryLoads << QStringLiteral("%1:%2:%3").arg(p->account.list_id).arg(shownOnly).arg(word);
-            co_return CategoryList{category("p2", 20, "Shown", 3), category("p2", 21, "Hidden", 3, true)};
-        };
-        SearchFixture f(loaded, nullptr, services);
+        testsupport::TempStore store;
+        Answers answers(store.store());
+        answers.hiddenOne = hiddenOne;
+        answers.orphan = orphan;
+        answers.stray = stray;
+        SearchFixture f(loaded, store.store(), &answers);
         f.search("e");
         QTRY_COMPARE(f.results(), (QStringList{"Hidden Seven", "Orphan Eight", "Stray Nine"}));
         f.panel->submitField();
         QVERIFY(f.press(KeySlot::Select));
         QCOMPARE(f.opened, QStringList{"p2:Hidden Seven:21"});
-        QCOMPARE(categoryLoads, QStringList{"p2:0:channels"});
+        // The whole list, hidden categories too, read once.
+        QCOMPARE(answers.categoryLoads, QStringList{"p2:channels"});
         QCOMPARE(f.panel->highlighted(), -1);
         f.panel->tapResult(1);   // its category is gone
         f.panel->tapResult(2);   // its playlist is no longer loaded
@@ -305,37 +329,47 @@ private Q_SLOTS:
         QHash<qint64, ChannelRows> byCategory{{10, {channel("A", 1, "Film One", 10), channel("A", 2, "Film Two", 10)}},
                                               {20, {channel("B", 3, "News Three", 20), channel("B", 4, "News Four", 20)}},
                                               {21, {channel("B", 5, "Sport Five", 21), channel("B", 6, "Sport News", 21)}}};
-        LiveTvServices services;
-        services.setWakeLock = [](bool) {};
-        services.loadCategoriesOfType = [&](PlaylistPtr p, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return categories.value(p->account.list_id);
-        };
-        services.queryPlaylistChannels = [&](PlaylistPtr p, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));   // the store answers later
-            if (!query.search)
-                co_return byCategory.value(query.categoryId.value_or(-99));
-            ChannelRows hits;
-            for (const ChannelRows &rows : byCategory)
-                for (const ChannelPtr &c : rows)
-                    if (c->list_id == p->account.list_id && c->name.toLower().contains(*query.search))
-                        hits.push_back(std::make_shared<Channel>(*c));   // a record of its own, as the store gives
-            co_return hits;
+        struct Catalogue : testsupport::FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            QCoro::Task<CategoryList> queryCategoryRows(QString listId, QString, ContentType) override
+            {
+                co_return categories.value(listId);
+            }
+            QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) override
+            {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));   // the store answers later
+                if (!query.search)
+                    co_return byCategory.value(query.categoryId.value_or(-99));
+                ChannelRows hits;
+                for (const ChannelRows &rows : byCategory)
+                    for (const ChannelPtr &c : rows)
+                        if (c->list_id == query.listId && c->name.toLower().contains(*query.search))
+                            hits.push_back(std::make_shared<Channel>(*c));   // a record of its own, as the store gives
+                co_return hits;
+            }
+            QHash<QString, CategoryList> categories;
+            QHash<qint64, ChannelRows> byCategory;
         };
         // Every channel has one programme on air, named after its guide id.
-        services.fetchEpg = [](std::shared_ptr<EpgTimeline> timeline, Account,
-                               QStringList ids) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            for (const QString &id : ids) {
-                EpgProgramme p;
-                p.id = id;
-                p.title = QStringLiteral("On air ") + id;
-                p.start = now.addSecs(-1800);
-                p.stop = now.addSecs(1800);
-                timeline->programmes.push_back(p);
-            }
-            co_return timeline;
-        };
-        livetvtest::LiveTvScreenUnderTest screen(services, loaded);
+        EpgProgrammeList onAir;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int id = 1; id <= 6; ++id) {
+            EpgProgramme p;
+            p.id = QStringLiteral("e%1").arg(id);
+            p.title = QStringLiteral("On air ") + p.id;
+            // Read from the store as a programme of today: it starts after midnight.
+            p.start = std::max(now.addSecs(-1800), QDateTime(now.date(), QTime(0, 0, 1)));
+            p.stop = now.addSecs(1800);
+            onAir.push_back(p);
+        }
+        livetvtest::LiveTvScreenUnderTest screen(
+            [&](CatalogStore &real) {
+                auto catalogue = std::make_unique<Catalogue>(real);
+                catalogue->categories = categories;
+                catalogue->byCategory = byCategory;
+                return catalogue;
+            },
+            loaded, onAir);
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
         QCOMPARE(state.playlist(), a);

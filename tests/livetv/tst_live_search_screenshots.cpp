@@ -50,7 +50,7 @@ private Q_SLOTS:
             channels.back()->favorite = i == 1;
         }
 
-        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices({news}, channels), {first, second});
+        livetvtest::LiveTvScreenUnderTest screen({news}, channels, {first, second});
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
 

@@ -4,6 +4,7 @@
 #include "catalog/playlist_preference_ops.h"
 #include "catalog/settings.h"
 #include "catalog/store_queries.h"
+#include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -37,8 +38,8 @@ class LiveTvChannelMenuTest : public QObject {
 private:
     std::unique_ptr<testsupport::FakeClock> m_clock;
     std::unique_ptr<testsupport::TempStore> m_store;
+    std::unique_ptr<livetvtest::CountedChannelReads> m_counted;
     std::unique_ptr<testsupport::ScreenHarness> m_harness;
-    int m_channelQueries = 0;
 
     PlaylistPtr addPlaylist(const QString &listId, const QList<std::pair<int, std::string>> &categories)
     {
@@ -70,13 +71,7 @@ private:
 
     std::unique_ptr<LiveTvScreenState> openScreen()
     {
-        LiveTvServices services;
-        services.setWakeLock = [](bool) {};
-        services.queryPlaylistChannels = [this](PlaylistPtr playlist, PlaylistQuery query) {
-            ++m_channelQueries;
-            return queryPlaylistChannels(m_store->store(), std::move(playlist), std::move(query));
-        };
-        auto screen = std::make_unique<LiveTvScreenState>(m_harness->context(), services);
+        auto screen = std::make_unique<LiveTvScreenState>(m_harness->context());
         screen->start();
         awaitTask(screen->loadPlaylist());
         return screen;
@@ -97,14 +92,15 @@ private Q_SLOTS:
         m_clock = std::make_unique<testsupport::FakeClock>(noon, QTimeZone("Europe/Berlin"));
         m_store = std::make_unique<testsupport::TempStore>();
         m_harness = std::make_unique<testsupport::ScreenHarness>();
-        m_harness->store = &m_store->store();
+        m_counted = std::make_unique<livetvtest::CountedChannelReads>(m_store->store());
+        m_harness->store = m_counted.get();
         globalSettings() = Settings{};
-        m_channelQueries = 0;
     }
     void cleanup()
     {
         menu().close();
         m_harness.reset();
+        m_counted.reset();
         m_store.reset();
         m_clock.reset();
     }
@@ -188,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(screen->selectedCategory()->category_id, qint64(10));
         const qint64 news = 10;
         const size_t before = screen->categories().size();
-        const int queries = m_channelQueries;
+        const int queries = m_counted->count;
 
         screen->showChannelMenu(screen->channels()[0]);
         QCOMPARE(menu().labels().last(1), QStringList{"Back"});
@@ -196,7 +192,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->categories().size(), before - 1);
         QVERIFY(!withId(screen->categories(), news));
         QCOMPARE(screen->selectedCategory()->category_id, qint64(11));
-        QCOMPARE(m_channelQueries, queries);
+        QCOMPARE(m_counted->count, queries);
         QCOMPARE(playlist->preferences.c.hc, (std::vector<qint64>{news}));
         QCOMPARE(screen->categoryPicker()->categories(), screen->categories());
 

@@ -45,12 +45,14 @@ std::vector<ChannelPtr> newsChannels(qint64 archiveDays)
     return channels;
 }
 
-// The News category's services: its channels and a programme on air on the first channel.
-LiveTvServices newsServices(const std::vector<ChannelPtr> &channels)
-{
-    return livetvtest::memoryLiveTvServices({livetvtest::channelCategory(10, QStringLiteral("News"), 2)}, channels,
-                                            EpgProgrammeList{programmeFrom("e1", -30, 60, "News")});
-}
+// The News screen: its channels and a programme on air on the first channel.
+struct NewsScreen : livetvtest::LiveTvScreenUnderTest {
+    NewsScreen(const std::vector<ChannelPtr> &channels, std::vector<PlaylistPtr> loaded)
+        : LiveTvScreenUnderTest({livetvtest::channelCategory(10, QStringLiteral("News"), 2)}, channels,
+                                std::move(loaded), EpgProgrammeList{programmeFrom("e1", -30, 60, "News")})
+    {
+    }
+};
 
 // A playlist whose menu bar lists live TV and the guide, with the credentials its replay
 // addresses carry.
@@ -66,13 +68,13 @@ PlaylistPtr newsPlaylist()
 // The live TV scene's screen loaded with the two News channels.
 struct KeysScreen {
     explicit KeysScreen(qint64 archiveDays)
-        : channels(newsChannels(archiveDays)), loaded(newsServices(channels), {newsPlaylist()})
+        : channels(newsChannels(archiveDays)), loaded(channels, {newsPlaylist()})
     {
     }
     bool press(KeySlot slot) { return QCoro::waitFor(loaded.keys.send(slot)); }
 
     std::vector<ChannelPtr> channels;
-    livetvtest::LiveTvScreenUnderTest loaded;
+    NewsScreen loaded;
     LiveTvScreenState *const state = &loaded.state;
 };
 
@@ -132,9 +134,8 @@ private Q_SLOTS:
 
         FakeClock clock(noon, QTimeZone("Europe/Berlin"));
         const std::vector<ChannelPtr> channels = newsChannels(0);
-        const LiveTvServices services = newsServices(channels);
         {
-            livetvtest::LiveTvScreenUnderTest screen(services, {livetvtest::activePlaylist(QStringLiteral("L"))});
+            NewsScreen screen(channels, {livetvtest::activePlaylist(QStringLiteral("L"))});
             LiveTvScreenState &state = screen.state;
             PageKeys &keys = screen.keys;
             state.tapChannel(channels[0]);

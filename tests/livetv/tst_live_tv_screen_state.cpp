@@ -2,6 +2,7 @@
 
 #include "catalog/epg_timeline.h"
 #include "catalog/preferences_store.h"
+#include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
@@ -43,7 +44,7 @@ private:
     QHash<QString, int> m_programmeAt;
     int m_answerDelayMs = 0;
     bool m_stallEpg = false;   // the panel reads EPG requests and never answers them
-    int m_channelQueries = 0;
+    std::unique_ptr<livetvtest::CountedChannelReads> m_counted;
     std::unique_ptr<testsupport::ScreenHarness> m_harness;
 
     PlaylistPtr addPlaylist(const QString &listId)
@@ -80,13 +81,7 @@ private:
 
     std::unique_ptr<LiveTvScreenState> makeScreen(Page *page = nullptr)
     {
-        LiveTvServices services;
-        services.setWakeLock = [](bool) {};
-        services.queryPlaylistChannels = [this](PlaylistPtr playlist, PlaylistQuery query) {
-            ++m_channelQueries;
-            return queryPlaylistChannels(m_store->store(), std::move(playlist), std::move(query));
-        };
-        auto screen = std::make_unique<LiveTvScreenState>(m_harness->context(page), services);
+        auto screen = std::make_unique<LiveTvScreenState>(m_harness->context(page));
         screen->start();
         return screen;
     }
@@ -105,14 +100,13 @@ private Q_SLOTS:
         m_store = std::make_unique<testsupport::TempStore>();
         m_panel = std::make_unique<testsupport::FixtureServer>();
         m_harness = std::make_unique<testsupport::ScreenHarness>();
-        m_harness->store = &m_store->store();
+        m_counted = std::make_unique<livetvtest::CountedChannelReads>(m_store->store());
+        m_harness->store = m_counted.get();
         m_epgRequests.clear();
         m_programmeAt.clear();
         m_answerDelayMs = 0;
         m_stallEpg = false;
-        m_channelQueries = 0;
         globalSettings() = Settings{};
-        noEpgChannelIds().clear();
         m_elapsed.start();
         m_panel->onAction(QStringLiteral("get_epg_tn"), [this](const testsupport::RecordedRequest &request) {
             EpgRequest seen{m_elapsed.elapsed(), {}};
@@ -137,6 +131,7 @@ private Q_SLOTS:
     {
         m_harness.reset();
         m_panel.reset();
+        m_counted.reset();
         m_store.reset();
         m_clock.reset();
     }
@@ -450,9 +445,9 @@ private Q_SLOTS:
         QVERIFY(model->data(model->index(1), ChannelListModel::PlayingRole).toBool());
 
         // The playlists changed: the same category is read again.
-        const int queries = m_channelQueries;
+        const int queries = m_counted->count;
         m_harness->playlists.announce();
-        QTRY_COMPARE(m_channelQueries, queries + 1);
+        QTRY_COMPARE(m_counted->count, queries + 1);
         QCOMPARE(screen->selectedCategory()->category_id, qint64(20));
     }
 };

@@ -76,7 +76,7 @@ private Q_SLOTS:
         details.categories = QStringList{"News", "Current affairs"};
         details.rating = QStringLiteral("6");
 
-        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels, programmes), {playlist});
+        livetvtest::LiveTvScreenUnderTest screen(categories, channels, {playlist}, programmes);
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
         state.tapChannel(channels[1]);
@@ -159,7 +159,7 @@ private Q_SLOTS:
                                                          std::nullopt, 10, std::nullopt, 100 + i, QString()));
         }
         channels[1]->favorite = true;
-        livetvtest::LiveTvScreenUnderTest screen(livetvtest::memoryLiveTvServices(categories, channels), playlists);
+        livetvtest::LiveTvScreenUnderTest screen(categories, channels, playlists);
         LiveTvScreenState &state = screen.state;
         PageKeys &keys = screen.keys;
 

@@ -1,4 +1,6 @@
 #include "support/fake_catalog_store.h"
+#include "support/fixture_server.h"
+#include "support/temp_store.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/guide_sample.h"
@@ -38,6 +40,8 @@ PlaylistPtr playlist(const QString &id)
 {
     Account account = initAccount(id);
     account.status = AccountStatus::OK;
+    // The panel refuses every connection: the guide shows no programmes.
+    account.dns = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedPort());
     PlaylistPtr p = initPlaylist(account);
     p->channelCount = 10;
     return p;
@@ -49,48 +53,44 @@ class TvGuideScreenTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<testsupport::FakeClock> m_clock;
-    testsupport::UnopenedStore m_store;
-    std::unique_ptr<RootAppState> m_root;
-    QHash<QString, CategoryList> m_categories;                 // by list id, the whole list
-    QHash<qint64, std::vector<ChannelPtr>> m_channelsByCategory;
-    QList<qint64> m_queried;
-    QList<std::pair<qint64, bool>> m_favourites;               // Favorites category id seen, flag
-    QList<qint64> m_hidden;
-
-    TvGuideServices services()
-    {
-        TvGuideServices s;
-        s.loadCategoriesOfType = [this](PlaylistPtr p, bool, QString) -> QCoro::Task<CategoryList> {
-            co_return m_categories.value(p->account.list_id);
-        };
-        s.queryPlaylistChannels = [this](PlaylistPtr, PlaylistQuery query) -> QCoro::Task<ChannelRows> {
-            m_queried << query.categoryId.value_or(-99);
+    // The store's channel categories (by list id, the whole list) and channels (by category)
+    // are the test's; each channel read is recorded and answered a moment later, and each
+    // favourite mark written is recorded (stream id, flag). The programmes are the real store's
+    // (none).
+    struct GuideCatalogue : testsupport::FakeCatalogStore {
+        using FakeCatalogStore::FakeCatalogStore;
+        QCoro::Task<CategoryList> queryCategoryRows(QString listId, QString, ContentType) override
+        {
+            co_return categories.value(listId);
+        }
+        QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) override
+        {
+            queried << query.categoryId.value_or(-99);
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));   // a store answer arrives later
-            co_return m_channelsByCategory.value(query.categoryId.value_or(-99));
-        };
-        s.setItemFavourite = [this](ContentPreferences &, CategoryPtr favourites, bool flag,
-                                    CatalogItemPtr item) -> QCoro::Task<void> {
-            m_favourites << std::make_pair(favourites ? favourites->category_id : 0, flag);
-            item->favorite = flag;
-            co_return;
-        };
-        s.setCategoryHidden = [this](ContentPreferences &, CategoryPtr c, bool hidden) -> QCoro::Task<void> {
-            c->hidden = hidden;
-            m_hidden << c->category_id;
-            co_return;
-        };
-        s.grid.fetchEpg = [](std::shared_ptr<EpgTimeline>, Account, QStringList,
-                             QDateTime) -> QCoro::Task<std::shared_ptr<EpgTimeline>> { co_return std::shared_ptr<EpgTimeline>(); };
-        return s;
-    }
+            co_return channelsByCategory.value(query.categoryId.value_or(-99));
+        }
+        QCoro::Task<void> updateFavoriteFlag(UpdateFavoriteFlagArgs args) override
+        {
+            favourites << std::make_pair(args.streamId.value_or(0), args.flag);
+            return FakeCatalogStore::updateFavoriteFlag(std::move(args));
+        }
+        QHash<QString, CategoryList> categories;
+        QHash<qint64, std::vector<ChannelPtr>> channelsByCategory;
+        QList<qint64> queried;
+        QList<std::pair<qint64, bool>> favourites;
+    };
+
+    std::unique_ptr<testsupport::TempStore> m_temp;
+    std::unique_ptr<GuideCatalogue> m_store;
+    std::unique_ptr<RootAppState> m_root;
 
     TvGuideScreenState &open(std::vector<PlaylistPtr> playlists)
     {
         m_root->playlists().replace(playlists);
-        const TvGuideServices s = services();
+        // The guide alone: a route pushed over it opens no other screen.
         m_root->registerScreen(QStringLiteral("/tv-guide"), RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
                                QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/TvGuideScreen.qml")),
-                               [s](const ScreenContext &context) { return new TvGuideScreenState(context, s); });
+                               [](const ScreenContext &context) { return new TvGuideScreenState(context); });
         m_root->navigator()->push(QStringLiteral("/tv-guide"));
         TvGuideScreenState &s2 = screen();
         awaitTask(s2.openFirst());
@@ -108,23 +108,22 @@ private Q_SLOTS:
     {
         globalSettings() = Settings{};
         m_clock = std::make_unique<testsupport::FakeClock>(QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::utc()));
-        m_root = std::make_unique<RootAppState>(m_store, StartupServices{});
-        m_categories.clear();
-        m_channelsByCategory.clear();
-        m_queried.clear();
-        m_favourites.clear();
-        m_hidden.clear();
+        m_temp = std::make_unique<testsupport::TempStore>();
+        m_store = std::make_unique<GuideCatalogue>(m_temp->store());
+        m_root = std::make_unique<RootAppState>(*m_store, StartupServices{});
         // A: only hidden or empty categories. B: Favorites (hidden), All, News, Sports.
-        m_categories["A"] = {category(-1, "All", 0), category(10, "Empty", 0), category(11, "Hidden", 5, true)};
-        m_categories["B"] = {category(-2, "Favorites", 1, true), category(-1, "All", 30), category(20, "News", 20),
+        m_store->categories["A"] = {category(-1, "All", 0), category(10, "Empty", 0), category(11, "Hidden", 5, true)};
+        m_store->categories["B"] = {category(-2, "Favorites", 1, true), category(-1, "All", 30), category(20, "News", 20),
                              category(21, "Sports", 10)};
-        m_channelsByCategory[20] = testsupport::sampleGuideChannels(20, 20);
-        m_channelsByCategory[21] = testsupport::sampleGuideChannels(10, 21);
+        m_store->channelsByCategory[20] = testsupport::sampleGuideChannels(20, 20);
+        m_store->channelsByCategory[21] = testsupport::sampleGuideChannels(10, 21);
     }
     void cleanup()
     {
         OptionMenuController::instance().close();
         m_root.reset();
+        m_store.reset();
+        m_temp.reset();
         m_clock.reset();
     }
 
@@ -159,15 +158,15 @@ private Q_SLOTS:
         QCOMPARE(globalSettings().lastModeOpened.value_or(QString()), QStringLiteral("/tv-guide"));
 
         // All loads its channels but is not remembered.
-        m_channelsByCategory[-1] = testsupport::sampleGuideChannels(30, 20);
+        m_store->channelsByCategory[-1] = testsupport::sampleGuideChannels(30, 20);
         awaitTask(s.selectCategory(s.categories()[0], s.playlist()));
         QCOMPARE(s.channels().size(), size_t(30));
         QCOMPARE(globalSettings().channelLastOpened->category, qint64(20));
 
         // The same playlist again without a category changes nothing.
-        m_queried.clear();
+        m_store->queried.clear();
         awaitTask(s.loadPlaylist({.listId = QStringLiteral("B")}));
-        QVERIFY(m_queried.isEmpty());
+        QVERIFY(m_store->queried.isEmpty());
     }
 
     void nothingToShowLeavesForTheSettings()
@@ -265,10 +264,14 @@ private Q_SLOTS:
         QVERIFY(menu.isOpen());
         QCOMPARE(menu.title(), QStringLiteral("Channel 3"));
         QCOMPARE(menu.labels().mid(0, 2), (QStringList{"Add to favorites", "Hide category"}));
+        // The Favorites category comes from the whole list, also while it is hidden: its count
+        // follows the mark.
+        const CategoryPtr favourites = m_store->categories["B"].front();
+        favourites->counter = 0;
         menu.tapEntry(0);
-        // The Favorites category comes from the whole list, also while it is hidden.
-        QTRY_COMPARE(m_favourites.size(), 1);
-        QCOMPARE(m_favourites[0], std::make_pair(qint64(-2), true));
+        QTRY_COMPARE(m_store->favourites.size(), 1);
+        QCOMPARE(m_store->favourites[0], std::make_pair(qint64(3), true));
+        QCOMPARE(favourites->counter, 1);
 
         // Hiding the last category keeps it selected and its channels shown.
         awaitTask(s.selectCategory(s.categories().back(), s.playlist()));
@@ -290,7 +293,7 @@ private Q_SLOTS:
     {
         TvGuideScreenState &s = open({playlist("B")});
         const CategoryPtr sports = s.categories().back();
-        const ChannelPtr result = m_channelsByCategory[21][4];
+        const ChannelPtr result = m_store->channelsByCategory[21][4];
         s.openSearchResult(result, s.playlist(), sports);
         QCOMPARE(s.grid()->focusedRow(), 4);
         QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
@@ -304,9 +307,9 @@ private Q_SLOTS:
     void searchPanelOpensAResult()
     {
         TvGuideScreenState &s = open({playlist("B")});
-        auto hit = std::make_shared<Channel>(*m_channelsByCategory[21][4]);
+        auto hit = std::make_shared<Channel>(*m_store->channelsByCategory[21][4]);
         hit->list_id = QStringLiteral("B");
-        m_channelsByCategory[-99] = {hit};   // a query without a category: the search
+        m_store->channelsByCategory[-99] = {hit};   // a query without a category: the search
         QVERIFY(!press(KeySlot::Back));       // the menu bar, whose Search entry opens it
         QVERIFY(s.sideMenuFocused());
         s.toggleSearch();
@@ -343,7 +346,7 @@ private Q_SLOTS:
         awaitTask(s.hideCategory());
         QCOMPARE(s.categories().size(), size_t(3));
         // An empty channel list: nothing is selected.
-        m_channelsByCategory[21] = {};
+        m_store->channelsByCategory[21] = {};
         awaitTask(s.selectCategory(s.categories().back(), s.playlist()));
         QVERIFY(s.channels().empty());
         s.openSearchResult(testsupport::sampleGuideChannels(1)[0], nullptr, nullptr);
