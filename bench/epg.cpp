@@ -1,7 +1,11 @@
 // EPG store figures: storing 1,000,000 programmes, reading one channel's day (and a batch of
-// 90 channels), purging the programmes older than five days, and parsing one large answer.
+// 90 channels), gathering one more batch into a timeline that holds every channel's day (what
+// the guide does on the interface thread as batches arrive), purging the programmes older than
+// five days, and parsing one large answer.
 
+#include "catalog/epg_fetch.h"
 #include "catalog/epg_programme.h"
+#include "catalog/epg_timeline.h"
 #include "catalog/epg_store.h"
 #include "core/clock.h"
 #include "support/temp_store.h"
@@ -10,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace tarnovelle;
 using testsupport::awaitTask;
@@ -23,6 +28,15 @@ constexpr int programmeSecs = 20 * 60;
 QString channelId(int i) { return QStringLiteral("channel-%1.example").arg(i); }
 
 double seconds(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
+// Processor time of the calling thread so far, in seconds: the interface thread's own share of
+// work that also waits on the store's thread.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 } // namespace
 
@@ -70,6 +84,21 @@ int main(int argc, char *argv[])
     timer.restart();
     found = awaitTask(store.store().queryEpgProgrammes(batch, today, std::nullopt)).size();
     std::printf("read 90 channels' day (%zu programmes): %.6f s\n", found, seconds(timer));
+
+    // The timeline holds the day of every channel; the batch's programmes are all held already,
+    // so the figure is the read above plus the check of each programme against the timeline.
+    QStringList everyChannel;
+    for (int c = 0; c < channelCount; ++c)
+        everyChannel << channelId(c);
+    auto timeline = std::make_shared<EpgTimeline>();
+    awaitTask(fetchEpg(store.store(), timeline, Account{}, everyChannel));
+    channelProgrammePositions(*timeline, channelId(0));   // the guide's rows read it after every batch
+    timer.restart();
+    const double threadBefore = threadSeconds();
+    awaitTask(fetchEpg(store.store(), timeline, Account{}, batch));
+    std::printf("gather a batch of 90 channels into a timeline of %zu programmes: %.6f s, "
+                "of which the interface thread's own processor time %.6f s\n",
+                timeline->programmes.size(), seconds(timer), threadSeconds() - threadBefore);
 
     const qint64 before = store.count("epg");
     timer.restart();

@@ -16,21 +16,42 @@ namespace {
 
 constexpr int epgRequestTimeoutSecs = 30;
 
-using ProgrammeKey = std::pair<QString, qint64>;
+// The programmes a timeline holds, by channel and start. A channel's starts are read from the
+// timeline's own channel index the first time one of its programmes comes by, so a batch costs
+// the channels it brings, not every programme the timeline has gathered.
+class HeldProgrammes {
+public:
+    explicit HeldProgrammes(const EpgTimeline &timeline) : m_timeline(timeline) {}
 
-// Appends the programmes the timeline does not hold yet; gives the ones appended.
-EpgProgrammeList appendNew(EpgTimeline &timeline, QSet<ProgrammeKey> &held, EpgProgrammeList programmes)
-{
-    EpgProgrammeList added;
-    for (EpgProgramme &programme : programmes) {
-        ProgrammeKey key{programme.id, programme.start.toMSecsSinceEpoch()};
-        if (held.contains(key))
-            continue;
-        held.insert(std::move(key));
-        timeline.programmes.push_back(programme);
-        added.push_back(std::move(programme));
+    // True when the timeline did not hold it yet; it counts as held from now on.
+    bool take(const EpgProgramme &programme)
+    {
+        auto starts = m_starts.find(programme.id);
+        if (starts == m_starts.end()) {
+            QSet<qint64> known;
+            for (const EpgChannelIndex::Entry &entry : channelProgrammePositions(m_timeline, programme.id))
+                known.insert(entry.startMs);
+            starts = m_starts.insert(programme.id, std::move(known));
+        }
+        const qint64 startMs = programme.start.toMSecsSinceEpoch();
+        if (starts->contains(startMs))
+            return false;
+        starts->insert(startMs);
+        return true;
     }
-    return added;
+
+private:
+    const EpgTimeline &m_timeline;
+    QHash<QString, QSet<qint64>> m_starts;
+};
+
+// Appends the programmes the timeline does not hold yet.
+void appendNew(EpgTimeline &timeline, HeldProgrammes &held, EpgProgrammeList programmes)
+{
+    for (EpgProgramme &programme : programmes) {
+        if (held.take(programme))
+            timeline.programmes.push_back(std::move(programme));
+    }
 }
 
 QCoro::Task<void> storeInBackground(CatalogStore &store, EpgProgrammeList programmes)
@@ -63,10 +84,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
     if (wanted.isEmpty())
         co_return std::shared_ptr<EpgTimeline>();
 
-    QSet<ProgrammeKey> held;
-    for (const EpgProgramme &programme : timeline->programmes)
-        held.insert({programme.id, programme.start.toMSecsSinceEpoch()});
-
+    HeldProgrammes held(*timeline);
     EpgProgrammeList stored = co_await store.queryEpgProgrammes(wanted, from, std::nullopt);
     appendNew(*timeline, held, std::move(stored));
 
