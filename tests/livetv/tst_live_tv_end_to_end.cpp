@@ -97,13 +97,24 @@ private Q_SLOTS:
             const qsizetype mark = log.size();
             return app.key(QString::fromLatin1(key)) && app.waitForLogAfter(mark, shows, 30000);
         };
-        // The same key again and again: the page takes a key repeated within its repeat
-        // interval as a held key, so each press is given that time.
-        const auto pressTimes = [&app](const char *key, int times) {
+        // The same key again and again: the page leaves out a key repeated within its repeat
+        // interval (it counts as held), so each press waits until the page has taken it, and is
+        // given again when the page says it came too soon.
+        const auto pressTimes = [&app, &log](const char *key, int times) {
+            const QByteArray taken = "key " + QByteArray(key).toLower() + " to page";
+            const QByteArray tooSoon = "repeated too soon";
             for (int i = 0; i < times; ++i) {
-                if (!app.key(QString::fromLatin1(key)))
-                    return false;
-                QTest::qWait(350);
+                for (int attempt = 0;; ++attempt) {
+                    const qsizetype mark = log.size();
+                    if (attempt == 20 || !app.key(QString::fromLatin1(key)))
+                        return false;
+                    const bool answered = QTest::qWaitFor(
+                        [&] { return log.indexOf(taken, mark) >= 0 || log.indexOf(tooSoon, mark) >= 0; }, 30000);
+                    if (!answered)
+                        return false;
+                    if (log.indexOf(taken, mark) >= 0)
+                        break;
+                }
             }
             return true;
         };
