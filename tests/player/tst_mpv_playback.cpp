@@ -124,11 +124,14 @@ private Q_SLOTS:
         QCOMPARE(screen.host->view(), view);
         QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing; }), waitMs);
 
-        // A rebuild with the address the player holds does not restart it.
+        // A rebuild with the address the player holds does not restart it: playing on, it passes
+        // half a second beyond where it was, and no report on the way goes back to the start.
         QTRY_VERIFY_WITH_TIMEOUT(screen.last().position > 1s, waitMs);
+        const auto rebuiltAt = screen.last().position;
+        screen.reports.clear();
         screen.host->setStreamAddress(m_clipUrl);
-        QTest::qWait(300);   // does not happen: the position does not go back to the start
-        QVERIFY(screen.last().position > 1s);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([&](const auto &r) { return r.position > rebuiltAt + 500ms; }), waitMs);
+        QVERIFY(!screen.anyReport([](const auto &r) { return r.position <= 1s; }));
 
         // Missing and back: a new view with a new player, from the start.
         screen.host->setStreamAddress(std::nullopt);
@@ -203,12 +206,12 @@ private Q_SLOTS:
             return QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
+        // A track the player does not have leaves the selection. The volume asked for after it
+        // is reported after what that request changed, so its report marks the end of the wait.
         QCoro::waitFor(screen.host->setAudioTrack(QStringLiteral("7")));
-        QTest::qWait(200);   // does not happen: the selection stays
-        QCOMPARE(selectedAudio(), QStringLiteral("2"));
-
         screen.host->setVolume(40);
         QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.volume == 40.0; }), waitMs);
+        QCOMPARE(selectedAudio(), QStringLiteral("2"));
         QCOMPARE(globalSettings().volume, 40.0);
         const auto stored = PreferencesStore::instance().getString(QString::fromLatin1(settingsPreferencesKey));
         QVERIFY(stored && stored->contains(QStringLiteral("\"volume\":40.0")));
