@@ -119,7 +119,9 @@ private:
     }
 
     GuideChannelRowState &row(int i) { return *m_rows[size_t(i)]; }
-    // The grid is shown from the start; the first batch has been answered too.
+    // The grid is shown from the start and the first batch has been asked of the store; the rows
+    // take its programmes once the batch ends (after the panel has been asked for what the
+    // store lacks), so a test that reads them waits for them.
     bool firstBatchAnswered() const { return m_grid->epgReady() && !requests().isEmpty(); }
     QString focusedTitle(int i)
     {
@@ -222,7 +224,7 @@ private Q_SLOTS:
         open({channel(1, a), channel(2, b), channel(3, QStringLiteral("c"))});
         QTRY_VERIFY(firstBatchAnswered());
         QTRY_VERIFY(row(0).focused());
-        QCOMPARE(focusedTitle(0), QStringLiteral("19:30"));   // the first one stopping 10+ min after 20:00
+        QTRY_COMPARE(focusedTitle(0), QStringLiteral("19:30"));   // the first one stopping 10+ min after 20:00
         QVERIFY(press(KeySlot::Right));
         QCOMPARE(focusedTitle(0), QStringLiteral("20:15"));
         QCOMPARE(m_grid->selectedProgramme()->title, QStringLiteral("20:15"));
