@@ -159,11 +159,8 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     }
     const qint64 now = Clock::instance().monotonicMs();
     if (key.key == m_lastKey && m_lastKeyTime && key.step > 0
-        && *m_lastKeyTime + m_keyRepeatInterval / key.step > now) {
-        if (key.key)
-            qCDebug(lcShell).noquote() << "key" << keyName(*key.key) << "repeated too soon: left out";
+        && *m_lastKeyTime + m_keyRepeatInterval / key.step > now)
         return;
-    }
     m_lastKey = key.key;
     m_lastKeyTime = now;
 

@@ -97,28 +97,6 @@ private Q_SLOTS:
             const qsizetype mark = log.size();
             return app.key(QString::fromLatin1(key)) && app.waitForLogAfter(mark, shows, 30000);
         };
-        // The same key again and again: the page leaves out a key repeated within its repeat
-        // interval (it counts as held), so each press waits until the page has taken it, and is
-        // given again when the page says it came too soon.
-        const auto pressTimes = [&app, &log](const char *key, int times) {
-            const QByteArray taken = "key " + QByteArray(key).toLower() + " to page";
-            const QByteArray tooSoon = "repeated too soon";
-            for (int i = 0; i < times; ++i) {
-                for (int attempt = 0;; ++attempt) {
-                    const qsizetype mark = log.size();
-                    if (attempt == 20 || !app.key(QString::fromLatin1(key)))
-                        return false;
-                    const bool answered = QTest::qWaitFor(
-                        [&] { return log.indexOf(taken, mark) >= 0 || log.indexOf(tooSoon, mark) >= 0; }, 30000);
-                    if (!answered)
-                        return false;
-                    if (log.indexOf(taken, mark) >= 0)
-                        break;
-                }
-            }
-            return true;
-        };
-
         // The second channel of the category (one with an archive in the demo catalogue) plays
         // in the preview at the top of the right half.
         qsizetype mark = log.size();
@@ -164,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(app.keyUp(QStringLiteral("Return")));
         QVERIFY2(menuOpened, trail(log).constData());
         QVERIFY(app.photographShows(QStringLiteral("app_live_tv_option_menu"), clipFills(QRect(), 0.1, false)));
-        QVERIFY(pressTimes("Down", 2));   // past "Add to favorites" and "Resize video"
+        QVERIFY2(app.press(QStringLiteral("Down"), 2), trail(log).constData());   // past "Add to favorites" and "Resize video"
         mark = log.size();
         QVERIFY2(press("Return", "live TV: full screen off"), trail(log).constData());
 
@@ -197,7 +175,7 @@ private Q_SLOTS:
         // Escape on the channel list: the menu bar, its cursor on live TV's own entry; right to
         // the last entry, the settings.
         QVERIFY2(press("Escape", "live TV: focus on column -1"), trail(log).constData());
-        QVERIFY(pressTimes("Right", 8));
+        QVERIFY2(app.press(QStringLiteral("Right"), 8), trail(log).constData());
         QVERIFY(app.screenshot(QStringLiteral("app_live_tv_side_menu")));
         QVERIFY(app.key(QStringLiteral("Return")));
         QVERIFY2(app.waitForPage(QStringLiteral("/settings"), 30000), trail(log).constData());
@@ -213,7 +191,7 @@ private Q_SLOTS:
         QVERIFY2(app.waitForLog("live TV preview: playing"), trail(log).constData());
         QVERIFY(app.focusWindow());
         QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
-        QVERIFY(pressTimes("Left", 1));
+        QVERIFY2(app.press(QStringLiteral("Left"), 1), trail(log).constData());
         QVERIFY2(press("Return", "text entry open"), trail(log).constData());
         mark = log.size();
         QVERIFY(app.type(QStringLiteral("music")));
@@ -230,7 +208,7 @@ private Q_SLOTS:
         const QRect channelList(0, 0, 640, 720);
         QVERIFY(app.photographShows(QStringLiteral("app_live_tv_search_result"), whiteOver(channelList, 30000)));
         QVERIFY2(press("Left", "live TV: focus on column -1"), trail(log).constData());
-        QVERIFY(pressTimes("Right", 1));
+        QVERIFY2(app.press(QStringLiteral("Right"), 1), trail(log).constData());
         QVERIFY(app.key(QStringLiteral("Return")));
         QVERIFY2(app.waitForPage(QStringLiteral("/movie"), 30000), trail(log).constData());
         QVERIFY2(!log.contains(panel.password().toUtf8()), "the password reached the console");
