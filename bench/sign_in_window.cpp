@@ -591,9 +591,10 @@ int main(int argc, char *argv[])
                 (sampler.peak().memory.anonymousMb - sampler.peak().memory.mallocMb) -
                     (signInIdle.memory.anonymousMb - signInIdle.memory.mallocMb),
                 sampler.peak().memory.fileMb - signInIdle.memory.fileMb);
-    std::printf("    resident memory every 250 ms after Enter, MB (heap in use):");
+    std::printf("    resident memory every 250 ms after Enter, MB (heap in use / other anonymous / files mapped):");
     for (const auto &[ms, sample] : sampler.timeline())
-        std::printf(" %.0f: %.0f (%.0f)", ms, sample.memory.totalMb, sample.memory.mallocMb);
+        std::printf(" %.0f: %.0f (%.0f/%.0f/%.0f)", ms, sample.memory.totalMb, sample.memory.mallocMb,
+                    std::max(0.0, sample.memory.anonymousMb - sample.memory.mallocMb), sample.memory.fileMb);
     std::printf("\n");
     printMemory("idle on live TV", liveIdle);
     std::printf("    %d items in the scene, %d frames drawn in the idle second\n", liveItems, liveIdleFrames);

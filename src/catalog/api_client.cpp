@@ -40,6 +40,7 @@ struct HttpOutcome {
     enum Kind { Answer, ConnectTimeout, Failure } kind = Failure;
     int status = 0;
     QByteArray body;
+    std::shared_ptr<AnswerFile> file;   // the body, when it was kept in a file
 };
 
 bool isTransportError(QNetworkReply::NetworkError error)
@@ -51,6 +52,8 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 // Room left after the body so that the catalogue reader can parse the buffer in place.
 constexpr qsizetype parserPadding = 64;
+// The most of an answer kept in a file that is in memory at once on its way there.
+constexpr qint64 kFileChunkBytes = 64 * 1024;
 
 QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, std::chrono::milliseconds connectTimeout,
                                   std::chrono::milliseconds receiveTimeout, AnswerLimits limits, RequestOwner requester)
@@ -101,6 +104,10 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     bool abandoned = false;
     // The answer is read into one buffer as it arrives, so no second copy of it is ever made.
     QByteArray received;
+    // Or into a file, when the caller asks for one and one can be made.
+    std::shared_ptr<AnswerFile> file = limits.inFile ? AnswerFile::create() : nullptr;
+    auto receivedSize = [&] { return file ? file->size() : qint64(received.size()); };
+    QByteArray chunk;
     // Aborting from inside a timer or reply signal would resume this coroutine while the
     // signal is still being emitted; the abort is queued instead.
     auto abortLater = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
@@ -131,17 +138,34 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         const qint64 announced = length.toLongLong();
         if (announced > limits.maxBytes)
             refuseTooLarge();
-        else if (announced > received.capacity())
+        else if (!file && announced > received.capacity())
             received.reserve(qsizetype(announced) + parserPadding);
     };
     auto readAvailable = [&] {
         if (tooLarge || !reply->isOpen())
             return;
         const qint64 available = reply->bytesAvailable();
-        if (received.size() + available > limits.maxBytes) {
+        if (receivedSize() + available > limits.maxBytes) {
             refuseTooLarge();
             return;
         }
+        // Through one small buffer into the file, so that no part of the answer is held longer.
+        while (file && reply->bytesAvailable() > 0) {
+            chunk.resize(qsizetype(std::min<qint64>(reply->bytesAvailable(), kFileChunkBytes)));
+            chunk.resize(qsizetype(std::max<qint64>(reply->read(chunk.data(), chunk.size()), 0)));
+            if (chunk.isEmpty())
+                return;
+            const qint64 kept = file->size();
+            if (file->append(chunk.constData(), chunk.size()))
+                continue;
+            qCWarning(lcCatalog).noquote() << "answer could not be kept in a file, kept in memory:" << redact(url.toString());
+            received = file->readAll();
+            received.truncate(qsizetype(kept));
+            received.append(chunk);
+            file.reset();
+        }
+        if (file)
+            return;
         const qsizetype before = received.size();
         received.resize(before + qsizetype(available));
         const qint64 read = reply->read(received.data() + before, available);
@@ -211,7 +235,11 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     } else {
         outcome.kind = HttpOutcome::Answer;
         outcome.status = status.toInt();
-        outcome.body = std::move(received);
+        // A refused answer is small, and the server-message rule reads its bytes.
+        if (file && outcome.status == 200)
+            outcome.file = std::move(file);
+        else
+            outcome.body = file ? file->readAll() : std::move(received);
     }
     co_return outcome;
 }
@@ -220,6 +248,8 @@ ApiResponse responseOf(HttpOutcome &&outcome)
 {
     switch (outcome.kind) {
     case HttpOutcome::Answer:
+        if (outcome.file && outcome.file->size() > 0)
+            return ApiResponse(outcome.status, AnswerBody(std::move(outcome.file)));
         if (outcome.body.isEmpty())
             return ApiResponse(outcome.status);
         return ApiResponse(outcome.status, AnswerBody(std::move(outcome.body)));
@@ -291,6 +321,21 @@ struct RequestScope {
 };
 
 } // namespace
+
+const QByteArray &AnswerBody::bytes() const &
+{
+    if (m_file && !m_read) {
+        m_bytes = m_file->readAll();
+        m_read = true;
+    }
+    return m_bytes;
+}
+
+QByteArray AnswerBody::bytes() &&
+{
+    std::as_const(*this).bytes();
+    return std::move(m_bytes);
+}
 
 ApiResponse::ApiResponse(int statusCode, std::optional<AnswerBody> body) : statusCode(statusCode), body(std::move(body))
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/account.h"
+#include "catalog/answer_file.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -12,30 +13,38 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace tarnovelle {
 
 // The body of an answer as it arrived: the UTF-8 bytes in one buffer, turned into text only
-// when a reader asks for text, so that a large catalogue answer is never held twice.
+// when a reader asks for text, so that a large catalogue answer is never held twice. A body
+// kept in a file (see AnswerLimits::inFile) is read into memory only when its bytes or text
+// are asked for; a reader that maps the file takes file() instead.
 class AnswerBody {
 public:
     AnswerBody() = default;
     AnswerBody(QByteArray bytes) : m_bytes(std::move(bytes)) {}
     AnswerBody(const QString &text) : m_bytes(text.toUtf8()) {}
+    explicit AnswerBody(std::shared_ptr<AnswerFile> file) : m_file(std::move(file)) {}
 
-    QString text() const { return QString::fromUtf8(m_bytes); }
+    QString text() const { return QString::fromUtf8(bytes()); }
     operator QString() const { return text(); }
-    const QByteArray &bytes() const & { return m_bytes; }
+    const QByteArray &bytes() const &;
     // Hands the buffer over without a copy (a reader that pads it in place needs it unshared).
-    QByteArray bytes() && { return std::move(m_bytes); }
-    QByteArray toUtf8() const { return m_bytes; }
+    QByteArray bytes() &&;
+    QByteArray toUtf8() const { return bytes(); }
+    // The file the body was kept in, if it was.
+    const std::shared_ptr<AnswerFile> &file() const { return m_file; }
 
-    friend bool operator==(const AnswerBody &a, const AnswerBody &b) { return a.m_bytes == b.m_bytes; }
+    friend bool operator==(const AnswerBody &a, const AnswerBody &b) { return a.bytes() == b.bytes(); }
     friend bool operator==(const AnswerBody &a, const QString &b) { return a.text() == b; }
 
 private:
-    QByteArray m_bytes;
+    mutable QByteArray m_bytes;
+    mutable bool m_read = false;   // a file's bytes have been read into m_bytes
+    std::shared_ptr<AnswerFile> m_file;
 };
 
 // The result of one web request. Building one shows nothing; callPlayerApi and fetchText
@@ -65,6 +74,17 @@ struct AnswerLimits {
 
     // The panel's catalogue lists and their categories run to hundreds of megabytes.
     static AnswerLimits catalogueDownload() { return {512 * 1024 * 1024, std::chrono::minutes(10)}; }
+    // The same, the body kept in an unnamed file of the cache folder as it arrives (in
+    // memory when no such file can be made or written), so that a list of tens of megabytes
+    // is never resident whole.
+    static AnswerLimits catalogueDownloadInFile()
+    {
+        AnswerLimits limits = catalogueDownload();
+        limits.inFile = true;
+        return limits;
+    }
+
+    bool inFile = false;
 };
 
 // The object whose end ends a request (a page's state): a request whose owner has gone is

@@ -1,5 +1,7 @@
 #include "catalog/catalog_parser.h"
 
+#include "catalog/answer_file.h"
+
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
@@ -366,11 +368,11 @@ struct ElementRun {
 // elements. Strings are skipped with their escapes; nothing else is checked here, since each
 // run is then read as a JSON text of its own. Nothing when the text is not laid out as one
 // array of non-empty elements followed by white space: it is then read whole, which reports
-// what is wrong with it.
-std::optional<std::vector<ElementRun>> elementRuns(const QByteArray &text)
+// what is wrong with it. `passed(offset)` is told where each run after the first begins, once
+// the scan has gone past it.
+template <class Passed>
+std::optional<std::vector<ElementRun>> elementRuns(const char *p, qsizetype n, Passed passed)
 {
-    const char *p = text.constData();
-    const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && isJsonSpace(p[i]))
         ++i;
@@ -419,6 +421,7 @@ std::optional<std::vector<ElementRun>> elementRuns(const QByteArray &text)
             if (i - runStart >= kElementRunBytes) {
                 runs.push_back({runStart, i});
                 runStart = i;
+                passed(i);
             }
         } else if (!isJsonSpace(c)) {
             elementSeen = true;
@@ -445,21 +448,27 @@ const char *releasePages(const char *from, const char *to)
 // lie wholly before the next run are given back to the system once read, so that the answer
 // shrinks as its records grow. The text is spent afterwards. A fault in any run refuses the
 // whole answer, as reading it whole does (the message may name another of its faults).
-std::optional<std::vector<ElementRun>> runsOf(const QByteArray &text)
+template <class Passed>
+std::optional<std::vector<ElementRun>> runsOf(const char *text, qsizetype size, Passed passed)
 {
-    return text.size() > 2 * kElementRunBytes ? elementRuns(text) : std::nullopt;
+    return size > 2 * kElementRunBytes ? elementRuns(text, size, passed) : std::nullopt;
 }
 
-// Reads one run of an answer made ready by paddedView. A run's closing byte is the next run's
-// opening one, so the same run may be read again.
-template <class Visit>
-void visitRun(od::parser &parser, QByteArray &text, const ElementRun &run, qint64 &index, Visit &visit)
+std::optional<std::vector<ElementRun>> runsOf(const QByteArray &text)
 {
-    char *data = text.data();
+    return runsOf(text.constData(), text.size(), [](qsizetype) {});
+}
+
+// Reads one run of an answer at `data`, readable up to `capacity` (at least the reader's
+// padding past its end). A run's closing byte is the next run's opening one, so the same run
+// may be read again.
+template <class Visit>
+void visitRun(od::parser &parser, char *data, qsizetype capacity, const ElementRun &run, qint64 &index, Visit &visit)
+{
     data[run.before] = '[';
     data[run.after] = ']';
     const simdjson::padded_string_view view(data + run.before, size_t(run.after - run.before + 1),
-                                            size_t(text.capacity() - run.before));
+                                            size_t(capacity - run.before));
     od::document doc;
     check(parser.iterate(view).get(doc), "not JSON");
     od::array array;
@@ -480,7 +489,7 @@ void forEachElementInRuns(QByteArray &text, Visit visit)
     od::parser parser;
     qint64 index = 0;
     for (const ElementRun &run : *runs) {
-        visitRun(parser, text, run, index, visit);
+        visitRun(parser, text.data(), text.capacity(), run, index, visit);
         released = releasePages(released, text.constData() + run.after);
     }
 }
@@ -790,6 +799,9 @@ struct CatalogAnswer::Reading {
     ContentType type;
     QString listId;
     QByteArray text;
+    // Or the answer in its file, mapped by check() (text is then empty).
+    std::shared_ptr<AnswerFile> file;
+    char *mapped = nullptr;
     std::optional<std::vector<ElementRun>> runs;
     std::vector<qint64> ids;
     std::vector<qint64> categoryIds;
@@ -799,6 +811,40 @@ struct CatalogAnswer::Reading {
     qint64 nextZeroId = 0;
     const char *released = nullptr;
     od::parser parser;
+
+    char *data() { return mapped ? mapped : text.data(); }
+    qsizetype capacity() const { return mapped ? qsizetype(file->mappedLength()) : text.capacity(); }
+
+    // The runs of the answer. A mapped file's pages are given back behind the scan (they are
+    // read from the file again when needed); one that is small, not laid out as a plain list
+    // or not mappable is read into memory and read from there.
+    void findRuns()
+    {
+        if (file) {
+            mapped = file->map(simdjson::SIMDJSON_PADDING);
+            if (mapped) {
+                const qsizetype size = qsizetype(file->size());
+                const char *passed = mapped;
+                runs = runsOf(mapped, size, [&](qsizetype at) { passed = releasePages(passed, mapped + at); });
+                releasePages(passed, mapped + capacity());
+            }
+            if (!runs) {
+                text = file->readAll();
+                dropFile();
+            }
+        }
+        if (!file) {
+            runs = runsOf(text);
+            if (runs)
+                paddedView(text);   // unshared, with room after the end
+        }
+    }
+
+    void dropFile()
+    {
+        mapped = nullptr;
+        file.reset();
+    }
 
     CatalogItemPtr read(od::object &object, qint64 index)
     {
@@ -824,34 +870,47 @@ CatalogAnswer::CatalogAnswer(ContentType type, QString listId, QByteArray text)
     m->text = std::move(text);
 }
 
+CatalogAnswer::CatalogAnswer(ContentType type, QString listId, std::shared_ptr<AnswerFile> file)
+    : m(std::make_unique<Reading>())
+{
+    m->type = type;
+    m->listId = std::move(listId);
+    m->file = std::move(file);
+}
+
 CatalogAnswer::~CatalogAnswer() = default;
 
 void CatalogAnswer::check()
 {
-    m->runs = runsOf(m->text);
     auto visit = [this](od::object &object, qint64 index) {
         const CatalogItemPtr item = m->read(object, index);
         m->ids.push_back(item->stream_id);
         m->categoryIds.push_back(item->category_id);
     };
     try {
+        m->findRuns();
         if (!m->runs) {
             forEachElement(m->text, visit);
         } else {
-            paddedView(m->text);
             qint64 index = 0;
-            for (const ElementRun &run : *m->runs)
-                visitRun(m->parser, m->text, run, index, visit);
+            const char *released = m->data();
+            for (const ElementRun &run : *m->runs) {
+                visitRun(m->parser, m->data(), m->capacity(), run, index, visit);
+                // Read again from the file while storing; in memory the answer stays whole.
+                if (m->mapped)
+                    released = releasePages(released, m->data() + run.after);
+            }
         }
     } catch (...) {
         m->ids.clear();
         m->categoryIds.clear();
         m->text = QByteArray();
+        m->dropFile();
         throw;
     }
     m->checked = true;
     m->nextZeroId = 0;
-    m->released = m->text.constData();
+    m->released = m->data();
 }
 
 const std::vector<qint64> &CatalogAnswer::ids() const { return m->ids; }
@@ -869,11 +928,12 @@ std::vector<CatalogItemPtr> CatalogAnswer::nextRecords()
         forEachElement(m->text, visit);
     } else {
         const ElementRun &run = (*m->runs)[m->nextRun];
-        visitRun(m->parser, m->text, run, m->nextIndex, visit);
-        m->released = releasePages(m->released, m->text.constData() + run.after);
+        visitRun(m->parser, m->data(), m->capacity(), run, m->nextIndex, visit);
+        m->released = releasePages(m->released, m->data() + run.after);
     }
     if (++m->nextRun == runCount) {
         m->text = QByteArray();
+        m->dropFile();
         m->parser = od::parser();
     }
     return records;

@@ -78,14 +78,19 @@ CategoryList buildCategoryList(bool includeContinueWatching, QByteArray text, co
                              typeWord);
 }
 
+class AnswerFile;
+
 // One answer of channels, movies or series read twice, so that its records are never all in
 // memory at once. check() reads every element as the readers above do, refusing the answer on
 // the same faults, and keeps only each record's id and category; nextRecords() then reads the
 // records again, a run of elements at a time, and gives the read part of the answer back to
-// the system as it goes. The two may run on any thread, one call at a time.
+// the system as it goes. An answer kept in a file is mapped, and each part is given back once
+// read by either (the second read maps it again), so it is never resident whole. The two may
+// run on any thread, one call at a time.
 class CatalogAnswer {
 public:
     CatalogAnswer(ContentType type, QString listId, QByteArray text);
+    CatalogAnswer(ContentType type, QString listId, std::shared_ptr<AnswerFile> file);
     ~CatalogAnswer();
     CatalogAnswer(const CatalogAnswer &) = delete;
     CatalogAnswer &operator=(const CatalogAnswer &) = delete;

@@ -249,16 +249,21 @@ QCoro::Task<void> syncContent(CatalogStore &store, PlaylistPtr playlist, const C
     RecordMap streamsRequest = {{"action", step.streamsAction}};
     std::optional<Account> target = playlist->account;
     ApiResponse streams = co_await callPlayerApi(std::move(streamsRequest), std::move(target), false,
-                                                 step.streamsTimeout, AnswerLimits::catalogueDownload());
+                                                 step.streamsTimeout, AnswerLimits::catalogueDownloadInFile());
     if (streams.statusCode != 200)
         co_return;
     const Account account = playlist->account;
-    // The answer's buffer moves to the reader unshared, so that it is read where it lies. It is
-    // read whole first, so that a fault anywhere in it refuses it before anything is stored;
-    // its records are read again, a run at a time, while they are stored.
-    QByteArray body = streams.body ? std::move(*streams.body).bytes() : QByteArray();
+    // The answer, in its file or its buffer (which moves to the reader unshared), is read where
+    // it lies. It is read whole first, so that a fault anywhere in it refuses it before
+    // anything is stored; its records are read again, a run at a time, while they are stored.
+    std::shared_ptr<CatalogAnswer> answer;
+    if (streams.body && streams.body->file()) {
+        answer = std::make_shared<CatalogAnswer>(step.type, account.list_id, streams.body->file());
+    } else {
+        QByteArray body = streams.body ? std::move(*streams.body).bytes() : QByteArray();
+        answer = std::make_shared<CatalogAnswer>(step.type, account.list_id, std::move(body));
+    }
     streams.body.reset();
-    auto answer = std::make_shared<CatalogAnswer>(step.type, account.list_id, std::move(body));
     auto checkWork = [answer] {
         answer->check();
         returnFreedMemory();   // what receiving and checking the answer let go

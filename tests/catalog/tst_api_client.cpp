@@ -110,17 +110,23 @@ private Q_SLOTS:
         FixtureServer service;
         AppConfig::instance().playlistServiceAddress = service.baseUrl();
         service.onAction(QStringLiteral("x"), testsupport::textResponse(body, status));
-        testsupport::HookRecorder hooks;
-        const ApiResponse response = awaitTask(callPlayerApi(json{{"action", "x"}}));
-        QCOMPARE(response.statusCode, status);
-        QCOMPARE(response.body, body.isEmpty() ? std::nullopt : std::optional(QString::fromUtf8(body)));
-        QVERIFY(!response.messageShown);
-        QVERIFY(hooks.messages.isEmpty());
-        QCOMPARE(hooks.loading.size(), 2);
-        QVERIFY(hooks.loading.at(0).visible);
-        QVERIFY(!hooks.loading.at(0).text);   // the overlay's default text
-        QVERIFY(!hooks.overlayVisible());
-        QVERIFY(!apiRequestInFlight());
+        // Kept in memory, or in a file as a catalogue list is: only a list that arrived (200)
+        // stays in its file, and its bytes read the same.
+        for (const bool inFile : {false, true}) {
+            testsupport::HookRecorder hooks;
+            const AnswerLimits limits = inFile ? AnswerLimits::catalogueDownloadInFile() : AnswerLimits();
+            const ApiResponse response = awaitTask(callPlayerApi(json{{"action", "x"}}, std::nullopt, true, 50, limits));
+            QCOMPARE(response.statusCode, status);
+            QCOMPARE(response.body, body.isEmpty() ? std::nullopt : std::optional(QString::fromUtf8(body)));
+            QCOMPARE(response.body && response.body->file(), inFile && status == 200 && !body.isEmpty());
+            QVERIFY(!response.messageShown);
+            QVERIFY(hooks.messages.isEmpty());
+            QCOMPARE(hooks.loading.size(), 2);
+            QVERIFY(hooks.loading.at(0).visible);
+            QVERIFY(!hooks.loading.at(0).text);   // the overlay's default text
+            QVERIFY(!hooks.overlayVisible());
+            QVERIFY(!apiRequestInFlight());
+        }
     }
 
     void serverMessageRule_data()
@@ -385,14 +391,19 @@ private Q_SLOTS:
         server.on("GET", QStringLiteral("/page"), big);
         AnswerLimits limits;
         limits.maxBytes = 4096;
-        testsupport::HookRecorder hooks;
-        const ApiResponse panel = awaitTask(callPlayerApi(json{{"action", "x"}}, std::nullopt, true, 5000ms, limits));
-        QCOMPARE(panel.statusCode, status);
-        QCOMPARE(panel.body.has_value(), status == 200);
-        if (panel.body)
-            QCOMPARE(panel.body->bytes().size(), size);
-        QVERIFY(!hooks.overlayVisible());
-        QVERIFY(!apiRequestInFlight());
+        // The cap holds for an answer kept in a file too.
+        for (const bool inFile : {false, true}) {
+            limits.inFile = inFile;
+            testsupport::HookRecorder hooks;
+            const ApiResponse panel = awaitTask(callPlayerApi(json{{"action", "x"}}, std::nullopt, true, 5000ms, limits));
+            QCOMPARE(panel.statusCode, status);
+            QCOMPARE(panel.body.has_value(), status == 200);
+            if (panel.body)
+                QCOMPARE(panel.body->bytes(), QByteArray(size, 'x'));
+            QVERIFY(!hooks.overlayVisible());
+            QVERIFY(!apiRequestInFlight());
+        }
+        limits.inFile = false;
         const ApiResponse page = awaitTask(fetchText(server.baseUrl() + QStringLiteral("/page"), {}, limits));
         QCOMPARE(page.statusCode, status);
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);

@@ -1,8 +1,11 @@
 #include "support/test_registry.h"
 
+#include "catalog/answer_file.h"
 #include "catalog/catalog_parser.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -308,6 +311,34 @@ private Q_SLOTS:
         QFETCH(bool, inRuns);
         QCOMPARE(elementRunCount(answer) > 1, inRuns);
         const Account a = account();
+        auto isElement = [](const Movie &movie, int i) {
+            return movie.name == trickyName(i) && movie.stream_id == i + 1 && movie.position == i;
+        };
+
+        // Kept in a file, as the sync receives a list: checked whole, then read again a run at
+        // a time from the mapped file, whose parts were given back by the check.
+        QTemporaryDir folder;
+        const std::shared_ptr<AnswerFile> file = AnswerFile::createIn(folder.path());
+        QVERIFY(file && file->append(answer.constData(), answer.size()));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());   // the file has no name
+        CatalogAnswer kept(ContentType::vods, a.list_id, file);
+        if (count < 0) {
+            QVERIFY_THROWS_EXCEPTION(RecordReadError, kept.check());
+            QVERIFY(kept.nextRecords().empty());
+        } else {
+            kept.check();
+            QCOMPARE(int(kept.ids().size()), count);
+            QCOMPARE(kept.counts().all, qint64(count));
+            int read = 0;
+            for (auto records = kept.nextRecords(); !records.empty(); records = kept.nextRecords()) {
+                for (const CatalogItemPtr &record : records) {
+                    if (!isElement(static_cast<const Movie &>(*record), read++))
+                        QFAIL(qPrintable(QStringLiteral("element %1 kept in a file").arg(read - 1)));
+                }
+            }
+            QCOMPARE(read, count);
+        }
+
         MovieList list;
         if (count < 0) {
             QVERIFY_THROWS_EXCEPTION(RecordReadError, parseMovieList(list, answer, &a));
@@ -320,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(int(list.items.size()), count);
         for (int i = 0; i < count; ++i) {
             const Movie &movie = *list.items[std::size_t(i)];
-            if (movie.name != trickyName(i) || movie.stream_id != i + 1 || movie.position != i)
+            if (!isElement(movie, i))
                 QFAIL(qPrintable(QStringLiteral("element %1: %2").arg(i).arg(movie.name)));
         }
     }
