@@ -7,6 +7,9 @@
 #include "support/hook_recorder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -110,15 +113,28 @@ private Q_SLOTS:
         FixtureServer service;
         AppConfig::instance().playlistServiceAddress = service.baseUrl();
         service.onAction(QStringLiteral("x"), testsupport::textResponse(body, status));
-        // Kept in memory, or in a file as a catalogue list is: only a list that arrived (200)
-        // stays in its file, and its bytes read the same.
-        for (const bool inFile : {false, true}) {
+        // Kept in memory, or in a file as a catalogue list is (only a list that arrived, 200,
+        // stays in its file), or in memory after all when the cache folder cannot be made: the
+        // bytes read the same.
+        QTemporaryFile notAFolder;
+        QVERIFY(notAFolder.open());
+        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+        const auto restoreCacheHome = qScopeGuard([&] {
+            if (cacheHome.isNull())
+                qunsetenv("XDG_CACHE_HOME");
+            else
+                qputenv("XDG_CACHE_HOME", cacheHome);
+        });
+        for (const QString keep : {"memory", "file", "no cache folder"}) {
+            if (keep == QLatin1String("no cache folder"))
+                qputenv("XDG_CACHE_HOME", QFile::encodeName(notAFolder.fileName() + QStringLiteral("/cache")));
             testsupport::HookRecorder hooks;
-            const AnswerLimits limits = inFile ? AnswerLimits::catalogueDownloadInFile() : AnswerLimits();
+            const AnswerLimits limits = keep == QLatin1String("memory") ? AnswerLimits() : AnswerLimits::catalogueDownloadInFile();
             const ApiResponse response = awaitTask(callPlayerApi(json{{"action", "x"}}, std::nullopt, true, 50, limits));
             QCOMPARE(response.statusCode, status);
             QCOMPARE(response.body, body.isEmpty() ? std::nullopt : std::optional(QString::fromUtf8(body)));
-            QCOMPARE(response.body && response.body->file(), inFile && status == 200 && !body.isEmpty());
+            QCOMPARE(response.body && response.body->file(),
+                     keep == QLatin1String("file") && status == 200 && !body.isEmpty());
             QVERIFY(!response.messageShown);
             QVERIFY(hooks.messages.isEmpty());
             QCOMPARE(hooks.loading.size(), 2);
