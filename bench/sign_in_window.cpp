@@ -24,6 +24,7 @@
 #include "core/app_config.h"
 #include "core/app_hooks.h"
 #include "livetv/channel_list_model.h"
+#include "livetv/live_tv_screen_state.h"
 #include "livetv/register_livetv_screens.h"
 #include "player/playback_probe.h"
 #include "player/register_player_screens.h"
@@ -436,6 +437,16 @@ int main(int argc, char *argv[])
     qint64 syncEndNs = 0;
     qint64 liveTvNs = 0;
     qint64 rowsNs = 0;
+    // Opening live TV, step by step: its channels read and listed (loaded), the fade-in begun
+    // (shown), the frame whose scene first holds drawn rows (its animations run, its sync
+    // begun and its rendering ended on the render thread).
+    qint64 liveLoadedNs = 0;
+    qint64 liveShownNs = 0;
+    qint64 rowsInSceneNs = 0;
+    static std::atomic<qint64> syncStartNs{0};   // static: the render thread may outlive main's locals
+    static std::atomic<qint64> rowsSyncNs{0};
+    static std::atomic<qint64> rowsRenderedNs{0};
+    static std::atomic<bool> rowsInScene{false};
     double syncPeakMb = 0;
     double sqlitePeakMb = 0;
     int framesInSync = 0;
@@ -451,9 +462,27 @@ int main(int argc, char *argv[])
         sqlitePeakMb = sqlite3_memory_highwater(0) / 1048576.0;
     });
     QObject::connect(root.navigator(), &Navigator::changed, [&](Page *page, Navigator::Operation) {
-        if (page && page->routeName() == QLatin1String("/channel") && !liveTvNs)
-            liveTvNs = monotonicNs();
+        if (!page || page->routeName() != QLatin1String("/channel") || liveTvNs)
+            return;
+        liveTvNs = monotonicNs();
+        if (auto *live = qobject_cast<LiveTvScreenState *>(page->screen())) {
+            QObject::connect(live, &LiveTvScreenState::loadedChanged, live, [&, live] {
+                if (live->loaded() && !liveLoadedNs)
+                    liveLoadedNs = monotonicNs();
+            });
+            QObject::connect(live, &LiveTvScreenState::shownChanged, live, [&, live] {
+                if (live->shown() && !liveShownNs)
+                    liveShownNs = monotonicNs();
+            });
+        }
     });
+    // On the render thread: when each frame's sync begins, and when the rows' frame is rendered.
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [] { syncStartNs.store(monotonicNs()); },
+                     Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::afterRendering, window, [] {
+        if (rowsSyncNs.load() && !rowsRenderedNs.load())
+            rowsRenderedNs.store(monotonicNs());
+    }, Qt::DirectConnection);
     QEventLoop drawn;
     // The rows are in the scene when the frame's animations have run; that frame draws them.
     QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
@@ -462,7 +491,16 @@ int main(int argc, char *argv[])
         if (!channelList)
             channelList = findChannelList(window->contentItem());
         rowsInFrame = drawsRows(channelList);
+        if (rowsInFrame) {
+            rowsInSceneNs = monotonicNs();
+            rowsInScene.store(true);
+        }
     });
+    // The frame that draws the rows: its sync is the first to begin after they are in the scene.
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [] {
+        if (rowsInScene.load() && !rowsSyncNs.load())
+            rowsSyncNs.store(syncStartNs.load());
+    }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
         if (rowsInFrame && !rowsNs) {
             rowsNs = monotonicNs();
@@ -535,6 +573,11 @@ int main(int argc, char *argv[])
                 "(windowless %.1f), sync's end -> live TV's first drawn rows %.1f ms (windowless: none)\n",
                 firstCatalogueMs, windowlessToCatalogue, syncEndMs - firstCatalogueMs,
                 windowlessMs - windowlessToCatalogue, rowsMs - syncEndMs);
+    const auto sinceSyncEnd = [syncEndNs](qint64 ns) { return ns ? benchsupport::msSince(syncEndNs, ns) : -1.0; };
+    std::printf("opening live TV, ms after the sync's end: page pushed %.1f, channels read and listed %.1f, fade-in "
+                "begun %.1f, rows in the scene %.1f, that frame's sync begun %.1f, rendered %.1f, swapped %.1f\n",
+                sinceSyncEnd(liveTvNs), sinceSyncEnd(liveLoadedNs), sinceSyncEnd(liveShownNs), sinceSyncEnd(rowsInSceneNs),
+                sinceSyncEnd(rowsSyncNs.load()), sinceSyncEnd(rowsRenderedNs.load()), sinceSyncEnd(rowsNs));
     std::printf("requests up to the first catalogue request: %s\n", qPrintable(beforeCatalogue));
     if (accountCheckMs >= 0 && firstCatalogueMs >= 0) {
         const auto atMs = [submitNs](double ms) { return submitNs + qint64(ms * 1e6); };

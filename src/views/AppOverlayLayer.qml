@@ -21,10 +21,14 @@ Item {
         backdrop: layer.backdrop
     }
 
-    // The popup layers' blur builds its shaders with its first frame, which on a software
-    // renderer holds the interface thread for a good while (the first sign-in's overlay waited
-    // almost a second for it before its first request went out). So once the page has shown
-    // for a moment, a blur of a few pixels, too faint to see, is drawn for a while beforehand.
+    // A software renderer builds the shaders of each kind of drawing the first time it draws
+    // one, which holds the render thread, and with it the interface thread, for a good while:
+    // the first sign-in's overlay waited almost a second for its blur before its first request
+    // went out, and later a further 100-300 ms for its shade, spinner and text. So once the
+    // page has shown for a moment, what the loading overlay draws is drawn for a while
+    // beforehand, a few pixels large and too faint to see: the blur (its textures 3 by 5
+    // pixels, since the renderer builds apart for sides that are powers of two, and the
+    // overlay's never are), the shade, the spinner's dots and its text.
     Timer {
         interval: 2000
         running: layer.backdrop !== null && layer.backdrop.visible
@@ -38,15 +42,34 @@ Item {
         id: blurWarmUpView
         readonly property Item page: layer.backdrop
         active: blurWarmUp.running && page !== null
-        width: 4
-        height: 4
+        width: 12
+        height: 20
         opacity: 0.01
-        sourceComponent: BackdropBlur {
-            anchors.fill: parent
-            source: blurWarmUpView.page
-            sigma: 10
-            reduction: 4
-            radius: 6
+        clip: true
+        sourceComponent: Item {
+            BackdropBlur {
+                anchors.fill: parent
+                source: blurWarmUpView.page
+                sigma: 10
+                reduction: 4
+                radius: 6
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "black"
+                opacity: 0.5
+            }
+            Spinner {
+                anchors.centerIn: parent
+                running: false
+                t: 0.5
+            }
+            AppText {
+                anchors.centerIn: parent
+                text: "Loading..."
+                size: 26
+                weight: 300
+            }
         }
     }
 
