@@ -252,8 +252,7 @@ int main(int argc, char *argv[])
     std::printf("  sideways scroll across the day: %zu frames, p95 %.2f ms, max %.2f ms, mean %.2f ms\n",
                 frameMs.size(), percentile(frameMs, 0.95), maxMs,
                 frameMs.empty() ? 0.0 : std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frameMs.size()));
-    std::printf("    of which the scene graph's sync and render: p95 %.2f ms, max %.2f ms\n",
-                percentile(scroll.sceneMs, 0.95),
+    std::printf("    of which the scene graph's sync and render: max %.2f ms\n",
                 scroll.sceneMs.empty() ? 0.0 : *std::max_element(scroll.sceneMs.begin(), scroll.sceneMs.end()));
     const double stillMedian = percentile(baseline.frameMs, 0.5);
     std::printf("  the same window standing still (swap cost): %zu frames, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
@@ -270,13 +269,21 @@ int main(int argc, char *argv[])
                 "mean %.2f ms\n",
                 ownP95, ownP95 < 8 ? "" : "  MISSED",
                 ownMs.empty() ? 0.0 : std::accumulate(ownMs.begin(), ownMs.end(), 0.0) / double(ownMs.size()));
+    // The display's own jitter: how far the still window's slow frames sit above its median.
+    // When it is larger than the target, the frame times above measure the display, and the
+    // two figures below are what the program itself spends on a scroll frame.
+    std::printf("    the still window's own jitter (its p95 less its median): %.2f ms\n",
+                percentile(baseline.frameMs, 0.95) - stillMedian);
     const double interfaceMean = scroll.interfaceMs.empty() ? 0.0
         : std::accumulate(scroll.interfaceMs.begin(), scroll.interfaceMs.end(), 0.0) / double(scroll.interfaceMs.size());
-    std::printf("    the interface thread's own work per scroll frame (its processor time): p95 %.2f ms, mean %.2f ms "
-                "(still window: p95 %.2f ms)\n",
-                percentile(scroll.interfaceMs, 0.95), interfaceMean, percentile(baseline.interfaceMs, 0.95));
-    std::printf("    of which the scene graph's sync and render beyond the still window's: p95 %.2f ms (still: p95 %.2f ms)\n",
-                std::max(0.0, percentile(scroll.sceneMs, 0.95) - percentile(baseline.sceneMs, 0.5)),
+    const double interfaceP95 = percentile(scroll.interfaceMs, 0.95);
+    std::printf("    the interface thread's own work per scroll frame (its processor time): p95 %.2f ms (target < 8 ms)%s, "
+                "mean %.2f ms (still window: p95 %.2f ms)\n",
+                interfaceP95, interfaceP95 < 8 ? "" : "  MISSED", interfaceMean, percentile(baseline.interfaceMs, 0.95));
+    const double sceneP95 = percentile(scroll.sceneMs, 0.95);
+    std::printf("    the scene graph's sync and render per scroll frame: p95 %.2f ms (target < 8 ms)%s; beyond the still "
+                "window's median: p95 %.2f ms (still: p95 %.2f ms)\n",
+                sceneP95, sceneP95 < 8 ? "" : "  MISSED", std::max(0.0, sceneP95 - percentile(baseline.sceneMs, 0.5)),
                 percentile(baseline.sceneMs, 0.95));
     const double stillProcess = percentile(baseline.processMs, 0.5);
     std::vector<double> ownProcessMs;

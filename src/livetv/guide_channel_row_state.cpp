@@ -1,7 +1,10 @@
 #include "livetv/guide_channel_row_state.h"
 
 #include "catalog/epg_timeline.h"
+#include "core/clock.h"
 #include "livetv/guide_grid_state.h"
+
+#include <QTimer>
 
 namespace tarnovelle {
 
@@ -60,7 +63,16 @@ void GuideChannelRowState::start()
     });
     connect(m_grid, &GuideGridState::channelsChanged, this, &GuideChannelRowState::followChannel);
     connect(m_grid->linkedGroup(), &LinkedScrollGroup::offsetChanged, this, &GuideChannelRowState::followOffset);
-    connect(m_grid->linkedGroup(), &LinkedScrollGroup::maxOffsetChanged, this, &GuideChannelRowState::followOffset);
+    connect(m_grid->linkedGroup(), &LinkedScrollGroup::maxOffsetChanged, this, [this] {
+        followOffset();
+        sizeSlotsWhenIdle();
+    });
+    m_insetAt = m_previousInsetAt = m_grid->horizontalOffset();
+    connect(m_grid, &GuideGridState::horizontalOffsetChanged, this, [this] {
+        m_previousInsetAt = m_insetAt;
+        m_insetAt = m_grid->horizontalOffset();
+        m_insetMovedMs = Clock::instance().monotonicMs();
+    });
     connect(m_grid, &GuideGridState::dayStartChanged, this, [this](int direction) {
         rebuildTimeline();
         if (m_grid && m_grid->focusedRow() == m_index)
@@ -114,10 +126,60 @@ void GuideChannelRowState::rebuildTimeline()
                                                       m_channel->shift, options);
     m_rebinding = true;
     Q_EMIT rebindingChanged();
+    // The programmes' indices name others now, and every cell shows its own at once.
+    m_previousFocusedProgramme = -1;
     m_model.setProgrammes(timeline.programmes, m_grid->dayStart());
     m_rebinding = false;
     Q_EMIT rebindingChanged();
     followOffset();
+    sizeSlotsWhenIdle();
+}
+
+double GuideChannelRowState::viewportWidth() const
+{
+    const LinkedScrollGroup *group = m_grid->linkedGroup();
+    return group->maxOffset() < 1e8 ? std::max(0.0, m_grid->dayWidth() - group->maxOffset()) : 2000.0;
+}
+
+bool GuideChannelRowState::animatesOnRebind(int programme) const
+{
+    // The cells animate their focus frame and title inset for 200 ms.
+    const qint64 now = Clock::instance().monotonicMs();
+    auto recent = [now](qint64 movedMs) { return movedMs >= 0 && now - movedMs < 250; };
+    if (programme == m_focusedProgramme || (programme == m_previousFocusedProgramme && recent(m_focusMovedMs)))
+        return true;
+    // The inset follows the grid's offset once a movement settles.
+    return programme == m_model.programmeAt(m_insetAt)
+        || (recent(m_insetMovedMs) && programme == m_model.programmeAt(m_previousInsetAt));
+}
+
+void GuideChannelRowState::sizeSlotsWhenIdle()
+{
+    if (m_sizingQueued || !m_grid || m_grid->linkedGroup()->maxOffset() >= 1e8)
+        return;
+    m_sizingQueued = true;
+    QTimer::singleShot(250, this, [this] {
+        m_sizingQueued = false;
+        if (m_grid && m_grid->linkedGroup()->moving())
+            sizeSlotsWhenIdle();
+        else
+            sizeSlots();
+    });
+}
+
+void GuideChannelRowState::sizeSlots()
+{
+    if (!m_grid)
+        return;
+    const int need = m_model.densestStretch(viewportWidth());
+    if (need <= m_model.slotCount())
+        return;
+    // Every programme's slot moves.
+    m_rebinding = true;
+    Q_EMIT rebindingChanged();
+    m_model.growSlots(need);
+    m_rebinding = false;
+    Q_EMIT rebindingChanged();
 }
 
 void GuideChannelRowState::followOffset()
@@ -127,18 +189,31 @@ void GuideChannelRowState::followOffset()
     // Only the cells that meet the view are shown: every cell made costs the first frame of a
     // new category, and a scroll step then rebinds the slot of the one or two at the view's
     // ends rather than a batch of them at once every few steps. A slot taking another
-    // programme shows it at once, as a cell made for it would.
-    const LinkedScrollGroup *group = m_grid->linkedGroup();
-    const double viewport = group->maxOffset() < 1e8 ? m_grid->dayWidth() - group->maxOffset() : 2000.0;
-    const double from = group->offset();
-    const double to = from + std::max(0.0, viewport);
+    // programme shows it at once, as a cell made for it would: only a cell that would animate
+    // (its focus frame or title inset) needs the row's rebinding, whose change every cell sees.
+    const double from = m_grid->linkedGroup()->offset();
+    const double to = from + viewportWidth();
     if (m_model.covers(from, to))
         return;
-    m_rebinding = true;
-    Q_EMIT rebindingChanged();
+    const bool rebind = m_model.stretchChangesSlotOf(from, to, 0, [this](int p) { return animatesOnRebind(p); });
+    if (rebind) {
+        m_rebinding = true;
+        Q_EMIT rebindingChanged();
+    }
     m_model.showStretch(from, to, 0);
-    m_rebinding = false;
-    Q_EMIT rebindingChanged();
+    if (rebind) {
+        m_rebinding = false;
+        Q_EMIT rebindingChanged();
+    }
+}
+
+void GuideChannelRowState::setFocusedProgramme(int programme)
+{
+    if (programme == m_focusedProgramme)
+        return;
+    m_previousFocusedProgramme = m_focusedProgramme;
+    m_focusedProgramme = programme;
+    m_focusMovedMs = Clock::instance().monotonicMs();
 }
 
 void GuideChannelRowState::updateRowFocus(bool focused, GuideDayDirection direction)
@@ -153,7 +228,7 @@ void GuideChannelRowState::updateRowFocus(bool focused, GuideDayDirection direct
     m_focused = true;
     const GuideFocusChoice choice = chooseRowFocus(rowProgrammes(), direction, m_grid->dayStart(),
                                                    m_grid->anchorTime(), m_lastFocusEvent);
-    m_focusedProgramme = choice.index;
+    setFocusedProgramme(choice.index);
     if (choice.scrollHour)
         scrollToHour(*choice.scrollHour);
     if (m_focusedProgramme >= 0)
@@ -172,7 +247,7 @@ void GuideChannelRowState::scrollToHour(int hour)
 
 void GuideChannelRowState::focusProgramme(int programme)
 {
-    m_focusedProgramme = programme;
+    setFocusedProgramme(programme);
     // A key on the row shows its highlight again, also after the grid took it from every row.
     m_focused = true;
     m_grid->onProgrammeFocused(rowProgrammes()[size_t(programme)]);
@@ -225,7 +300,7 @@ void GuideChannelRowState::openGuideProgramme(int programme)
     if (!self)
         return;
     m_focused = true;
-    m_focusedProgramme = programme;
+    setFocusedProgramme(programme);
     m_grid->onProgrammeFocused(p);
     m_grid->installRowKeys(this);
     Q_EMIT focusChanged();

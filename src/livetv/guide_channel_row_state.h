@@ -35,9 +35,9 @@ class GuideChannelRowState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool focused READ focused NOTIFY focusChanged)
     Q_PROPERTY(int focusedProgramme READ focusedProgramme NOTIFY focusChanged)
     Q_PROPERTY(QAbstractItemModel *programmes READ programmes CONSTANT)
-    // True while the row's cells take on other programmes (its timeline was rebuilt, or a slot
-    // takes the programme that came into view): the cells show them at once, as cells made for
-    // them would, rather than animating to them.
+    // True while the row's cells take on other programmes where that would animate a cell (its
+    // timeline was rebuilt, or a slot that shows or takes the focused programme or one with a
+    // title inset changes): the cells show them at once, as cells made for them would.
     Q_PROPERTY(bool rebinding READ rebinding NOTIFY rebindingChanged)
 
 public:
@@ -85,7 +85,16 @@ private:
     void rebuildTimeline();
     void followOffset();
     void focusProgramme(int programme);
+    void setFocusedProgramme(int programme);
     void scrollToHour(int hour);
+    double viewportWidth() const;
+    // Whether a slot taking or leaving the programme would animate its cell: the programme has
+    // or had the focus, or its title is or was inset at the view's edge.
+    bool animatesOnRebind(int programme) const;
+    // Adds the slots the day's densest stretch needs once the interface is idle, not in the
+    // frame that shows the row.
+    void sizeSlotsWhenIdle();
+    void sizeSlots();
 
     QPointer<GuideGridState> m_grid;
     int m_index = -1;
@@ -94,6 +103,12 @@ private:
     std::optional<EpgProgramme> m_lastFocusEvent;
     bool m_focused = false;
     int m_focusedProgramme = 0;
+    int m_previousFocusedProgramme = -1;
+    qint64 m_focusMovedMs = -1;   // the clock's monotonic time
+    double m_insetAt = 0;
+    double m_previousInsetAt = 0;
+    qint64 m_insetMovedMs = -1;
+    bool m_sizingQueued = false;
     bool m_declared = false;
     bool m_started = false;
     bool m_rebinding = false;

@@ -529,6 +529,58 @@ private Q_SLOTS:
         QCOMPARE(row(0).focusedProgramme(), past);
     }
 
+    // A scroll across the day: once idle, the row has the slots its densest stretch needs, so
+    // the scroll adds none; and it sets the row's rebinding (which every cell sees) only for a
+    // step that moves the focused programme's slot (or the one focused before), not for the
+    // others.
+    void aScrollRebindsTheRowOnlyWhereTheFocusMoves()
+    {
+        const QString a = QStringLiteral("a");
+        for (QDateTime t = at(today, 0, 0); t < at(today.addDays(1), 0, 0);) {
+            const int minutes = t.time().hour() >= 10 && t.time().hour() < 12 ? 15 : 30;
+            m_store->held.push_back(programme(a, t, minutes));
+            t = t.addSecs(minutes * 60);
+        }
+        open({channel(1, a)});
+        LinkedScrollGroup &group = *m_grid->linkedGroup();
+        group.setMaxOffset(m_grid->dayWidth() - 1000);
+        QTRY_VERIFY(firstBatchAnswered());
+        QTRY_VERIFY(row(0).rowProgrammes().size() > 50);
+        QTRY_VERIFY(!group.moving());
+        QTRY_COMPARE(row(0).programmes()->rowCount(), 10);
+        const int focused = row(0).focusedProgramme();
+        QVERIFY(focused > 0);
+
+        QAbstractItemModel &cells = *row(0).programmes();
+        auto slotOf = [&](int p) {
+            for (int r = 0; r < cells.rowCount(); ++r)
+                if (cells.data(cells.index(r, 0), GuideProgrammeModel::ProgrammeRole).toInt() == p)
+                    return r;
+            return -1;
+        };
+        group.jumpTo(0);
+        m_clock->advanceMs(1000);   // the cells' animations of the focus and the inset are over
+        QSignalSpy inserted(&cells, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&cells, &QAbstractItemModel::dataChanged);
+        int rebindingSteps = 0;
+        int changingSteps = 0;
+        for (qreal x = 24; x < group.maxOffset(); x += 24) {
+            const int focusedSlot = slotOf(focused);
+            const int changes = int(changed.size());
+            bool rebinding = false;
+            auto watch = connect(&row(0), &GuideChannelRowState::rebindingChanged, [&] { rebinding = rebinding || row(0).rebinding(); });
+            group.changeOffset(x);
+            disconnect(watch);
+            changingSteps += changed.size() > changes ? 1 : 0;
+            rebindingSteps += rebinding ? 1 : 0;
+            if (slotOf(focused) != focusedSlot)
+                QVERIFY2(rebinding, qPrintable(QString::number(x)));
+        }
+        QCOMPARE(inserted.size(), 0);
+        QVERIFY2(changingSteps > 40, qPrintable(QString::number(changingSteps)));
+        QVERIFY2(rebindingSteps <= 2, qPrintable(QString::number(rebindingSteps)));
+    }
+
     void clockChangeDays_data()
     {
         QTest::addColumn<QDate>("day");

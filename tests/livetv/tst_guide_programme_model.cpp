@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -152,6 +153,65 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(emptied), GuideProgrammeModel::ProgrammeRole).toInt(), -1);
         QVERIFY(!model.data(model.index(emptied), GuideProgrammeModel::DrawnRole).toBool());
         QCOMPARE(removed.size() + reset.size(), 0);
+        // Only its drawn and programme roles change: it keeps the contents it showed.
+        const QList<int> roles = changed[0][2].value<QList<int>>();
+        QCOMPARE(QSet<int>(roles.begin(), roles.end()),
+                 QSet<int>({GuideProgrammeModel::DrawnRole, GuideProgrammeModel::ProgrammeRole}));
+        QCOMPARE(model.data(model.index(emptied), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("P1"));
+
+        // Whether a step changes a slot that shows, showed or takes a programme: inside the
+        // window none; 2 leaves; 7 comes into the slot that still holds 1's contents.
+        auto marks = [](int programme) { return [programme](int p) { return p == programme; }; };
+        QVERIFY(!model.stretchChangesSlotOf(420, 1390, 0, marks(2)));
+        QVERIFY(model.stretchChangesSlotOf(610, 1620, 0, marks(2)));
+        QVERIFY(model.stretchChangesSlotOf(610, 1620, 0, marks(7)));
+        QVERIFY(model.stretchChangesSlotOf(610, 1620, 0, marks(1)));
+        QVERIFY(!model.stretchChangesSlotOf(610, 1620, 0, marks(4)));
+        model.showStretch(610, 1620, 0);
+        QCOMPARE(shownProgrammes(model), QList<int>({3, 4, 5, 6, 7, 8}));
+        QCOMPARE(model.data(model.index(emptied), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("P7"));
+    }
+
+    // The slots a scroll across the day needs are the most cells any stretch of the view's width
+    // meets; made beforehand, a scroll through the densest stretch adds none. A point of the day
+    // finds the programme drawn there.
+    void slotsForTheDensestStretch()
+    {
+        testsupport::FakeClock clock(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
+        GuideProgrammeModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // Half hours, but quarter hours from 10:00 to 12:00 (101.25 px each).
+        EpgProgrammeList list;
+        for (QDateTime t(day, QTime(0, 0), QTimeZone::utc()); t.date() == day;) {
+            const int minutes = t.time().hour() >= 10 && t.time().hour() < 12 ? 15 : 30;
+            EpgProgramme p;
+            p.id = QStringLiteral("a");
+            p.title = t.time().toString(QStringLiteral("HH:mm"));
+            p.start = t;
+            p.stop = t.addSecs(minutes * 60);
+            list.push_back(p);
+            t = p.stop;
+        }
+        model.setProgrammes(list, guideDayStart(day));
+        model.showStretch(0, 1000, 0);
+        QCOMPARE(model.rowCount(), 5);
+        // From the end of 9:00's cell: 9:00, 9:30, the eight quarter hours.
+        QCOMPARE(model.densestStretch(1000), 10);
+        QCOMPARE(model.densestStretch(400), 5);
+        model.growSlots(model.densestStretch(1000));
+        QCOMPARE(model.rowCount(), 10);
+        QCOMPARE(shownProgrammes(model), QList<int>({0, 1, 2, 3, 4}));
+        QCOMPARE(model.data(model.index(slotOf(model, 3)), GuideProgrammeModel::TitleRole).toString(), QStringLiteral("01:30"));
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        for (double x = 0; x < 20000; x += 24)
+            model.showStretch(x, x + 1000, 0);
+        QCOMPARE(inserted.size(), 0);
+
+        model.showStretch(0, 1000, 0);
+        QCOMPARE(model.programmeAt(300), 1);   // 00:30, from 202.5 to 405
+        QCOMPARE(model.programmeAt(-5), -1);
+        QCOMPARE(model.programmeAt(1e6), -1);
     }
 
     // Another row's programmes in the same stretch (a category or day change): the slots made
