@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -116,6 +117,7 @@ private Q_SLOTS:
         // Kept in memory, or in a file as a catalogue list is (only a list that arrived, 200,
         // stays in its file), or in memory after all when the cache folder cannot be made: the
         // bytes read the same.
+        QTemporaryDir cacheFolder;
         QTemporaryFile notAFolder;
         QVERIFY(notAFolder.open());
         const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
@@ -126,8 +128,9 @@ private Q_SLOTS:
                 qputenv("XDG_CACHE_HOME", cacheHome);
         });
         for (const QString keep : {"memory", "file", "no cache folder"}) {
-            if (keep == QLatin1String("no cache folder"))
-                qputenv("XDG_CACHE_HOME", QFile::encodeName(notAFolder.fileName() + QStringLiteral("/cache")));
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(keep == QLatin1String("no cache folder")
+                                                            ? notAFolder.fileName() + QStringLiteral("/cache")
+                                                            : cacheFolder.path()));
             testsupport::HookRecorder hooks;
             const AnswerLimits limits = keep == QLatin1String("memory") ? AnswerLimits() : AnswerLimits::catalogueDownloadInFile();
             const ApiResponse response = awaitTask(callPlayerApi(json{{"action", "x"}}, std::nullopt, true, 50, limits));
