@@ -361,7 +361,7 @@ private Q_SLOTS:
         // No first frame is ever drawn here: the error must come all the same.
         QTRY_VERIFY_WITH_TIMEOUT(m_panel->errorShown(), 10000);
         QVERIFY(!m_panel->playerHost()->view()->bufferingShown());
-        QTest::qWait(300);
+        QTest::qWait(300);   // does not happen: a while on, the failure view stays
         QVERIFY(m_panel->errorShown());
         if (answered404) {
             const qsizetype asked = server.requests().size();

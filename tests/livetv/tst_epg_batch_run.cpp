@@ -200,8 +200,7 @@ private Q_SLOTS:
         QCOMPARE(m_arrivals.size(), 4);
         QVERIFY(m_arrivals[2].second.first().startsWith(QStringLiteral("new")));
         QVERIFY(m_arrivals[2].first >= m_arrivals[1].first + m_delayMs - 100);   // waited for the old answer
-        // The old run never sends its third batch.
-        QTest::qWait(4500);
+        QTest::qWait(4500);   // does not happen: past the pause, the old run never sends its third batch
         QCOMPARE(m_arrivals.size(), 4);
         QCOMPARE(oldDone, QList<int>{0});
     }
@@ -217,7 +216,7 @@ private Q_SLOTS:
                                                fetchInto(std::make_shared<EpgTimeline>()), whenDone, {0, 3000});
             QTRY_VERIFY_WITH_TIMEOUT(m_arrivals.size() == 1, 10000);
         }   // the screen goes away with the first request in flight
-        QTest::qWait(4000);
+        QTest::qWait(4000);   // does not happen: past the pause, no second request
         QCOMPARE(m_arrivals.size(), 1);
         QVERIFY(done.isEmpty());
     }

@@ -57,21 +57,26 @@ private Q_SLOTS:
         QVERIFY(key("Left"));
         QVERIFY(key("Left"));
         QVERIFY(screenshot(QStringLiteral("app_tv_guide_moved")));
-        const int channelsBefore = opened("/channel");
         bool replayed = false;
         for (int row = 0; row < panel.channelCount() && !replayed; ++row) {
             if (row > 0)
                 QVERIFY(key("Down"));
             QVERIFY(key("Left"));
+            const qsizetype selected = app.log().size();
             QVERIFY(key("Return"));
-            // A row without an archive shows the programme's details instead: given 1.5 s to show
-            // it plays nothing, then back closes them and the next row is tried.
-            for (int i = 0; i < 10 && !replayed; ++i) {
-                QTest::qWait(150);
-                replayed = opened("/channel") > channelsBefore;
-            }
-            if (!replayed)
+            // A row without an archive shows the programme's details instead: back closes them
+            // and the next row is tried.
+            QVERIFY2(QTest::qWaitFor([&] {
+                         const QByteArray after = app.log().mid(selected);
+                         replayed = after.contains("opening page /channel\n");
+                         return replayed || after.contains("TV guide: programme details open");
+                     }, 60000),
+                     app.log().right(3000).constData());
+            if (!replayed) {
+                const qsizetype closing = app.log().size();
                 QVERIFY(key("Escape"));
+                QVERIFY2(app.waitForLogAfter(closing, "TV guide: programme details closed"), app.log().right(3000).constData());
+            }
         }
         QVERIFY2(replayed, app.log().right(3000).constData());
 

@@ -367,7 +367,7 @@ private Q_SLOTS:
         open({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))});
         QTRY_VERIFY(m_grid->epgReady());
         QTRY_VERIFY(row(0).focused());
-        QTest::qWait(800);   // past the old half second: the focus must not go
+        QTest::qWait(800);   // does not happen: past the old half second, the focus stays
         QVERIFY(row(0).focused());
         QVERIFY(!row(1).focused());
         QVERIFY(m_grid->rowsLit());

@@ -114,12 +114,13 @@ private Q_SLOTS:
         QVERIFY(scene.waitUntil([&] { return grid.epgReady(); }));
         QVERIFY(scene.waitUntil([&] { return grid.linkedGroup()->offset() > 0 && !grid.linkedGroup()->moving(); }));
         const QColor accent(0xd8, 0x31, 0x3d);
-        // One focus from the first frame on, and it stays: the first row's programme.
-        scene.settle(800);
-        const QImage first = scene.grabWhen("guide-first-focus", [&](const QImage &shot) {
-            return focusLookProblem(scene.root(), shot, accent).isEmpty();
-        });
+        // One focus once the rows are drawn, and it stays: the first row's programme.
+        const auto oneFocus = [&](const QImage &shot) { return focusLookProblem(scene.root(), shot, accent).isEmpty(); };
+        QVERIFY2(oneFocus(scene.grabStill("guide-first-focus", oneFocus)), qPrintable(describeItems(focusLookItems(scene.root()))));
+        QTest::qWait(800);   // does not happen: past the old half second, the focus stays
+        const QImage first = scene.grabStill("guide-first-focus", oneFocus);
         QVERIFY2(focusLookProblem(scene.root(), first, accent).isEmpty(), qPrintable(focusLookProblem(scene.root(), first, accent)));
+        QCOMPARE(grid.focusedRow(), 0);
         // Up to the header's day button: it alone shows the focus.
         QVERIFY(awaitTask(keys.send(KeySlot::Up)));
         const QImage day = scene.grabWhen("guide-day-button", [&](const QImage &shot) {
@@ -145,10 +146,13 @@ private Q_SLOTS:
         // The now marker's line is accent-red down the rows.
         const int lineX = int(155 * 1.35 + qRound(grid.nowMarkerX() - grid.linkedGroup()->offset()));
         const QRect lineColumn(lineX - 1, 150, 3, 400);
-        const QImage shot = scene.grabWhen("guide-today", [&](const QImage &shot) {
+        // The picture of one focus state: the second row's programme lit, and nothing else.
+        const QImage shot = scene.grabStill("guide-today", [&](const QImage &shot) {
             return countPixels(shot, accent, lineColumn, 40) > 300
-                && countNotBackground(shot, background, QRect(300, 100, 900, 400)) > 20000;
+                && countNotBackground(shot, background, QRect(300, 100, 900, 400)) > 20000 && oneFocus(shot);
         });
+        QVERIFY2(oneFocus(shot), qPrintable(focusLookProblem(scene.root(), shot, accent)));
+        QCOMPARE(grid.focusedRow(), 1);
         QVERIFY(countPixels(shot, accent, lineColumn, 40) > 300);
         QVERIFY(countNotBackground(shot, background, QRect(300, 100, 900, 400)) > 20000);
 

@@ -104,7 +104,7 @@ private Q_SLOTS:
         b->hold();
         QVERIFY(!group.moving());
         const qreal stopped = a->offset();
-        QTest::qWait(100);   // shows that nothing moves any more
+        QTest::qWait(100);   // does not happen: a while on, nothing moves any more
         QCOMPARE(a->offset(), stopped);
         QCOMPARE(b->offset(), stopped);
 

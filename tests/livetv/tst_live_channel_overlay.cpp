@@ -304,7 +304,7 @@ private Q_SLOTS:
         // The screen plays the channel: the preview gives its place again, which changes nothing.
         m_overlay->update(inputs(5, true));
         QCOMPARE(m_overlay->channelPosition(), 5);
-        QTest::qWait(800);
+        QTest::qWait(800);   // does not happen: past the switch delay, no second switch
         QCOMPARE(m_switches, QList<int>{5});
     }
 
@@ -313,7 +313,7 @@ private Q_SLOTS:
         openFullScreen(0);
         QElapsedTimer sinceLast;
         for (int i = 0; i < 3; ++i) {
-            QTest::qWait(1000);
+            QTest::qWait(1000);   // the input: a second passes before the next key
             QVERIFY(m_overlay->controlsShown());
             // Left on the first programme moves nothing but still restarts the timer.
             QVERIFY(press(m_overlay.get(), i == 0 ? KeySlot::Right : KeySlot::Left));

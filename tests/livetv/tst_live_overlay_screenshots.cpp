@@ -69,6 +69,18 @@ bool click(QuickScene &scene, const char *objectName)
     return true;
 }
 
+// Whether the named item is drawn at full strength: it and every item it lies in are visible
+// and opaque (no fade-in running).
+bool drawnWhole(QuickScene &scene, const char *objectName)
+{
+    auto *item = scene.root()->findChild<QQuickItem *>(QString::fromLatin1(objectName));
+    for (QQuickItem *i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() < 1.0)
+            return false;
+    }
+    return item != nullptr;
+}
+
 } // namespace
 
 // The live overlay over a playing channel: the control strip in the preview, the channel
@@ -120,7 +132,9 @@ private Q_SLOTS:
 
         // The pointer over the preview brings the strip.
         overlay.pointerEntered();
-        scene.settle(400);   // the screen's and the strip's fade-in
+        // Once the screen's and the strip's fade-in have ended (the clip plays on: the picture
+        // never stands still).
+        QVERIFY(scene.waitUntil([&] { return drawnWhole(scene, "liveControlStrip"); }, 30000));
         const QRect previewArea(scene.window().width() / 2, 0, scene.window().width() / 2, 340);
         const QImage strip = scene.grabWhen("live-tv-preview-strip", [&](const QImage &shot) {
             return countNotBackground(shot, Qt::black, previewArea, 30) > 20000;

@@ -311,8 +311,10 @@ private Q_SLOTS:
         f.panel->tapResult(1);   // its category is gone
         f.panel->tapResult(2);   // its playlist is no longer loaded
         f.panel->tapResult(7);   // no such row
-        QTest::qWait(20);
-        QCOMPARE(f.opened.size(), 1);
+        // A tap that opens goes the same way after them: once it has, they have opened nothing.
+        f.panel->tapResult(0);
+        QTRY_COMPARE(f.opened.size(), 2);
+        QCOMPARE(f.opened.last(), QStringLiteral("p2:Hidden Seven:21"));
     }
 
     // The live TV screen: Search in the side menu shows the panel, which takes the keys; a

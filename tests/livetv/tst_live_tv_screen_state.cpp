@@ -209,8 +209,7 @@ private Q_SLOTS:
         awaitTask(screen->loadPlaylist());
         QTRY_COMPARE(m_epgRequests.size(), 1);
         QCOMPARE(m_epgRequests[0].ids, (QStringList{"a", "b"}));
-        // No later batch follows.
-        QTest::qWait(600);
+        QTest::qWait(600);   // does not happen: no later batch follows
         QCOMPARE(m_epgRequests.size(), 1);
     }
 
@@ -238,14 +237,14 @@ private Q_SLOTS:
         QCOMPARE(m_epgRequests[2].ids.first(), QStringLiteral("b301"));
         QCOMPARE(m_epgRequests[3].ids.first(), QStringLiteral("b311"));
         // No further batch of the first category ever reaches the panel.
-        QTest::qWait(3500);
+        QTest::qWait(3500);   // does not happen: past the pause before the next batch
         for (const EpgRequest &r : std::as_const(m_epgRequests).mid(2))
             QVERIFY(r.ids.first().startsWith(QLatin1Char('b')));
 
         // Leaving the screen ends the run as well.
         const int seen = int(m_epgRequests.size());
         screen.reset();
-        QTest::qWait(3500);
+        QTest::qWait(3500);   // does not happen: past the pause before the next batch, no request
         QCOMPARE(int(m_epgRequests.size()), seen);
     }
 

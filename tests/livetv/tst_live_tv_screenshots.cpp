@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tarnovelle;
 using namespace testsupport;
 
@@ -114,8 +116,16 @@ private Q_SLOTS:
         QVERIFY(countPixels(panel, QColor(0xd8, 0x31, 0x3d), QRect(), 10) > 1000);
         QVERIFY(countNotBackground(panel, QColor(0, 0, 0), QRect(0, 0, panel.width(), panel.height() / 2), 40) > 2000);
         state.details()->setFocusedButton(0);
-        scene.settle(200);
-        scene.grab("live-tv-programme-details-play");
+        // "Play" shows the focus, filled with the accent colour.
+        const auto playLit = [&](const QImage &shot) {
+            const QList<QQuickItem *> looks = focusLookItems(scene.root());
+            const auto play = std::find_if(looks.begin(), looks.end(), [&](QQuickItem *item) {
+                return item->property("label").toString() == state.details()->playLabel();
+            });
+            const QRect button = play == looks.end() ? QRect() : itemRect(*play, shot);
+            return !button.isEmpty() && countPixels(shot, accent, button, 10) > button.width() * button.height() / 3;
+        };
+        QVERIFY(playLit(scene.grabStill("live-tv-programme-details-play", playLit)));
         state.showProgrammeDetails();
         state.setFocusColumn(LiveColumn::SideMenu);
         // The side menu comes over the dimmed columns with its first entry under the cursor (a
@@ -213,9 +223,8 @@ private Q_SLOTS:
         installViewSupport(scene.engine(), m_cache.path());
         scene.engine().rootContext()->setContextProperty("panelState", &panel);
         QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: panelState }"), qPrintable(scene.error()));
-        scene.settle(200);
-        const QImage shot = scene.grab("live-tv-empty-category");
-        QVERIFY(countNotBackground(shot, background) > 300);
+        const auto emptyShown = [](const QImage &shot) { return countNotBackground(shot, background) > 300; };
+        QVERIFY(emptyShown(scene.grabStill("live-tv-empty-category", emptyShown)));
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -525,14 +526,34 @@ private Q_SLOTS:
         QVERIFY(!s.visible());
         s.firstFrameDrawn();
         QTRY_VERIFY(s.visible());
+        // When the menu's playlists come back, timed from the last refresh.
+        QElapsedTimer sinceRefresh;
+        QList<qint64> restored;
+        QObject watcher;   // ends the connection before what it records
+        connect(s.sideMenu(), &SideMenuState::entriesChanged, &watcher, [&] {
+            if (!s.menuPlaylists().empty())
+                restored << sinceRefresh.elapsed();
+        });
         s.refreshSideMenu();
         QVERIFY(s.menuPlaylists().empty());
-        QTest::qWait(50);
+        // A second refresh while the first one's restore is pending; a busy machine may draw
+        // the pause out past the restore, then the first refresh is made again.
+        for (int attempt = 0;; ++attempt) {
+            QTest::qWait(SettingsScreenState::menuRefreshMs / 2);   // the input: a pause shorter than the restore's
+            if (s.menuPlaylists().empty())
+                break;
+            QVERIFY(attempt < 5);
+            s.refreshSideMenu();
+        }
+        restored.clear();
+        sinceRefresh.start();
         s.refreshSideMenu();   // the pending restore starts over
-        QTest::qWait(70);
         QVERIFY(s.menuPlaylists().empty());
         QTRY_COMPARE(s.menuPlaylists().size(), 1u);
         QCOMPARE(s.sideMenu()->playlists().size(), 1u);
+        // A coarse timer may fire up to 5 % early.
+        QCOMPARE(restored.size(), 1);
+        QVERIFY2(restored.front() >= SettingsScreenState::menuRefreshMs * 95 / 100, qPrintable(QString::number(restored.front())));
     }
 };
 

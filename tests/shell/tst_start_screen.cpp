@@ -142,11 +142,11 @@ private Q_SLOTS:
         QCoro::waitFor(state.checkForUpdate());
         QCOMPARE(asked, QStringList{QStringLiteral("https://updates.invalid/tarnovelle/version.txt")});
         QCOMPARE(MessageBar::instance().shown(), announced);
-        QTest::qWait(300);
         if (announced) {
             QCOMPARE(MessageBar::instance().text(), QStringLiteral("New version found. Downloading update..."));
-            QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://updates.invalid/tarnovelle/tarnovelle_player_mac.zip"))});
+            QTRY_COMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://updates.invalid/tarnovelle/tarnovelle_player_mac.zip"))});
         } else {
+            QTest::qWait(300);   // does not happen: past the announcement's pause, nothing is opened
             QVERIFY(opened.isEmpty());
         }
     }

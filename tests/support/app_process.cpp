@@ -115,7 +115,7 @@ bool AppProcess::waitForLogAfter(qsizetype from, const QByteArray &text, int tim
     while (m_log.indexOf(text, from) < 0) {
         if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
             return m_log.indexOf(text, from) >= 0;
-        QTest::qWait(50);
+        QTest::qWait(50);   // poll interval
     }
     return true;
 }
@@ -128,7 +128,7 @@ bool AppProcess::waitForPage(const QString &route, int timeoutMs)
     while (!m_log.contains(line + '\n') && !m_log.contains(line + '\r')) {
         if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
             return false;
-        QTest::qWait(50);
+        QTest::qWait(50);   // poll interval
     }
     return true;
 }
@@ -143,7 +143,7 @@ QString AppProcess::findWindow(int timeoutMs)
         if (search.waitForFinished(30000))
             m_window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0).trimmed();
         if (m_window.isEmpty())
-            QTest::qWait(200);
+            QTest::qWait(200);   // poll interval
     }
     return m_window;
 }
@@ -173,7 +173,7 @@ QImage AppProcess::photograph(const QString &name, const std::function<bool(cons
             && (ready ? ready(shot) : shot == before && countPixels(shot, Qt::white, QRect(), 20) > 300);
         if (shown || deadline.hasExpired())
             return shot;
-        QTest::qWait(100);
+        QTest::qWait(100);   // poll interval
     }
 }
 
@@ -258,7 +258,7 @@ QList<QRect> AppProcess::itemRectsWhenDrawn(const QString &objectName, int timeo
     QDeadlineTimer deadline(timeoutMs);
     QList<QRect> rects = itemRects(objectName, timeoutMs);
     while (rects.isEmpty() && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        QTest::qWait(200);
+        QTest::qWait(200);   // poll interval
         rects = itemRects(objectName, int(std::max<qint64>(deadline.remainingTime(), 1)));
     }
     return rects;

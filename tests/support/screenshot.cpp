@@ -8,6 +8,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace testsupport {
 
 QuickScene::QuickScene(QSize size, QColor background)
@@ -70,14 +72,14 @@ bool QuickScene::waitUntil(const std::function<bool()> &done, int timeoutMs)
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QTest::qWait(10);
+        QTest::qWait(10);   // poll interval
     }
     return true;
 }
 
 void QuickScene::settle(int ms)
 {
-    QTest::qWait(ms);
+    QTest::qWait(ms);   // does not happen: the caller's check that nothing changed meanwhile
 }
 
 QImage QuickScene::grab(const QString &name)
@@ -103,10 +105,14 @@ QImage QuickScene::grabStill(const QString &name, const std::function<bool(const
 
 std::function<bool(const QImage &)> standsStill(std::function<bool(const QImage &)> ready)
 {
-    return [before = QImage(), ready = std::move(ready)](const QImage &shot) mutable {
-        const bool still = shot == before;
+    // Both pictures must show it: a check of more than the pixels (a picture loaded) may turn
+    // true between two pictures alike.
+    return [before = QImage(), readyBefore = false, ready = std::move(ready)](const QImage &shot) mutable {
+        const bool shows = !ready || ready(shot);
+        const bool still = shot == before && readyBefore && shows;
         before = shot;
-        return still && (!ready || ready(shot));
+        readyBefore = shows;
+        return still;
     };
 }
 
@@ -116,10 +122,28 @@ QImage grabWindowWhen(QQuickWindow &window, const std::function<bool(const QImag
     timer.start();
     QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
     while (!ready(image) && timer.elapsed() < timeoutMs) {
-        QTest::qWait(50);
+        QTest::qWait(50);   // poll interval
         image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
     }
     return image;
+}
+
+bool picturesLoaded(QQuickItem *root)
+{
+    // QQuickImageBase's status: Null, Ready, Loading, Error.
+    enum { null = 0, ready = 1, loading = 2 };
+    if (root->inherits("QQuickImageBase") && !root->property("source").toUrl().isEmpty()) {
+        const int status = root->property("status").toInt();
+        if (status == null || status == loading)
+            return false;
+        // A network picture fades in once it has loaded: it counts once it is drawn whole.
+        const QQuickItem *view = root->parentItem();
+        if (status == ready && view && QByteArray(view->metaObject()->className()).startsWith("NetworkImageView")
+            && root->opacity() < 1.0)
+            return false;
+    }
+    const QList<QQuickItem *> children = root->childItems();
+    return std::all_of(children.begin(), children.end(), [](QQuickItem *child) { return picturesLoaded(child); });
 }
 
 QString screenshotDirectory()

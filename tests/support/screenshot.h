@@ -65,8 +65,14 @@ private:
 QImage grabWindowWhen(QQuickWindow &window, const std::function<bool(const QImage &)> &ready, int timeoutMs = 30000);
 
 // A check of pictures taken one after another that holds once a picture is like the one before
-// (the window stands still: no fade, slide or picture load running) and shows what `ready` checks.
+// (the window stands still: no fade, slide or picture load running) and both show what `ready`
+// checks.
 std::function<bool(const QImage &)> standsStill(std::function<bool(const QImage &)> ready = {});
+
+// Whether no picture under `root` is still on its way: every image with an address has
+// failed, or loaded and (a network picture) faded in. A page that stands still may yet be
+// waiting for a network picture.
+bool picturesLoaded(QQuickItem *root);
 
 // Where screenshots go: <build>/screenshots.
 QString screenshotDirectory();

@@ -218,8 +218,8 @@ private Q_SLOTS:
     void emptyDialogIsNotDrawn()
     {
         ConfirmDialogController::instance().showMessage(MessageOptions{});
-        // Does not happen: long enough for a shown panel to have begun its fade, this one never begins.
-        QTest::qWait(70);
+        // Long enough for a shown panel to have begun its fade: this one never begins.
+        QTest::qWait(70);   // does not happen
         settle(QStringLiteral("empty_dialog"));
         for (FocusPanelState *panel : panels())
             QVERIFY(panel->empty());

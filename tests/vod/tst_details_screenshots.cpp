@@ -107,11 +107,10 @@ private:
             qWarning() << scene.error();
             return {};
         }
-        // The list brings its focused row into view after the first frame.
-        scene.settle(300);
+        // The list brings its focused row into view once the page is laid out and drawn.
+        grabWindowWhen(scene.window(), standsStill());
         page.state->setDetailsFocus(std::nullopt, page.state->focusRow());
-        scene.settle(1500);
-        const QImage shot = scene.grab(QString::fromLatin1(name));
+        const QImage shot = scene.grabStill(QString::fromLatin1(name), [&](const QImage &) { return picturesLoaded(scene.root()); });
         if (focusProblem)
             *focusProblem = focusLookProblem(scene.root(), shot, AppTheme::instance().accentColour());
         return shot;
@@ -127,8 +126,7 @@ private:
             return {};
         }
         scene.waitUntil([&] { return page.state->shown(); });
-        scene.settle(1500);
-        return scene.grab(QString::fromLatin1(name));
+        return scene.grabStill(QString::fromLatin1(name), [&](const QImage &) { return picturesLoaded(scene.root()); });
     }
 
     QTemporaryDir m_cache;
