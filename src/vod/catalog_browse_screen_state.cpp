@@ -68,8 +68,7 @@ QStringList CatalogBrowseScreenState::sortOptionNames()
     return names;
 }
 
-CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context, CatalogSearchServices searchServices,
-                                                   QObject *parent)
+CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context, QObject *parent)
     : SectionScreenState(context,
                          context.page && context.page->routeName() == QLatin1String("/series")
                              ? QStringLiteral("/series")
@@ -79,7 +78,7 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
       m_series(route() == QLatin1String("/series"))
 {
     m_sortOptions.setRows(sortOptionRows());
-    m_search = new CatalogSearchPanelState(store(), &playlists().list(), m_series, std::move(searchServices), this);
+    m_search = new CatalogSearchPanelState(store(), &playlists().list(), m_series, this);
     connect(m_search, &CatalogSearchPanelState::resultChosen, this, [this](PlaylistPtr playlist, CatalogItemPtr item) {
         openItemDetails(std::move(item), std::move(playlist));
     });

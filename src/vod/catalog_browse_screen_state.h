@@ -83,9 +83,7 @@ public:
     // The header's sort options, in the order of their columns 1 to 4.
     static QStringList sortOptionNames();
 
-    CatalogBrowseScreenState(const ScreenContext &context,
-                             CatalogSearchServices searchServices = defaultCatalogSearchServices(),
-                             QObject *parent = nullptr);
+    explicit CatalogBrowseScreenState(const ScreenContext &context, QObject *parent = nullptr);
     ~CatalogBrowseScreenState() override;
 
     // Loading and navigation.

@@ -31,18 +31,9 @@ PlaylistPtr playlistOf(const std::vector<PlaylistPtr> *playlists, const CatalogI
 
 } // namespace
 
-CatalogSearchServices defaultCatalogSearchServices()
-{
-    CatalogSearchServices services;
-    services.searchMetadata = [](std::optional<QString> language, QString title, bool series) {
-        return searchMetadata(std::move(language), std::move(title), series ? ContentType::series : ContentType::vods);
-    };
-    return services;
-}
-
 SearchPreviewState::SearchPreviewState(CatalogStore &store, const std::vector<PlaylistPtr> *playlists, bool series,
-                                       const CatalogSearchServices &services, QObject *parent)
-    : QObject(parent), m_store(store), m_playlists(playlists), m_series(series), m_services(services)
+                                       QObject *parent)
+    : QObject(parent), m_store(store), m_playlists(playlists), m_series(series)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(lookupDelayMs);
@@ -86,14 +77,12 @@ QCoro::Task<void> SearchPreviewState::lookupSearchPreview()
     // An answer for an item that is no longer highlighted is dropped.
     auto current = [&] { return self && self->m_item == item; };
     std::optional<TmdbSearchResult> metadata;
-    if (m_services.searchMetadata) {
-        try {
-            std::optional<QString> language = playlist ? playlist->account.language : std::nullopt;
-            auto searching = m_services.searchMetadata(std::move(language), item->name, m_series);
-            metadata = co_await std::move(searching);
-        } catch (const std::exception &e) {
-            qCWarning(lcVod) << "the preview's metadata lookup failed:" << e.what();
-        }
+    try {
+        std::optional<QString> language = playlist ? playlist->account.language : std::nullopt;
+        auto searching = searchMetadata(std::move(language), item->name, m_series ? ContentType::series : ContentType::vods);
+        metadata = co_await std::move(searching);
+    } catch (const std::exception &e) {
+        qCWarning(lcVod) << "the preview's metadata lookup failed:" << e.what();
     }
     if (!current())
         co_return;
@@ -150,13 +139,12 @@ QString SearchPreviewState::infoLine() const
 }
 
 CatalogSearchPanelState::CatalogSearchPanelState(CatalogStore &store, const std::vector<PlaylistPtr> *playlists,
-                                                 bool series, CatalogSearchServices services, QObject *parent)
+                                                 bool series, QObject *parent)
     : QObject(parent),
       m_store(store),
       m_playlists(playlists),
       m_series(series),
-      m_services(std::move(services)),
-      m_preview(store, playlists, series, m_services),
+      m_preview(store, playlists, series),
       m_search(debounceMs, [this](const QString &query) { runCatalogSearch(query); })
 {
     m_publisher.remember();

@@ -14,23 +14,12 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace tarnovelle {
 
 class CatalogStore;
-
-// What the search panel reaches beyond the catalogue store; defaultCatalogSearchServices()
-// holds the program's own.
-struct CatalogSearchServices {
-    // The first metadata hit for a title; nothing when lookups are off or failed.
-    std::function<QCoro::Task<std::optional<TmdbSearchResult>>(std::optional<QString> language, QString title,
-                                                                bool series)>
-        searchMetadata;
-};
-CatalogSearchServices defaultCatalogSearchServices();
 
 // The preview beside the search results: the highlighted item's title and poster at once, then,
 // half a second after the highlight settled, its metadata (overview, rating, date and genres)
@@ -53,7 +42,7 @@ public:
     static constexpr int lookupDelayMs = 500;
 
     SearchPreviewState(CatalogStore &store, const std::vector<PlaylistPtr> *playlists, bool series,
-                       const CatalogSearchServices &services, QObject *parent = nullptr);
+                       QObject *parent = nullptr);
 
     void onSearchHighlightChanged(CatalogItemPtr item);
     QCoro::Task<void> lookupSearchPreview();
@@ -92,7 +81,6 @@ private:
     CatalogStore &m_store;
     const std::vector<PlaylistPtr> *m_playlists;
     bool m_series;
-    const CatalogSearchServices &m_services;
     CatalogItemPtr m_item;
     PlaylistPtr m_playlist;
     std::optional<TmdbSearchResult> m_metadata;
@@ -122,7 +110,7 @@ public:
     static constexpr int firstRowJumpMs = 100;
 
     CatalogSearchPanelState(CatalogStore &store, const std::vector<PlaylistPtr> *playlists, bool series,
-                            CatalogSearchServices services = defaultCatalogSearchServices(), QObject *parent = nullptr);
+                            QObject *parent = nullptr);
     ~CatalogSearchPanelState() override;
 
     // The owner switched the panel on or off.
@@ -183,7 +171,6 @@ private:
     CatalogStore &m_store;
     const std::vector<PlaylistPtr> *m_playlists;
     bool m_series;
-    CatalogSearchServices m_services;
     bool m_active = false;
     int m_selected = -1;
     int m_highlight = -1;

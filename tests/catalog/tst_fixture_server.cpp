@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
+
 using namespace testsupport;
 
 namespace {
@@ -164,6 +166,29 @@ private Q_SLOTS:
         Reply dropped = send(manager, QNetworkRequest(QUrl(server.baseUrl() + "/drop")), "GET");
         QCOMPARE(dropped.status, 0);
         QVERIFY(dropped.error != QNetworkReply::NoError);
+    }
+
+    // Held answers wait for their release; once released, later ones come at once.
+    void holdsAnswersUntilReleased()
+    {
+        FixtureServer server;
+        QNetworkAccessManager manager;
+        server.on("GET", QStringLiteral("/held"), [](const RecordedRequest &request) {
+            ScriptedResponse answer = textResponse(request.query.queryItemValue(QStringLiteral("n")).toUtf8());
+            answer.holdUntil = QStringLiteral("gate");
+            return answer;
+        });
+        std::unique_ptr<QNetworkReply> first(manager.get(QNetworkRequest(QUrl(server.baseUrl() + "/held?n=1"))));
+        std::unique_ptr<QNetworkReply> second(manager.get(QNetworkRequest(QUrl(server.baseUrl() + "/held?n=2"))));
+        QTRY_COMPARE(server.heldCount(QStringLiteral("gate")), 2);
+        QVERIFY(!first->isFinished() && !second->isFinished());
+        QCOMPARE(server.heldCount(QStringLiteral("other")), 0);
+        server.release(QStringLiteral("gate"));
+        QTRY_VERIFY(first->isFinished() && second->isFinished());
+        QCOMPARE(first->readAll(), QByteArray("1"));
+        QCOMPARE(second->readAll(), QByteArray("2"));
+        QCOMPARE(server.heldCount(QStringLiteral("gate")), 0);
+        QCOMPARE(send(manager, QNetworkRequest(QUrl(server.baseUrl() + "/held?n=3")), "GET").body, QByteArray("3"));
     }
 
     void blackholeNeverConnectsAndClosedPortRefuses()

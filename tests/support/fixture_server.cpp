@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -307,12 +308,41 @@ void FixtureServer::dispatch(QTcpSocket *socket, RecordedRequest request)
 
     if (response.stall)
         return;
+    if (!response.holdUntil.isEmpty() && !m_released.contains(response.holdUntil)) {
+        m_held.append(Held{response.holdUntil, socket, request, response});
+        return;
+    }
     if (response.delayMs > 0) {
         QTimer::singleShot(response.delayMs, socket,
                            [this, socket, request, response] { respond(socket, request, response); });
         return;
     }
     respond(socket, request, response);
+}
+
+void FixtureServer::release(const QString &hold)
+{
+    m_released.insert(hold);
+    QList<Held> answering;
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (it->hold == hold) {
+            answering.append(*it);
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Held &held : std::as_const(answering)) {
+        if (held.socket)
+            respond(held.socket, held.request, held.response);
+    }
+}
+
+int FixtureServer::heldCount(const QString &hold) const
+{
+    return int(std::count_if(m_held.cbegin(), m_held.cend(), [&hold](const Held &held) {
+        return held.hold == hold && held.socket && held.socket->state() == QAbstractSocket::ConnectedState;
+    }));
 }
 
 void FixtureServer::respond(QTcpSocket *socket, const RecordedRequest &request, const ScriptedResponse &response)

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QTcpSocket>
 #include <QPair>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 
@@ -14,7 +17,6 @@
 #include <functional>
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace testsupport {
 
@@ -35,6 +37,7 @@ struct ScriptedResponse {
     QByteArray contentType = "application/json";   // empty: no Content-Type header
     int delayMs = 0;                                // wait this long before answering
     bool stall = false;                             // read the request, never answer
+    QString holdUntil;                              // answer once release(holdUntil) was called
     bool drop = false;                              // read the request, close without answering
     int trickleMs = 0;                              // send the body one byte at a time, this far apart
     bool withoutLength = false;                     // no Content-Length: the body ends when the connection closes
@@ -88,6 +91,11 @@ public:
     // Connections that are open now (stalled ones included).
     int openConnections() const;
 
+    // Answers the requests held under the name, and from now on answers its holds at once.
+    void release(const QString &hold);
+    // Requests held under the name and not answered yet.
+    int heldCount(const QString &hold) const;
+
 Q_SIGNALS:
     void requestReceived(const testsupport::RecordedRequest &request);
 
@@ -106,6 +114,14 @@ private:
     QList<QPair<QString, Handler>> m_prefixRoutes;   // GET and HEAD only
     QHash<QString, Handler> m_actions;
     QList<RecordedRequest> m_requests;
+    struct Held {
+        QString hold;
+        QPointer<QTcpSocket> socket;
+        RecordedRequest request;
+        ScriptedResponse response;
+    };
+    QList<Held> m_held;   // in the order they came
+    QSet<QString> m_released;
 };
 
 // A loopback listening socket whose accept backlog is full: a connection to it never

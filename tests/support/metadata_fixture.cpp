@@ -35,6 +35,11 @@ json hitOf(const json &details, const char *titleKey, const char *dateKey)
     return hit;
 }
 
+QString searchHold(const QString &title)
+{
+    return QStringLiteral("search ") + title;
+}
+
 QString textOf(const json &object, const char *key)
 {
     return object.contains(key) && object[key].is_string() ? QString::fromStdString(object[key].get<std::string>())
@@ -147,9 +152,23 @@ void MetadataFixture::installSearch(const QString &path, const char *titleKey)
                 results.push_back(hit->second);
             else if (!fallback.is_null())
                 results.push_back(fallback);
-            return jsonResponse(json{{"page", 1}, {"results", results}, {"total_results", results.size()}});
+            ScriptedResponse answer = jsonResponse(json{{"page", 1}, {"results", results}, {"total_results", results.size()}});
+            if (m_heldSearches.contains(query))
+                answer.holdUntil = searchHold(query);
+            return answer;
         });
     });
+}
+
+void MetadataFixture::releaseSearch(const QString &title)
+{
+    m_heldSearches.remove(title);
+    m_server.release(searchHold(title));
+}
+
+int MetadataFixture::heldSearches(const QString &title) const
+{
+    return m_server.heldCount(searchHold(title));
 }
 
 void MetadataFixture::addMovie(json details, const QString &searchTitle)

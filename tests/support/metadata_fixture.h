@@ -41,6 +41,12 @@ public:
     void answerEveryTitle(nlohmann::ordered_json movieDetails, nlohmann::ordered_json seriesDetails,
                           std::map<int, nlohmann::ordered_json> seasons);
 
+    // A search for this exact (cleaned) title is held, unanswered, until it is released, so
+    // its answer can be made to come after a later search's; the number held now.
+    void holdSearch(const QString &title) { m_heldSearches.insert(title); }
+    void releaseSearch(const QString &title);
+    int heldSearches(const QString &title) const;
+
     // Requests to this exact path stall (read, never answered) or answer `status`.
     void stall(const QString &path) { m_stalled.insert(path); }
     void unstall(const QString &path) { m_stalled.remove(path); }
@@ -69,6 +75,7 @@ private:
     nlohmann::ordered_json m_fallbackMovieHit;
     nlohmann::ordered_json m_fallbackTvHit;
     QSet<QString> m_stalled;
+    QSet<QString> m_heldSearches;
     QHash<QString, int> m_failed;
     QSet<int> m_failedSeasons;
     QString m_previousKey;

@@ -78,16 +78,15 @@ inline PlaylistPtr storedPlaylist(CatalogStore &store, const QString &listId, co
 // A root application with the browse screen registered for "/movie" and "/series"; the
 // screen's page width is set before its first frame. The store is the test's (a TempStore's).
 struct BrowseFixture {
-    BrowseFixture(CatalogStore &store, std::vector<PlaylistPtr> playlists,
-                  CatalogSearchServices search = defaultCatalogSearchServices(), double width = 1280)
+    BrowseFixture(CatalogStore &store, std::vector<PlaylistPtr> playlists, double width = 1280)
         : pageWidth(width), root(store, StartupServices{})
     {
         root.playlists().replace(playlists);
         for (const char *route : {"/movie", "/series"})
             root.registerScreen(QString::fromLatin1(route), RouteFlags{.sectionPage = true, .keyRepeatInterval = 150},
                                 QUrl(QStringLiteral("qrc:/Tarnovelle/Vod/CatalogBrowseScreen.qml")),
-                                [this, search](const ScreenContext &context) {
-                                    auto *state = new CatalogBrowseScreenState(context, search);
+                                [this](const ScreenContext &context) {
+                                    auto *state = new CatalogBrowseScreenState(context);
                                     state->setPageWidth(pageWidth);
                                     return state;
                                 });

@@ -2,6 +2,7 @@
 
 #include "support/global_state.h"
 #include "support/fixture_server.h"
+#include "support/metadata_fixture.h"
 #include "support/screenshot.h"
 #include "support/test_registry.h"
 
@@ -19,6 +20,7 @@
 using namespace tarnovelle;
 using namespace testsupport;
 using namespace vodtest;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -88,15 +90,17 @@ private Q_SLOTS:
                                        false, adjust);
         for (int streamId : {100001, 101001})
             p->preferences.m.fs.push_back(streamId);
-        TmdbSearchResult hit;
-        hit.overview = QStringLiteral("A crew of specialists plans one last job across three cities.");
-        hit.releaseDate = QStringLiteral("2010-07-15");
-        hit.genres = QStringLiteral("Action, Thriller");
-        hit.voteAverage = 7.6;
-        CatalogSearchServices search;
-        search.searchMetadata = [hit](std::optional<QString>, QString,
-                                      bool) -> QCoro::Task<std::optional<TmdbSearchResult>> { co_return hit; };
-        BrowseFixture f(store.store(), {p}, search);
+        // The metadata service finds one film for every title the search preview looks up.
+        MetadataFixture metadata;
+        metadata.setGenres(json::array({{{"id", 28}, {"name", "Action"}}, {{"id", 53}, {"name", "Thriller"}}}));
+        metadata.answerEveryTitle(json{{"id", 7},
+                                       {"title", "Heist"},
+                                       {"overview", "A crew of specialists plans one last job across three cities."},
+                                       {"release_date", "2010-07-15"},
+                                       {"vote_average", 7.6},
+                                       {"genres", json::array({{{"id", 28}, {"name", "Action"}}, {{"id", 53}, {"name", "Thriller"}}})}},
+                                  MetadataFixture::seriesDetails(8, QStringLiteral("Any")), {});
+        BrowseFixture f(store.store(), {p});
         globalSettings().movieLastOpened = LastOpened{"p1", kAllCategoryId, std::nullopt};
         f.root.navigator()->push("/movie");
         auto *state = &f.screen();

@@ -224,12 +224,12 @@ private Q_SLOTS:
         QCOMPARE(CatalogBrowseScreenState::columnsForWidth(1280, 200), 7);
         testsupport::TempStore store;
         {
-            BrowseFixture narrow(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 23}})}, {}, 60);
+            BrowseFixture narrow(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 23}})}, 60);
             CatalogBrowseScreenState &s = narrow.open();
             QCOMPARE(s.columnCount(), 1);
             QCOMPARE(s.rowCount(), 23);
         }
-        BrowseFixture wide(store.store(), {storedPlaylist(store.store(), "p2", {{"Action", 23}})}, {}, 2400);
+        BrowseFixture wide(store.store(), {storedPlaylist(store.store(), "p2", {{"Action", 23}})}, 2400);
         CatalogBrowseScreenState &s = wide.open();
         QCOMPARE(s.columnCount(), 10);
         QCOMPARE(s.rowCount(), 3);
@@ -244,7 +244,7 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Action", 23}})},
-                        defaultCatalogSearchServices(), fiveColumns);
+                        fiveColumns);
         CatalogBrowseScreenState &s = f.open();
         QCOMPARE(s.columnCount(), 5);
         QCOMPARE(s.rowCount(), 5);
@@ -301,7 +301,7 @@ private Q_SLOTS:
     {
         testsupport::TempStore store;
         BrowseFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Small", 4}, {"Big", 12}, {"Five", 5}})},
-                        defaultCatalogSearchServices(), sixColumns);
+                        sixColumns);
         globalSettings().movieLastOpened = LastOpened{"p1", kAllCategoryId, std::nullopt};
         CatalogBrowseScreenState &s = f.open();
         QVERIFY(s.allView());

@@ -1,6 +1,7 @@
 #include "browse_fixture.h"
 
 #include "support/fake_catalog_store.h"
+#include "support/metadata_fixture.h"
 #include "support/test_registry.h"
 
 #include "vod/catalog_search_panel_state.h"
@@ -11,6 +12,7 @@
 
 using namespace tarnovelle;
 using namespace vodtest;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -42,21 +44,12 @@ struct SearchRecordingStore : testsupport::FakeCatalogStore {
     std::shared_ptr<bool> searchGate;
 };
 
-// A panel over real playlists in the store, with a scripted metadata service.
+// A panel over real playlists in the store, with the metadata service on loopback.
 struct PanelFixture {
     PanelFixture(CatalogStore &realStore, std::vector<PlaylistPtr> list, bool series = false)
         : store(realStore), playlists(std::move(list))
     {
-        CatalogSearchServices services;
-        services.searchMetadata = [this](std::optional<QString>, QString title,
-                                         bool) -> QCoro::Task<std::optional<TmdbSearchResult>> {
-            lookups << title;
-            auto gate = lookupGates.value(title);
-            if (gate)
-                co_await waitFor(gate);
-            co_return metadata.value(title);
-        };
-        panel = std::make_unique<CatalogSearchPanelState>(store, &playlists, series, services);
+        panel = std::make_unique<CatalogSearchPanelState>(store, &playlists, series);
         QObject::connect(panel.get(), &CatalogSearchPanelState::resultChosen,
                          [this](PlaylistPtr p, CatalogItemPtr item) { chosen << p->account.list_id + ":" + item->name; });
         QObject::connect(panel.get(), &CatalogSearchPanelState::closeRequested, [this] { ++backs; });
@@ -65,6 +58,14 @@ struct PanelFixture {
         QTRY_COMPARE(panel->selectedPosition(), -1);
     }
     QStringList resultNames() const { return names(panel->results()); }
+    // The titles the metadata service was asked for, in order.
+    QStringList lookups() const
+    {
+        QStringList titles;
+        for (const testsupport::RecordedRequest &request : metadata.requestsTo(QStringLiteral("/3/search/movie")))
+            titles << request.query.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
+        return titles;
+    }
     void search(const QString &text)
     {
         panel->queryTextChanged(text);
@@ -72,14 +73,12 @@ struct PanelFixture {
     }
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
 
+    testsupport::MetadataFixture metadata;
     SearchRecordingStore store;
     std::vector<PlaylistPtr> playlists;
     PageKeys keys;
-    QStringList lookups;
     QStringList chosen;
     int backs = 0;
-    QHash<QString, std::shared_ptr<bool>> lookupGates;
-    QHash<QString, std::optional<TmdbSearchResult>> metadata;
     std::unique_ptr<CatalogSearchPanelState> panel;
 };
 
@@ -173,31 +172,31 @@ private Q_SLOTS:
         testsupport::TempStore store;
         PlaylistPtr p = storedPlaylist(store.store(), "p1", {{"Heist", 2}});
         PanelFixture f(store.store(), {p});
-        TmdbSearchResult first;
-        first.overview = QStringLiteral("A thief who steals secrets.");
-        first.releaseDate = QStringLiteral("2010-07-15");
-        first.genres = QStringLiteral("Action, Thriller");
-        first.voteAverage = 8.8;
-        f.metadata.insert("Heist 01", first);
-        TmdbSearchResult second;
-        second.voteAverage = 6.0;
-        f.metadata.insert("Heist 02", second);
+        f.metadata.setGenres(json::array({{{"id", 28}, {"name", "Action"}}, {{"id", 53}, {"name", "Thriller"}}}));
+        f.metadata.addMovie(json{{"id", 1},
+                                 {"title", "Heist 01"},
+                                 {"overview", "A thief who steals secrets."},
+                                 {"release_date", "2010-07-15"},
+                                 {"genres", json::array({{{"id", 28}, {"name", "Action"}}, {{"id", 53}, {"name", "Thriller"}}})},
+                                 {"vote_average", 8.8}});
+        f.metadata.addMovie(json{{"id", 2}, {"title", "Heist 02"}, {"vote_average", 6.0}});
         f.search("heist");
         QTRY_COMPARE(f.resultNames().size(), 2);
         f.panel->results()[0]->rating = 3.5;
         f.panel->results()[1]->rating = 0;
 
-        f.lookupGates.insert("Heist 01", std::make_shared<bool>(false));
+        f.metadata.holdSearch("Heist 01");
         f.press(KeySlot::Down);
         SearchPreviewState &preview = *f.panel->preview();
         QCOMPARE(preview.title(), QString("Heist 01"));
         QVERIFY(!preview.metadataKnown());
         QVERIFY(preview.lookupPending());
-        QTRY_COMPARE(f.lookups, QStringList{"Heist 01"});
+        QTRY_COMPARE(f.metadata.heldSearches("Heist 01"), 1);
+        QCOMPARE(f.lookups(), QStringList{"Heist 01"});
         f.press(KeySlot::Down);   // the highlight moves on before the first lookup answers
-        *f.lookupGates["Heist 01"] = true;
+        f.metadata.releaseSearch("Heist 01");
         QTRY_VERIFY(preview.metadataKnown());
-        QCOMPARE(f.lookups, (QStringList{"Heist 01", "Heist 02"}));
+        QCOMPARE(f.lookups(), (QStringList{"Heist 01", "Heist 02"}));
         QCOMPARE(preview.title(), QString("Heist 02"));
         QCOMPARE(preview.overview(), QString());   // the first item's answer was dropped
         QCOMPARE(preview.ratingText(), QString("6.0 / 10"));   // half the vote of 6.0, shown out of ten
