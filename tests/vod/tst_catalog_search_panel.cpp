@@ -113,12 +113,12 @@ private Q_SLOTS:
         PanelFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Alpha", 2}, {"Beta", 1}})});
         f.store.searchGate = std::make_shared<bool>(false);
         auto slow = f.store.searchGate;
-        f.panel->runCatalogSearch(QString("alpha"));
+        QCoro::Task<void> older = f.panel->runCatalogSearch(QString("alpha"));
         f.store.searchGate.reset();
         testsupport::awaitTask(f.panel->runCatalogSearch(QString("beta")));
         QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
         *slow = true;
-        QTest::qWait(50);   // does not happen: the older answer arrives and is dropped
+        testsupport::awaitTask(std::move(older));   // the older answer arrives and is dropped
         QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
     }
 
