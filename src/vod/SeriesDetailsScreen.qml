@@ -20,10 +20,12 @@ Item {
             url: root.state.backdrop
         }
 
+        // The content scrolls below the back button's strip, so the button never covers it.
         Flickable {
             id: scroller
             anchors.fill: parent
-            contentHeight: body.height + Theme.scaled(70) + Theme.scaled(40)
+            anchors.topMargin: backButton.y + backButton.height
+            contentHeight: body.y + body.height + Theme.scaled(40)
             clip: true
             boundsBehavior: Flickable.StopAtBounds
 
@@ -34,8 +36,12 @@ Item {
                 easing.type: Easing.Bezier
                 easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
             }
+            // Where the season row stands whole just below the strip's edge; a place that would cut
+            // the row there (the end of a short list among them) moves up to it.
+            readonly property real seasonsTop: body.y + seasons.y - Theme.spacingMedium
+            function clearOfSeasons(y) { return y > seasonsTop && y < body.y + episodes.y ? seasonsTop : y }
             function scrollTo(y, durationMs) {
-                const target = Math.max(0, Math.min(y, contentHeight - height))
+                const target = clearOfSeasons(Math.max(0, Math.min(y, contentHeight - height)))
                 scroll.stop()
                 if (durationMs <= 0) { contentY = target; return }
                 scroll.from = contentY
@@ -47,7 +53,7 @@ Item {
             Column {
                 id: body
                 x: Theme.scaled(40)
-                y: Theme.scaled(70)
+                y: Theme.scaled(70) - scroller.anchors.topMargin
                 width: root.width * 4 / 5 - Theme.scaled(40)
                 spacing: Theme.spacingMedium
 
@@ -119,12 +125,13 @@ Item {
             }
             Connections {
                 target: root.state
-                function onFocusRowChanged() { if (root.state.focusRow < 1) scroller.scrollTo(0, 200); else if (root.state.focusRow === 2) scroller.scrollTo(body.y + seasons.y - scroller.height * 0.03, 200) }
+                function onFocusRowChanged() { if (root.state.focusRow < 1) scroller.scrollTo(0, 200); else if (root.state.focusRow === 2) scroller.scrollTo(scroller.seasonsTop, 200) }
             }
         }
     }
 
     FocusIconButton {
+        id: backButton
         objectName: "detailsBackButton"
         x: Theme.scaled(10)
         y: Theme.scaled(10)
