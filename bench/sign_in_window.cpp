@@ -502,7 +502,9 @@ int main(int argc, char *argv[])
             rowsSyncNs.store(syncStartNs.load());
     }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        if (rowsInFrame && !rowsNs) {
+        // The rows' own frame: a frame that the page transition's animators render on the
+        // render thread alone may be swapped between the rows' animations and their sync.
+        if (rowsRenderedNs.load() && !rowsNs) {
             rowsNs = monotonicNs();
             drawn.quit();
         }

@@ -32,6 +32,7 @@ Window {
     AppOverlayLayer {
         anchors.fill: parent
         backdrop: pageArea
+        page: stack.currentItem
     }
 
     MessageBarView {

@@ -21,22 +21,54 @@ Item {
         backdrop: layer.backdrop
     }
 
+    // The page on show: what the overlays would blur.
+    property Item page: null
+
     // A software renderer builds the shaders of each kind of drawing the first time it draws
-    // one, which holds the render thread, and with it the interface thread, for a good while:
-    // the first sign-in's overlay waited almost a second for its blur before its first request
-    // went out, and later a further 100-300 ms for its shade, spinner and text. So once the
-    // page has shown for a moment, what the loading overlay draws is drawn for a while
-    // beforehand, a few pixels large and too faint to see: the blur (its textures 3 by 5
-    // pixels, since the renderer builds apart for sides that are powers of two, and the
-    // overlay's never are), the shade, the spinner's dots and its text.
+    // one, into the window or into a texture (as the blur takes the page, and as the loading
+    // overlay's spinner takes the picture beneath it), which holds the render thread, and with
+    // it the interface thread, for a good while: the first sign-in's overlay waited almost a
+    // second for its blur before its first request went out, and later a further 100-300 ms
+    // for the sign-in page taken into the blur, its shade, spinner and text. So a while after
+    // each page shows, what the loading overlay draws is drawn for a few seconds beforehand, a
+    // few pixels large and too faint to see: the blur of the page (its textures 3 by 5 pixels,
+    // since the renderer builds apart for sides that are powers of two, and the overlay's never
+    // are), and the shade, the spinner's dots and the text, into the window and into a texture.
     Timer {
         interval: 2000
         running: layer.backdrop !== null && layer.backdrop.visible
-        onTriggered: blurWarmUp.start()
+        onTriggered: blurWarmUp.restart()
     }
+    Timer {
+        id: pageWarmUpDelay
+        interval: 1000
+        onTriggered: blurWarmUp.restart()
+    }
+    onPageChanged: pageWarmUpDelay.restart()
     Timer {
         id: blurWarmUp
         interval: 3000
+    }
+    Component {
+        id: overlayDrawing
+        Item {
+            Rectangle {
+                anchors.fill: parent
+                color: "black"
+                opacity: 0.5
+            }
+            Spinner {
+                anchors.centerIn: parent
+                running: false
+                t: 0.5
+            }
+            AppText {
+                anchors.centerIn: parent
+                text: "Loading..."
+                size: 26
+                weight: 300
+            }
+        }
     }
     Loader {
         id: blurWarmUpView
@@ -54,21 +86,14 @@ Item {
                 reduction: 4
                 radius: 6
             }
-            Rectangle {
+            Loader {
                 anchors.fill: parent
-                color: "black"
-                opacity: 0.5
+                sourceComponent: overlayDrawing
             }
-            Spinner {
-                anchors.centerIn: parent
-                running: false
-                t: 0.5
-            }
-            AppText {
-                anchors.centerIn: parent
-                text: "Loading..."
-                size: 26
-                weight: 300
+            Loader {
+                anchors.fill: parent
+                sourceComponent: overlayDrawing
+                layer.enabled: true
             }
         }
     }
