@@ -119,9 +119,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(opened(app, "/tv-guide") > 0, 15000);
         QVERIFY2(app.waitForLog("TV guide: programmes shown"), app.log().constData());
 
-        // A programme on the third row, the one running now (just right of the now marker's
-        // red dot in the header): the first click shows its details over the grid, the second
-        // plays it.
+        // The programme running now on the third row: the first click shows its details over
+        // the grid, the second plays it. The cell is the one the program reports drawn as on
+        // air, asked again for each click: a point picked right of the now marker lies in the
+        // next programme in the hour's last minutes, and an hour that turns between the clicks
+        // moves the programme on air to the next cell.
         const QRect grid(240, 140, 1000, 520);
         // The marker's column: its dot and line in the accent colour (text edges are only a
         // pixel or two of any colour).
@@ -134,18 +136,20 @@ private Q_SLOTS:
         const QImage guide = windowShot(app, QStringLiteral("app_pointer_guide"),
                                         [&](const QImage &shot) { return markerOf(shot) > 0 && darkShare(shot, grid) < 0.5; });
         QVERIFY(darkShare(guide, grid) < 0.5);
-        const int markerX = markerOf(guide);
-        QVERIFY(markerX > 0);
-        const int cellX = std::min(markerX + 12, guide.width() - 30), cellY = 81 + 29 + 2 * 99 + 45;
+        QVERIFY(markerOf(guide) > 0);
+        const auto clickOnAir = [&app](int row) {
+            const QList<QRect> cells = app.itemRectsInReadingOrder(QStringLiteral("guide programme on air"));
+            return row < cells.size() && app.click(cells[row].center().x(), cells[row].center().y());
+        };
         const int channelsBefore = opened(app, "/channel");
-        QVERIFY(app.click(cellX, cellY));
+        QVERIFY(clickOnAir(2));
         QVERIFY(app.photographShows(QStringLiteral("app_pointer_guide_details"),
                                     [&grid](const QImage &shot) { return darkShare(shot, grid) > 0.5; }, 15000));
         QCOMPARE(opened(app, "/channel"), channelsBefore);
         // The input: the double-click time passes, so this is a second, separate click.
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
-        QVERIFY(app.click(cellX, cellY));
-        QTRY_VERIFY_WITH_TIMEOUT(opened(app, "/channel") > channelsBefore, 15000);
+        QVERIFY(clickOnAir(2));
+        QTRY_VERIFY2_WITH_TIMEOUT(opened(app, "/channel") > channelsBefore, app.log().right(3000).constData(), 15000);
 
         // The guide again: the day button (at the left of the header) opens the days; down and
         // Enter choose tomorrow, whose programmes are shown next.

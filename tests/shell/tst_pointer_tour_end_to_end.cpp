@@ -38,17 +38,9 @@ private Q_SLOTS:
         const auto trail = [&app] { return app.trail(); };
         const auto keepLog = qScopeGuard([&app] { app.keepConsoleIfFailed(QStringLiteral("tour_pointer.log")); });
         qsizetype mark = 0;
-        // The places of the drawn items of a name, top to bottom, then left to right.
-        const auto places = [&app](const QString &name) {
-            QList<QRect> rects = app.itemRectsWhenDrawn(name);
-            std::sort(rects.begin(), rects.end(), [](QRect a, QRect b) {
-                return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
-            });
-            return rects;
-        };
         // A click on the item (the n-th of its name in reading order, once one is drawn).
         const auto clickAt = [&](const QString &name, int n) {
-            const QList<QRect> rects = places(name);
+            const QList<QRect> rects = app.itemRectsInReadingOrder(name);
             if (n >= rects.size()) {
                 qWarning().noquote() << "no item" << name << n << "drawn";
                 return false;
@@ -166,9 +158,9 @@ private Q_SLOTS:
                  trail().constData());
         // The playlist's card, below "Add a new playlist": its actions, "Change username &
         // password" and its back button, "Manage categories" and its back button.
-        const QList<QRect> playlistRows = places(QStringLiteral("settings row *"));
+        const QList<QRect> playlistRows = app.itemRectsInReadingOrder(QStringLiteral("settings row *"));
         const auto card = std::find_if(playlistRows.begin(), playlistRows.end(), [&](QRect r) {
-            return r.left() > playlistRows.constFirst().right() && r.top() > places(QStringLiteral("settings row Add a new playlist")).value(0).top();
+            return r.left() > playlistRows.constFirst().right() && r.top() > app.itemRectsInReadingOrder(QStringLiteral("settings row Add a new playlist")).value(0).top();
         });
         QVERIFY(card != playlistRows.end());
         QVERIFY(app.click(card->center().x(), card->center().y()));

@@ -264,6 +264,14 @@ QList<QRect> AppProcess::itemRectsWhenDrawn(const QString &objectName, int timeo
     return rects;
 }
 
+QList<QRect> AppProcess::itemRectsInReadingOrder(const QString &objectName, int timeoutMs)
+{
+    QList<QRect> rects = itemRectsWhenDrawn(objectName, timeoutMs);
+    std::sort(rects.begin(), rects.end(),
+              [](QRect a, QRect b) { return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left(); });
+    return rects;
+}
+
 bool AppProcess::waitForKeys(const QString &route, qsizetype from, int timeoutMs)
 {
     return waitForLogAfter(from, "keys reach page " + route.toUtf8() + '\n', timeoutMs);

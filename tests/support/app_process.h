@@ -75,6 +75,8 @@ public:
     QList<QRect> itemRects(const QString &objectName, int timeoutMs = 30000);
     // The same, asked again until one is drawn (at most the time given).
     QList<QRect> itemRectsWhenDrawn(const QString &objectName, int timeoutMs = 30000);
+    // The same in reading order: top to bottom, then left to right.
+    QList<QRect> itemRectsInReadingOrder(const QString &objectName, int timeoutMs = 30000);
     // The program's window as <build>/screenshots/<name>.png, raised first: other tests' windows
     // open and close on the same X screen meanwhile. Take it again while it does not show what
     // the test waits for (photograph does): a window that opened over it in between hides it.
