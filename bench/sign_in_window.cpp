@@ -376,7 +376,8 @@ int main(int argc, char *argv[])
     SqliteCatalogStore store;
     StartupServices services{.checkPlaylistAccount = &checkPlaylistAccount,
                              .loadSubtitleLanguages = &loadSubtitleLanguages,
-                             .initPlaybackLibrary = &probePlaybackLibrary};
+                             .initPlaybackLibrary = &probePlaybackLibrary,
+                             .startRoute = {}};
     RootAppState root(store, std::move(services));
     registerShellScreens(root);
     registerPlayerScreens(root);
