@@ -206,7 +206,7 @@ private Q_SLOTS:
         state->update(inputs);
         QCOMPARE(state->currentIndex(), 6);
         QVERIFY(resets.isEmpty());
-        QTest::qWait(700);   // does not happen: a while on, still no jump
+        QTest::qWait(ChannelListPanelState::jumpDelayMs + 200);   // does not happen: past the jump's delay, still no jump
         QCOMPARE(jumps.size(), 1);
 
         // A channel change in full screen leaves the list on that channel.

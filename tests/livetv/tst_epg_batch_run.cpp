@@ -200,7 +200,8 @@ private Q_SLOTS:
         QCOMPARE(m_arrivals.size(), 4);
         QVERIFY(m_arrivals[2].second.first().startsWith(QStringLiteral("new")));
         QVERIFY(m_arrivals[2].first >= m_arrivals[1].first + m_delayMs - 100);   // waited for the old answer
-        QTest::qWait(4500);   // does not happen: past the pause, the old run never sends its third batch
+        // The old run has ended with its dropped answer, so it can send no third batch.
+        QVERIFY(oldRun.isReady());
         QCOMPARE(m_arrivals.size(), 4);
         QCOMPARE(oldDone, QList<int>{0});
     }
@@ -210,13 +211,15 @@ private Q_SLOTS:
         m_delayMs = 500;
         QList<int> done;
         auto whenDone = [&](int batch, std::shared_ptr<EpgTimeline>) { done << batch; };
+        QCoro::Task<void> run;
         {
             EpgBatchRunner runner;
-            QCoro::Task<void> run = runner.run(planEpgBatches(idsNamed("c", 200)),
-                                               fetchInto(std::make_shared<EpgTimeline>()), whenDone, {0, 3000});
+            run = runner.run(planEpgBatches(idsNamed("c", 200)), fetchInto(std::make_shared<EpgTimeline>()), whenDone,
+                             {0, 3000});
             QTRY_VERIFY_WITH_TIMEOUT(m_arrivals.size() == 1, 10000);
         }   // the screen goes away with the first request in flight
-        QTest::qWait(4000);   // does not happen: past the pause, no second request
+        // The run ends once that request's answer comes, without asking for a second batch.
+        QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 10000);
         QCOMPARE(m_arrivals.size(), 1);
         QVERIFY(done.isEmpty());
     }
