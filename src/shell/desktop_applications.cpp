@@ -16,7 +16,8 @@ namespace {
 
 using Groups = QHash<QString, QHash<QString, QString>>;
 
-// The groups and keys of a desktop entry or mimeapps.list file; localised keys are left out.
+// The groups and keys of a desktop entry or mimeapps.list file, localised keys ("Name[fr]") as
+// they are written.
 Groups readKeyFile(const QString &path)
 {
     Groups groups;
@@ -36,14 +37,45 @@ Groups readKeyFile(const QString &path)
         if (equals <= 0 || group.isEmpty())
             continue;
         const QString key = line.left(equals).trimmed();
-        if (key.contains(QLatin1Char('[')))
-            continue;
         auto &keys = groups[group];
         // The first occurrence of a key counts, as in the desktop's own readers.
         if (!keys.contains(key))
             keys.insert(key, line.mid(equals + 1).trimmed());
     }
     return groups;
+}
+
+// The locale suffixes a localised key is looked up with, best first: for the messages locale
+// "fr_CA.UTF-8@euro", fr_CA@euro, fr_CA, fr@euro, fr.
+QStringList localeSuffixes()
+{
+    QString locale;
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = qEnvironmentVariable(name);
+        if (!locale.isEmpty())
+            break;
+    }
+    QString modifier;
+    if (const qsizetype at = locale.indexOf(QLatin1Char('@')); at >= 0) {
+        modifier = locale.mid(at);
+        locale.truncate(at);
+    }
+    if (const qsizetype dot = locale.indexOf(QLatin1Char('.')); dot >= 0)
+        locale.truncate(dot);
+    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
+        return {};
+    const qsizetype underscore = locale.indexOf(QLatin1Char('_'));
+    const QString language = underscore < 0 ? locale : locale.left(underscore);
+    QStringList suffixes;
+    if (underscore >= 0) {
+        if (!modifier.isEmpty())
+            suffixes << locale + modifier;
+        suffixes << locale;
+    }
+    if (!modifier.isEmpty())
+        suffixes << language + modifier;
+    suffixes << language;
+    return suffixes;
 }
 
 QStringList listValue(const QString &value)
@@ -82,42 +114,136 @@ QString unescapeValue(const QString &value)
     return out;
 }
 
-// The Exec line's words: separated by spaces, a word in double quotes may hold spaces, and
-// within quotes a backslash keeps the next " ` $ or \ as it is. None for an unclosed quote.
+// Characters an Exec argument may hold only inside double quotes.
+bool isReserved(QChar c)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+// The Exec line's arguments: separated by spaces; an argument holding a reserved character is
+// quoted whole in double quotes, inside which a backslash escapes " ` $ and \ (and those four
+// appear only so escaped). None for a line that quotes otherwise (single quotes quote nothing),
+// leaves a quote open or holds a reserved character outside quotes.
 std::optional<QStringList> splitExec(const QString &exec)
 {
     QStringList words;
-    QString word;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
-                word += exec.at(++i);
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
+    qsizetype i = 0;
+    const qsizetype size = exec.size();
+    while (i < size) {
+        if (exec.at(i) == QLatin1Char(' ')) {
+            ++i;
+            continue;
+        }
+        QString word;
+        if (exec.at(i) == QLatin1Char('"')) {
+            bool closed = false;
+            for (++i; i < size; ++i) {
+                const QChar c = exec.at(i);
+                if (c == QLatin1Char('"')) {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (c == QLatin1Char('`') || c == QLatin1Char('$'))
+                    return std::nullopt;
+                if (c == QLatin1Char('\\')) {
+                    if (i + 1 == size)
+                        return std::nullopt;
+                    const QChar next = exec.at(++i);
+                    if (next != QLatin1Char('"') && next != QLatin1Char('`') && next != QLatin1Char('$') &&
+                        next != QLatin1Char('\\'))
+                        return std::nullopt;
+                    word += next;
+                    continue;
+                }
                 word += c;
             }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-            inWord = true;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
+            // The quotes enclose the whole argument.
+            if (!closed || (i < size && exec.at(i) != QLatin1Char(' ')))
+                return std::nullopt;
         } else {
-            word += c;
-            inWord = true;
+            for (; i < size && exec.at(i) != QLatin1Char(' '); ++i) {
+                if (isReserved(exec.at(i)))
+                    return std::nullopt;
+                word += exec.at(i);
+            }
         }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (inWord)
         words << word;
+    }
     return words;
+}
+
+// The Exec arguments with their field codes expanded; none when the line is invalid: a field
+// code the Desktop Entry Specification does not list, more than one of %f %u %F %U, %F %U or %i inside a
+// longer argument, or a field code in the program's own name.
+std::optional<QStringList> expandExec(const DesktopApplication &application, const QString &address)
+{
+    QStringList command;
+    int addressCodes = 0;
+    for (qsizetype w = 0; w < application.exec.size(); ++w) {
+        const QString &word = application.exec.at(w);
+        QString expanded;
+        bool literal = false;
+        bool codes = false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word.at(i) != QLatin1Char('%')) {
+                expanded += word.at(i);
+                literal = true;
+                continue;
+            }
+            if (i + 1 == word.size())
+                return std::nullopt;
+            const char code = word.at(++i).toLatin1();
+            if (code == '%') {
+                expanded += QLatin1Char('%');
+                literal = true;
+                continue;
+            }
+            if (w == 0)
+                return std::nullopt;
+            codes = true;
+            switch (code) {
+            case 'f':
+            case 'u':
+                ++addressCodes;
+                expanded += address;
+                break;
+            case 'F':
+            case 'U':
+            case 'i':
+                if (word.size() != 2)
+                    return std::nullopt;
+                if (code == 'i') {
+                    if (!application.icon.isEmpty())
+                        command << QStringLiteral("--icon") << application.icon;
+                } else {
+                    ++addressCodes;
+                    command << address;
+                }
+                break;
+            case 'c': expanded += application.name; break;
+            case 'k': expanded += application.location; break;
+            // Deprecated: removed.
+            case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': break;
+            default: return std::nullopt;
+            }
+        }
+        if (addressCodes > 1)
+            return std::nullopt;
+        if (codes && word.size() == 2 && (word.at(1) == QLatin1Char('F') || word.at(1) == QLatin1Char('U') ||
+                                          word.at(1) == QLatin1Char('i')))
+            continue;
+        // An argument of field codes alone that give nothing is no argument at all.
+        if (codes && !literal && expanded.isEmpty())
+            continue;
+        command << expanded;
+    }
+    if (command.isEmpty() || command.first().isEmpty())
+        return std::nullopt;
+    if (addressCodes == 0)
+        command << address;
+    return command;
 }
 
 // An XDG base directory list: the user's folder (`homeVariable`, else `homeDefault` below the
@@ -166,11 +292,15 @@ QStringList mimeAppsLists()
 }
 
 // A desktop file id names a file in an application folder; a dash in it may stand for a
-// subfolder ("kde-konsole.desktop" is kde/konsole.desktop).
+// subfolder ("kde-konsole.desktop" is kde/konsole.desktop). An id that could name a folder
+// above one ("..-..-x.desktop") names none.
 std::optional<DesktopApplication> findApplication(const QString &id)
 {
     if (id.isEmpty() || id.contains(QLatin1Char('/')) || !id.endsWith(QStringLiteral(".desktop")))
         return std::nullopt;
+    for (const QString &part : id.split(QLatin1Char('-')))
+        if (part == QLatin1String("..") || part == QLatin1String("."))
+            return std::nullopt;
     for (const QString &dir : applicationDirs()) {
         QString relative = id;
         for (;;) {
@@ -212,6 +342,18 @@ std::optional<DesktopApplication> readDesktopEntry(const QString &path)
     application.id = QFileInfo(path).fileName();
     application.exec = *exec;
     application.categories = listValue(value("Categories"));
+    application.name = unescapeValue(value("Name"));
+    for (const QString &suffix : localeSuffixes()) {
+        const auto localised = entry->constFind(QStringLiteral("Name[%1]").arg(suffix));
+        if (localised != entry->cend()) {
+            application.name = unescapeValue(*localised);
+            break;
+        }
+    }
+    application.icon = unescapeValue(value("Icon"));
+    application.location = QFileInfo(path).absoluteFilePath();
+    if (!expandExec(application, QString()))
+        return std::nullopt;
     return application;
 }
 
@@ -257,35 +399,7 @@ ApplicationLookup &applicationLookup()
 
 QStringList applicationCommand(const DesktopApplication &application, const QString &address)
 {
-    QStringList command;
-    bool placed = false;
-    for (const QString &word : application.exec) {
-        if (word == QLatin1String("%u") || word == QLatin1String("%U") || word == QLatin1String("%f") ||
-            word == QLatin1String("%F")) {
-            if (!placed)
-                command << address;
-            placed = true;
-            continue;
-        }
-        // The icon, name and file location codes give this program nothing to pass on.
-        if (word == QLatin1String("%i") || word == QLatin1String("%c") || word == QLatin1String("%k"))
-            continue;
-        QString expanded;
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            if (word.at(i) != QLatin1Char('%')) {
-                expanded += word.at(i);
-            } else if (i + 1 < word.size()) {
-                if (word.at(++i) == QLatin1Char('%'))
-                    expanded += QLatin1Char('%');
-            }
-        }
-        command << expanded;
-    }
-    if (command.isEmpty() || command.first().isEmpty())
-        return {};
-    if (!placed)
-        command << address;
-    return command;
+    return expandExec(application, address).value_or(QStringList());
 }
 
 namespace {

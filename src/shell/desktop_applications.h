@@ -14,6 +14,9 @@ struct DesktopApplication {
     QString id;              // the desktop file's name, "org.videolan.vlc.desktop"
     QStringList exec;        // the Exec line split into words, its field codes still in them
     QStringList categories;  // the Categories line
+    QString name;            // the Name in the viewer's language (what %c gives)
+    QString icon;            // the Icon line (what %i gives, after "--icon")
+    QString location;        // the entry's file (what %k gives)
 
     bool isWebBrowser() const { return categories.contains(QStringLiteral("WebBrowser")); }
 };
@@ -27,12 +30,15 @@ std::optional<DesktopApplication> defaultApplicationFor(const QString &mimeType)
 using ApplicationLookup = std::function<std::optional<DesktopApplication>(const QString &mimeType)>;
 ApplicationLookup &applicationLookup();
 
-// Reads a desktop entry file; none when it is not an application that can be started.
+// Reads a desktop entry file; none when it is not an application that can be started, or when
+// its Exec line is not one the Desktop Entry Specification allows (quoting other than whole
+// arguments in double quotes, an unknown field code, a field code as the program).
 std::optional<DesktopApplication> readDesktopEntry(const QString &path);
 
 // The program and arguments that open the address with the application: its field codes
-// replaced, the address last when the entry does not say where it goes. Empty when the entry
-// has no program.
+// replaced (%f %u %F %U the address, also inside an argument for %f and %u; %i "--icon" and the
+// icon; %c the name; %k the entry's file; %% a percent sign; the deprecated codes removed), the
+// address last when the entry does not say where it goes. Empty when the Exec line is invalid.
 QStringList applicationCommand(const DesktopApplication &application, const QString &address);
 
 // Starts a program with its arguments and the address as the last one, directly (no shell

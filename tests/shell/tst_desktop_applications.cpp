@@ -18,7 +18,7 @@ struct FakeDesktop {
     FakeDesktop()
     {
         for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
-                                 "XDG_CURRENT_DESKTOP"})
+                                 "XDG_CURRENT_DESKTOP", "LC_ALL"})
             saved.append({name, qgetenv(name)});
         qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
         qputenv("XDG_CONFIG_DIRS", path("etc").toUtf8());
@@ -77,11 +77,14 @@ private Q_SLOTS:
         desktop.application("system1/applications/hidden.desktop", "x", "Hidden=true\n");
         desktop.application("system1/applications/absent-program.desktop", "x", "TryExec=/nonexistent/program\n");
         desktop.write("system1/applications/link.desktop", "[Desktop Entry]\nType=Link\nURL=http://127.0.0.1/\n");
+        // An id whose dashes would climb out of the applications folder names nothing.
+        desktop.application("evil.desktop", "evil %u");
 
         desktop.write("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=missing.desktop;user.desktop;\n"
                                               "video/mp4=hidden.desktop;absent-program.desktop;link.desktop\n"
                                               "[Removed Associations]\nvideo/x-matroska=added.desktop;\n");
-        desktop.write("config/tiled-mimeapps.list", "[Default Applications]\nvideo/webm=tiled.desktop\n");
+        desktop.write("config/tiled-mimeapps.list", "[Default Applications]\nvideo/webm=tiled.desktop\n"
+                                                    "video/x-flv=..-..-evil.desktop;../../evil.desktop\n");
         desktop.write("etc/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=etc.desktop\n"
                                            "video/webm=etc.desktop\nvideo/mp4=etc.desktop\n");
         desktop.write("data/applications/mimeapps.list", "[Default Applications]\nvideo/ogg=data.desktop\n"
@@ -122,28 +125,56 @@ private Q_SLOTS:
         QVERIFY(!readDesktopEntry(desktop.path("data/applications/none.desktop")));
     }
 
+    // Exec lines read as the Desktop Entry Specification says; an empty command is a refused
+    // entry. "<entry>" stands for the entry's own file.
     void buildsTheCommand_data()
     {
         QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("extra");
         QTest::addColumn<QStringList>("command");
         const QString a = QStringLiteral("http://127.0.0.1:9/a b;$(x)");
-        QTest::newRow("url code") << "vlc --started-from-file %U" << QStringList{"vlc", "--started-from-file", a};
-        QTest::newRow("file code") << "player %f" << QStringList{"player", a};
-        QTest::newRow("no code: last") << "player --fs" << QStringList{"player", "--fs", a};
-        QTest::newRow("icon and name dropped") << "player %i %c %k %u" << QStringList{"player", a};
-        QTest::newRow("percent kept") << "player --title=100%% %u" << QStringList{"player", "--title=100%", a};
-        QTest::newRow("quoted, escaped") << "\"my player\" \"say \\\"hi\\\"\" \\s %u" << QStringList{"my player", "say \"hi\"", a};
-        QTest::newRow("address once") << "player %u %U" << QStringList{"player", a};
+        const QStringList refused;
+        QTest::newRow("url code") << "vlc --started-from-file %U" << "" << QStringList{"vlc", "--started-from-file", a};
+        QTest::newRow("file code") << "player %f" << "" << QStringList{"player", a};
+        QTest::newRow("no code: last") << "player  --fs" << "" << QStringList{"player", "--fs", a};
+        QTest::newRow("code inside an argument") << "player --url=%u --fs" << "" << QStringList{"player", "--url=" + a, "--fs"};
+        QTest::newRow("translated name") << "kdeapp -caption \"%c\" %u" << "" << QStringList{"kdeapp", "-caption", "B", a};
+        QTest::newRow("icon") << "player %i %u" << "Icon=player-icon\n" << QStringList{"player", "--icon", "player-icon", a};
+        QTest::newRow("no icon") << "player %i %u" << "" << QStringList{"player", a};
+        QTest::newRow("location") << "player --entry=%k %u" << "" << QStringList{"player", "--entry=<entry>", a};
+        QTest::newRow("percent") << "player --title=100%% %u" << "" << QStringList{"player", "--title=100%", a};
+        QTest::newRow("deprecated codes removed") << "player %d %D %n %N %v %m --dir=%d %u" << ""
+                                                  << QStringList{"player", "--dir=", a};
+        QTest::newRow("quoted, escaped") << "\"my player\" \"say \\\"hi\\\"\" \\s %u" << ""
+                                         << QStringList{"my player", "say \"hi\"", a};
+        QTest::newRow("escaped dollar") << "sh -c \"exec player \\\\$0\" %u" << ""
+                                        << QStringList{"sh", "-c", "exec player $0", a};
+        QTest::newRow("empty quoted argument") << "player \"\" %u" << "" << QStringList{"player", "", a};
+        QTest::newRow("program is a field code") << "%u --fs" << "" << refused;
+        QTest::newRow("program holds a field code") << "\"%c\" %u" << "" << refused;
+        QTest::newRow("single quotes") << "sh -c 'player %u'" << "" << refused;
+        QTest::newRow("partly quoted") << "player --title=\"a b\" %u" << "" << refused;
+        QTest::newRow("reserved unquoted") << "player a;b %u" << "" << refused;
+        QTest::newRow("dollar unescaped in quotes") << "sh -c \"player $0\" %u" << "" << refused;
+        QTest::newRow("unclosed quote") << "\"player %u" << "" << refused;
+        QTest::newRow("unknown field code") << "player %x %u" << "" << refused;
+        QTest::newRow("lone percent") << "player 100% %u" << "" << refused;
+        QTest::newRow("two address codes") << "player %u %U" << "" << refused;
+        QTest::newRow("list code inside an argument") << "player --all=%U" << "" << refused;
     }
     void buildsTheCommand()
     {
         QFETCH(QString, exec);
+        QFETCH(QString, extra);
         QFETCH(QStringList, command);
         FakeDesktop desktop;
-        desktop.application("data/applications/p.desktop", exec.toUtf8());
-        const auto application = readDesktopEntry(desktop.path("data/applications/p.desktop"));
-        QVERIFY(application);
-        QCOMPARE(applicationCommand(*application, QStringLiteral("http://127.0.0.1:9/a b;$(x)")), command);
+        qputenv("LC_ALL", "fr_FR.UTF-8");
+        desktop.application("data/applications/p.desktop", exec.toUtf8(), extra.toUtf8());
+        const QString entry = desktop.path("data/applications/p.desktop");
+        command.replaceInStrings(QStringLiteral("<entry>"), entry);
+        const auto application = readDesktopEntry(entry);
+        QCOMPARE(application ? applicationCommand(*application, QStringLiteral("http://127.0.0.1:9/a b;$(x)")) : QStringList(),
+                 command);
     }
 
     // The program gets the address as one argument, word for word: no shell reads it.
