@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/logging.h"
 #include "livetv/register_livetv_screens.h"
+#include "player/external_player.h"
 #include "player/playback_probe.h"
 #include "player/player_screen_state.h"
 #include "player/register_player_screens.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Tarnovelle Player"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnovelle"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TARNOVELLE_VERSION));
+    removeExternalPlayerPlaylists();
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
 

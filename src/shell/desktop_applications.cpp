@@ -404,32 +404,34 @@ QStringList applicationCommand(const DesktopApplication &application, const QStr
 
 namespace {
 
-bool startDetached(QStringList command)
+bool startDetached(QStringList command, qint64 *pid)
 {
     if (command.isEmpty() || command.first().isEmpty())
         return false;
     const QString program = command.takeFirst();
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, command, QString(), &pid)) {
+    qint64 started = 0;
+    if (!QProcess::startDetached(program, command, QString(), &started)) {
         qCWarning(lcShell).noquote() << "could not start" << program;
         return false;
     }
-    qCInfo(lcShell).noquote() << "started" << program << "as process" << pid;
+    qCInfo(lcShell).noquote() << "started" << program << "as process" << started;
+    if (pid)
+        *pid = started;
     return true;
 }
 
 } // namespace
 
-bool startProgram(const QStringList &command, const QString &address)
+bool startProgram(const QStringList &command, const QString &address, qint64 *pid)
 {
     if (command.isEmpty())
         return false;
-    return startDetached(command + QStringList{address});
+    return startDetached(command + QStringList{address}, pid);
 }
 
-bool startApplication(const DesktopApplication &application, const QString &address)
+bool startApplication(const DesktopApplication &application, const QString &address, qint64 *pid)
 {
-    return startDetached(applicationCommand(application, address));
+    return startDetached(applicationCommand(application, address), pid);
 }
 
 } // namespace tarnovelle

@@ -42,10 +42,11 @@ std::optional<DesktopApplication> readDesktopEntry(const QString &path);
 QStringList applicationCommand(const DesktopApplication &application, const QString &address);
 
 // Starts a program with its arguments and the address as the last one, directly (no shell
-// reads any of it), detached from this program. False when it could not be started.
-bool startProgram(const QStringList &command, const QString &address);
+// reads any of it), detached from this program; its process id goes to `pid` when given.
+// False when it could not be started.
+bool startProgram(const QStringList &command, const QString &address, qint64 *pid = nullptr);
 
 // Starts the application with the address; false when it could not be started.
-bool startApplication(const DesktopApplication &application, const QString &address);
+bool startApplication(const DesktopApplication &application, const QString &address, qint64 *pid = nullptr);
 
 } // namespace tarnovelle

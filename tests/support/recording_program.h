@@ -8,7 +8,8 @@
 namespace testsupport {
 
 // A small program standing in for an outside application: each start writes the arguments it
-// was given, one per line, to a file beside it (written whole, then renamed into place).
+// was given, one per line, to a file beside it (written whole, then renamed into place). When
+// its last argument is a file, it first keeps a copy of that file and its mode (as "600").
 struct RecordingProgram {
     RecordingProgram()
     {
@@ -16,6 +17,11 @@ struct RecordingProgram {
         if (script.open(QIODevice::WriteOnly)) {
             script.write("#!/bin/sh\n"
                          "out=\"$(dirname \"$0\")/arguments\"\n"
+                         "last=\n"
+                         "for a in \"$@\"; do last=\"$a\"; done\n"
+                         "if [ -n \"$last\" ] && [ -f \"$last\" ]; then\n"
+                         "  stat -c %a \"$last\" > \"$out.mode\"; cat \"$last\" > \"$out.file\"\n"
+                         "fi\n"
                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\"\n"
                          "mv \"$out.part\" \"$out\"\n");
             script.close();
@@ -26,6 +32,9 @@ struct RecordingProgram {
     QString path() const { return dir.filePath(QStringLiteral("recording player")); }
     QString argumentsFile() const { return dir.filePath(QStringLiteral("arguments")); }
     bool started() const { return QFile::exists(argumentsFile()); }
+    // The file given as the last argument, as it was when the program started, and its mode.
+    QString givenFile() const { return readText(argumentsFile() + QStringLiteral(".file")); }
+    QString givenFileMode() const { return readText(argumentsFile() + QStringLiteral(".mode")).trimmed(); }
 
     // The arguments of the start, once it has written them.
     QStringList waitForArguments(int timeoutMs = 10000) const
@@ -42,6 +51,13 @@ struct RecordingProgram {
     }
 
     QTemporaryDir dir;
+
+private:
+    static QString readText(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
 };
 
 } // namespace testsupport

@@ -9,6 +9,10 @@
 #include "vod/series_page_fixture.h"
 #include "vod/vod_test_support.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -25,6 +29,49 @@ EpisodePtr episode(std::optional<qint64> season, std::optional<qint64> number, s
     e->stream = std::make_shared<EpisodeStream>(QStringLiteral("L1"), QStringLiteral("Episode %1").arg(number.value_or(0)),
                                                 QString());
     return e;
+}
+
+// Environment variables set for a while, restored afterwards.
+struct EnvironmentFor {
+    explicit EnvironmentFor(QList<QPair<const char *, QString>> values)
+    {
+        for (const auto &[name, value] : values) {
+            saved.append({name, qgetenv(name)});
+            qputenv(name, value.toUtf8());
+        }
+    }
+    ~EnvironmentFor()
+    {
+        for (const auto &[name, value] : saved)
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+    QList<QPair<const char *, QByteArray>> saved;
+};
+
+// What an outside player was given: the playlist file, never the address on its command line.
+QString handedProblem(const testsupport::RecordingProgram &player, const QStringList &leading, const QString &folder,
+                      const QString &address)
+{
+    const QStringList arguments = player.waitForArguments();
+    if (arguments.join(QLatin1Char(' ')).contains(QStringLiteral("s3cret")))
+        return QStringLiteral("the password is on the command line: ") + arguments.join(QLatin1Char(' '));
+    if (arguments.mid(0, arguments.size() - 1) != leading)
+        return QStringLiteral("arguments: ") + arguments.join(QLatin1Char(' '));
+    const QString playlist = arguments.last();
+    if (QFileInfo(playlist).absolutePath() != folder || !playlist.endsWith(QStringLiteral(".m3u")))
+        return QStringLiteral("the playlist is not in %1: %2").arg(folder, playlist);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    if (QFile::permissions(folder) & others)
+        return QStringLiteral("others may enter the folder");
+    if (player.givenFileMode() != QLatin1String("600"))
+        return QStringLiteral("the playlist's mode is ") + player.givenFileMode();
+    if (player.givenFile() != QStringLiteral("#EXTM3U\n") + address + QLatin1Char('\n'))
+        return QStringLiteral("the playlist holds ") + player.givenFile();
+    // Removed once the player has ended.
+    if (!QTest::qWaitFor([&] { return !QFile::exists(playlist); }, 10000))
+        return QStringLiteral("the playlist stays after the player ended");
+    return {};
 }
 
 } // namespace
@@ -313,11 +360,19 @@ private Q_SLOTS:
         QCOMPARE(opt(page.hooks.messages.first().message), QStringLiteral("No external player is configured."));
     }
 
-    // The configured command first, else the desktop's player for the stream's type; the
-    // address is the last argument. Only when neither starts is nothing configured.
+    // The configured command first, else the desktop's player for the stream's type. Neither
+    // gets the address, which holds the password, on its command line: its last argument is a
+    // playlist file that only the user can read, in the user's runtime folder, holding the
+    // address and removed once the player has ended. Only when neither starts is nothing
+    // configured.
     void externalPlayerStarts()
     {
-        const QString address = QStringLiteral("http://127.0.0.1:1/ep1_2.mkv");
+        QTemporaryDir runtime;   // the owner's alone, as a runtime folder is
+        EnvironmentFor environment({{"XDG_RUNTIME_DIR", runtime.path()}});
+        const QString folder = runtime.filePath(QStringLiteral("tarnovelle-player"));
+        const QString address = QStringLiteral("http://127.0.0.1:1/series/viewer/s3cret/1002.mkv");
+        json answer = panelSeriesAnswer({{"1", 3}, {"2", 2}});
+        answer["episodes"]["1"][1]["direct_source"] = address.toStdString();
         auto openSecondEpisode = [](SeriesPage &page) {
             QVERIFY(page.load());
             page.press(KeySlot::Down);
@@ -328,16 +383,17 @@ private Q_SLOTS:
             QTRY_COMPARE(page.recording.watchMarks.size(), 1);
         };
         {
-            SeriesPage page;
+            SeriesPage page(answer);
             testsupport::RecordingProgram configured;
             AppConfig::instance().externalPlayer = "\"" + configured.path() + "\" --fs --title \"Sea House\"";
             openSecondEpisode(page);
-            QCOMPARE(configured.waitForArguments(), (QStringList{"--fs", "--title", "Sea House", address}));
+            const QString problem = handedProblem(configured, {"--fs", "--title", "Sea House"}, folder, address);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
             QVERIFY(page.hooks.messages.isEmpty());
             QCOMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[1]);
         }
         {
-            SeriesPage page;
+            SeriesPage page(answer);
             testsupport::RecordingProgram desktopPlayer;
             AppConfig::instance().externalPlayer = QStringLiteral("/nonexistent/player");
             QStringList asked;
@@ -348,9 +404,12 @@ private Q_SLOTS:
                 return application;
             };
             openSecondEpisode(page);
-            QCOMPARE(desktopPlayer.waitForArguments(), (QStringList{"--play", address}));
+            const QString problem = handedProblem(desktopPlayer, {"--play"}, folder, address);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
             QCOMPARE(asked, QStringList{"video/x-matroska"});
             QVERIFY(page.hooks.messages.isEmpty());
+            // Nothing is left behind once the players have ended.
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
         }
         {
             // An account that may not play gives no address: nothing is started.
@@ -383,11 +442,53 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(bool, starts);
+        QTemporaryDir runtime;
+        EnvironmentFor environment({{"XDG_RUNTIME_DIR", runtime.path()}});
         testsupport::RecordingProgram program;
         AppConfig::instance().externalPlayer = "\"" + program.path() + "\"";
         QCOMPARE(startExternalPlayer(address), starts);
-        if (starts)
-            QCOMPARE(program.waitForArguments(), QStringList{address});
+        if (starts) {
+            QCOMPARE(program.waitForArguments().size(), 1);
+            QCOMPARE(program.givenFile(), QString::fromUtf8("#EXTM3U\n" + QUrl(address).toEncoded() + "\n"));
+        }
+    }
+
+    // A runtime folder that others may enter is not used: the playlist goes to a folder of the
+    // program's own in its cache folder, made for the user alone. The playlists a former run
+    // left behind are removed, and nothing else.
+    void playlistFolderAndLeftOvers()
+    {
+        QTemporaryDir runtime;
+        QTemporaryDir cache;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                          QFile::ExeOther));
+        EnvironmentFor environment({{"XDG_RUNTIME_DIR", runtime.path()}, {"XDG_CACHE_HOME", cache.path()}});
+        const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                   .filePath(QStringLiteral("external-player"));
+        QVERIFY(folder.startsWith(cache.path()));
+        testsupport::RecordingProgram program;
+        AppConfig::instance().externalPlayer = "\"" + program.path() + "\"";
+        const QString address = QStringLiteral("http://127.0.0.1:1/movie/viewer/s3cret/5.mp4");
+        QVERIFY(startExternalPlayer(address));
+        const QString problem = handedProblem(program, {}, folder, address);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(!QFileInfo::exists(runtime.filePath(QStringLiteral("tarnovelle-player"))));
+
+        // A player still running when this program ended, in either folder.
+        QVERIFY(QDir().mkpath(runtime.filePath(QStringLiteral("tarnovelle-player"))));
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QStringList leftOvers{runtime.filePath(QStringLiteral("tarnovelle-player/stream-a1B2c3.m3u")),
+                                    folder + QStringLiteral("/stream-x9Y8z7.m3u")};
+        const QString other = folder + QStringLiteral("/notes.txt");
+        for (const QString &path : leftOvers + QStringList{other}) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+        }
+        removeExternalPlayerPlaylists();
+        for (const QString &path : leftOvers)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QVERIFY(QFile::exists(other));
     }
 
     void streamTypes()
