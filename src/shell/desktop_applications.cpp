@@ -409,8 +409,16 @@ bool startDetached(QStringList command, qint64 *pid)
     if (command.isEmpty() || command.first().isEmpty())
         return false;
     const QString program = command.takeFirst();
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(command);
+    // The switch that starts the web view without Chromium's sandbox is for this program's
+    // own web engine, never for another program's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    process.setProcessEnvironment(environment);
     qint64 started = 0;
-    if (!QProcess::startDetached(program, command, QString(), &started)) {
+    if (!process.startDetached(&started)) {
         qCWarning(lcShell).noquote() << "could not start" << program;
         return false;
     }

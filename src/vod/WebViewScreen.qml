@@ -4,7 +4,7 @@ import Tarnovelle.Views
 import Tarnovelle.Vod
 
 // "/web": the linked page in the program's own web view, under a bar with the back button
-// and the address.
+// and the page's current address.
 Item {
     id: root
 
@@ -34,13 +34,33 @@ Item {
     }
 
     WebEngineView {
+        id: webView
         objectName: "webView"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        // The page never takes the keys: Back and Escape always close the view.
-        activeFocusOnPress: false
         url: root.state.url
+        // A link with a scheme of its own is refused here, never handed to a desktop program.
+        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+
+        onNavigationRequested: request => {
+            if (!root.state.allowsNavigation(request.url, request.isMainFrame))
+                request.reject()
+        }
+        // A new window opens nothing: an address the view may show opens in the view itself.
+        onNewWindowRequested: request => {
+            if (root.state.allowsNavigation(request.requestedUrl, true))
+                webView.url = request.requestedUrl
+        }
+        onUrlChanged: root.state.showAddress(webView.url)
+        // The page has the keys once it is loaded (and whenever it is clicked).
+        onLoadingChanged: if (!webView.loading) webView.forceActiveFocus()
+        Component.onCompleted: root.state.keepBackKeyFrom(webView)
+
+        Connections {
+            target: root.state
+            function onPageFocusRequested() { webView.forceActiveFocus() }
+        }
     }
 }

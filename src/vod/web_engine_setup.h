@@ -6,16 +6,23 @@
 #include <QtGlobal>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace tarnovelle {
 
-// Call before the application object. Chromium's sandbox cannot start as root (CI runs as
-// root, and so does a container's session): only there is it switched off.
+// Chromium's sandbox cannot start for the root user (a container's session, CI as root); for
+// anyone else it runs. The programs this one starts never inherit the switch
+// (desktop_applications.cpp leaves it out of their environment).
+inline bool webEngineSandboxCannotStart(uid_t effectiveUser)
+{
+    return effectiveUser == 0;
+}
+
+// Call before the application object.
 inline void prepareWebEngine()
 {
-    const bool mustRunUnsandboxed = ::geteuid() == 0 || qEnvironmentVariable("CI") == QLatin1String("true");
-    if (mustRunUnsandboxed && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    if (webEngineSandboxCannotStart(::geteuid()) && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QtWebEngineQuick::initialize();
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -177,9 +178,15 @@ private Q_SLOTS:
                  command);
     }
 
-    // The program gets the address as one argument, word for word: no shell reads it.
+    // The program gets the address as one argument, word for word: no shell reads it. The
+    // switch that runs this program's web view unsandboxed is not passed on.
     void startsTheProgram()
     {
+        const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        const auto restore = qScopeGuard([&] {
+            sandbox.isNull() ? qunsetenv("QTWEBENGINE_DISABLE_SANDBOX") : qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+        });
         testsupport::RecordingProgram program;
         QTemporaryDir dir;
         const QString marker = dir.filePath(QStringLiteral("marker"));
@@ -193,6 +200,10 @@ private Q_SLOTS:
         application.exec = {viaEntry.path(), QStringLiteral("%U"), QStringLiteral("--last")};
         QVERIFY(startApplication(application, address));
         QCOMPARE(viaEntry.waitForArguments(), (QStringList{address, "--last"}));
+        for (const testsupport::RecordingProgram *started : {&program, &viaEntry}) {
+            QVERIFY(started->environment().contains(QStringLiteral("HOME=") + QDir::homePath()));
+            QVERIFY(started->environment().filter(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")).isEmpty());
+        }
 
         QVERIFY(!startProgram({dir.filePath(QStringLiteral("no such program"))}, address));
         QVERIFY(!startProgram({}, address));

@@ -9,7 +9,8 @@ namespace testsupport {
 
 // A small program standing in for an outside application: each start writes the arguments it
 // was given, one per line, to a file beside it (written whole, then renamed into place). When
-// its last argument is a file, it first keeps a copy of that file and its mode (as "600").
+// its last argument is a file, it first keeps a copy of that file and its mode (as "600"); it
+// also keeps its environment.
 struct RecordingProgram {
     RecordingProgram()
     {
@@ -22,6 +23,7 @@ struct RecordingProgram {
                          "if [ -n \"$last\" ] && [ -f \"$last\" ]; then\n"
                          "  stat -c %a \"$last\" > \"$out.mode\"; cat \"$last\" > \"$out.file\"\n"
                          "fi\n"
+                         "env > \"$out.environment\"\n"
                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\"\n"
                          "mv \"$out.part\" \"$out\"\n");
             script.close();
@@ -35,6 +37,11 @@ struct RecordingProgram {
     // The file given as the last argument, as it was when the program started, and its mode.
     QString givenFile() const { return readText(argumentsFile() + QStringLiteral(".file")); }
     QString givenFileMode() const { return readText(argumentsFile() + QStringLiteral(".mode")).trimmed(); }
+    // Its environment's lines, "NAME=value".
+    QStringList environment() const
+    {
+        return readText(argumentsFile() + QStringLiteral(".environment")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 
     // The arguments of the start, once it has written them.
     QStringList waitForArguments(int timeoutMs = 10000) const

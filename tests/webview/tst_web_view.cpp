@@ -7,10 +7,14 @@
 #include "views/network_images.h"
 #include "vod/movie_page_fixture.h"
 #include "vod/open_link.h"
+#include "vod/web_engine_setup.h"
 #include "vod/web_view_screen_state.h"
 
+#include <QDesktopServices>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +32,102 @@ QByteArray trailerPage()
            "<body style=\"margin:0;background:#1565c0;color:white;font:40px sans-serif\">"
            "<p style=\"padding:40px\">The trailer's watch page</p></body></html>";
 }
+
+// A page that tells its server every key and press it sees; its links lead off the site in the
+// ways a page can, and one new window stays on it. Escape is taken by the page for itself.
+QByteArray probePage(quint16 port)
+{
+    const QByteArray away = "http://localhost:" + QByteArray::number(port) + "/away";
+    return "<!doctype html><html><head><title>Probe</title><style>"
+           "body{margin:0;background:#1565c0;color:white;font:20px sans-serif}"
+           "a,button{position:absolute;top:20px;width:150px;height:60px;background:#0d47a1;color:white}"
+           "</style></head><body>"
+           "<button id=\"play\" autofocus style=\"left:20px\" onclick=\"note('click-play')\">Play</button>"
+           "<button style=\"left:190px\" onclick=\"note('click-other')\">Other</button>"
+           "<a style=\"left:360px\" href=\"" + away + "\">away</a>"
+           "<a style=\"left:530px\" href=\"tarnovelle-probe://open\">custom</a>"
+           "<a style=\"left:700px\" href=\"data:text/html,inline\">data</a>"
+           "<a style=\"left:870px\" href=\"" + away + "\" target=\"_blank\">new away</a>"
+           "<a style=\"left:1040px\" href=\"/popup\" target=\"_blank\">new here</a>"
+           "<script>"
+           "function note(what) { fetch('/note?e=' + encodeURIComponent(what)); }"
+           "document.addEventListener('keydown', e => { note('key-' + e.key);"
+           " if (e.key === 'Escape') { e.preventDefault(); e.stopPropagation(); } }, true);"
+           "document.addEventListener('mousedown', () => note('mousedown'));"
+           "</script></body></html>";
+}
+
+// Counts the addresses the desktop is asked to open, as a web page hands them on.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// The web view as the program shows it: over a details page, inside the page host that turns
+// keys into the screen's keys, in a window of its own on the probe page.
+struct ProbeView {
+    explicit ProbeView(const QString &cachePath)
+    {
+        site.on("GET", "/watch", [this](const RecordedRequest &) {
+            return textResponse(probePage(site.port()), 200, "text/html; charset=utf-8");
+        });
+        site.on("GET", "/popup", textResponse(trailerPage(), 200, "text/html; charset=utf-8"));
+        site.on("GET", "/note", textResponse("ok"));
+        applicationLookup() = [](const QString &) { return std::optional<DesktopApplication>(); };
+        openLink(site.baseUrl() + QStringLiteral("/watch"), &page.nav);
+        web = std::make_unique<WebViewScreenState>(page.context());
+        web->start();
+        installViewSupport(scene.engine(), cachePath);
+        scene.engine().rootContext()->setContextProperty("webState", web.get());
+        scene.engine().rootContext()->setContextProperty("webKeys", &page.keys);
+    }
+
+    bool show()
+    {
+        if (!scene.loadData("import Tarnovelle.Shell\nimport Tarnovelle.Vod\n"
+                            "KeyNavigationHost { pageKeys: webKeys\n"
+                            "  WebViewScreen { anchors.fill: parent; state: webState } }")) {
+            qWarning() << scene.error();
+            return false;
+        }
+        scene.window().requestActivate();
+        view = scene.root()->findChild<QQuickItem *>("webView");
+        // Loaded, and the page has the keys.
+        return view && QTest::qWaitFor([this] {
+            QQuickItem *focused = scene.window().activeFocusItem();
+            return !view->property("loading").toBool() && focused &&
+                   (focused == view || view->isAncestorOf(focused)) && !site.requests().isEmpty();
+        }, 60000);
+    }
+
+    QStringList notes() const
+    {
+        QStringList seen;
+        for (const RecordedRequest &request : site.requests())
+            if (request.path == QLatin1String("/note"))
+                seen << request.query.queryItemValue(QStringLiteral("e"), QUrl::FullyDecoded);
+        return seen;
+    }
+    QStringList paths() const
+    {
+        QStringList seen;
+        for (const RecordedRequest &request : site.requests())
+            seen << request.path;
+        return seen;
+    }
+    // A point of the page, in page pixels from its top left corner.
+    QPoint at(int x, int y) const { return view->mapToScene(QPointF(x, y)).toPoint(); }
+    void click(int x, int y) { QTest::mouseClick(&scene.window(), Qt::LeftButton, {}, at(x, y)); }
+
+    FixtureServer site;
+    MoviePage page;
+    std::unique_ptr<WebViewScreenState> web;
+    QuickScene scene;
+    QQuickItem *view = nullptr;
+};
 
 DesktopApplication application(const QString &program, const QStringList &categories)
 {
@@ -98,7 +198,9 @@ private Q_SLOTS:
         QCOMPARE(page.focus(), QStringLiteral("0,2"));
     }
 
-    void backButtonAndSelectClose()
+    // The back button and Back close the view; a key that reaches the screen itself (the page
+    // does not have the keys) hands them to the page and leaves the view open.
+    void backButtonAndBackClose()
     {
         MoviePage page;
         openLink(QStringLiteral("http://127.0.0.1:1/watch?v=a"), &page.nav);
@@ -112,10 +214,91 @@ private Q_SLOTS:
         openLink(QStringLiteral("http://127.0.0.1:1/watch?v=a"), &page.nav);
         WebViewScreenState web(page.context());
         web.start();
+        QSignalSpy focusAsked(&web, &WebViewScreenState::pageFocusRequested);
         QVERIFY(page.press(KeySlot::Down));
-        QCOMPARE(page.nav.depth(), 3);
         QVERIFY(page.press(KeySlot::Select));
+        QCOMPARE(page.nav.depth(), 3);
+        QCOMPARE(focusAsked.size(), 2);
+        QVERIFY(page.press(KeySlot::Back));
         QCOMPARE(page.nav.depth(), 2);
+    }
+
+    // The main frame stays on the link's own host, in http or https; a frame within the page
+    // (a player it embeds) loads https only.
+    void navigationFilter_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("mainFrame");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("same page") << "https://video.example/watch?v=a" << true << true;
+        QTest::newRow("same host, http") << "http://VIDEO.example/other" << true << true;
+        QTest::newRow("same host, other port") << "https://video.example:8443/x" << true << true;
+        QTest::newRow("other host") << "https://elsewhere.example/watch" << true << false;
+        QTest::newRow("sub-domain") << "https://ads.video.example/" << true << false;
+        QTest::newRow("custom scheme") << "tarnovelle-probe://open" << true << false;
+        QTest::newRow("file") << "file:///etc/passwd" << true << false;
+        QTest::newRow("data") << "data:text/html,hi" << true << false;
+        QTest::newRow("script") << "javascript:alert(1)" << true << false;
+        QTest::newRow("frame, https elsewhere") << "https://player.example/embed" << false << true;
+        QTest::newRow("frame, http") << "http://video.example/embed" << false << false;
+        QTest::newRow("frame, data") << "data:text/html,hi" << false << false;
+        QTest::newRow("frame, file") << "file:///etc/passwd" << false << false;
+    }
+    void navigationFilter()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, mainFrame);
+        QFETCH(bool, allowed);
+        MoviePage page;
+        page.nav.push(webViewRoute(), {{QStringLiteral("url"), QUrl(QStringLiteral("https://video.example/watch?v=a"))}});
+        WebViewScreenState web(page.context());
+        QCOMPARE(web.allowsNavigation(QUrl(address), mainFrame), allowed);
+    }
+
+    // The page takes the pointer and the keys: arrows, space and Enter reach it, Enter presses
+    // what it focuses. Escape still closes the view though the page takes it for itself.
+    void pageTakesPointerAndKeys()
+    {
+        ProbeView probe(m_cache.path());
+        QVERIFY(probe.show());
+        QTest::keyClick(&probe.scene.window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.notes().contains("click-play"), 20000);
+        QTest::keyClick(&probe.scene.window(), Qt::Key_Down);
+        QTest::keyClick(&probe.scene.window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.notes().contains("key- "), 20000);
+        QVERIFY(probe.notes().contains("key-Enter"));
+        QVERIFY(probe.notes().contains("key-ArrowDown"));
+        probe.click(260, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.notes().contains("click-other"), 20000);
+        QVERIFY(probe.notes().contains("mousedown"));
+        QCOMPARE(probe.page.nav.depth(), 3);
+
+        QTest::keyClick(&probe.scene.window(), Qt::Key_Escape);
+        QTRY_COMPARE(probe.page.nav.depth(), 2);
+        QVERIFY(!probe.notes().contains("key-Escape"));
+    }
+
+    // Links off the site load nothing and no scheme is handed to the desktop; a new window on
+    // the same host opens in the view, whose bar shows the address it moved to.
+    void viewStaysOnItsSite()
+    {
+        DesktopOpener desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("tarnovelle-probe"), &desktop, "open");
+        ProbeView probe(m_cache.path());
+        QVERIFY(probe.show());
+        const QString first = probe.site.baseUrl() + QStringLiteral("/watch");
+        QCOMPARE(probe.web->address(), first);
+        for (int x : {430, 600, 770, 940})
+            probe.click(x, 50);
+        probe.click(1110, 50);
+        // The clicks are taken in order: once the last one's page is up, the earlier ones are
+        // done with.
+        QTRY_VERIFY_WITH_TIMEOUT(probe.paths().contains("/popup"), 20000);
+        QTRY_COMPARE(probe.web->address(), probe.site.baseUrl() + QStringLiteral("/popup"));
+        QVERIFY2(!probe.paths().contains("/away"), qPrintable(probe.paths().join(' ')));
+        QVERIFY(desktop.opened.isEmpty());
+        QCOMPARE(probe.page.nav.depth(), 3);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("tarnovelle-probe"));
     }
 
     void otherApplicationOpensNoView()
@@ -173,6 +356,17 @@ private Q_SLOTS:
         openLink(link, &page.nav);
         QCOMPARE(asked, 0);
         QCOMPARE(page.nav.depth(), 2);
+    }
+
+    // Chromium's sandbox is switched off for the root user, where it cannot start, and for no
+    // one else, CI or not.
+    void sandboxOffForRootAlone()
+    {
+        const QByteArray ci = qgetenv("CI");
+        qputenv("CI", "true");
+        QVERIFY(webEngineSandboxCannotStart(0));
+        QVERIFY(!webEngineSandboxCannotStart(1000));
+        ci.isNull() ? qunsetenv("CI") : qputenv("CI", ci);
     }
 
 private:
