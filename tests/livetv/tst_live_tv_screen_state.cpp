@@ -291,7 +291,8 @@ private Q_SLOTS:
         QCoro::Task<void> opening = screen->openFromArguments();
         // The request's own time-out is 30 s; the screen must not wait for it.
         QTRY_VERIFY_WITH_TIMEOUT(screen->shown(), 10000);
-        QCOMPARE(m_epgRequests.size(), 1);
+        // The first batch goes out after its short start pause, which may end after the rows show.
+        QTRY_COMPARE(m_epgRequests.size(), 1);
         ChannelListModel *model = screen->channelList()->model();
         QCOMPARE(model->rowCount(), 12);
         QCOMPARE(model->data(model->index(0), ChannelListModel::NameRole).toString(), QStringLiteral("Channel 1"));
