@@ -234,7 +234,8 @@ QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
     PlaylistPtr playlist = m_playlist;
     CategoryList loaded;
     try {
-        auto loading = loadCategoriesOfType(store(), playlist, true, QString::fromLatin1(tableWord(type)));
+        // Every category, the hidden ones too: unticked, they are shown again from here.
+        auto loading = loadCategoriesOfType(store(), playlist, false, QString::fromLatin1(tableWord(type)));
         loaded = co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "loading the categories failed:" << e.what();
@@ -320,6 +321,12 @@ QCoro::Task<void> CategorySettingsScreenState::setAllCategoriesHidden(bool hidde
         }
     } else {
         hc.clear();
+    }
+    // The records too, which the section screens read: the store, the preferences and every
+    // screen agree.
+    for (const CategoryPtr &category : m_typeCategories) {
+        if (category)
+            category->hidden = hidden;
     }
     m_rows.refreshTicks();
     try {

@@ -223,41 +223,54 @@ private Q_SLOTS:
         QCOMPARE(menu.selectedIndex(), 1);
     }
 
+    // Show all and hide all change the preferences' hc, the records' flags (which the section
+    // screens read) and the store's; a single switch the preferences and the record. Every
+    // category is listed, a hidden one unticked, so one that was hidden comes back from here.
     void hidingAndShowing()
     {
         Fixture f;
+        const auto hiddenRecords = [&f] {
+            QList<bool> flags;
+            for (const CategoryPtr &c : f.all)
+                flags << c->hidden;
+            return flags;
+        };
         f.press(KeySlot::Select);
         f.state->activateRow(3);   // hide all
         QCOMPARE(f.p->preferences.c.hc, (std::vector<qint64>{10, 11, 12}));
         QCOMPARE(f.checks(), (QStringList{"- News", "- Sports", "- Kids"}));
-        QVERIFY(!f.all[0]->hidden);   // the records keep their flags
+        QCOMPARE(hiddenRecords(), (QList<bool>{true, true, true}));
         f.state->activateRow(5);      // one tap shows Sports again
         QCOMPARE(f.checks(), (QStringList{"- News", "x Sports", "- Kids"}));
-        QVERIFY(!f.all[1]->hidden);
+        QCOMPARE(hiddenRecords(), (QList<bool>{true, false, true}));
         f.state->activateRow(2);   // show all
         QVERIFY(f.p->preferences.c.hc.empty());
         QCOMPARE(f.checks(), (QStringList{"x News", "x Sports", "x Kids"}));
+        QCOMPARE(hiddenRecords(), (QList<bool>{false, false, false}));
         QCOMPARE(f.storeWrites, (QStringList{"list-1 channels 1", "list-1 channels 0"}));
         QCOMPARE(f.saves, 3);
 
-        // A single switch saves the preferences but leaves the store alone; the category
-        // stays listed until the type is chosen again.
+        // A single switch saves the preferences but leaves the store alone; the hidden
+        // category stays listed, unticked, also when the type is chosen again, and one tap
+        // shows it again.
         f.state->activateRow(4);
         QVERIFY(f.all[0]->hidden);
         QCOMPARE(f.storeWrites.size(), 2);
         QCOMPARE(f.checks(), (QStringList{"- News", "x Sports", "x Kids"}));
         f.press(KeySlot::Left);
         f.press(KeySlot::Select);
-        QCOMPARE(f.checks(), (QStringList{"x Sports", "x Kids"}));
+        QCOMPARE(f.checks(), (QStringList{"- News", "x Sports", "x Kids"}));
+        f.state->activateRow(4);
+        QVERIFY(!f.all[0]->hidden);
+        QVERIFY(f.p->preferences.c.hc.empty());
 
-        // Every category hidden: choosing the type again shows no list.
+        // Every category hidden: choosing the type again still lists them, to be shown again.
         f.state->activateRow(3);
         f.press(KeySlot::Left);
         f.press(KeySlot::Select);
-        QVERIFY(!f.state->listShown());
-        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
-        f.press(KeySlot::Right);
-        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
+        QVERIFY(f.state->listShown());
+        QCOMPARE(f.checks(), (QStringList{"- News", "- Sports", "- Kids"}));
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::List);
     }
 
     void routeArguments()
