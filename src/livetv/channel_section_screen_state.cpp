@@ -1,11 +1,14 @@
 #include "livetv/channel_section_screen_state.h"
 
+#include "catalog/last_opened.h"
 #include "catalog/playlist_preference_ops.h"
 #include "livetv/logging.h"
 #include "shell/navigator.h"
 #include "views/option_menu_controller.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace tarnovelle {
 
@@ -72,8 +75,36 @@ QCoro::Task<void> ChannelSectionScreenState::hideCategory()
     }
     if (!self)
         co_return;
-    m_selectedCategory = dropHiddenCategories(m_categories, position, m_selectedCategory);
+    CategoryPtr next = dropHiddenCategories(m_categories, position, m_selectedCategory);
+    // The last category of the list gives way to the one before it.
+    if (next && next->hidden && position && !m_categories.empty())
+        next = m_categories.back();
+    m_selectedCategory = next;
     categoryHidden();
+    // The category taking its place is shown at once, so the list, the picker's mark and the
+    // channels agree.
+    if (next && next != category) {
+        QCoro::Task<void> selecting = selectCategory(next, m_playlist);
+        co_await std::move(selecting);
+    }
+}
+
+void ChannelSectionScreenState::rememberShownCategory(const std::vector<ChannelPtr> &channels, const ChannelPtr &playing)
+{
+    if (!m_selectedCategory || m_selectedCategory->category_id == kAllCategoryId || !m_playlist)
+        return;
+    Settings &settings = globalSettings();
+    const QString &listId = m_playlist->account.list_id;
+    std::optional<qint64> stream;
+    if (const std::optional<LastOpened> &record = settings.channelLastOpened;
+        record && record->list_id == listId && record->stream) {
+        const qint64 id = *record->stream;
+        if (std::any_of(channels.begin(), channels.end(), [id](const ChannelPtr &c) { return c && c->stream_id == id; }))
+            stream = id;
+        else if (playing && playing->stream_id == id && playing->list_id == listId)
+            return;
+    }
+    rememberLastOpened(settings, m_selectedCategory->category_id, listId, route(), stream);
 }
 
 } // namespace tarnovelle

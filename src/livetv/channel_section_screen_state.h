@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace tarnovelle {
 
 // The section screens of channels (live TV and the guide): a category's channels, with the
@@ -28,7 +30,8 @@ public:
     // Marks or unmarks the channel as a favourite, then reads the selected category again, so
     // a shown Favorites category lists the change at once.
     QCoro::Task<void> toggleFavourite(ChannelPtr channel);
-    // Hides the selected category; the category after it in the list takes its place.
+    // Hides the selected category; the category after it in the list (the one before it, for
+    // the last) takes its place and is shown at once.
     QCoro::Task<void> hideCategory();
 
 protected:
@@ -37,6 +40,12 @@ protected:
     void openChannelMenu(const ChannelPtr &channel, QList<MenuAction> entries = {});
     // The selected category changed because the one shown was hidden.
     virtual void categoryHidden() = 0;
+    // Remembers the selected category as the one opened last, once its channels are shown. The
+    // record also names the channel played last, which the next visit plays again: a category
+    // that lists that channel keeps it in the record, and while that channel plays (`playing`)
+    // a category that does not list it leaves the record as it is. A channel played before the
+    // category's remembering (which waits for its first EPG batch) thus stays the one restored.
+    void rememberShownCategory(const std::vector<ChannelPtr> &channels, const ChannelPtr &playing = {});
 };
 
 } // namespace tarnovelle

@@ -280,8 +280,7 @@ QCoro::Task<void> LiveTvScreenState::followCategoryEpg(quint64 generation)
     co_await refreshEpg();
     if (!self || generation != m_categoryGeneration)
         co_return;
-    if (m_selectedCategory && m_selectedCategory->category_id != kAllCategoryId && m_playlist)
-        rememberLastOpened(m_settings, m_selectedCategory->category_id, m_playlist->account.list_id, liveRoute);
+    rememberShownCategory(m_channels, m_playingChannel);
 }
 
 EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()

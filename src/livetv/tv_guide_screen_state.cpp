@@ -230,8 +230,7 @@ QCoro::Task<void> TvGuideScreenState::selectCategory(CategoryPtr category, Playl
     m_channels = std::move(channels);
     updateGrid();
     Q_EMIT contentChanged();
-    if (selected->category_id != kAllCategoryId)
-        rememberLastOpened(m_settings, selected->category_id, playlist->account.list_id, guideRoute);
+    rememberShownCategory(m_channels);
 }
 
 void TvGuideScreenState::reveal()

@@ -175,8 +175,8 @@ private Q_SLOTS:
         QCOMPARE(storedFavourite(QStringLiteral("L"), channel->stream_id), qint64(0));
     }
 
-    // "Hide category" hides the selected category: the one after it takes its place, the last
-    // one stays selected; the channel list is not read again; the picker lists what is left.
+    // "Hide category" hides the selected category: the one after it takes its place at once,
+    // its channels shown and marked in the picker; the last one gives way to the one before it.
     void hideCategory()
     {
         PlaylistPtr playlist = addPlaylist(QStringLiteral("L"), {{10, "News"}, {11, "Sports"}, {12, "Music"}});
@@ -184,7 +184,19 @@ private Q_SLOTS:
         QCOMPARE(screen->selectedCategory()->category_id, qint64(10));
         const qint64 news = 10;
         const size_t before = screen->categories().size();
-        const int queries = m_counted->count;
+        const auto shownMark = [&screen] {
+            QStringList marked;
+            for (const PickerRow &row : screen->categoryPicker()->shownRows())
+                if (row.current)
+                    marked << row.label;
+            return marked;
+        };
+        const auto channelCategories = [&screen] {
+            QList<qint64> ids;
+            for (const ChannelPtr &channel : screen->channels())
+                ids << channel->category_id;
+            return ids;
+        };
 
         screen->showChannelMenu(screen->channels()[0]);
         QCOMPARE(menu().labels().last(1), QStringList{"Back"});
@@ -192,17 +204,19 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->categories().size(), before - 1);
         QVERIFY(!withId(screen->categories(), news));
         QCOMPARE(screen->selectedCategory()->category_id, qint64(11));
-        QCOMPARE(m_counted->count, queries);
+        QTRY_COMPARE(channelCategories(), (QList<qint64>{11, 11}));
         QCOMPARE(playlist->preferences.c.hc, (std::vector<qint64>{news}));
         QCOMPARE(screen->categoryPicker()->categories(), screen->categories());
+        QCOMPARE(shownMark(), QStringList{"Sports"});
 
-        // The last category: it stays selected, though hidden.
+        // The last category: the one before it is shown.
         awaitTask(screen->selectCategory(screen->categories().back(), playlist));
         QCOMPARE(screen->selectedCategory()->category_id, qint64(12));
         awaitTask(screen->hideCategory());
         QCOMPARE(screen->categories().size(), before - 2);
-        QCOMPARE(screen->selectedCategory()->category_id, qint64(12));
-        QVERIFY(screen->selectedCategory()->hidden);
+        QCOMPARE(screen->selectedCategory()->category_id, qint64(11));
+        QCOMPARE(channelCategories(), (QList<qint64>{11, 11}));
+        QCOMPARE(shownMark(), QStringList{"Sports"});
     }
 
     // An open picker takes up, down and select: a keyboard alone chooses a category or a

@@ -303,6 +303,49 @@ private Q_SLOTS:
         QVERIFY(screen->previewTimeline().programmes.front().dummy);
     }
 
+    // The category's own remembering waits for its first EPG batch: a channel the viewer plays
+    // before that batch arrives (or the one restored) stays in the record, and is the one the
+    // next visit plays. A category that does not list the channel playing leaves the record.
+    void aChannelPlayedBeforeTheFirstBatchIsRestored()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addCategory(QStringLiteral("P"), 20, "Sport");
+        addChannels(QStringLiteral("P"), 10, 1, 12, [](int id) { return "e" + std::to_string(id); });
+        addChannels(QStringLiteral("P"), 20, 13, 14, [](int id) { return "e" + std::to_string(id); });
+        for (int id = 1; id <= 14; ++id)
+            m_programmeAt.insert(QStringLiteral("e%1").arg(id), 0);
+        m_answerDelayMs = 400;
+        {
+            auto screen = makeScreen();
+            QCoro::Task<void> opening = screen->openFromArguments();
+            QTRY_VERIFY(screen->loaded());
+            QCOMPARE(screen->channels().size(), size_t(12));
+            QCOMPARE(m_epgRequests.size(), 1);   // asked, not yet answered
+            screen->tapChannel(screen->channels()[2]);
+            QCOMPARE(screen->streamAddress(), std::optional<QString>("http://127.0.0.1:1/live/jo/pw/3.ts"));
+            // The second batch is asked for only after the first has been answered and the
+            // category remembered.
+            QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 2, 5000);
+            QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P", 10, 3}));
+
+            // Another category, which does not list the channel playing, leaves the record.
+            awaitTask(screen->selectCategory(categoryWithId(screen->categories(), 20), screen->playlist()));
+            QCOMPARE(screen->selectedCategory()->category_id, qint64(20));
+            QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P", 10, 3}));
+        }
+        m_answerDelayMs = 0;
+        for (int visit = 0; visit < 2; ++visit) {
+            auto screen = makeScreen();
+            const int asked = int(m_epgRequests.size());
+            awaitTask(screen->openFromArguments());
+            QCOMPARE(screen->streamAddress(), std::optional<QString>("http://127.0.0.1:1/live/jo/pw/3.ts"));
+            // Restoring shows the category again, whose remembering keeps the channel.
+            QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), asked + 2, 5000);
+            QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P", 10, 3}));
+        }
+    }
+
     void routeArguments_data()
     {
         QTest::addColumn<QString>("playlistId");       // "" for none

@@ -273,13 +273,18 @@ private Q_SLOTS:
         QCOMPARE(m_store->favourites[0], std::make_pair(qint64(3), true));
         QCOMPARE(favourites->counter, 1);
 
-        // Hiding the last category keeps it selected and its channels shown.
+        // Hiding the last category shows the one before it at once, marked in the picker.
         awaitTask(s.selectCategory(s.categories().back(), s.playlist()));
         QCOMPARE(s.selectedCategory()->category_id, qint64(21));
         awaitTask(s.hideCategory());
         QCOMPARE(s.categories().size(), size_t(2));
-        QCOMPARE(s.selectedCategory()->category_id, qint64(21));
-        QCOMPARE(s.channels().size(), size_t(10));
+        QCOMPARE(s.selectedCategory()->category_id, qint64(20));
+        QCOMPARE(s.channels().size(), size_t(20));
+        QCOMPARE(s.grid()->channelCount(), 20);
+        const std::vector<PickerRow> &marks = s.categoryPicker()->shownRows();
+        QCOMPARE(std::count_if(marks.begin(), marks.end(), [](const PickerRow &row) { return row.current; }), 1);
+        QVERIFY(std::find_if(marks.begin(), marks.end(), [](const PickerRow &row) { return row.current; })->label
+                == QStringLiteral("News"));
         // Hiding the first category selects the one now at its place.
         awaitTask(s.selectCategory(s.categories()[0], s.playlist()));
         awaitTask(s.hideCategory());
