@@ -103,6 +103,7 @@ TabChip {
                             colour: Theme.markerGreen
                         }
                         FocusableBox {
+                            objectName: "channel row menu"
                             anchors.verticalCenter: parent.verticalCenter
                             visible: root.hasMenu
                             onTapped: root.menuTapped()

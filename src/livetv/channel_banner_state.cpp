@@ -163,6 +163,7 @@ void ChannelBannerState::stepProgramme(int delta)
     const View before = view();
     m_index += delta > 0 ? 1 : -1;
     m_index = std::clamp(m_index, -1, int(m_inputs.programmes.size()));
+    qCInfo(lcLiveTv) << "channel banner: programme" << m_index;
     announce(before);
 }
 

@@ -71,6 +71,7 @@ FocusPanel {
                         }
                     }
                     FocusableBox {
+                        objectName: "picker close button"
                         width: 40
                         height: 30
                         anchors.verticalCenter: parent.verticalCenter

@@ -5,6 +5,9 @@ import Tarnovelle.Views
 // selected. A single tap is reported (`tapped`) only once the double-tap interval has passed
 // without a second tap; a second tap reports `doubleTapped` instead. `hovered` follows the
 // pointer. A box with `tappable: false` reacts to nothing (neither taps nor hover).
+// The press is taken by an area beneath the box's content, not by a pointer handler: a press
+// that an item above took (a popup over the list, a button inside the box) reaches no area
+// beneath it, whereas pointer handlers beneath would still see it and tap.
 Item {
     id: root
 
@@ -14,15 +17,17 @@ Item {
     signal tapped()
     signal doubleTapped()
 
-    implicitWidth: children.length > 0 ? children[0].implicitWidth : 0
-    implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
+    // The first child is the box's own press area; the content follows it.
+    implicitWidth: children.length > 1 ? children[1].implicitWidth : 0
+    implicitHeight: children.length > 1 ? children[1].implicitHeight : 0
 
     activeFocusOnTab: false
 
-    TapHandler {
+    MouseArea {
+        anchors.fill: parent
         enabled: root.tappable
         acceptedButtons: Qt.LeftButton
-        onTapped: (point, button) => tapCount % 2 === 0 ? root.secondTap() : singleTapTimer.restart()
+        onClicked: singleTapTimer.running ? root.secondTap() : singleTapTimer.restart()
     }
 
     HoverHandler {

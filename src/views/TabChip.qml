@@ -22,6 +22,14 @@ Item {
     implicitWidth: (frame.children.length > 0 ? frame.children[0].implicitWidth : 0) + 2 * Theme.scaled(10)
     implicitHeight: (frame.children.length > 0 ? frame.children[0].implicitHeight : 0) + 2 * insetY
 
+    // Beneath the content, so a button inside the tile takes its own press, and an item, not
+    // a pointer handler: a press that a popup over the tile took does not reach it.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        onClicked: root.tapped()
+    }
+
     Item {
         id: body
         anchors.fill: parent
@@ -76,9 +84,6 @@ Item {
         color: Qt.rgba(0, 0, 0, 150 / 255)
     }
 
-    TapHandler {
-        onTapped: root.tapped()
-    }
     HoverHandler {
         onHoveredChanged: root.hovered = hovered
     }

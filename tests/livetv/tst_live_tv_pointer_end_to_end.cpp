@@ -1,0 +1,97 @@
+#include "support/app_process.h"
+#include "support/demo_panel.h"
+#include "support/test_registry.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+using namespace testsupport;
+
+// The live TV screen of the real program driven by the pointer where a popup lies over the
+// channel list: a click on a popup does only what it says, never also what lies beneath it.
+class LiveTvPointerEndToEndTest : public QObject {
+    Q_OBJECT
+private:
+    // The rectangles of drawn items of the name, in reading order, once one is drawn.
+    static QRect firstDrawn(AppProcess &app, const QString &name, int index = 0)
+    {
+        const QList<QRect> rects = app.itemRectsInReadingOrder(name);
+        return index < rects.size() ? rects[index] : QRect();
+    }
+    static QList<QRect> drawn(AppProcess &app, const QString &name)
+    {
+        QList<QRect> rects = app.itemRectsWhenDrawn(name);
+        std::sort(rects.begin(), rects.end(), [](QRect a, QRect b) { return a.top() < b.top(); });
+        return rects;
+    }
+    static bool click(AppProcess &app, QPoint at) { return app.click(at.x(), at.y()); }
+
+private Q_SLOTS:
+    void popupsTakeTheirClicks()
+    {
+        if (const QString why = endToEndUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        DemoPanel panel;
+        AppProcess app(panel);
+        const QByteArray &log = app.log();
+        auto guard = qScopeGuard([&app] { app.keepConsoleIfFailed(QStringLiteral("live_tv_pointer_console.txt")); });
+        QVERIFY(app.start());
+        QVERIFY2(app.signIn(), app.trail().constData());
+        QVERIFY2(app.waitForLog("live TV: EPG of"), app.trail().constData());
+        QVERIFY(app.focusWindow());
+        const auto played = [&log](qsizetype from) { return log.indexOf("live TV: playing channel", from) >= 0; };
+
+        // The gear of the third row opens that channel's menu and plays nothing. (The row's own
+        // click acts at once, the gear's only after the double-click time: once the menu is
+        // open, a click that reached the row has played it.)
+        const QList<QRect> gears = drawn(app, QStringLiteral("channel row menu"));
+        QVERIFY2(gears.size() > 3, qPrintable(QString::number(gears.size())));
+        qsizetype mark = log.size();
+        QVERIFY(click(app, gears[2].center()));
+        QVERIFY2(app.waitForLogAfter(mark, "option menu open:", 15000), app.trail().constData());
+        QVERIFY2(!played(mark), app.trail().constData());
+
+        // "Add to favorites", over the channel list: the favourite is set (the category is read
+        // again) and nothing plays.
+        const QList<QRect> entries = drawn(app, QStringLiteral("menu option Add to favorites"));
+        QVERIFY(!entries.isEmpty());
+        const QPoint overList(std::min(entries.last().left() + 20, 600), entries.last().center().y());
+        mark = log.size();
+        QVERIFY(click(app, overList));
+        QVERIFY2(app.waitForLogAfter(mark, "option menu closed", 15000), app.trail().constData());
+        QVERIFY2(app.waitForLogAfter(mark, "live TV: category", 15000), app.trail().constData());
+        QVERIFY2(!played(mark), app.trail().constData());
+
+        // The category picker, opened from the menu bar (shown while the pointer is at the top):
+        // its close button closes it and plays nothing, though the first row lies beneath it.
+        QVERIFY(app.hover(640, 20));
+        const QRect categories = firstDrawn(app, QStringLiteral("menu entry Categories"));
+        QVERIFY(!categories.isNull());
+        QVERIFY(click(app, categories.center()));
+        const QList<QRect> close = drawn(app, QStringLiteral("picker close button"));
+        QVERIFY(!close.isEmpty());
+        mark = log.size();
+        QVERIFY(click(app, close.first().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.itemRects(QStringLiteral("picker close button"), 5000).isEmpty(), 15000);
+        QVERIFY2(!played(mark), app.trail().constData());
+
+        // Full screen: the banner's arrows step through the day's programmes on a click.
+        QVERIFY(app.hover(0, 719));
+        QVERIFY(app.press(QStringLiteral("Down")));
+        mark = log.size();
+        QVERIFY(app.key(QStringLiteral("Return")));
+        QVERIFY2(app.waitForLogAfter(mark, "live TV preview: playing"), app.trail().constData());
+        mark = log.size();
+        QVERIFY(app.key(QStringLiteral("Return")));
+        QVERIFY2(app.waitForLogAfter(mark, "channel banner: sliding in"), app.trail().constData());
+        const QList<QRect> previous = drawn(app, QStringLiteral("bannerPreviousArrow"));
+        QVERIFY(!previous.isEmpty());
+        mark = log.size();
+        QVERIFY(click(app, previous.first().center()));
+        QVERIFY2(app.waitForLogAfter(mark, "channel banner: programme", 15000), app.trail().constData());
+    }
+};
+
+TARNOVELLE_TEST(LiveTvPointerEndToEndTest)
+#include "tst_live_tv_pointer_end_to_end.moc"
