@@ -8,6 +8,9 @@ Item {
     id: root
 
     required property ChannelListPanelState panel
+    // Room at the top for the menu bar, which comes down over the list: the first row starts
+    // below it, also while the bar shows.
+    property real topInset: 0
 
     AppText {
         anchors.centerIn: parent
@@ -23,6 +26,7 @@ Item {
         // Not clipped: the enlarged current row may reach past the column's sides.
         model: root.panel.model
         boundsBehavior: Flickable.StopAtBounds
+        topMargin: root.topInset
         cacheBuffer: 0
         reuseItems: true
 
@@ -50,7 +54,7 @@ Item {
 
         // Every row has the same height, so a row's place is its index times that height.
         readonly property real rowHeight: Theme.scaled(64) + Theme.scaled(2)
-        function offsetFor(row, alignment) { return Math.max(0, Math.min(row * rowHeight - alignment * height, contentHeight - height)) }
+        function offsetFor(row, alignment) { return Math.max(-topMargin, Math.min(row * rowHeight - topMargin - alignment * (height - topMargin), contentHeight - height)) }
 
         NumberAnimation {
             id: scroll

@@ -22,6 +22,7 @@ Item {
             height: parent.height
             visible: !root.state.fullScreen
             panel: root.state.channelList
+            topInset: bar.height
         }
 
         Item {
