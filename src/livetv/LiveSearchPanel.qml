@@ -54,52 +54,62 @@ FocusPanel {
                 }
             }
 
-            ListView {
-                id: results
-                // Clipped below the field, with room at the sides and the top for the
-                // highlighted row, which grows.
-                readonly property real growthRoom: 40
-                x: -growthRoom
-                width: (Window.window ? Window.window.width : parent.width) * 0.6 + 2 * growthRoom
+            Item {
+                width: parent.width
                 height: parent.height - fieldRow.height - parent.spacing
-                leftMargin: growthRoom
-                rightMargin: growthRoom
-                topMargin: 8
-                visible: !root.panel.empty
-                clip: true
-                model: root.panel.results
-                boundsBehavior: Flickable.StopAtBounds
-                reuseItems: true
 
-                delegate: ChannelRow {
-                    required property int index
-                    required channelName
-                    required number
-                    required logo
-                    required favourite
-                    required child
-                    required current
-                    width: ListView.view.width - 2 * results.growthRoom
-                    listFocused: root.panel.listFocused
-                    showNumber: false
-                    onTapped: root.panel.tapResult(index)
+                SearchEmptyView {
+                    anchors.centerIn: parent
+                    visible: root.panel.nothingFound
                 }
 
-                readonly property real rowHeight: Theme.scaled(64) + Theme.scaled(2)
-                function offsetFor(row) { return Math.max(-topMargin, Math.min(row * rowHeight - topMargin, contentHeight - height)) }
+                ListView {
+                    id: results
+                    // Clipped below the field, with room at the sides and the top for the
+                    // highlighted row, which grows.
+                    readonly property real growthRoom: 40
+                    x: -growthRoom
+                    width: (Window.window ? Window.window.width : parent.width) * 0.6 + 2 * growthRoom
+                    height: parent.height
+                    leftMargin: growthRoom
+                    rightMargin: growthRoom
+                    topMargin: 8
+                    visible: !root.panel.empty
+                    clip: true
+                    model: root.panel.results
+                    boundsBehavior: Flickable.StopAtBounds
+                    reuseItems: true
 
-                NumberAnimation {
-                    id: scroll
-                    target: results
-                    property: "contentY"
-                    easing.type: Easing.Bezier
-                    easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
-                }
+                    delegate: ChannelRow {
+                        required property int index
+                        required channelName
+                        required number
+                        required logo
+                        required favourite
+                        required child
+                        required current
+                        width: ListView.view.width - 2 * results.growthRoom
+                        listFocused: root.panel.listFocused
+                        showNumber: false
+                        onTapped: root.panel.tapResult(index)
+                    }
 
-                Connections {
-                    target: root.panel
-                    function onScrollRequested(index, durationMs) { scroll.stop(); scroll.to = results.offsetFor(index); scroll.duration = durationMs; scroll.start() }
-                    function onJumpRequested(index) { scroll.stop(); results.contentY = results.offsetFor(index) }
+                    readonly property real rowHeight: Theme.scaled(64) + Theme.scaled(2)
+                    function offsetFor(row) { return Math.max(-topMargin, Math.min(row * rowHeight - topMargin, contentHeight - height)) }
+
+                    NumberAnimation {
+                        id: scroll
+                        target: results
+                        property: "contentY"
+                        easing.type: Easing.Bezier
+                        easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+                    }
+
+                    Connections {
+                        target: root.panel
+                        function onScrollRequested(index, durationMs) { scroll.stop(); scroll.to = results.offsetFor(index); scroll.duration = durationMs; scroll.start() }
+                        function onJumpRequested(index) { scroll.stop(); results.contentY = results.offsetFor(index) }
+                    }
                 }
             }
         }

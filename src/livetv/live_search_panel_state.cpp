@@ -55,7 +55,8 @@ QCoro::Task<void> LiveSearchPanelState::runLiveSearch(std::optional<QString> tex
     QPointer<LiveSearchPanelState> self(this);
     const quint64 generation = m_search.begin();
     std::vector<ChannelPtr> found;
-    if (text && !text->isEmpty() && m_visible) {
+    const bool searched = text && !text->isEmpty() && m_visible;
+    if (searched) {
         const QString lowered = text->toLower();
         // A copy: the loaded playlists may change while the store answers.
         const std::vector<PlaylistPtr> playlists = m_playlists ? m_playlists->list() : std::vector<PlaylistPtr>();
@@ -90,12 +91,13 @@ QCoro::Task<void> LiveSearchPanelState::runLiveSearch(std::optional<QString> tex
     if (!self || !m_search.isNewest(generation))
         co_return;
     qCInfo(lcLiveTv) << "live search:" << found.size() << "channels found";
-    announce(std::move(found));
+    announce(std::move(found), searched);
 }
 
-void LiveSearchPanelState::announce(std::vector<ChannelPtr> results)
+void LiveSearchPanelState::announce(std::vector<ChannelPtr> results, bool searched)
 {
     m_results = std::move(results);
+    m_nothingFound = searched && m_results.empty();
     m_model.setCurrentRow(m_highlighted);
     m_model.setChannels(m_results);
     if (m_highlighted >= int(m_results.size()))

@@ -34,6 +34,7 @@ class LiveSearchPanelState : public QObject, public KeyReceiver {
     Q_PROPERTY(bool fieldFocused READ fieldFocused NOTIFY highlightedChanged)
     Q_PROPERTY(bool listFocused READ listFocused NOTIFY highlightedChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY resultsChanged)
+    Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY resultsChanged)
     Q_PROPERTY(tarnovelle::ChannelListModel *results READ resultsModel CONSTANT)
 
 public:
@@ -69,6 +70,8 @@ public:
     bool fieldFocused() const { return m_highlighted == -1; }
     bool listFocused() const { return m_highlighted >= 0; }
     bool empty() const { return m_results.empty(); }
+    // The newest search, of a text, found no channel (the panel says so in place of the rows).
+    bool nothingFound() const { return m_nothingFound; }
     const std::vector<ChannelPtr> &results() const { return m_results; }
     ChannelListModel *resultsModel() { return &m_model; }
     bool searchPending() const { return m_search.pending(); }
@@ -93,13 +96,14 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void announce(std::vector<ChannelPtr> results);
+    void announce(std::vector<ChannelPtr> results, bool searched = false);
     void setHighlighted(int index);
     void scrollToHighlightedResult(int index, int step);
 
     const LoadedPlaylists *m_playlists;
     CatalogStore &m_store;
     bool m_visible = false;
+    bool m_nothingFound = false;
     int m_highlighted = -1;
     std::vector<ChannelPtr> m_results;
     ChannelListModel m_model;

@@ -52,6 +52,7 @@ FocusPanel {
             Row {
                 width: parent.width
                 height: parent.height - queryRow.height - Theme.scaled(10)
+                visible: !root.panel.nothingFound
 
                 ListView {
                     id: results
@@ -90,6 +91,16 @@ FocusPanel {
                     height: parent.height
                     visible: root.panel.previewShown
                     preview: root.panel.preview
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: parent.height - queryRow.height - Theme.scaled(10)
+                visible: root.panel.nothingFound
+
+                SearchEmptyView {
+                    anchors.centerIn: parent
                 }
             }
         }

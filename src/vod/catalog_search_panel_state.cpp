@@ -159,6 +159,7 @@ void CatalogSearchPanelState::setActive(bool active)
     if (!active || opening) {
         m_search.cancel();
         m_results.clear();
+        m_nothingFound = false;
         m_published.setItems({});
         m_highlighted.reset();
         m_highlight = -1;
@@ -180,7 +181,8 @@ QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QStrin
     QPointer<CatalogSearchPanelState> self(this);
     const quint64 generation = m_search.begin();
     std::vector<CatalogItemPtr> found;
-    if (query && !query->isEmpty() && m_active) {
+    const bool searched = query && !query->isEmpty() && m_active;
+    if (searched) {
         const QString lowered = query->toLower();
         const std::vector<PlaylistPtr> playlists = m_playlists ? *m_playlists : std::vector<PlaylistPtr>();
         for (const PlaylistPtr &playlist : playlists) {
@@ -206,12 +208,13 @@ QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QStrin
     }
     if (!self || !m_search.isNewest(generation))
         co_return;
-    publish(std::move(found));
+    publish(std::move(found), searched);
 }
 
-void CatalogSearchPanelState::publish(std::vector<CatalogItemPtr> results)
+void CatalogSearchPanelState::publish(std::vector<CatalogItemPtr> results, bool searched)
 {
     m_results = std::move(results);
+    m_nothingFound = searched && m_results.empty();
     m_published.setItems(m_results);
     m_publisher.publish();
     updatePreview();

@@ -101,6 +101,7 @@ class CatalogSearchPanelState : public QObject, public KeyReceiver {
     Q_PROPERTY(bool queryFocused READ queryFocused NOTIFY queryFocusedChanged)
     Q_PROPERTY(int highlightPosition READ highlightPosition NOTIFY highlightPositionChanged)
     Q_PROPERTY(bool previewShown READ previewShown NOTIFY previewShownChanged)
+    Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY nothingFoundChanged)
     Q_PROPERTY(tarnovelle::CatalogItemsModel *results READ resultsModel CONSTANT)
     Q_PROPERTY(tarnovelle::SearchPreviewState *preview READ preview CONSTANT)
 
@@ -134,6 +135,8 @@ public:
     bool queryFocused() const { return m_selected == -1; }
     int highlightPosition() const { return m_highlight; }
     bool previewShown() const { return m_selected >= 0 && !m_results.empty(); }
+    // The newest search, of a text, found nothing (the panel says so in place of the results).
+    bool nothingFound() const { return m_nothingFound; }
     CatalogItemsModel *resultsModel() { return &m_published; }
     SearchPreviewState *preview() { return &m_preview; }
     const std::vector<CatalogItemPtr> &results() const { return m_results; }
@@ -154,6 +157,7 @@ Q_SIGNALS:
     void queryFocusedChanged();
     void highlightPositionChanged();
     void previewShownChanged();
+    void nothingFoundChanged();
     // The result list brings a position into view: at its top, or 40 % down the list.
     void scrollRequested(int position, int durationMs, bool atTop);
     // A new list was published: the result list jumps back to its first row.
@@ -163,7 +167,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void publish(std::vector<CatalogItemPtr> results);
+    void publish(std::vector<CatalogItemPtr> results, bool searched);
     void setSelected(int position);
     void highlight(int position, int step);
     void updatePreview();
@@ -172,6 +176,7 @@ private:
     const std::vector<PlaylistPtr> *m_playlists;
     bool m_series;
     bool m_active = false;
+    bool m_nothingFound = false;
     int m_selected = -1;
     int m_highlight = -1;
     CatalogItemPtr m_highlighted;

@@ -165,6 +165,11 @@ private Q_SLOTS:
         QTRY_COMPARE(f.results(), QStringList{"100% Music"});
         f.search("s_t");
         QTRY_COMPARE(f.results(), QStringList{"Kids_TV"});
+        QVERIFY(!f.panel->nothingFound());
+        // A text that finds nothing says so ("Nothing found!"); an empty field does not.
+        f.search("zzz");
+        QTRY_VERIFY(f.panel->nothingFound());
+        QVERIFY(f.panel->empty());
 
         QSignalSpy announced(f.panel.get(), &LiveSearchPanelState::resultsChanged);
         f.queried.clear();
@@ -172,6 +177,7 @@ private Q_SLOTS:
         QTRY_COMPARE(announced.count(), 1);
         QVERIFY(f.results().isEmpty());
         QVERIFY(f.panel->empty());
+        QVERIFY(!f.panel->nothingFound());
         QVERIFY(f.queried.isEmpty());   // an empty text asks no store
     }
 

@@ -95,6 +95,16 @@ private Q_SLOTS:
             return countNotBackground(image, QColor(0, 0, 0), QRect(0, 120, image.width(), 500), 40) < 200;
         });
         QVERIFY(countNotBackground(empty, QColor(0, 0, 0), QRect(0, 0, empty.width(), 110), 40) > 1000);
+
+        // A text that finds nothing: "Nothing found!" in the middle, in white.
+        for (const Qt::Key key : {Qt::Key_Q, Qt::Key_Q, Qt::Key_Q})
+            QTest::keyClick(&scene.window(), key);
+        QVERIFY(scene.waitUntil([&] { return state.search()->nothingFound(); }, 10000));
+        const QRect middle(empty.width() / 4, 150, empty.width() / 2, 450);
+        const QImage nothing = scene.grabWhen("live-search-nothing-found", [&](const QImage &image) {
+            return countPixels(image, Qt::white, middle, 10) > 2000;
+        });
+        QVERIFY(countPixels(nothing, Qt::white, middle, 10) > 2000);
     }
 };
 

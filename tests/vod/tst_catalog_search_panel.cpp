@@ -100,9 +100,15 @@ private Q_SLOTS:
         QCOMPARE(f.resultNames().mid(0, 4).join(",").toLower(), QString("matrix 01,matrix 01,matrix 02,matrix 02"));
         QSignalSpy jumps(f.panel.get(), &CatalogSearchPanelState::jumpToFirstRequested);
         QVERIFY(jumps.wait(1000));
+        QVERIFY(!f.panel->nothingFound());
+        // A text that finds nothing says so ("Nothing found!"); an empty field does not.
+        f.search("zzz");
+        QTRY_VERIFY(f.panel->nothingFound());
+        QVERIFY(f.resultNames().isEmpty());
         f.search("");
-        QTRY_VERIFY(f.resultNames().isEmpty());
-        QCOMPARE(f.store.searches.size(), 2);
+        QTRY_VERIFY(!f.panel->nothingFound());
+        QVERIFY(f.resultNames().isEmpty());
+        QCOMPARE(f.store.searches.size(), 4);
         QCOMPARE(f.panel->resultsModel()->count(), 0);
     }
 
