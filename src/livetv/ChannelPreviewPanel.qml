@@ -11,8 +11,8 @@ Item {
 
     required property ChannelPreviewPanelState panel
 
-    readonly property real panelWidth: panel.fullScreen ? width
-                                       : panel.focusColumn === LiveColumn.SideMenu ? Theme.scaled(16) : Math.min(width, 0.45 * Window.width)
+    // The same while the menu bar has the keys: the bar comes over the columns, which stay as they were.
+    readonly property real panelWidth: panel.fullScreen ? width : Math.min(width, 0.45 * Window.width)
 
     Column {
         id: column

@@ -12,7 +12,6 @@ Rectangle {
     required property LiveChannelOverlayState overlay
 
     objectName: "liveControlStrip"
-    // The preview shrinks to a narrow strip while the menu bar has the focus.
     clip: true
     implicitHeight: Theme.controlHeight + 2 * Theme.scaled(5)
     color: Qt.rgba(Theme.surfaceColour.r, Theme.surfaceColour.g, Theme.surfaceColour.b, 0.8)

@@ -67,6 +67,12 @@ void ChannelListPanelState::applyInputsToModel()
 void ChannelListPanelState::update(Inputs inputs)
 {
     const Inputs old = takeInputs(std::move(inputs));
+    // The category read again (after a favourite mark) gives the same channel another record:
+    // that is no new selection, and the cursor stays where the viewer put it.
+    const bool selectionMoved = m_inputs.selectedChannel != old.selectedChannel
+                                && !(m_inputs.selectedChannel && old.selectedChannel
+                                     && m_inputs.selectedChannel->stream_id == old.selectedChannel->stream_id
+                                     && m_inputs.selectedChannel->list_id == old.selectedChannel->list_id);
     const bool listChanged = old.channels.size() != m_inputs.channels.size()
                              || (!old.channels.empty() && !m_inputs.channels.empty()
                                  && old.channels.front()->category_id != m_inputs.channels.front()->category_id);
@@ -79,10 +85,10 @@ void ChannelListPanelState::update(Inputs inputs)
         if (m_viewAttached)
             m_jumpTimer.start();
     }
-    if (m_inputs.fullScreen && m_inputs.selectedChannel != old.selectedChannel) {
+    if (m_inputs.fullScreen && selectionMoved) {
         setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
         Q_EMIT jumpRequested(m_currentIndex, scrollAlignment());
-    } else if (!listChanged && m_inputs.selectedChannel && m_inputs.selectedChannel != old.selectedChannel) {
+    } else if (!listChanged && m_inputs.selectedChannel && selectionMoved) {
         // A channel selected from elsewhere (a search result) takes the list's cursor too, so
         // the next select plays the channel the viewer sees selected.
         const int position = positionOf(m_inputs.selectedChannel, m_inputs.channels);

@@ -559,6 +559,14 @@ void LiveTvScreenState::setFullScreen(bool on)
 {
     if (on == m_fullScreen)
         return;
+    // Full screen shows the channel that plays: one only selected (a search result) gives way
+    // to it, so the banner names what plays, steps through its day and replays its programmes.
+    if (on && m_playingChannel && m_selectedChannel && !isPlayingChannel(*m_selectedChannel)) {
+        const ChannelPtr listed = listedChannel(m_playingChannel);
+        m_selectedChannel = listed ? listed : m_playingChannel;
+        m_previewTimeline = m_playingTimeline;
+        Q_EMIT previewChanged();
+    }
     m_fullScreen = on;
     qCInfo(lcLiveTv) << (on ? "live TV: full screen on" : "live TV: full screen off");
     Q_EMIT fullScreenChanged();

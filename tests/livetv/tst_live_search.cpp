@@ -421,6 +421,22 @@ private Q_SLOTS:
         QVERIFY(!state.fullScreen());
         QVERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e6")), qPrintable(state.preview()->titleLine()));
 
+        // A result of the category that plays, then full screen: the banner names the channel
+        // that plays, not the one found.
+        const QString nowPlaying = state.streamAddressText();
+        state.toggleSearch();
+        QTRY_COMPARE(state.search()->highlighted(), -1);
+        state.search()->scheduleLiveSearch("five");
+        QTRY_COMPARE(names(state.search()->results()), QStringList{"Sport Five"});
+        press(KeySlot::Down);
+        press(KeySlot::Select);
+        QTRY_COMPARE(state.selectedChannel() ? state.selectedChannel()->name : QString(), QString("Sport Five"));
+        state.setFullScreen(true);
+        QCOMPARE(state.streamAddressText(), nowPlaying);
+        QCOMPARE(state.preview()->overlay()->banner()->channelName(), QStringLiteral("Sport News"));
+        QVERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e6")), qPrintable(state.preview()->titleLine()));
+        state.setFullScreen(false);
+
         // Back closes the search; shown again it starts empty with the field focused.
         state.toggleSearch();
         state.search()->scheduleLiveSearch("film");

@@ -142,6 +142,26 @@ private Q_SLOTS:
         QCOMPARE(menu().title(), screen->channelList()->model()->channelAt(screen->channelList()->currentIndex())->name);
     }
 
+    // "Add to favorites" on a row that does not play reads the category again; the cursor stays
+    // on the row just changed, not on the channel that plays.
+    void theCursorStaysOnTheChangedRow()
+    {
+        addPlaylist(QStringLiteral("L"), {{10, "News"}});
+        auto screen = openScreen();
+        screen->tapChannel(screen->channels()[0]);
+        QVERIFY(screen->streamAddress()->endsWith(QStringLiteral("/101.ts")));
+        QVERIFY(m_harness->press(KeySlot::Down));
+        QCOMPARE(screen->channelList()->currentIndex(), 1);
+        QVERIFY(m_harness->press(KeySlot::LongSelect));
+        QCOMPARE(menu().title(), QStringLiteral("News 2"));
+        const int queries = m_counted->count;
+        menu().tapEntry(int(menu().labels().indexOf(QStringLiteral("Add to favorites"))));
+        QTRY_COMPARE(m_counted->count, queries + 1);
+        QTRY_VERIFY(screen->channels()[1]->favorite);
+        QCOMPARE(screen->channelList()->currentIndex(), 1);
+        QVERIFY(screen->streamAddress()->endsWith(QStringLiteral("/101.ts")));
+    }
+
     // A favourite set from the menu reaches the store and the Favorites category's counter,
     // also while the viewer has hidden Favorites (it is then not in the shown list).
     void favouriteReachesFavorites_data()

@@ -85,6 +85,13 @@ private Q_SLOTS:
 
         QuickScene scene;
         QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
+        // The list starts below the menu bar, which comes down over it.
+        const QQuickItem *bar = scene.root()->findChild<QQuickItem *>(QStringLiteral("liveSideMenu"));
+        QVERIFY(bar);
+        QVERIFY(scene.waitUntil([&] { return !scene.root()->findChildren<QQuickItem *>(QStringLiteral("channel row")).isEmpty(); }));
+        for (const QQuickItem *row : scene.root()->findChildren<QQuickItem *>(QStringLiteral("channel row")))
+            if (row->isVisible())
+                QVERIFY2(row->mapToScene(QPointF(0, 0)).y() >= bar->height() - 1, qPrintable(QString::number(row->mapToScene(QPointF(0, 0)).y())));
         QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
         QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
         // The playing channel's row is white, the running programmes have progress bars.
@@ -127,7 +134,13 @@ private Q_SLOTS:
         };
         QVERIFY(playLit(scene.grabStill("live-tv-programme-details-play", playLit)));
         state.showProgrammeDetails();
-        state.setFocusColumn(LiveColumn::SideMenu);
+        // Left from the list reaches the menu bar; the preview stays as it was.
+        const QQuickItem *player = scene.root()->findChild<QQuickItem *>(QStringLiteral("previewPlayer"));
+        QVERIFY(player);
+        const QSizeF previewSize = player->size();
+        QVERIFY(previewSize.width() > 400);
+        QVERIFY(QCoro::waitFor(keys.send(KeySlot::Left)));
+        QCOMPARE(state.focusColumn(), LiveColumn::SideMenu);
         // The side menu comes over the dimmed columns with its first entry under the cursor (a
         // white box, far more white than the first row's name there before).
         const auto menuShown = [](const QImage &menu) {
@@ -139,6 +152,7 @@ private Q_SLOTS:
         // The bar's item alone shows the focus: the list's row gives it up.
         problem = focusLookProblem(scene.root(), menu, accent);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(player->size(), previewSize);
     }
 
     // The channel context menu over the screen, then the category and the playlist pickers
