@@ -321,7 +321,7 @@ private Q_SLOTS:
             QCoro::Task<void> opening = screen->openFromArguments();
             QTRY_VERIFY(screen->loaded());
             QCOMPARE(screen->channels().size(), size_t(12));
-            QCOMPARE(m_epgRequests.size(), 1);   // asked, not yet answered
+            QTRY_COMPARE(m_epgRequests.size(), 1);   // asked, not yet answered
             screen->tapChannel(screen->channels()[2]);
             QCOMPARE(screen->streamAddress(), std::optional<QString>("http://127.0.0.1:1/live/jo/pw/3.ts"));
             // The second batch is asked for only after the first has been answered and the
@@ -336,12 +336,13 @@ private Q_SLOTS:
         }
         m_answerDelayMs = 0;
         for (int visit = 0; visit < 2; ++visit) {
+            // The section opened last tells when the category's remembering has run.
+            globalSettings().lastModeOpened = QStringLiteral("/movie");
             auto screen = makeScreen();
-            const int asked = int(m_epgRequests.size());
             awaitTask(screen->openFromArguments());
             QCOMPARE(screen->streamAddress(), std::optional<QString>("http://127.0.0.1:1/live/jo/pw/3.ts"));
             // Restoring shows the category again, whose remembering keeps the channel.
-            QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), asked + 2, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(globalSettings().lastModeOpened, std::optional<QString>("/channel"), 5000);
             QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P", 10, 3}));
         }
     }

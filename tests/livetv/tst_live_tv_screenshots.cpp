@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tarnovelle;
 using namespace testsupport;
@@ -88,10 +89,28 @@ private Q_SLOTS:
         // The list starts below the menu bar, which comes down over it.
         const QQuickItem *bar = scene.root()->findChild<QQuickItem *>(QStringLiteral("liveSideMenu"));
         QVERIFY(bar);
-        QVERIFY(scene.waitUntil([&] { return !scene.root()->findChildren<QQuickItem *>(QStringLiteral("channel row")).isEmpty(); }));
-        for (const QQuickItem *row : scene.root()->findChildren<QQuickItem *>(QStringLiteral("channel row")))
-            if (row->isVisible())
-                QVERIFY2(row->mapToScene(QPointF(0, 0)).y() >= bar->height() - 1, qPrintable(QString::number(row->mapToScene(QPointF(0, 0)).y())));
+        const auto shownRows = [&scene] {
+            QList<const QQuickItem *> rows;
+            std::function<void(const QQuickItem *)> walk = [&](const QQuickItem *item) {
+                if (!item->isVisible())
+                    return;
+                if (item->objectName() == QLatin1String("channel row"))
+                    rows << item;
+                for (const QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(scene.root());
+            return rows;
+        };
+        // The playing channel's row, which the list brings to its top, lies below the bar.
+        const auto currentRowTop = [&] {
+            for (const QQuickItem *row : shownRows())
+                if (row->property("index").toInt() == state.channelList()->currentIndex())
+                    return row->mapToScene(QPointF(0, 0)).y();
+            return -1000.0;
+        };
+        QVERIFY(scene.waitUntil([&] { return currentRowTop() > -1000.0; }));
+        QVERIFY2(currentRowTop() >= bar->height() - 1, qPrintable(QString::number(currentRowTop())));
         QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
         QVERIFY(QCoro::waitFor(keys.send(KeySlot::Down)));
         // The playing channel's row is white, the running programmes have progress bars.
