@@ -25,6 +25,18 @@ private:
         std::sort(rects.begin(), rects.end(), [](QRect a, QRect b) { return a.top() < b.top(); });
         return rects;
     }
+    // The same, once two reports in a row agree: a popup that slides in has come to rest.
+    static QList<QRect> settled(AppProcess &app, const QString &name)
+    {
+        QList<QRect> last = drawn(app, name);
+        for (int i = 0; i < 50; ++i) {
+            const QList<QRect> now = drawn(app, name);
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return {};
+    }
     static bool click(AppProcess &app, QPoint at) { return app.click(at.x(), at.y()); }
 
 private Q_SLOTS:
@@ -45,7 +57,7 @@ private Q_SLOTS:
         // The gear of the third row opens that channel's menu and plays nothing. (The row's own
         // click acts at once, the gear's only after the double-click time: once the menu is
         // open, a click that reached the row has played it.)
-        const QList<QRect> gears = drawn(app, QStringLiteral("channel row menu"));
+        const QList<QRect> gears = settled(app, QStringLiteral("channel row menu"));
         QVERIFY2(gears.size() > 3, qPrintable(QString::number(gears.size())));
         qsizetype mark = log.size();
         QVERIFY(click(app, gears[2].center()));
@@ -54,7 +66,7 @@ private Q_SLOTS:
 
         // "Add to favorites", over the channel list: the favourite is set (the category is read
         // again) and nothing plays.
-        const QList<QRect> entries = drawn(app, QStringLiteral("menu option Add to favorites"));
+        const QList<QRect> entries = settled(app, QStringLiteral("menu option Add to favorites"));
         QVERIFY(!entries.isEmpty());
         const QPoint overList(std::min(entries.last().left() + 20, 600), entries.last().center().y());
         mark = log.size();
@@ -69,7 +81,7 @@ private Q_SLOTS:
         const QRect categories = firstDrawn(app, QStringLiteral("menu entry Categories"));
         QVERIFY(!categories.isNull());
         QVERIFY(click(app, categories.center()));
-        const QList<QRect> close = drawn(app, QStringLiteral("picker close button"));
+        const QList<QRect> close = settled(app, QStringLiteral("picker close button"));
         QVERIFY(!close.isEmpty());
         mark = log.size();
         QVERIFY(click(app, close.first().center()));
@@ -85,7 +97,7 @@ private Q_SLOTS:
         mark = log.size();
         QVERIFY(app.key(QStringLiteral("Return")));
         QVERIFY2(app.waitForLogAfter(mark, "channel banner: sliding in"), app.trail().constData());
-        const QList<QRect> previous = drawn(app, QStringLiteral("bannerPreviousArrow"));
+        const QList<QRect> previous = settled(app, QStringLiteral("bannerPreviousArrow"));
         QVERIFY(!previous.isEmpty());
         mark = log.size();
         QVERIFY(click(app, previous.first().center()));
