@@ -52,7 +52,11 @@ private Q_SLOTS:
         QVERIFY2(app.signIn(), app.trail().constData());
         QVERIFY2(app.waitForLog("live TV: EPG of"), app.trail().constData());
         QVERIFY(app.focusWindow());
-        const auto played = [&log](qsizetype from) { return log.indexOf("live TV: playing channel", from) >= 0; };
+        // What a click that reached a row does: play its channel, or, on the channel that
+        // plays, show it full screen.
+        const auto played = [&log](qsizetype from) {
+            return log.indexOf("live TV: playing channel", from) >= 0 || log.indexOf("live TV: full screen on", from) >= 0;
+        };
 
         // The gear of the third row opens that channel's menu and plays nothing. (The row's own
         // click acts at once, the gear's only after the double-click time: once the menu is
