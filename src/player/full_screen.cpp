@@ -3,6 +3,7 @@
 #include "core/remembered_window_size.h"
 #include "player/logging.h"
 #include "player/wake_lock.h"
+#include "shell/window_fit.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -51,7 +52,7 @@ public:
     void setSize(QSize size) override
     {
         if (QWindow *window = applicationWindow(); window && size.isValid())
-            window->resize(size);
+            fitWindowToScreen(*window, size);
     }
 };
 

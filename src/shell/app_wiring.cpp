@@ -5,9 +5,11 @@
 #include "catalog/playlist_admission.h"
 #include "catalog/playlist_sync.h"
 #include "core/app_config.h"
+#include "core/remembered_window_size.h"
 #include "shell/login_screen_state.h"
 #include "shell/settings_screens.h"
 #include "shell/start_screen_state.h"
+#include "shell/window_fit.h"
 #include "views/network_images.h"
 
 #include <QGuiApplication>
@@ -76,6 +78,8 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, RootAppState &root, 
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return nullptr;
+    // Opened at the default size; a screen with less room shrinks it from the first frame.
+    fitWindowToScreen(*window, rememberedWindowSize());
     root.setWindow(window);
     root.initRootApp();
     return window;

@@ -6,6 +6,7 @@
 #include "core/remembered_window_size.h"
 #include "shell/logging.h"
 #include "shell/screen_state.h"
+#include "shell/window_fit.h"
 #include "views/theme_state.h"
 
 #include <QTimer>
@@ -113,6 +114,8 @@ void RootAppState::initWindow()
             qCWarning(lcShell).noquote() << "playback library:" << *m_playbackError;
     }
     if (m_window) {
+        // Framed by a window manager by now, the window fits inside the frame on the screen.
+        fitWindowToScreen(*m_window, m_window->size());
         rememberedWindowSize() = m_window->size();
         m_window->setTitle(QStringLiteral("Tarnovelle Player"));
     }

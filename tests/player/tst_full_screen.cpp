@@ -5,7 +5,10 @@
 #include "player/wake_lock.h"
 
 #include <QCoroSignal>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 using namespace tarnovelle;
 
@@ -122,6 +125,27 @@ private Q_SLOTS:
         QVERIFY(!m_window.full);
         QVERIFY(m_window.calls.isEmpty());
         QCOMPARE(m_wakeLock.constLast(), QStringLiteral("off"));
+    }
+
+    // The application's own window: a remembered size larger than the screen's room (a
+    // smaller screen than the one it was remembered on) comes back shrunk to that room.
+    void leavingFitsTheRememberedSizeToTheScreen()
+    {
+        installWindowControl(nullptr);
+        const auto scripted = qScopeGuard([this] { installWindowControl(&m_window); });
+        QWindow window;
+        window.resize(640, 360);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoro::waitFor(setFullScreen(true));
+        QTRY_VERIFY(window.windowStates() & Qt::WindowFullScreen);
+        const QRect available = window.screen()->availableGeometry();
+        rememberedWindowSize() = available.size() + QSize(320, 180);
+        QCoro::waitFor(setFullScreen(false));
+        QTRY_VERIFY(!(window.windowStates() & Qt::WindowFullScreen));
+        QTRY_VERIFY2(available.contains(window.frameGeometry()),
+                     qPrintable(QStringLiteral("%1x%2").arg(window.width()).arg(window.height())));
+        QCOMPARE(window.size(), available.size().shrunkBy(window.frameMargins()));
     }
 
     void theDesktopWakeLockCopesWithoutABus()

@@ -5,15 +5,19 @@
 #include "catalog/loaded_playlists.h"
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
+#include "core/remembered_window_size.h"
 #include "shell/app_wiring.h"
 #include "shell/key_navigation_host_state.h"
 #include "shell/root_app_state.h"
 #include "shell/screen_state.h"
 #include "views/text_entry_hooks.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +119,21 @@ private Q_SLOTS:
     {
         PreferencesStore::useFile(m_dir.filePath(QStringLiteral("prefs-%1.conf").arg(QTest::currentTestFunction())));
         testsupport::resetGlobalState();
+    }
+
+    // Asked for more room than its screen has (a size remembered on a larger screen), the
+    // window opens fitted to the screen's available area, and that is the size remembered.
+    void aWindowLargerThanItsScreenShrinksToIt()
+    {
+        const QSize saved = rememberedWindowSize();
+        const auto restore = qScopeGuard([saved] { rememberedWindowSize() = saved; });
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        rememberedWindowSize() = available.size() + QSize(320, 180);
+        TwoPageWindow f;
+        QVERIFY(f.open());
+        QVERIFY2(available.contains(f.window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(f.window->width()).arg(f.window->height())));
+        QCOMPARE(rememberedWindowSize(), f.window->size());
     }
 
     void pageHostAnswersAndTakesThePageBack()
