@@ -26,6 +26,10 @@ Item {
     property bool volumeShown: false
     property VolumeControlState volumeMemory: VolumeControlState {}
     readonly property bool keysInBar: focusedButton >= 0
+    // The height over the bottom edge the controls take while they show, which the subtitles
+    // keep clear of; 0 while they are hidden.
+    readonly property real subtitleClearance: controlsVisible && !subtitlePanelVisible
+                                              ? bottom.height + bottom.anchors.bottomMargin : 0
 
     signal showControlsRequested()
     signal restartClicked()
@@ -81,6 +85,7 @@ Item {
     }
 
     PlayerSquareButton {
+        id: closeButton
         objectName: "closeButton"
         x: Theme.scaled(15)
         y: Theme.scaled(15)
@@ -242,6 +247,25 @@ Item {
             text: PlayerControls.timeLine(root.positionMs, root.durationMs)
             size: 18
             colour: Qt.rgba(1, 1, 1, 0xB3 / 255)
+        }
+    }
+    // Hidden controls stay in place but take no click: one where a control lies only shows
+    // them again, so nothing unseen acts, also while they fade in after the pointer's move.
+    Repeater {
+        model: [closeButton, bottom]
+        MouseArea {
+            required property Item modelData
+            objectName: "hiddenControlsShield"
+            x: modelData.x
+            y: modelData.y
+            width: modelData.width
+            height: modelData.height
+            enabled: !root.controlsVisible || root.opacity < 1
+            hoverEnabled: enabled
+            cursorShape: Qt.BlankCursor
+            onPositionChanged: root.showControlsRequested()
+            onClicked: root.showControlsRequested()
+            onDoubleClicked: root.showControlsRequested()
         }
     }
 }

@@ -8,6 +8,7 @@ Item {
 
     required property PlayerHost host
     property Component overlay
+    property real subtitleLift: 0
 
     implicitHeight: width * 9 / 16
 
@@ -24,6 +25,7 @@ Item {
         sourceComponent: VideoView {
             state: root.host.view
             overlay: root.overlay
+            subtitleLift: root.subtitleLift
         }
     }
 }

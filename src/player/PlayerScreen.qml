@@ -8,6 +8,8 @@ Item {
     id: root
 
     required property PlayerScreenState state
+    // The room the controls bar takes at the bottom while it shows, which the subtitles leave.
+    property real barClearance: 0
 
     Component.onCompleted: Qt.callLater(() => root.state.readPlayRouteArguments()) // qmllint disable type
 
@@ -20,8 +22,10 @@ Item {
         objectName: "playerHostView"
         anchors.fill: parent
         host: root.state.playerHost
+        subtitleLift: root.barClearance
         overlay: Component {
             PlayerControlsBar {
+                id: bar
                 objectName: "controlsBar"
                 controlsVisible: root.state.controlsVisible
                 subtitlePanelVisible: root.state.subtitlePanelVisible
@@ -58,6 +62,12 @@ Item {
                 onSliderDragged: value => root.state.sliderDragged(value)
                 onSliderReleased: value => root.state.sliderReleased(value)
                 onVolumeChosen: value => root.state.setVolume(value)
+
+                Binding {
+                    target: root
+                    property: "barClearance"
+                    value: bar.subtitleClearance
+                }
             }
         }
     }

@@ -9,6 +9,9 @@ Item {
 
     required property VideoViewState state
     property Component overlay
+    // How far over the bottom edge the subtitles stay, above the owner's controls while those
+    // show: drawn over the overlay then, not under its shade.
+    property real subtitleLift: 0
 
     Rectangle {
         anchors.fill: parent
@@ -30,7 +33,8 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: Math.max(24, root.subtitleLift)
+        z: root.subtitleLift > 0 ? 1 : 0
 
         Rectangle {
             x: subtitle.x + (subtitle.width - subtitle.contentWidth) / 2

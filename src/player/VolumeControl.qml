@@ -24,6 +24,7 @@ Item {
 
     PlayerIconButton {
         id: icon
+        objectName: "volumeIcon"
         glyph: Icons.material(root.volume > 0 ? 0xE6C5 : 0xE6C4)
         iconSize: root.iconSize
         noInset: root.noInset

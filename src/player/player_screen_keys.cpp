@@ -88,7 +88,19 @@ void PlayerScreenState::setVolumeShown(bool shown)
 void PlayerScreenState::changeVolumeByKey(double by)
 {
     setVolume(m_volume + by);
+    // After showControls, which the volume set runs and which clears the level.
     setVolumeShown(true);
+}
+
+bool PlayerScreenState::bringBackBar()
+{
+    // The controls hid on their own with the keys in the bar: the first key shows them again
+    // with the focus where it was, and does nothing else, so no key acts on a bar not seen.
+    if (m_controlsVisible || m_barFocus == BarNone)
+        return false;
+    qCInfo(lcPlayer) << "player bar: shown again with the focus on" << m_barFocus;
+    showControls();
+    return true;
 }
 
 QCoro::Task<bool> PlayerScreenState::keyUp(int step)
@@ -100,6 +112,8 @@ QCoro::Task<bool> PlayerScreenState::keyUp(int step)
         co_await sendKey(m_panel, KeySlot::Up, step);
         co_return true;
     }
+    if (bringBackBar())
+        co_return true;
     if (m_barFocus != BarNone) {
         leaveBar();
         co_return true;
@@ -118,12 +132,16 @@ QCoro::Task<bool> PlayerScreenState::keyDown(int step)
             co_await sendKey(m_panel, KeySlot::Down, step);
         co_return true;
     }
+    if (bringBackBar())
+        co_return true;
     if (m_barFocus != BarNone) {
         showControls();
         co_return true;
     }
-    // With the controls shown, down takes the keys into the bar.
-    if (m_controlsVisible) {
+    // Down takes the keys into the bar when the controls show for something other than a
+    // volume key; while they show the level a volume key set, down is the volume key again,
+    // pressed or held.
+    if (m_controlsVisible && !m_volumeShown) {
         setBarFocus(m_error ? int(BarRetry) : 0);
         showControls();
         co_return true;
@@ -136,7 +154,7 @@ QCoro::Task<bool> PlayerScreenState::keyDown(int step)
 // Left and right: along the bar while it has the keys, else a seek of 30 s either way.
 void PlayerScreenState::stepSideways(int direction, int step)
 {
-    if (!m_started || m_subtitlePanelVisible)
+    if (!m_started || m_subtitlePanelVisible || bringBackBar())
         return;
     if (m_barFocus != BarNone) {
         moveBarFocus(direction);
@@ -168,6 +186,8 @@ QCoro::Task<bool> PlayerScreenState::keySelect()
         co_await sendKey(m_panel, KeySlot::Select);
         co_return true;
     }
+    if (bringBackBar())
+        co_return true;
     showControls();
     if (m_barFocus != BarNone) {
         pressBarButton(m_barFocus);
@@ -183,6 +203,8 @@ QCoro::Task<bool> PlayerScreenState::keyLongSelect()
     // The subtitle panel takes a held select as a select.
     if (!m_started || m_subtitlePanelVisible)
         co_return co_await keySelect();
+    if (bringBackBar())
+        co_return true;
     // The bar's buttons have no arrow keys of their own: holding select lists their actions.
     openKeyMenu();
     co_return true;
@@ -198,6 +220,10 @@ QCoro::Task<bool> PlayerScreenState::keyBack()
         setSubtitlePanelVisible(false);
         co_return false;
     }
+    // A focus kept in controls that hid on their own is not seen: it goes, and back goes on
+    // to what the viewer sees.
+    if (m_barFocus != BarNone && !m_controlsVisible)
+        setBarFocus(BarNone);
     if (m_barFocus != BarNone) {
         leaveBar();
         co_return false;

@@ -101,7 +101,7 @@ PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenS
     m_hideTimer.setInterval(3000);
     connect(&m_hideTimer, &QTimer::timeout, this, [this] {
         if (!m_seeking)
-            hideControls();
+            fadeOutControls();
     });
     m_seekTimer.setSingleShot(true);
     m_seekTimer.setInterval(900);
@@ -386,17 +386,24 @@ void PlayerScreenState::setControlsVisible(bool visible)
 void PlayerScreenState::showControls()
 {
     setControlsVisible(true);
+    // The controls now show for this: a volume key sets its level again after it.
+    setVolumeShown(false);
     m_hideTimer.start();
 }
 
-void PlayerScreenState::hideControls()
+void PlayerScreenState::fadeOutControls()
 {
     m_hideTimer.stop();
     setControlsVisible(false);
     m_lastPressedIndex = 0;
     m_lastPressedRow = 0;
-    setBarFocus(BarNone);
     setVolumeShown(false);
+}
+
+void PlayerScreenState::hideControls()
+{
+    fadeOutControls();
+    setBarFocus(BarNone);
 }
 
 void PlayerScreenState::setSubtitlePanelVisible(bool visible)

@@ -132,11 +132,13 @@ public:
     double volume() const { return m_volume; }
     double playPauseProgress() const { return m_playPauseProgress; }
     int lastPressedIndex() const { return m_lastPressedIndex; }
-    // The bar button with the keys' focus, or BarNone while the keys are not in the bar.
+    // The bar button with the keys' focus, or BarNone while the keys are not in the bar; kept
+    // while the controls hide on their own, for the key that brings them back.
     int barFocus() const { return m_barFocus; }
     // The buttons the keys walk, left to right as they are shown.
     QList<int> barButtons() const;
-    // A volume key has set the volume: the bar shows its level until the controls hide.
+    // A volume key has set the volume: the bar shows its level until the controls hide or show
+    // for something else.
     bool volumeShown() const { return m_volumeShown; }
     VolumeControlState *volumeMemory() const { return m_volumeMemory; }
 
@@ -168,7 +170,11 @@ private:
     void setPosition(TimeSpan position);
     void setDuration(TimeSpan duration);
     void setShownPercent(double percent);
+    // The hide timer: the controls go, the keys' place in the bar stays for their return.
+    void fadeOutControls();
+    // Back: the controls go with the keys' place in the bar.
     void hideControls();
+    bool bringBackBar();
     void setControlsVisible(bool visible);
     void setSubtitlePanelVisible(bool visible);
     void setFullScreenFlag(bool full);

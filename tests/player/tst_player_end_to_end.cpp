@@ -163,6 +163,30 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!state->controlsVisible());
 
+        // A click where the hidden volume button lies, or the close button, only shows the
+        // controls: nothing unseen acts.
+        auto *controlsBar = findItem(window->contentItem(), QStringLiteral("controlsBar"));
+        QVERIFY(controlsBar);
+        auto *volumeIcon = findItem(window->contentItem(), QStringLiteral("volumeIcon"));
+        QVERIFY(volumeIcon && !volumeIcon->childItems().isEmpty());
+        const QQuickItem *volumeBody = volumeIcon->childItems().constFirst();
+        auto *closeButton = findItem(window->contentItem(), QStringLiteral("closeButton"));
+        QVERIFY(closeButton);
+        const double volumeBefore = state->volume();
+        QVERIFY(volumeBefore > 0);
+        for (const QQuickItem *hidden : {volumeBody, static_cast<const QQuickItem *>(closeButton)}) {
+            QTRY_VERIFY_WITH_TIMEOUT(controlsBar->opacity() == 0.0, waitMs);
+            const QPointF centre(hidden->width() / 2, hidden->height() / 2);
+            QTest::mouseClick(window, Qt::LeftButton, {}, hidden->mapToScene(centre).toPoint());
+            QTRY_VERIFY_WITH_TIMEOUT(state->controlsVisible(), waitMs);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!state->controlsVisible());
+        }
+        QTest::qWait(300);   // does not happen: no mute is reported, the page stays
+        QCOMPARE(state->volume(), volumeBefore);
+        QCOMPARE(root.navigator()->currentPage(), page);
+        QVERIFY(!state->finished());
+
         // Holding Enter (a press, the first automatic repeat, the release) opens the menu of the
         // bar's actions; Escape closes the menu and nothing else.
         auto &menu = OptionMenuController::instance();
@@ -185,9 +209,12 @@ private Q_SLOTS:
         };
         state->showControls();
         QTRY_VERIFY_WITH_TIMEOUT(controlsShown(window), waitMs);
-        // On a busy machine the controls may have hidden meanwhile: a Down then shows them first.
-        for (int i = 0; i < 3 && state->barFocus() != 0; ++i)
+        // On a busy machine the controls may have hidden meanwhile: they are shown again before
+        // each try, as a Down with them hidden is the volume key.
+        for (int i = 0; i < 3 && state->barFocus() != 0; ++i) {
+            state->showControls();
             press(Qt::Key_Down);
+        }
         QCOMPARE(state->barFocus(), 0);
         auto *subtitles = findItem(window->contentItem(), QStringLiteral("button6"));
         QVERIFY(subtitles);

@@ -463,11 +463,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!state.subtitlePanelVisible());
         QVERIFY(!m_playlist->preferences.m.sl);
         QVERIFY(m_player->calls.contains(QStringLiteral("select 2 1")));
-        // Down during the error took the keys into the bar (its retry button); with the error
-        // gone they are on its first button. Back leaves the bar, then hides the controls.
-        QCOMPARE(state.barFocus(), 0);
-        press(KeySlot::Back);
-        QVERIFY(state.controlsVisible());
+        // The controls showed the level of the volume key before the error: down during it
+        // was the volume key, which the error stops, and the keys stayed out of the bar.
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
         press(KeySlot::Back);
         QVERIFY(!state.controlsVisible());
     }
@@ -550,15 +548,15 @@ private Q_SLOTS:
         press(KeySlot::Back);
         QVERIFY(!state.subtitlePanelVisible());
         QCOMPARE(state.barFocus(), 6);
-        // The controls hide: the keys leave the bar with them.
+        // Up leaves the bar; the controls hide, and down with them hidden is the volume key.
+        press(KeySlot::Up);
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
-        // Down with the controls hidden is the volume key.
         const qsizetype volumeCalls = m_player->callsStartingWith(QStringLiteral("volume")).size();
         press(KeySlot::Down);
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).size(), volumeCalls + 1);
         QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
         // With an error only close and retry are there, and the focus goes to retry.
+        state.showControls();
         press(KeySlot::Down);
         QCOMPARE(state.barFocus(), 0);
         PlayerStateReport failed = report(10s, 100s);
@@ -591,6 +589,77 @@ private Q_SLOTS:
         QCOMPARE(state.barFocus(), int(PlayerScreenState::BarVolume));
         press(KeySlot::Select);
         QVERIFY(m_player->calls.contains(QStringLiteral("volume 0")));
+    }
+
+    // Down lowers the volume each time it is pressed or repeated, as up raises it, and the
+    // keys reach the bar by down only from controls shown for something else.
+    void theVolumeKeysStepEachTime()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        double volume = 90;
+        PlayerStateReport loud = report(10s, 100s);
+        loud.volume = volume;
+        send(loud);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        const auto lastVolume = [this] {
+            const QStringList calls = m_player->callsStartingWith(QStringLiteral("volume"));
+            return calls.isEmpty() ? QString() : calls.last();
+        };
+        // Pressed four times, then held (repeat steps 2, 3 and 6): one step down each time.
+        for (const int step : {1, 1, 1, 1, 2, 3, 6}) {
+            press(KeySlot::Down, step);
+            volume -= kVolumeKeyStep;
+            QCOMPARE(lastVolume(), QStringLiteral("volume %1").arg(volume));
+            QVERIFY(state.controlsVisible());
+            QVERIFY(state.volumeShown());
+            QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+            PlayerStateReport quieter = report(10s, 100s);
+            quieter.volume = volume;
+            send(quieter);
+        }
+        press(KeySlot::Up);
+        QCOMPARE(lastVolume(), QStringLiteral("volume %1").arg(volume + kVolumeKeyStep));
+        // A seek shows the controls for itself: down then takes the keys into the bar, and
+        // sets no volume.
+        press(KeySlot::Left);
+        QVERIFY(!state.volumeShown());
+        const qsizetype volumeCalls = m_player->callsStartingWith(QStringLiteral("volume")).size();
+        press(KeySlot::Down);
+        QCOMPARE(state.barFocus(), 0);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).size(), volumeCalls);
+    }
+
+    // Controls that hid on their own with the keys in the bar come back with the focus where
+    // it was at the first key, which does nothing else; back lets the unseen focus go.
+    void theFirstKeyAfterAHideBringsTheBarBack()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        send(report(10s, 100s));
+        state.toggleFullScreen();
+        press(KeySlot::Down);
+        press(KeySlot::Right);
+        press(KeySlot::Right);
+        QCOMPARE(state.barFocus(), 2);
+        for (const KeySlot key : {KeySlot::Right, KeySlot::Down, KeySlot::Select, KeySlot::LongSelect}) {
+            QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+            QCOMPARE(state.barFocus(), 2);
+            m_player->calls.clear();
+            press(key);
+            QVERIFY(state.controlsVisible());
+            QCOMPARE(state.barFocus(), 2);
+            QVERIFY(!state.seeking());
+            QVERIFY(m_player->calls.isEmpty());
+            QVERIFY(!OptionMenuController::instance().isOpen());
+        }
+        // The keys go on from there.
+        press(KeySlot::Right);
+        QCOMPARE(state.barFocus(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));
+        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        QVERIFY(!state.controlsVisible());
+        QVERIFY(!state.fullScreen());
+        QCOMPARE(m_pops, 0);
     }
 
     void aMenuOfThePlayerClosesWithIt()

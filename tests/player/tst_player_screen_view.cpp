@@ -183,6 +183,21 @@ private Q_SLOTS:
         QVERIFY(testsupport::awaitTask(keys.send(KeySlot::Select)));   // play on
         QTRY_COMPARE_WITH_TIMEOUT(state->playerHost()->view()->subtitleText(), QStringLiteral("From the service"), waitMs);
 
+        // While the controls show, the subtitle stands above them, drawn over their shade; once
+        // they hide it returns to the bottom.
+        auto *subtitle = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("subtitleText"));
+        auto *title = bar->findChild<QQuickItem *>(QStringLiteral("title"));
+        QVERIFY(subtitle && title);
+        const auto subtitleBottom = [subtitle] { return subtitle->mapToScene(QPointF(0, subtitle->height())).y(); };
+        state->showControls();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->opacity() == 1.0, waitMs);
+        QTRY_VERIFY2(subtitleBottom() <= title->mapToScene(QPointF(0, 0)).y(),
+                     qPrintable(QStringLiteral("%1 %2").arg(subtitleBottom()).arg(title->mapToScene(QPointF(0, 0)).y())));
+        QVERIFY(subtitle->parentItem()->z() > bar->parentItem()->z());
+        QVERIFY(window.grabWindow().save(screenshotPath(QStringLiteral("player-subtitle-over-controls.png"))));
+        QVERIFY(!testsupport::awaitTask(keys.send(KeySlot::Back)));   // hides the controls
+        QTRY_VERIFY(subtitleBottom() >= window.height() - 30);
+
         // Leaving stores the shown fraction in the database.
         QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 2000, waitMs);
         state->close();

@@ -75,11 +75,15 @@ private Q_SLOTS:
         };
 
         // The player the last click opened: paused at once by the bar's play button (the clip
-        // lasts 10 s), photographed, then closed by its close button, back to the details.
+        // lasts 10 s), photographed, then closed by its close button, back to the details. A
+        // click on controls still fading in only shows them: on a busy machine it comes again.
         const auto playerCloses = [&](const char *name, const QString &section) {
-            return app.waitForLogAfter(mark, "playback playing") && stirPointer()
-                && clickShows(QStringLiteral("button0"), 0, "playback paused") && playing(name, QRect()) && stirPointer()
-                && clickCloses(QStringLiteral("closeButton"), section + QStringLiteral("/play"), section + QStringLiteral("/info"));
+            const auto pauses = [&] { return clickShows(QStringLiteral("button0"), 0, "playback paused"); };
+            const auto closes = [&] {
+                return clickCloses(QStringLiteral("closeButton"), section + QStringLiteral("/play"), section + QStringLiteral("/info"));
+            };
+            return app.waitForLogAfter(mark, "playback playing") && stirPointer() && (pauses() || pauses())
+                && playing(name, QRect()) && stirPointer() && (closes() || closes());
         };
 
         // The sign-in: each field clicked and typed into, then the button.
