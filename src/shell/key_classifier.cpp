@@ -27,6 +27,8 @@ std::optional<KeySlot> navigationKey(int qtKey)
     case Qt::Key_Right: return KeySlot::Right;
     case Qt::Key_Select:
     case Qt::Key_Space:
+    // The keypad's Enter is Enter on every page, as it is in the text fields.
+    case Qt::Key_Enter:
     case Qt::Key_Return: return KeySlot::Select;
     case Qt::Key_Escape: return KeySlot::Back;
     default: return std::nullopt;

@@ -124,17 +124,10 @@ void LoginFormState::closePage()
 
 void LoginFormState::moveTo(Row row)
 {
+    // An arrow only selects: a field opens for typing on Enter, so the Enter that follows a
+    // move types into the field moved to rather than moving on from it.
     setRow(row, false);
-    QPointer<LoginFormState> self(this);
-    if (row == Row::Button) {
-        QTimer::singleShot(delayMs, this, [] { reclaimOverlayHandlers(true); });
-    } else {
-        QTimer::singleShot(delayMs, this, [this] {
-            m_textEntryActive = true;
-            m_publisher.publish();
-            qCDebug(lcShell) << "row" << int(m_selectedRow) << "open for typing";
-        });
-    }
+    QTimer::singleShot(delayMs, this, [] { reclaimOverlayHandlers(true); });
 }
 
 void LoginFormState::actOnRow()

@@ -104,7 +104,7 @@ protected:
     void moveUp();
     void actOnRow();
 
-    void moveTo(Row row);   // an arrow move: closes typing, then refocus or reclaim
+    void moveTo(Row row);   // an arrow move: closes typing, then reclaims the keys
     void setRow(Row row, bool typing);
     // Down on the button: the sign-in form starts again at the username, the edit form stays.
     virtual void keyDownOnButton() = 0;

@@ -108,6 +108,7 @@ private Q_SLOTS:
         QTest::newRow("left") << int(Qt::Key_Left) << int(KeySlot::Left);
         QTest::newRow("right") << int(Qt::Key_Right) << int(KeySlot::Right);
         QTest::newRow("enter") << int(Qt::Key_Return) << int(KeySlot::Select);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(KeySlot::Select);
         QTest::newRow("space") << int(Qt::Key_Space) << int(KeySlot::Select);
         QTest::newRow("select") << int(Qt::Key_Select) << int(KeySlot::Select);
         QTest::newRow("escape") << int(Qt::Key_Escape) << int(KeySlot::Back);

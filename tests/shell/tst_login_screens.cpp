@@ -52,7 +52,12 @@ private Q_SLOTS:
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Password);
         QVERIFY(!state.textEntryActive());
-        QTRY_VERIFY(state.textEntryActive());   // refocus after 100 ms
+        // Moving onto a field does not open it; Enter does.
+        QTest::qWait(3 * LoginFormState::delayMs);   // does not happen: the field stays closed
+        QVERIFY(!state.textEntryActive());
+        press(s.keys, KeySlot::Select);
+        QTRY_VERIFY(state.textEntryActive());
+        QCOMPARE(state.selectedRow(), Row::Password);
         int reclaims = 0;
         reclaimOverlayHandlersHook() = [&reclaims](bool) { ++reclaims; };
         const auto unhook = qScopeGuard([] { reclaimOverlayHandlersHook() = nullptr; });
@@ -89,6 +94,9 @@ private Q_SLOTS:
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Username);
         QCOMPARE(changes.take(), (QStringList{"selectedRow", "textEntryActive"}));
+        QTest::qWait(3 * LoginFormState::delayMs);   // does not happen: the field stays closed
+        QVERIFY(!state.textEntryActive());
+        QVERIFY(changes.take().isEmpty());
         press(s.keys, KeySlot::Up);
         QCOMPARE(state.selectedRow(), Row::BackButton);
         press(s.keys, KeySlot::Select);

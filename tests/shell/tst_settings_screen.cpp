@@ -454,6 +454,13 @@ private Q_SLOTS:
         QCOMPARE(s.sectionsColumn()->highlightedRow(), 0);
         f.press(KeySlot::Up);
         QCOMPARE(s.sectionsColumn()->highlightedRow(), 0);
+        // Right opens the highlighted section's column and moves into it, as Enter does.
+        f.press(KeySlot::Right);
+        QCOMPARE(s.focusedColumn(), 1);
+        QCOMPARE(s.entriesColumn()->highlightedRow(), 0);
+        QCOMPARE(titles(*s.entriesColumn()).first(), QString("Add a new playlist"));
+        f.press(KeySlot::Left);
+        QCOMPARE(s.focusedColumn(), 0);
         f.press(KeySlot::Select);   // "Playlists" opens and the keys move on into it
         QCOMPARE(s.focusedColumn(), 1);
         QCOMPARE(s.entriesColumn()->highlightedRow(), 0);
