@@ -13,6 +13,9 @@ Item {
     property real sigma: 0
     property int radius: 24
     property int reduction: 1
+    // Whether the blur follows the page as it changes; without, the page is taken once, when
+    // the blur is made, and nothing beneath costs a frame while the popup shows.
+    property bool live: true
 
     readonly property int blurWidth: Math.ceil(width / reduction)
     readonly property int blurHeight: Math.ceil(height / reduction)
@@ -25,6 +28,7 @@ Item {
         height: root.blurHeight
         visible: false
         sourceItem: root.source
+        live: root.live
         textureSize: root.blurTextureSize
         smooth: true
     }

@@ -1,8 +1,9 @@
 import QtQuick
 import Tarnovelle.Views
 
-// Round icon button with a caption that shows while it is active (highlighted by the owner's
-// selection or under the mouse pointer).
+// Round icon button with a caption that shows while it is active: highlighted by the owner's
+// selection. The pointer's hover only lightens the circle a little: it never looks like the
+// focus.
 FocusableBox {
     id: root
 

@@ -14,6 +14,9 @@ Item {
     property Item backdrop: null
     // Blur the backdrop at a quarter of its size and draw it scaled up, instead of at full size.
     property bool stillBackdrop: false
+    // Blur the page as it was when the panel opened, not as it goes on changing beneath it
+    // (a playing picture): the panel's own changes then show at the next frame.
+    property bool frozenBackdrop: false
     property Component content: null
     readonly property alias panelState: panelState
     readonly property alias contentItem: contentLoader.item
@@ -38,6 +41,7 @@ Item {
             source: root.backdrop
             sigma: panelState.blurSigma
             reduction: root.stillBackdrop ? 4 : 1
+            live: !root.frozenBackdrop
             radius: root.stillBackdrop ? 6 : 24
         }
     }

@@ -7,6 +7,9 @@ FocusPanel {
 
     shown: OptionMenuController.shown
     centred: true
+    // A move shows at the next frame, as a list's does: a playing picture beneath is not
+    // blurred again at every frame, and the chosen entry's frame does not trail its fill.
+    frozenBackdrop: true
 
     content: Component {
         Flickable {
@@ -61,6 +64,7 @@ FocusPanel {
 
                         anchors.horizontalCenter: parent.horizontalCenter
                         selected: isSelected
+                        animated: false
                         growth: 0.001
                         divider: false
                         onTapped: OptionMenuController.tapEntry(chip.index)

@@ -12,6 +12,8 @@ Item {
     property real growth: 0
     property bool divider: false
     property bool hovered: false
+    // Whether the frame, glow and growth fade in and out; without, they follow the selection at once.
+    property bool animated: true
     readonly property bool active: selected
     readonly property bool focusLook: selected
     default property alias content: frame.data
@@ -38,7 +40,7 @@ Item {
         anchors.topMargin: root.insetY
         anchors.bottomMargin: root.insetY
         scale: root.active ? 1 + root.growth * Theme.displayScale : 1
-        Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+        Behavior on scale { enabled: root.animated; NumberAnimation { duration: 200; easing.type: Easing.Linear } }
 
         RectangularGlow {
             anchors.fill: frame
@@ -46,7 +48,7 @@ Item {
             anchors.bottomMargin: -3
             visible: opacity > 0
             opacity: root.selected ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
+            Behavior on opacity { enabled: root.animated; NumberAnimation { duration: 200 } }
             glowRadius: Theme.scaled(7) / 2 + Theme.scaled(1)
             spread: 0.2
             cornerRadius: Theme.scaled(7) + glowRadius
@@ -71,7 +73,7 @@ Item {
             color: "transparent"
             border.width: Theme.scaled(2)
             border.color: root.active ? Theme.accentColour : "transparent"
-            Behavior on border.color { ColorAnimation { duration: 200 } }
+            Behavior on border.color { enabled: root.animated; ColorAnimation { duration: 200 } }
         }
     }
 
