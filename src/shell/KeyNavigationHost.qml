@@ -19,6 +19,16 @@ FocusScope {
         onFocusRequested: focusNode.forceActiveFocus()
     }
 
+    // A text field that stops taking the typing leaves the focus on this scope itself, where no
+    // key is read: the page's keys take it back at once.
+    Connections {
+        target: host.Window.window
+        function onActiveFocusItemChanged() {
+            if (host.Window.activeFocusItem === host)
+                focusNode.forceActiveFocus()
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.backgroundColour

@@ -93,7 +93,9 @@ private Q_SLOTS:
         receiver.onKey = [&](KeySlot slot, int) -> QCoro::Task<bool> {
             if (slot == KeySlot::Select)
                 log << QStringLiteral("select");
-            co_return slot == KeySlot::Select;
+            if (slot == KeySlot::Down)
+                log << QStringLiteral("down");
+            co_return slot == KeySlot::Select || slot == KeySlot::Down;
         };
         auto *state = root->property("host").value<QQuickItem *>()->property("hostState").value<KeyNavigationHostState *>();
         state->setPageKeys(&handlers);
@@ -117,6 +119,19 @@ private Q_SLOTS:
         // With the field closed, Enter is the page's select again.
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(log, QStringList{"select"});
+
+        // A field the page closes (an arrow moved on from it) gives the keys back to the page at
+        // once: the next arrow reaches it.
+        field->setProperty("active", true);
+        QTRY_VERIFY(field->property("hasFocus").toBool());
+        field->setProperty("active", false);
+        QVERIFY(!field->property("hasFocus").toBool());
+        // A press within the classifier's bounce gap of the last key is left out: pressed again.
+        for (int i = 0; i < 10 && log.size() < 2; ++i) {
+            QTest::keyClick(window, Qt::Key_Down);
+            QTest::qWaitFor([&log] { return log.size() == 2; }, 200);
+        }
+        QCOMPARE(log, (QStringList{"select", "down"}));
     }
 };
 
