@@ -142,7 +142,10 @@ void LoginFormState::actOnRow()
     case Row::Username:
     case Row::Password: {
         const Row row = m_selectedRow;
-        QTimer::singleShot(0, this, [this, row] { setRow(row, true); });
+        QTimer::singleShot(0, this, [this, row] {
+            setRow(row, true);
+            qCDebug(lcShell) << "row" << int(row) << "open for typing";
+        });
         break;
     }
     }
