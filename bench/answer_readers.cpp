@@ -2,8 +2,9 @@
 // info, the metadata service's details, the sign-in answer, a server message, the subtitle
 // site's pages) for answers whose one object holds 100,000 and 400,000 members, against
 // 100 ms per MB, and how the time grows with the size (a linear reader about 4x for 4x the
-// members). BENCH_MEMBERS=<n> times answers of n members only; BENCH_READER=<text> only the
-// readers whose name holds the text.
+// members); a subtitle page whose data element is no script and holds 1 MB and 4 MB of bare
+// "&", against 250 ms per MB. BENCH_MEMBERS=<n> times answers of n members only;
+// BENCH_READER=<text> only the readers whose name holds the text.
 
 #include "catalog/account.h"
 #include "catalog/json_text.h"
@@ -36,6 +37,10 @@ struct Reader {
     std::function<QByteArray(int)> answer;
     // Reads the answer; false when it did not read what the answer holds.
     std::function<bool(const QByteArray &)> read;
+    // The sizes given to `answer` in the unit named, and the target; members by default.
+    std::vector<int> sizes = {};
+    const char *unit = "members";
+    double targetMsPerMb = 100.0;
 };
 
 const QByteArray serverInfo =
@@ -90,6 +95,9 @@ std::vector<Reader> readers()
          [](const QByteArray &text) { return jsonMember(nextDataOfPage(text), "props") != nullptr; }},
         {"subtitle page attributes", [](int attributes) { return manyAttributesPage(attributes); },
          [](const QByteArray &text) { return jsonMember(nextDataOfPage(text), "props") != nullptr; }},
+        {"subtitle page bare ampersands", bareAmpersandsPage,
+         [](const QByteArray &text) { return jsonMember(nextDataOfPage(text), "props") != nullptr; },
+         {1024 * 1024, 4 * 1024 * 1024}, "ampersands", 250.0},
     };
 }
 
@@ -102,7 +110,7 @@ int main(int argc, char *argv[])
     if (const int members = qEnvironmentVariableIntValue("BENCH_MEMBERS"); members > 0)
         sizes = {members};
 
-    std::printf("%-26s %9s %9s %10s %8s %s\n", "reader", "members", "MB", "read ms", "ms/MB", "growth");
+    std::printf("%-30s %9s %9s %10s %8s %s\n", "reader", "size", "MB", "read ms", "ms/MB", "growth");
     bool allRead = true;
     bool allFast = true;
     const QByteArray only = qgetenv("BENCH_READER");
@@ -110,7 +118,10 @@ int main(int argc, char *argv[])
         if (!QByteArray(reader.name).contains(only))
             continue;
         double first = 0;
-        for (const int members : sizes) {
+        const std::vector<int> &readerSizes = reader.sizes.empty() ? sizes : reader.sizes;
+        const QByteArray target =
+            reader.targetMsPerMb == 100.0 ? QByteArray() : "(target " + QByteArray::number(reader.targetMsPerMb) + " ms/MB)";
+        for (const int members : readerSizes) {
             const QByteArray text = reader.answer(members);
             QElapsedTimer timer;
             timer.start();
@@ -123,19 +134,21 @@ int main(int argc, char *argv[])
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             const double mb = double(text.size()) / (1024.0 * 1024.0);
             allRead = allRead && read;
-            allFast = allFast && ms / mb < 100.0;
+            allFast = allFast && ms / mb < reader.targetMsPerMb;
             if (first == 0) {
                 first = ms;
-                std::printf("%-26s %9d %9.2f %10.1f %8.1f %s\n", reader.name, members, mb, ms, ms / mb,
-                            read ? "" : "(not read)");
+                std::printf("%-30s %9d %9.2f %10.1f %8.1f %s%s\n", reader.name, members, mb, ms, ms / mb,
+                            read ? "" : "(not read)", target.constData());
             } else {
-                std::printf("%-26s %9d %9.2f %10.1f %8.1f %.1fx for %.0fx the members%s\n", reader.name, members, mb,
-                            ms, ms / mb, ms / first, double(members) / sizes.front(), read ? "" : " (not read)");
+                std::printf("%-30s %9d %9.2f %10.1f %8.1f %.1fx for %.0fx the %s%s %s\n", reader.name, members, mb,
+                            ms, ms / mb, ms / first, double(members) / readerSizes.front(), reader.unit,
+                            read ? "" : " (not read)", target.constData());
             }
             std::fflush(stdout);
         }
     }
-    std::printf("target 100 ms per MB: %s; every answer read: %s\n", allFast ? "met" : "MISSED", allRead ? "yes" : "NO");
+    std::printf("targets (100 ms per MB, unless the row names its own): %s; every answer read: %s\n",
+                allFast ? "met" : "MISSED", allRead ? "yes" : "NO");
     // What memory fresh from the system costs here: a reader of n members builds about 48 n
     // bytes of members, and a virtual machine may take far longer per new page than the reading.
     for (const int members : sizes) {

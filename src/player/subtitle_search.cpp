@@ -310,8 +310,12 @@ std::string elementText(std::string_view html, std::size_t from, std::string_vie
                 i += entity->first.size();
                 continue;
             }
-            const std::size_t semicolon = content.find(';', i);
-            if (content.compare(i, 2, "&#") == 0 && semicolon != std::string_view::npos && semicolon - i <= 10) {
+            // A numeric reference ends within ten characters: the ";" is looked for there
+            // only, so that a page of bare "&" costs its length, not its length squared.
+            const std::size_t within =
+                content.compare(i, 2, "&#") == 0 ? content.substr(i, 11).find(';') : std::string_view::npos;
+            if (within != std::string_view::npos) {
+                const std::size_t semicolon = i + within;
                 const bool hex = i + 2 < semicolon && asciiLower(content[i + 2]) == 'x';
                 const QByteArray digits = QByteArray(content.data() + i + (hex ? 3 : 2), qsizetype(semicolon - i - (hex ? 3 : 2)));
                 bool ok = false;

@@ -242,6 +242,9 @@ private Q_SLOTS:
         QTest::newRow("element text") << QByteArray("<div id=\"__NEXT_DATA__\">{&quot;a&quot;:<i>&#91;1&#x5D;</i>}"
                                                     "<!-- x --></div>")
                                       << QByteArray(R"({"a":[1]})");
+        QTest::newRow("bare ampersands beside references")
+            << QByteArray("<div id=\"__NEXT_DATA__\">[\"&& &x &#91 &#x5D; &#; &amp\"]</div>")
+            << QByteArray("[\"&& &x &#91 ] &#; &amp\"]");
         QTest::newRow("script without its end tag") << QByteArray("<script id=\"__NEXT_DATA__\">[4]") << QByteArray("[4]");
         QTest::newRow("tag that never ends") << QByteArray("<script id=\"__NEXT_DATA__\"") << QByteArray();
         QTest::newRow("no such element") << QByteArray("<p id=\"__NEXT_DATA\">[1]</p>< p>") << QByteArray();

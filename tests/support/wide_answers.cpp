@@ -70,6 +70,12 @@ QByteArray manyAttributesPage(int attributes, const QByteArray &pagePropsText)
     return text;
 }
 
+QByteArray bareAmpersandsPage(int count)
+{
+    return "<!DOCTYPE html><html><body><div id=\"__NEXT_DATA__\">{\"props\":{\"pageProps\":{\"text\":\""
+        + QByteArray(count, '&') + "\"}}}</div></body></html>";
+}
+
 QByteArray wideSubtitleTitlePage(int kinds, const QByteArray &link)
 {
     QByteArray items = "\"subtitlesItems\":{\"english\":{";

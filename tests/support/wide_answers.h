@@ -33,6 +33,9 @@ QByteArray wideSubtitlePage(int members, const QByteArray &pagePropsText);
 // A subtitle site page whose first element carries `attributes` attributes; its
 // "__NEXT_DATA__" script follows with `pagePropsText` as pageProps' members.
 QByteArray manyAttributesPage(int attributes, const QByteArray &pagePropsText = "\"wide\":true");
+// A subtitle site page whose "__NEXT_DATA__" element is a division, not a script, holding
+// `count` bare "&" (none starts a character reference) in a text of pageProps.
+QByteArray bareAmpersandsPage(int count);
 // A title page of the subtitle site: `kinds` release kinds for "english" with no subtitles,
 // then "last" with one subtitle linking to `link`.
 QByteArray wideSubtitleTitlePage(int kinds, const QByteArray &link);
