@@ -56,7 +56,8 @@ constexpr qsizetype parserPadding = 64;
 constexpr qint64 kFileChunkBytes = 64 * 1024;
 
 QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, std::chrono::milliseconds connectTimeout,
-                                  std::chrono::milliseconds receiveTimeout, AnswerLimits limits, RequestOwner requester)
+                                  std::chrono::milliseconds receiveTimeout, AnswerLimits limits, RequestOwner requester,
+                                  RedirectCheck allowRedirect = {})
 {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
         qCWarning(lcCatalog).noquote() << "not a web address:" << redact(url.toString());
@@ -66,6 +67,9 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         co_return HttpOutcome{};
 
     QNetworkRequest request(url);
+    // With a check of the caller's, every hop is judged as the first address was.
+    if (allowRedirect)
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // Certificates are verified as the platform does; nothing here ignores TLS errors.
     QNetworkReply *reply = nullptr;
     if (verb == "GET") {
@@ -102,6 +106,7 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     bool deadlinePassed = false;
     bool tooLarge = false;
     bool abandoned = false;
+    bool redirectRefused = false;
     // The answer is read into one buffer as it arrives, so no second copy of it is ever made.
     QByteArray received;
     // Or into a file, when the caller asks for one and one can be made.
@@ -183,6 +188,18 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, onHeaders);
     QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, onData);
+    if (allowRedirect) {
+        QObject::connect(reply, &QNetworkReply::redirected, &connectTimer, [&](const QUrl &target) {
+            if (allowRedirect(target)) {
+                Q_EMIT reply->redirectAllowed();
+                return;
+            }
+            redirectRefused = true;
+            qCWarning(lcCatalog).noquote() << "redirect refused:" << redact(url.toString()) << "to"
+                                           << redact(target.toString());
+            abortLater();
+        });
+    }
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
         connectTimedOut = true;
         abortLater();
@@ -225,7 +242,7 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     } else if (connectTimedOut && !connected) {
         outcome.kind = HttpOutcome::ConnectTimeout;
         qCWarning(lcCatalog).noquote() << "connection timed out:" << redact(url.toString());
-    } else if (tooLarge) {
+    } else if (tooLarge || redirectRefused) {
         outcome.kind = HttpOutcome::Failure;
     } else if (receiveTimedOut || deadlinePassed || isTransportError(reply->error()) || !status.isValid()) {
         outcome.kind = HttpOutcome::Failure;
@@ -390,19 +407,21 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
     co_return response;
 }
 
-QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts, AnswerLimits limits, RequestOwner owner)
+QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts, AnswerLimits limits, RequestOwner owner,
+                                   RedirectCheck allowRedirect)
 {
     HttpOutcome outcome = co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive,
-                                            limits, std::move(owner));
+                                            limits, std::move(owner), std::move(allowRedirect));
     ApiResponse response = responseOf(std::move(outcome));
     co_await showServerMessage(response);
     co_return response;
 }
 
-QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts, RequestOwner owner)
+QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts, RequestOwner owner,
+                                      RedirectCheck allowRedirect)
 {
     HttpOutcome outcome = co_await sendHttp(QUrl(address), "GET", QByteArray(), timeouts.connect, timeouts.receive,
-                                            AnswerLimits(maxBytes), std::move(owner));
+                                            AnswerLimits(maxBytes), std::move(owner), std::move(allowRedirect));
     switch (outcome.kind) {
     case HttpOutcome::Answer:
         co_return BytesResponse{outcome.status, std::move(outcome.body)};

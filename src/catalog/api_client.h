@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <QCoroTask>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -116,6 +118,10 @@ QCoro::Task<ApiResponse> callPlayerApi(nlohmann::ordered_json parameters, std::o
                                        bool withLoadingOverlay, std::chrono::milliseconds timeout,
                                        AnswerLimits limits = {}, RequestOwner owner = {});
 
+// Decides whether a request may follow a redirect to the (resolved) address. An empty check
+// lets Qt's own policy decide.
+using RedirectCheck = std::function<bool(const QUrl &)>;
+
 struct FetchTimeouts {
     std::chrono::milliseconds connect{5000};
     // A server that stalls must not hold its caller (and the caller's overlay) for ever.
@@ -126,7 +132,7 @@ struct FetchTimeouts {
 // rule. An answer beyond `limits` fails like no answer (status 0). Never throws for network
 // failures.
 QCoro::Task<ApiResponse> fetchText(QString address, FetchTimeouts timeouts = {}, AnswerLimits limits = {},
-                                   RequestOwner owner = {});
+                                   RequestOwner owner = {}, RedirectCheck allowRedirect = {});
 
 // The same for bytes that are not text (archives); the status as fetchText gives it, the body
 // empty unless an answer arrived. The cap is required: nothing outside is read unbounded.
@@ -135,6 +141,6 @@ struct BytesResponse {
     QByteArray body;
 };
 QCoro::Task<BytesResponse> fetchBytes(QString address, qint64 maxBytes, FetchTimeouts timeouts = {},
-                                      RequestOwner owner = {});
+                                      RequestOwner owner = {}, RedirectCheck allowRedirect = {});
 
 } // namespace tarnovelle

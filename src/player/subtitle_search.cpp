@@ -82,13 +82,23 @@ QString serviceBase(const QString &configured, const char *key)
     return base;
 }
 
-// Every request must stay on the configured service: same scheme, host and port.
-bool staysOnService(const QString &address, const QString &base)
+// Every request must stay on the configured service: same scheme, host and port, for its
+// first address and for every address it is redirected to.
+bool staysOnService(const QUrl &url, const QString &base)
 {
-    const QUrl url(address, QUrl::StrictMode);
     const QUrl service(base);
     return url.isValid() && url.scheme() == service.scheme() && url.host() == service.host()
         && url.port() == service.port();
+}
+
+bool staysOnService(const QString &address, const QString &base)
+{
+    return staysOnService(QUrl(address, QUrl::StrictMode), base);
+}
+
+RedirectCheck onlyWithinService(const QString &base)
+{
+    return [base](const QUrl &target) { return staysOnService(target, base); };
 }
 
 QCoro::Task<std::optional<json>> fetchPageData(QString address, QString base, RequestOwner owner)
@@ -97,7 +107,10 @@ QCoro::Task<std::optional<json>> fetchPageData(QString address, QString base, Re
         qCWarning(lcPlayer).noquote() << "subtitle address refused:" << redact(address);
         co_return std::nullopt;
     }
-    const ApiResponse page = co_await fetchText(address, FetchTimeouts{}, kSubtitlePageMaxBytes, std::move(owner));
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    RedirectCheck withinService = onlyWithinService(base);
+    const ApiResponse page = co_await fetchText(address, FetchTimeouts{}, kSubtitlePageMaxBytes, std::move(owner),
+                                                std::move(withinService));
     if (page.statusCode != 200 || !page.body)
         co_return std::nullopt;
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
@@ -478,7 +491,9 @@ QCoro::Task<std::optional<QString>> downloadSubtitleArchive(QString address, Req
         qCWarning(lcPlayer).noquote() << "subtitle download refused:" << redact(address);
         co_return std::nullopt;
     }
-    const BytesResponse archive = co_await fetchBytes(address, kSubtitleArchiveMaxBytes, {}, std::move(owner));
+    RedirectCheck withinService = onlyWithinService(base);
+    const BytesResponse archive =
+        co_await fetchBytes(address, kSubtitleArchiveMaxBytes, {}, std::move(owner), std::move(withinService));
     if (archive.statusCode != 200)
         co_return std::nullopt;
     co_return subtitleOfArchive(archive.body);

@@ -137,6 +137,69 @@ private Q_SLOTS:
         QVERIFY(service.sitePaths().isEmpty());
     }
 
+    // Every hop of a page or archive request is judged as its first address is: a redirect
+    // within the service (absolute or relative) is followed, one to another port or host of
+    // this machine is refused and never reaches it.
+    void redirectsStayOnTheService_data()
+    {
+        QTest::addColumn<bool>("archive");   // the archive is redirected, else the search page
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("page, same server") << false << "same" << true;
+        QTest::newRow("page, relative") << false << "relative" << true;
+        QTest::newRow("page, another port") << false << "other port" << false;
+        QTest::newRow("page, another host") << false << "other host" << false;
+        QTest::newRow("archive, same server") << true << "same" << true;
+        QTest::newRow("archive, another port") << true << "other port" << false;
+        QTest::newRow("archive, the site's server") << true << "site" << false;
+    }
+    void redirectsStayOnTheService()
+    {
+        QFETCH(bool, archive);
+        QFETCH(QString, to);
+        QFETCH(bool, found);
+        SubtitleServiceFixture service;
+        testsupport::FixtureServer elsewhere;
+        testsupport::FixtureServer &redirecting = archive ? service.download : service.site;
+        const QString movedPath = archive ? QStringLiteral("/subtitle/moved.zip") : QStringLiteral("/moved");
+        QString target = redirecting.baseUrl() + movedPath;
+        if (to == QLatin1String("relative"))
+            target = movedPath;
+        else if (to == QLatin1String("other port"))
+            target = elsewhere.baseUrl() + movedPath;
+        else if (to == QLatin1String("other host"))
+            target = QStringLiteral("http://localhost:%1%2").arg(redirecting.port()).arg(movedPath);
+        else if (to == QLatin1String("site"))
+            target = service.site.baseUrl() + movedPath;
+        testsupport::ScriptedResponse redirect = testsupport::textResponse("", 302);
+        redirect.headers = {{"Location", target.toUtf8()}};
+
+        const QByteArray searchPage =
+            nextDataPage({{"searchList", {{"results", json::array({SubtitleServiceFixture::result("movie", 2001, 4, "s1", "f")})}}}});
+        const QByteArray zip = makeZip({{"a.srt", "ok"}});
+        for (testsupport::FixtureServer *server : {&service.site, &elsewhere}) {
+            if (archive)
+                server->on("GET", movedPath, testsupport::textResponse(zip, 200, "application/zip"));
+            else
+                server->on("GET", movedPath, testsupport::textResponse(searchPage, 200, "text/html"));
+        }
+        if (archive) {
+            service.searchResults(json::array({SubtitleServiceFixture::result("movie", 2001, 4, "s1", "f")}));
+            service.download.on("GET", QStringLiteral("/subtitle/a.zip"), redirect);
+            service.download.on("GET", movedPath, testsupport::textResponse(zip, 200, "application/zip"));
+        } else {
+            service.site.on("GET", QStringLiteral("/search"), redirect);
+            service.archive(QStringLiteral("/subtitle/a.zip"), zip);
+        }
+        service.titlePage(QStringLiteral("/subtitle/s1/f"), {{"english", {{"bluray", subs({sub("a.zip")})}}}});
+
+        QCOMPARE(searchMovie(QStringLiteral("Film")), found ? std::optional(QStringLiteral("ok")) : std::nullopt);
+        QVERIFY(elsewhere.requests().isEmpty());
+        QCOMPARE((archive ? service.downloadPaths() : service.sitePaths()).contains(movedPath), found);
+        if (to == QLatin1String("site"))
+            QCOMPARE(service.sitePaths().size(), 2);   // the search and the title page only
+    }
+
     void hostileValuesAreRefused_data()
     {
         QTest::addColumn<json>("sdId");
