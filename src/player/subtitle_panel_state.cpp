@@ -174,8 +174,10 @@ QCoro::Task<> SubtitlePanelState::selectRow(int row)
         co_return;
     }
     // A track is a choice too: a search still running (the silent one for the remembered
-    // language) must not lay its text over it nor remember its language again.
+    // language) ends, its requests with it, so that it neither lays its text over the choice
+    // nor remembers its language again.
     ++m_searchGeneration;
+    m_searchOwner.reset();
     if (m_input.onTrackChosen) {
         const auto choose = m_input.onTrackChosen;
         co_await choose(m_input.tracks.at(row).id);

@@ -214,8 +214,8 @@ private Q_SLOTS:
     }
 
     // A track chosen (the stream's own or "Track disabled") while the silent search for the
-    // remembered language is still downloading: the late text is neither laid over the choice
-    // nor handed on to be remembered.
+    // remembered language is still downloading ends that search, as closing the panel does:
+    // its request is aborted, and no text is laid over the choice nor handed on to be remembered.
     void aTrackChosenEndsTheSearchBefore_data()
     {
         QTest::addColumn<int>("row");
@@ -230,16 +230,20 @@ private Q_SLOTS:
         SubtitleServiceFixture service;
         service.searchResults(json::array({SubtitleServiceFixture::result("movie", 2019, 1, "s", "f")}));
         service.titlePage(QStringLiteral("/subtitle/s/f"), {{"german", {{"bluray", {{"subs", {{{"link", "de.zip"}}}}}}}}});
-        testsupport::ScriptedResponse slow = testsupport::textResponse(makeZip({{"de.srt", "Deutsch"}}), 200, "application/zip");
-        slow.delayMs = 1000;
-        service.download.on("GET", QStringLiteral("/subtitle/de.zip"), slow);
+        testsupport::ScriptedResponse held = testsupport::textResponse(makeZip({{"de.srt", "Deutsch"}}), 200, "application/zip");
+        held.holdUntil = QStringLiteral("german");
+        service.download.on("GET", QStringLiteral("/subtitle/de.zip"), held);
 
         auto panel = makePanel(twoTracks, QStringLiteral("German"));
-        QTRY_VERIFY(service.downloadPaths().contains(QStringLiteral("/subtitle/de.zip")));
+        QTRY_COMPARE_WITH_TIMEOUT(service.download.heldCount(QStringLiteral("german")), 1, 5000);
+        QVERIFY(panel->searchRunning());
         panel->tapRow(row);
         QTRY_COMPARE(m_tracks, QStringList{id});
-        // The held answer comes after the choice and hands over nothing.
-        QTest::qWait(1800);   // does not happen: past the held answer's delay, nothing is handed over
+        QVERIFY(!panel->searchRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(service.download.openConnections(), 0, 5000);
+        // An answer released now finds no one waiting for it.
+        service.download.release(QStringLiteral("german"));
+        QTest::qWait(300);   // does not happen: nothing is handed over after the choice
         QVERIFY(m_handed.isEmpty());
     }
 };
