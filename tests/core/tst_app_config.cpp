@@ -3,7 +3,9 @@
 #include "core/app_config.h"
 #include "core/logging.h"
 
+#include <QDebug>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -102,6 +104,24 @@ private Q_SLOTS:
         QTest::newRow("slash, percent-encoded") << "p/w?" << "http://host/live/jdoe/p%2Fw%3F/1.ts"
                                                 << "http://host/live/***/***/1.ts";
         QTest::newRow("hash in a short path") << "pw#7" << "http://host/usr7/pw#7/1001" << "http://host/***/***/1001";
+        // QUrl's printed forms decode a blank (and letters beyond ASCII) but keep other signs
+        // encoded: neither as written nor fully encoded.
+        QTest::newRow("blank and !, toString()")
+            << "a b!c" << QUrl(QStringLiteral("http://host/live/jdoe/a%20b%21c/1.ts")).toString()
+            << "http://host/live/***/***/1.ts";
+        QTest::newRow("blank and /, toDisplayString()")
+            << "a b/c" << QUrl(QStringLiteral("http://p/x?username=jo&password=a%20b%2Fc&x=1")).toDisplayString()
+            << "http://p/x?username=***&password=***&x=1";
+        QString printed;
+        QDebug(&printed) << QUrl(QStringLiteral("http://host/series/jdoe/x%20y%21z/9.mp4"));
+        QTest::newRow("blank and !, qDebug()") << "x y!z" << printed.trimmed()
+                                               << "QUrl(\"http://host/series/***/***/9.mp4\")";
+        QTest::newRow("blank, letter and &, in the authority")
+            << "p \u00e9&x" << QUrl(QStringLiteral("http://jo:p%20%C3%A9%26x@host/x")).toString()
+            << "http://***@host/x";
+        QTest::newRow("blank and !, written, FullyEncoded")
+            << "q r!s" << QUrl(QStringLiteral("http://host/live/jdoe/q r!s/1.ts")).toString(QUrl::FullyEncoded)
+            << "http://host/live/***/***/1.ts";
     }
     void redactsRegisteredSecrets()
     {
