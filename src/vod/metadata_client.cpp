@@ -92,7 +92,8 @@ bool isWebAddress(const QUrl &url)
 
 const QRegularExpression &videoKeyPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    // Anchored as a whole: "$" alone would also match before a final newline.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+")));
     return pattern;
 }
 

@@ -109,6 +109,9 @@ private Q_SLOTS:
                                     << "https://www.youtube.com/watch?v=abc123";
         QTest::newRow("key with blank") << site << "abc def" << "<absent>";
         QTest::newRow("key with quote") << site << "abc\"onload" << "<absent>";
+        QTest::newRow("key ending in a newline") << site << "abc\n" << "<absent>";
+        QTest::newRow("link whose key ends in a newline") << site << "https://www.youtube.com/watch?v=abc%0A"
+                                                         << "<absent>";
         QTest::newRow("empty key") << site << "" << "<absent>";
         QTest::newRow("link to another host") << site << "https://evil.example/watch?v=abc" << "<absent>";
         QTest::newRow("plain http link") << site << "http://www.youtube.com/watch?v=abc" << "<absent>";
