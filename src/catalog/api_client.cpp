@@ -7,6 +7,7 @@
 #include "core/run_in_background.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -208,7 +209,17 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         receiveTimedOut = true;
         abortLater();
     });
+    // The deadline is judged again when it comes: an answer whose bytes moved it on gets
+    // the rest of its time.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    auto allowedTime = [&] { return std::max(limits.allowedTime(receivedSize()), connectTimeout); };
     QObject::connect(&deadlineTimer, &QTimer::timeout, reply, [&] {
+        const std::chrono::milliseconds left = allowedTime() - std::chrono::milliseconds(sinceStart.elapsed());
+        if (left > 0ms) {
+            deadlineTimer.start(left);
+            return;
+        }
         deadlinePassed = true;
         abortLater();
     });
@@ -219,7 +230,7 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         if (!connected && !connectTimer.isActive())
             connectTimer.start(connectTimeout);
     });
-    deadlineTimer.start(std::max(limits.deadline, connectTimeout));
+    deadlineTimer.start(allowedTime());
     // The owner's end (a page left) ends its requests, queued or on the wire.
     if (requester.object) {
         QObject::connect(requester.object, &QObject::destroyed, reply, [&] {

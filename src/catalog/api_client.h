@@ -66,16 +66,32 @@ struct ApiResponse {
 struct AnswerLimits {
     qint64 maxBytes = 8 * 1024 * 1024;
     std::chrono::milliseconds deadline{std::chrono::minutes(2)};
+    // Above zero, the deadline follows progress: every byte that arrives adds 1/rate seconds
+    // to it, so that a slow link whose bytes keep coming finishes its answer, while a trickle
+    // below the rate still ends. The size cap bounds it: deadline + maxBytes / rate at most.
+    qint64 progressBytesPerSecond = 0;
 
     AnswerLimits() = default;
     // A cap of the caller's own (a subtitle page, an archive) with the usual deadline.
-    AnswerLimits(qint64 maxBytes, std::chrono::milliseconds deadline = std::chrono::minutes(2))
-        : maxBytes(maxBytes), deadline(deadline)
+    AnswerLimits(qint64 maxBytes, std::chrono::milliseconds deadline = std::chrono::minutes(2),
+                 qint64 progressBytesPerSecond = 0)
+        : maxBytes(maxBytes), deadline(deadline), progressBytesPerSecond(progressBytesPerSecond)
     {
     }
 
-    // The panel's catalogue lists and their categories run to hundreds of megabytes.
-    static AnswerLimits catalogueDownload() { return {512 * 1024 * 1024, std::chrono::minutes(10)}; }
+    // The time the answer may have taken from the request's start once `received` bytes came.
+    std::chrono::milliseconds allowedTime(qint64 received) const
+    {
+        if (progressBytesPerSecond <= 0)
+            return deadline;
+        return deadline + std::chrono::milliseconds(received * 1000 / progressBytesPerSecond);
+    }
+
+    // The panel's catalogue lists and their categories run to hundreds of megabytes, on links
+    // of any speed: ten minutes, and as long again as the bytes keep coming at 16 KiB/s (the
+    // largest list may so take about nine hours; the receive time-out still ends a wait for
+    // the next bytes).
+    static AnswerLimits catalogueDownload() { return {512 * 1024 * 1024, std::chrono::minutes(10), 16 * 1024}; }
     // The same, the body kept in an unnamed file of the cache folder as it arrives (in
     // memory when no such file can be made or written), so that a list of tens of megabytes
     // is never resident whole.

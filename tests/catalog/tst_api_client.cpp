@@ -383,7 +383,46 @@ private Q_SLOTS:
 
         const AnswerLimits defaults;
         QCOMPARE(defaults.deadline, std::chrono::milliseconds(std::chrono::minutes(2)));
-        QCOMPARE(AnswerLimits::catalogueDownload().deadline, std::chrono::milliseconds(std::chrono::minutes(10)));
+        QCOMPARE(defaults.allowedTime(100 * 1024 * 1024), defaults.deadline);
+    }
+
+    // A catalogue list's deadline follows its progress: an answer whose bytes keep coming
+    // arrives whole however long past the deadline it takes, one that trickles below the rate
+    // still ends. The receive time-out goes on judging each wait.
+    void aCatalogueListTakesAsLongAsItsBytesKeepComing_data()
+    {
+        QTest::addColumn<int>("byteMs");
+        QTest::addColumn<int>("status");
+        QTest::newRow("50 bytes a second, past the deadline") << 20 << 200;
+        QTest::newRow("4 bytes a second, below the rate") << 250 << 0;
+    }
+    void aCatalogueListTakesAsLongAsItsBytesKeepComing()
+    {
+        QFETCH(int, byteMs);
+        QFETCH(int, status);
+        FixtureServer server;
+        AppConfig::instance().playlistServiceAddress = server.baseUrl();
+        ScriptedResponse trickle = testsupport::textResponse(QByteArray(100, 'x'));
+        trickle.trickleMs = byteMs;
+        server.onAction(QStringLiteral("get_vod_streams"), trickle);
+        AnswerLimits limits = AnswerLimits::catalogueDownloadInFile();
+        limits.deadline = 1000ms;
+        limits.progressBytesPerSecond = 10;
+        QElapsedTimer timer;
+        timer.start();
+        const ApiResponse list =
+            awaitTask(callPlayerApi(json{{"action", "get_vod_streams"}}, std::nullopt, false, 1000ms, limits));
+        QCOMPARE(list.statusCode, status);
+        QCOMPARE(list.body.has_value(), status == 200);
+        if (list.body)
+            QCOMPARE(list.body->bytes(), QByteArray(100, 'x'));
+        else
+            QVERIFY2(timer.elapsed() < 10000, QByteArray::number(timer.elapsed()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+
+        // A 150 MB list on a link of 0.2 MB/s takes 12.5 minutes, and arrives.
+        constexpr qint64 listBytes = 150 * 1000 * 1000;
+        QVERIFY(AnswerLimits::catalogueDownload().allowedTime(listBytes) > std::chrono::seconds(listBytes / 200000));
     }
 
     void answersAboveTheCapFail_data()
