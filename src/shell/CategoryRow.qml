@@ -24,9 +24,9 @@ TabChip {
         AppText {
             id: nameText
             anchors.left: parent.left
-            anchors.leftMargin: 10
+            anchors.leftMargin: Theme.scaled(7.41)
             anchors.verticalCenter: parent.verticalCenter
-            width: (parent.width - 20) * 0.75 - (heart.visible ? heart.width : 0)
+            width: (parent.width - 2 * Theme.scaled(7.41)) * 0.75 - (heart.visible ? heart.width : 0)
             text: root.name
             size: 14
             colour: root.ink
@@ -42,10 +42,10 @@ TabChip {
         }
         AppText {
             anchors.right: parent.right
-            anchors.rightMargin: 10
+            anchors.rightMargin: Theme.scaled(7.41)
             anchors.verticalCenter: parent.verticalCenter
             visible: root.showCounter
-            width: (parent.width - 20) * 0.25
+            width: (parent.width - 2 * Theme.scaled(7.41)) * 0.25
             text: " " + root.counter
             size: 14
             colour: root.ink

@@ -73,7 +73,7 @@ Item {
                     readonly property bool lit: root.state.focusArea === CategorySettingsScreenState.List && index === root.state.focusedRow
                     readonly property bool focusLook: lit
                     width: list.width
-                    height: Theme.controlHeight + (divider ? 8 : 0)
+                    height: Theme.controlHeight + (divider ? Theme.scaled(5.926) : 0)
                     onTapped: root.state.activateRow(index)
                     Rectangle {
                         x: Theme.scaled(10)
@@ -83,7 +83,7 @@ Item {
                         color: lit ? "white" : "transparent"
                         AppText {
                             x: Theme.scaled(10)
-                            width: parent.width - 90
+                            width: parent.width - Theme.scaled(66.67)
                             anchors.verticalCenter: parent.verticalCenter
                             text: title
                             size: 16
@@ -99,10 +99,10 @@ Item {
                     }
                     Rectangle {
                         visible: divider
-                        y: 58
+                        y: Theme.scaled(42.96)
                         x: Theme.scaled(20)
                         width: parent.width - Theme.scaled(40)
-                        height: 1
+                        height: Theme.hairline
                         color: "grey"
                     }
                 }

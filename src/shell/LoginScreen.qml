@@ -11,7 +11,7 @@ Item {
     Flickable {
         anchors.fill: parent
         contentWidth: width
-        contentHeight: Math.max(height, column.implicitHeight + 80)
+        contentHeight: Math.max(height, column.implicitHeight + Theme.scaled(59.26))
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height
 

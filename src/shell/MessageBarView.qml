@@ -5,7 +5,7 @@ import Tarnovelle.Shell
 // The transient message bar: slides up from the bottom edge, swiped away downwards.
 Item {
     id: bar
-    height: 64
+    height: Theme.scaled(47.41)
     clip: true
 
     Rectangle {
@@ -18,8 +18,8 @@ Item {
 
         AppText {
             anchors.fill: parent
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
+            anchors.leftMargin: Theme.scaled(17.78)
+            anchors.rightMargin: Theme.scaled(17.78)
             text: MessageBar.text
             size: 14
         }

@@ -38,19 +38,19 @@ FocusPanel {
                 Row {
                     id: filterRow
                     width: parent.width
-                    height: 50
-                    padding: 10
-                    spacing: 6
+                    height: Theme.scaled(37.04)
+                    padding: Theme.scaled(7.41)
+                    spacing: Theme.scaled(4.444)
                     AppIcon {
                         glyph: Icons.material(0xE8B6)
-                        size: 24
+                        size: Theme.scaled(17.78)
                         colour: Theme.backgroundColour
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     TextInput {
                         id: input
-                        width: filterRow.width - 100
-                        height: 30
+                        width: filterRow.width - Theme.scaled(74.074)
+                        height: Theme.scaled(22.22)
                         anchors.verticalCenter: parent.verticalCenter
                         verticalAlignment: TextInput.AlignVCenter
                         color: Theme.backgroundColour
@@ -72,14 +72,14 @@ FocusPanel {
                     }
                     FocusableBox {
                         objectName: "picker close button"
-                        width: 40
-                        height: 30
+                        width: Theme.scaled(29.63)
+                        height: Theme.scaled(22.22)
                         anchors.verticalCenter: parent.verticalCenter
                         onTapped: root.picker.closeTapped()
                         AppIcon {
                             anchors.centerIn: parent
                             glyph: Icons.material(0xE5CD)
-                            size: 24
+                            size: Theme.scaled(17.78)
                             colour: Qt.rgba(0.05, 0.05, 0.05, 0.7)
                         }
                     }
@@ -99,7 +99,7 @@ FocusPanel {
                         anchors.fill: parent
                         visible: !root.picker.nothingFound
                         clip: true
-                        spacing: 4
+                        spacing: Theme.scaled(2.96)
                         model: root.picker.rows
                         delegate: root.rowDelegate
                         currentIndex: root.picker.keyRow
@@ -110,13 +110,13 @@ FocusPanel {
             // The keys' frame around the filter field while it has them.
             Rectangle {
                 readonly property bool focusLook: visible
-                x: 5.4
-                y: 3
-                width: parent.width - 10.8
-                height: 44
-                radius: 6.75
+                x: Theme.scaled(4)
+                y: Theme.scaled(2.22)
+                width: parent.width - Theme.scaled(8)
+                height: Theme.scaled(32.59)
+                radius: Theme.scaled(5)
                 color: "transparent"
-                border.width: 2.7
+                border.width: Theme.scaled(2)
                 border.color: Theme.accentColour
                 visible: root.picker.filterFocused
             }

@@ -16,11 +16,11 @@ PickerPanel {
         onTapped: root.picker.chooseRow(index)
         Rectangle {
             anchors.fill: parent
-            anchors.margins: 4
+            anchors.margins: Theme.scaled(2.96)
             radius: Theme.scaled(10)
             color: "white"
             border.color: index === root.picker.keyRow ? Theme.accentColour : Qt.rgba(0, 0, 0, 0.1)
-            border.width: index === root.picker.keyRow ? Theme.scaled(2) : 1
+            border.width: index === root.picker.keyRow ? Theme.scaled(2) : Theme.hairline
             AppText {
                 x: Theme.scaled(10)
                 width: parent.width - Theme.scaled(20)

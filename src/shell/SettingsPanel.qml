@@ -22,12 +22,12 @@ Item {
         anchors.fill: parent
         anchors.margins: Theme.spacingMedium
         clip: true
-        spacing: 4
+        spacing: Theme.scaled(2.96)
         model: root.panel.rows
         footer: Column {
             topPadding: Theme.spacingMedium
             leftPadding: Theme.spacingMedium
-            spacing: 4
+            spacing: Theme.scaled(2.96)
             Repeater {
                 model: root.panel.infoLines
                 delegate: AppText {

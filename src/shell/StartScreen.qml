@@ -46,35 +46,35 @@ Item {
             spacing: 0
 
             Image {
-                width: 300
-                height: 200
+                width: Theme.scaled(222.22)
+                height: Theme.scaled(148.15)
                 fillMode: Image.PreserveAspectFit
                 anchors.verticalCenter: parent.verticalCenter
                 source: screen.state.logo
                 visible: screen.state.stepShown[9]
                 asynchronous: true
             }
-            Item { width: 20; height: 1 }
+            Item { width: Theme.scaled(14.815); height: 1 }
             Rectangle {
-                width: 1
-                height: 150
+                width: Theme.hairline
+                height: Theme.scaled(111.11)
                 color: "white"
                 opacity: 0.54
                 anchors.verticalCenter: parent.verticalCenter
                 visible: screen.state.stepShown[10]
             }
             Item {
-                height: 200
-                width: screen.state.stepShown[11] ? 300 : 0
+                height: Theme.scaled(148.15)
+                width: screen.state.stepShown[11] ? Theme.scaled(222.22) : 0
                 Behavior on width { NumberAnimation { duration: 500 } }
                 clip: true
                 visible: screen.state.stepShown[10]
                 anchors.verticalCenter: parent.verticalCenter
 
                 Item {
-                    width: 300
-                    height: 200
-                    x: screen.state.stepShown[11] ? 20 : -400
+                    width: Theme.scaled(222.22)
+                    height: Theme.scaled(148.15)
+                    x: screen.state.stepShown[11] ? Theme.scaled(14.815) : -Theme.scaled(296.294)
                     Behavior on x { NumberAnimation { duration: 500 } }
                     AppText {
                         anchors.fill: parent

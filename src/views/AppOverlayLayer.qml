@@ -74,8 +74,8 @@ Item {
         id: blurWarmUpView
         readonly property Item page: layer.backdrop
         active: blurWarmUp.running && page !== null
-        width: 12
-        height: 20
+        width: Theme.scaled(8.89)
+        height: Theme.scaled(14.815)
         opacity: 0.01
         clip: true
         sourceComponent: Item {
@@ -84,7 +84,7 @@ Item {
                 source: blurWarmUpView.page
                 sigma: 10
                 reduction: 4
-                radius: 6
+                radius: Theme.scaled(4.444)
             }
             Loader {
                 anchors.fill: parent

@@ -24,7 +24,7 @@ FocusPanel {
             }
             Item {
                 visible: ConfirmDialogController.hasTitle
-                width: 1
+                width: Theme.hairline
                 height: Theme.scaled(10)
             }
             AppText {
@@ -36,7 +36,7 @@ FocusPanel {
                 alignment: Qt.AlignCenter
             }
             Item {
-                width: 1
+                width: Theme.hairline
                 height: Theme.scaled(30)
             }
             Row {
@@ -52,7 +52,7 @@ FocusPanel {
                 Item {
                     visible: ConfirmDialogController.hasConfirm
                     width: Theme.scaled(10)
-                    height: 1
+                    height: Theme.hairline
                 }
                 FocusTextButton {
                     visible: ConfirmDialogController.hasDismiss

@@ -19,7 +19,7 @@ Item {
         anchors.right: parent.right
         anchors.topMargin: Theme.spacingSmall
         anchors.rightMargin: root.wide ? Theme.spacingWide : Theme.spacingLarge
-        width: label.implicitWidth + 2 * 4
+        width: label.implicitWidth + 2 * Theme.scaled(2.96)
         height: root.badgeHeight
 
         // Corner radii 0 top-left, 7 top-right, 9.45 bottom-right, 0 bottom-left.
@@ -31,22 +31,22 @@ Item {
                 fillColor: s.fill
                 strokeWidth: -1
                 startX: 0; startY: 0
-                PathLine { x: s.width - 7; y: 0 }
-                PathArc { x: s.width; y: 7; radiusX: 7; radiusY: 7 }
+                PathLine { x: s.width - Theme.scaled(5.185); y: 0 }
+                PathArc { x: s.width; y: Theme.scaled(5.185); radiusX: Theme.scaled(5.185); radiusY: Theme.scaled(5.185) }
                 PathLine { x: s.width; y: s.height - Theme.scaled(7) }
                 PathArc { x: s.width - Theme.scaled(7); y: s.height; radiusX: Theme.scaled(7); radiusY: Theme.scaled(7) }
                 PathLine { x: 0; y: s.height }
                 PathLine { x: 0; y: 0 }
             }
         }
-        BadgeShape { x: 2; fill: Qt.rgba(0, 0, 0, 0.5) }
+        BadgeShape { x: Theme.scaled(1.48); fill: Qt.rgba(0, 0, 0, 0.5) }
         BadgeShape { fill: Theme.accentColour }
 
         AppText {
             id: label
-            x: 4
-            y: 2
-            height: parent.height - 4
+            x: Theme.scaled(2.96)
+            y: Theme.scaled(1.48)
+            height: parent.height - Theme.scaled(2.96)
             text: root.text
             size: 12
             weight: Font.Bold

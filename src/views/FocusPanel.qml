@@ -42,7 +42,7 @@ Item {
             sigma: panelState.blurSigma
             reduction: root.stillBackdrop ? 4 : 1
             live: !root.frozenBackdrop
-            radius: root.stillBackdrop ? 6 : 24
+            radius: root.stillBackdrop ? Theme.scaled(4.444) : Theme.scaled(17.78)
         }
     }
 
@@ -65,7 +65,7 @@ Item {
     Item {
         id: contentBox
         anchors.fill: parent
-        anchors.margins: root.edgeToEdge ? 0 : 20
+        anchors.margins: root.edgeToEdge ? 0 : Theme.scaled(14.815)
         opacity: panelState.contentOpacity
 
         Loader {

@@ -29,7 +29,7 @@ FocusPanel {
             }
             AppText {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, panel.width - 40)
+                width: Math.min(implicitWidth, panel.width - Theme.scaled(29.63))
                 text: LoadingOverlayController.loadingText
                 size: 26
                 weight: 300

@@ -14,7 +14,7 @@ FocusPanel {
     content: Component {
         Flickable {
             width: column.width
-            height: Math.min(column.height, panel.height - 40)
+            height: Math.min(column.height, panel.height - Theme.scaled(29.63))
             contentWidth: column.width
             contentHeight: column.height
             interactive: contentHeight > height
@@ -26,7 +26,7 @@ FocusPanel {
 
                 AppText {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(implicitWidth, panel.width - 40)
+                    width: Math.min(implicitWidth, panel.width - Theme.scaled(29.63))
                     text: OptionMenuController.title
                     size: 27
                     bold: true
@@ -35,13 +35,13 @@ FocusPanel {
                 }
                 Item {
                     visible: OptionMenuController.hasSubtitle
-                    width: 1
+                    width: Theme.hairline
                     height: Theme.scaled(10)
                 }
                 AppText {
                     visible: OptionMenuController.hasSubtitle
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(implicitWidth, panel.width - 40)
+                    width: Math.min(implicitWidth, panel.width - Theme.scaled(29.63))
                     text: OptionMenuController.subtitle
                     size: 22
                     maxLines: 5
@@ -49,7 +49,7 @@ FocusPanel {
                 }
                 Item {
                     visible: OptionMenuController.hasSubtitle
-                    width: 1
+                    width: Theme.hairline
                     height: Theme.scaled(10)
                 }
                 Repeater {
@@ -71,13 +71,13 @@ FocusPanel {
 
                         Item {
                             anchors.fill: parent
-                            implicitWidth: panel.width / 2 + 4
-                            implicitHeight: entryLabel.implicitHeight + 6 + 4
+                            implicitWidth: panel.width / 2 + Theme.scaled(2.96)
+                            implicitHeight: entryLabel.implicitHeight + Theme.scaled(4.444) + Theme.scaled(2.96)
 
                             Rectangle {
                                 anchors.fill: parent
-                                anchors.margins: 2
-                                radius: 4
+                                anchors.margins: Theme.scaled(1.48)
+                                radius: Theme.scaled(2.96)
                                 color: chip.isSelected ? "white" : Theme.backgroundColour
 
                                 // Not anchored to the box's height: a text box a hair lower
@@ -86,8 +86,8 @@ FocusPanel {
                                     id: entryLabel
                                     anchors.left: parent.left
                                     anchors.right: parent.right
-                                    anchors.leftMargin: 4
-                                    anchors.rightMargin: 4
+                                    anchors.leftMargin: Theme.scaled(2.96)
+                                    anchors.rightMargin: Theme.scaled(2.96)
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: chip.modelData
                                     size: 24

@@ -6,7 +6,7 @@ import QtQuick.Window
 // size does not change it.
 Item {
     implicitWidth: Window.width
-    implicitHeight: Math.max(0, Window.height - 70)
+    implicitHeight: Math.max(0, Window.height - Theme.scaled(51.85))
 
     Column {
         anchors.centerIn: parent
@@ -15,11 +15,11 @@ Item {
         AppIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             glyph: Icons.material(0xEF37)
-            size: 150
+            size: Theme.scaled(111.11)
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            Item { width: 5; height: 1 }
+            Item { width: Theme.scaled(3.7); height: 1 }
             Text {
                 text: "Nothing found!"
                 textFormat: Text.PlainText
@@ -28,7 +28,7 @@ Item {
                 font.weight: Font.Bold
             }
         }
-        Item { width: 1; height: 10 }
+        Item { width: 1; height: Theme.scaled(7.41) }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Please search something different"

@@ -41,7 +41,7 @@ FocusableBox {
         Row {
             id: content
             anchors.left: parent.left
-            anchors.leftMargin: 12
+            anchors.leftMargin: Theme.scaled(8.89)
             anchors.verticalCenter: parent.verticalCenter
 
             AppIcon {

@@ -44,8 +44,8 @@ Item {
 
         RectangularGlow {
             anchors.fill: frame
-            anchors.topMargin: 3
-            anchors.bottomMargin: -3
+            anchors.topMargin: Theme.scaled(2.22)
+            anchors.bottomMargin: -Theme.scaled(2.22)
             visible: opacity > 0
             opacity: root.selected ? 1 : 0
             Behavior on opacity { enabled: root.animated; NumberAnimation { duration: 200 } }
@@ -82,7 +82,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 1
+        height: Theme.hairline
         color: Qt.rgba(0, 0, 0, 150 / 255)
     }
 

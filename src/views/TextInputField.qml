@@ -27,7 +27,7 @@ Item {
     signal submitted()
     signal tapped()
 
-    implicitWidth: 400
+    implicitWidth: Theme.scaled(296.296)
     implicitHeight: column.implicitHeight
 
     TextInputFieldState {

@@ -21,13 +21,16 @@ QtObject {
     readonly property real textSizeFactor: AppTheme.textSizeFactor
 
     // Every spacing and size of the views is a design size times `displayScale`: the gaps the
-    // views share by name, any other size through `scaled`.
+    // views share by name, any other size through `scaled`. A size drawn in whole pixels that is
+    // no whole design size is written to the hundredth that lands on it (7.41 for 10).
     readonly property real spacingSmall: scaled(5)
     readonly property real spacingMedium: scaled(10)
     readonly property real spacingLarge: scaled(15)
     readonly property real spacingWide: scaled(20)
     // The height of a button or a list row.
     readonly property real controlHeight: scaled(40)
+    // A dividing line or a thin outline: one pixel at every scale.
+    readonly property real hairline: 1
     // Rounded to hundredths, so that 5 at 1.35 is 6.75 and not 6.750000000000001.
     function scaled(designSize) { return Math.round(designSize * displayScale * 100) / 100 }
 

@@ -14,11 +14,11 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
+        anchors.leftMargin: Theme.scaled(7.41)
+        anchors.rightMargin: Theme.scaled(7.41)
         anchors.bottomMargin: Theme.spacingSmall
-        height: 5
-        radius: 2.5
+        height: Theme.scaled(3.7)
+        radius: Theme.scaled(1.85)
         color: Theme.backgroundColour
 
         Rectangle {
