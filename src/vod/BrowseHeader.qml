@@ -28,7 +28,7 @@ Item {
             Row {
                 id: buttonContent
                 anchors.centerIn: parent
-                spacing: 4
+                spacing: Theme.scaled(2.96)
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.state.categoryName

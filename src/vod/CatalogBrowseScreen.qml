@@ -39,7 +39,7 @@ Item {
                 id: empty
                 visible: root.state.itemCount === 0
                 anchors.top: header.bottom
-                anchors.topMargin: 45
+                anchors.topMargin: Theme.scaled(33.33)
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "No movie found."
                 size: 14
@@ -48,8 +48,8 @@ Item {
             Loader {
                 anchors.top: header.bottom
                 anchors.bottom: parent.bottom
-                x: 14.3
-                width: parent.width - 28.6
+                x: Theme.scaled(10.59)
+                width: parent.width - 2 * Theme.scaled(10.59)
                 active: root.state.hasCategory
                 sourceComponent: root.state.allView ? rowsView : gridView
             }

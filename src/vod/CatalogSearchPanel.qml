@@ -67,7 +67,7 @@ FocusPanel {
                         required property string name
                         objectName: "search result"
                         width: results.width
-                        height: 47
+                        height: Theme.scaled(34.815)
                         growth: 0.07
                         selected: root.panel.highlightPosition === index && root.panel.selectedPosition >= 0
                         onTapped: root.panel.tapResult(index)

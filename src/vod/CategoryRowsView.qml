@@ -10,7 +10,7 @@ ListView {
     required property CatalogBrowseScreenState state
 
     readonly property real slotWidth: width / Math.max(state.columnCount, 1)
-    readonly property real rowHeight: 47 + slotWidth * 1.5 + 20
+    readonly property real rowHeight: Theme.scaled(34.815) + slotWidth * 1.5 + 2 * Theme.scaled(7.41)
 
     clip: true
     model: state.categoryRows
@@ -41,8 +41,8 @@ ListView {
         height: root.rowHeight
 
         FocusableBox {
-            x: 10
-            y: 10
+            x: Theme.scaled(7.41)
+            y: Theme.scaled(7.41)
             width: title.implicitWidth
             height: Theme.scaled(20)
             onTapped: root.state.tapRowCategory(row.index)
@@ -56,9 +56,9 @@ ListView {
         }
 
         ListView {
-            y: 47
+            y: Theme.scaled(34.815)
             width: parent.width
-            height: root.slotWidth * 1.5 + 20
+            height: root.slotWidth * 1.5 + 2 * Theme.scaled(7.41)
             orientation: ListView.Horizontal
             interactive: false
             model: row.cards
@@ -70,10 +70,10 @@ ListView {
                 required property real progress
                 required property bool favourite
                 width: root.slotWidth
-                height: root.slotWidth * 1.5 + 20
+                height: root.slotWidth * 1.5 + 2 * Theme.scaled(7.41)
                 PosterCard {
                     anchors.fill: parent
-                    anchors.margins: 10
+                    anchors.margins: Theme.scaled(7.41)
                     focusStream: root.state.cardFocus
                     itemKey: parent.itemKey
                     name: parent.name
@@ -88,11 +88,11 @@ ListView {
             }
             footer: Item {
                 width: row.more ? root.slotWidth : 0
-                height: root.slotWidth * 1.5 + 20
+                height: root.slotWidth * 1.5 + 2 * Theme.scaled(7.41)
                 MoreCard {
                     visible: row.more
                     anchors.fill: parent
-                    anchors.margins: 10
+                    anchors.margins: Theme.scaled(7.41)
                     focusStream: root.state.cardFocus
                     categoryId: row.categoryId
                     contentFocused: root.state.contentFocused

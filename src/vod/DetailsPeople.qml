@@ -16,7 +16,7 @@ Row {
         delegate: Column {
             required property var modelData
             visible: modelData.names.length > 0
-            width: visible ? Math.min(Math.max(heading.implicitWidth, names.implicitWidth), 300) : 0
+            width: visible ? Math.min(Math.max(heading.implicitWidth, names.implicitWidth), Theme.scaled(222.22)) : 0
             spacing: Theme.scaled(2)
             AppText { id: heading; width: parent.width; text: modelData.heading; size: 13; weight: Font.Bold }
             AppText { id: names; width: parent.width; text: modelData.names; size: 13; colour: Theme.dimWhite }

@@ -73,7 +73,7 @@ FocusableBox {
             }
         }
         Column {
-            width: parent.width - Theme.scaled(50) - Theme.scaled(150) - 120 - 4 * Theme.scaled(10)
+            width: parent.width - Theme.scaled(50) - Theme.scaled(150) - Theme.scaled(88.89) - 4 * Theme.scaled(10)
             anchors.verticalCenter: parent.verticalCenter
             spacing: Theme.scaled(4)
             AppText { width: parent.width; text: root.title; size: 15; bold: true }
@@ -88,7 +88,7 @@ FocusableBox {
             }
         }
         AppText {
-            width: 120
+            width: Theme.scaled(88.89)
             height: parent.height
             text: root.duration
             size: 13

@@ -51,7 +51,7 @@ FocusableBox {
             AppIcon {
                 anchors.centerIn: parent
                 glyph: Icons.material(0xE79D)
-                size: 48
+                size: Theme.scaled(35.556)
             }
         }
     }

@@ -64,7 +64,7 @@ Item {
                     Behavior on opacity { NumberAnimation { duration: 300 } }
                     AppText {
                         width: parent.width
-                        height: Math.max(implicitHeight, 20)
+                        height: Math.max(implicitHeight, Theme.scaled(14.815))
                         text: root.state.overview
                         size: 15
                         weight: Font.Light

@@ -55,7 +55,7 @@ FocusableBox {
         }
         WatchProgressBar {
             width: Theme.scaled(200)
-            height: 12
+            height: Theme.scaled(8.89)
             visible: root.watchedFraction > 0
             fraction: root.watchedFraction
         }

@@ -13,9 +13,9 @@ GridView {
     clip: true
     model: state.gridItems
     cellWidth: slotWidth
-    cellHeight: slotWidth * 1.5 + 20
-    topMargin: 14
-    bottomMargin: 14
+    cellHeight: slotWidth * 1.5 + 2 * Theme.scaled(7.41)
+    topMargin: Theme.scaled(10.37)
+    bottomMargin: Theme.scaled(10.37)
     boundsBehavior: Flickable.StopAtBounds
     cacheBuffer: cellHeight
 
@@ -44,7 +44,7 @@ GridView {
 
         PosterCard {
             anchors.fill: parent
-            anchors.margins: 10
+            anchors.margins: Theme.scaled(7.41)
             focusStream: root.state.cardFocus
             itemKey: parent.itemKey
             name: parent.name

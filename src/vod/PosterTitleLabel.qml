@@ -16,8 +16,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: Theme.scaled(2)
-        anchors.rightMargin: root.favourite ? 32 : Theme.scaled(2)
-        radius: 4
+        anchors.rightMargin: root.favourite ? Theme.scaled(23.7) : Theme.scaled(2)
+        radius: Theme.scaled(2.96)
         color: Theme.accentColour
 
         AppText {

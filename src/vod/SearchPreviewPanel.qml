@@ -13,7 +13,7 @@ Item {
         visible: root.preview.hasItem
         anchors.fill: parent
         anchors.leftMargin: Theme.spacingWide
-        spacing: 10
+        spacing: Theme.scaled(7.41)
 
         AppText {
             width: parent.width
@@ -25,7 +25,7 @@ Item {
 
         Row {
             width: parent.width
-            spacing: 20
+            spacing: Theme.scaled(14.815)
 
             PosterImage {
                 id: poster
@@ -35,7 +35,7 @@ Item {
             }
 
             Column {
-                width: parent.width - poster.width - 20
+                width: parent.width - poster.width - Theme.scaled(14.815)
                 spacing: Theme.spacingMedium
                 opacity: root.preview.metadataKnown ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 300 } }
@@ -50,7 +50,7 @@ Item {
                 }
                 Row {
                     visible: root.preview.rating > 0
-                    spacing: 10
+                    spacing: Theme.scaled(7.41)
                     AppText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.preview.ratingText
