@@ -55,7 +55,7 @@ Item {
                 FocusableBox {
                     objectName: "bannerPreviousArrow"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 40
+                    width: Theme.scaled(29.63)
                     height: Theme.controlHeight
                     opacity: root.banner.previousArrowShown ? 1 : 0
                     enabled: root.banner.previousArrowShown
@@ -63,13 +63,13 @@ Item {
                     AppIcon {
                         anchors.centerIn: parent
                         glyph: Icons.solid(0xF104)
-                        size: 32
+                        size: Theme.scaled(23.7)
                     }
                 }
                 ProgrammeProgressRow {
                     objectName: "bannerProgramme"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - logo.width - 2 * 40 - 3 * Theme.scaled(10)
+                    width: parent.width - logo.width - 2 * Theme.scaled(29.63) - 3 * Theme.scaled(10)
                     channelName: root.banner.channelName
                     shown: root.banner.programmeLineShown
                     line: root.banner.programmeLine
@@ -80,7 +80,7 @@ Item {
                 FocusableBox {
                     objectName: "bannerNextArrow"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 40
+                    width: Theme.scaled(29.63)
                     height: Theme.controlHeight
                     opacity: root.banner.nextArrowShown ? 1 : 0
                     enabled: root.banner.nextArrowShown
@@ -88,7 +88,7 @@ Item {
                     AppIcon {
                         anchors.centerIn: parent
                         glyph: Icons.solid(0xF105)
-                        size: 32
+                        size: Theme.scaled(23.7)
                     }
                 }
             }

@@ -87,7 +87,7 @@ TabChip {
                     Row {
                         id: marks
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 4
+                        spacing: Theme.scaled(2.96)
                         AppIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: root.favourite
@@ -118,7 +118,7 @@ TabChip {
                 ProgrammeProgressBar {
                     width: parent.width
                     progress: root.hasProgramme ? root.progress : 0
-                    lineHeight: 2
+                    lineHeight: Theme.scaled(1.48)
                 }
             }
         }

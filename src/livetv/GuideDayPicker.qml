@@ -40,8 +40,8 @@ Item {
                 delegate: AppText {
                     required property string modelData
                     required property int index
-                    x: index * 300 * root.u + 4
-                    width: 300 * root.u - 8
+                    x: index * 300 * root.u + Theme.scaled(2.96)
+                    width: 300 * root.u - Theme.scaled(5.926)
                     height: parent.height
                     text: index === root.grid.highlightedHour ? "" : modelData
                     size: 14
@@ -63,7 +63,7 @@ Item {
             anchors.fill: parent
             radius: 10 * root.u
             color: dayButton.hovered ? Theme.hoverColour : Theme.backgroundColour
-            border.width: 1
+            border.width: Theme.hairline
             border.color: root.grid.dayButtonLit ? Theme.accentColour : "transparent"
             AppText {
                 anchors.fill: parent

@@ -22,7 +22,7 @@ Item {
         x: Math.round(root.grid.nowMarkerX - link.offset) - 5 * root.u
         height: parent.height
         Row {
-            spacing: 2
+            spacing: Theme.scaled(1.48)
             AppIcon {
                 glyph: Icons.material(0xE163)
                 size: 11 * root.u
@@ -37,7 +37,7 @@ Item {
         Rectangle {
             x: 5 * root.u
             y: 5 * root.u
-            width: 1
+            width: Theme.hairline
             height: root.height
             color: Theme.accentColour
         }

@@ -47,9 +47,9 @@ Item {
 
     Column {
         id: texts
-        x: 8 + root.titleInset
+        x: Theme.scaled(5.926) + root.titleInset
         Behavior on x { enabled: !root.row.rebinding; NumberAnimation { duration: 200 } }
-        width: Math.max(0, root.width - x - (root.clock ? 12 * root.u + 8 * root.u : 8))
+        width: Math.max(0, root.width - x - (root.clock ? 12 * root.u + 8 * root.u : Theme.scaled(5.926)))
         anchors.verticalCenter: parent.verticalCenter
         GuideCellText { width: parent.width; text: root.title }
         GuideCellText { width: parent.width; text: root.description; font.weight: Font.Light }

@@ -23,18 +23,18 @@ Item {
         id: bar
         y: 8 * root.u
         width: parent.width
-        height: 13
+        height: Theme.scaled(9.63)
         orientation: Qt.Horizontal
         policy: ScrollBar.AlwaysOn
         size: Math.min(1, root.viewportWidth / Math.max(1, root.grid.dayWidth))
         onPositionChanged: if (pressed) link.moveTo(position * root.grid.dayWidth)
         contentItem: Rectangle {
-            implicitHeight: 13
-            radius: 6.5
+            implicitHeight: Theme.scaled(9.63)
+            radius: Theme.scaled(4.815)
             color: bar.pressed ? "white" : Theme.tileColour
         }
         background: Rectangle {
-            radius: 6.5
+            radius: Theme.scaled(4.815)
             color: Theme.surfaceColour
         }
         Binding on position {

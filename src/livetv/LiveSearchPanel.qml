@@ -67,13 +67,13 @@ FocusPanel {
                     id: results
                     // Clipped below the field, with room at the sides and the top for the
                     // highlighted row, which grows.
-                    readonly property real growthRoom: 40
+                    readonly property real growthRoom: Theme.scaled(29.63)
                     x: -growthRoom
                     width: (Window.window ? Window.window.width : parent.width) * 0.6 + 2 * growthRoom
                     height: parent.height
                     leftMargin: growthRoom
                     rightMargin: growthRoom
-                    topMargin: 8
+                    topMargin: Theme.scaled(5.926)
                     visible: !root.panel.empty
                     clip: true
                     model: root.panel.results

@@ -6,7 +6,7 @@ Rectangle {
     id: root
 
     property real progress: 0
-    property real lineHeight: 2
+    property real lineHeight: Theme.scaled(1.48)
 
     visible: progress > 0 && progress < 1
     implicitHeight: lineHeight

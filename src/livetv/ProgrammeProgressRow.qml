@@ -15,7 +15,7 @@ Column {
     property string description: ""
     property real progress: 0
 
-    spacing: 4
+    spacing: Theme.scaled(2.96)
 
     AppText {
         width: parent.width
@@ -31,13 +31,14 @@ Column {
         visible: root.shown && root.line.length > 0
         spacing: Theme.spacingSmall
         AppIcon {
+            id: catchupIcon
             anchors.verticalCenter: parent.verticalCenter
             visible: root.catchup
             glyph: Icons.regular(0xF017)
-            size: 18
+            size: Theme.scaled(13.33)
         }
         AppText {
-            width: parent.width - (root.catchup ? 18 + Theme.scaled(5) : 0)
+            width: parent.width - (root.catchup ? catchupIcon.width + parent.spacing : 0)
             height: implicitHeight
             text: root.line
             size: 15

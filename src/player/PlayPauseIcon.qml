@@ -9,8 +9,8 @@ Item {
     property real progress: 0
     property color colour: "white"
 
-    implicitWidth: 24
-    implicitHeight: 24
+    implicitWidth: Theme.scaled(17.78)
+    implicitHeight: Theme.scaled(17.78)
 
     // A point of the unit square between its play and pause places, in pixels.
     function px(play, pause) { return (play + (pause - play) * root.progress) * root.width }

@@ -201,7 +201,7 @@ Item {
             Row {
                 anchors.right: parent.right
                 anchors.bottom: leftGroup.bottom
-                anchors.bottomMargin: 15
+                anchors.bottomMargin: Theme.scaled(11.11)
                 spacing: Theme.spacingSmall
                 PlayerLabelButton {
                     objectName: "button8"

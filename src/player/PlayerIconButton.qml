@@ -17,7 +17,7 @@ Item {
     signal activated()
 
     implicitWidth: Theme.scaled(40) + (noInset ? 0 : Theme.scaled(15))
-    implicitHeight: Theme.controlHeight + (noInset ? 0 : Theme.scaled(15) + 15)
+    implicitHeight: Theme.controlHeight + (noInset ? 0 : Theme.scaled(15) + Theme.scaled(11.11))
 
     PlayerButtonBase {
         id: button

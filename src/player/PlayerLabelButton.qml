@@ -16,7 +16,7 @@ PlayerButtonBase {
         anchors.fill: parent
         radius: height / 2
         color: "transparent"
-        border.width: 1
+        border.width: Theme.hairline
         border.color: Qt.rgba(1, 1, 1, 0x62 / 255)
     }
 

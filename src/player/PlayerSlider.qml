@@ -7,22 +7,22 @@ Slider {
     id: root
 
     padding: 0
-    implicitHeight: 24
+    implicitHeight: Theme.scaled(17.78)
 
     background: Item {
         x: root.leftPadding
         y: root.topPadding + root.availableHeight / 2 - height / 2
         width: root.availableWidth
-        height: 4
+        height: Theme.scaled(2.96)
         Rectangle {
             anchors.fill: parent
-            radius: 2
+            radius: Theme.scaled(1.48)
             color: Qt.rgba(Theme.accentColour.r, Theme.accentColour.g, Theme.accentColour.b, 0.3)
         }
         Rectangle {
             width: root.visualPosition * parent.width
             height: parent.height
-            radius: 2
+            radius: Theme.scaled(1.48)
             color: Theme.accentColour
         }
     }

@@ -14,7 +14,7 @@ Item {
     signal activated()
 
     implicitWidth: Theme.scaled(40) + Theme.scaled(15)
-    implicitHeight: Theme.controlHeight + Theme.scaled(15) + 15
+    implicitHeight: Theme.controlHeight + Theme.scaled(15) + Theme.scaled(11.11)
 
     PlayerButtonBase {
         id: button

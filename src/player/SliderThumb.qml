@@ -5,11 +5,11 @@ import Tarnovelle.Views
 Rectangle {
     property bool pressed: false
 
-    implicitWidth: pressed ? 20 : 16
+    implicitWidth: pressed ? Theme.scaled(14.815) : Theme.scaled(11.85)
     implicitHeight: implicitWidth
     radius: width / 2
     color: "white"
-    border.width: 3
+    border.width: Theme.scaled(2.22)
     border.color: Theme.accentColour
     Behavior on implicitWidth { NumberAnimation { duration: 100 } }
 }

@@ -9,7 +9,7 @@ Item {
 
     property SubtitlePanelState state: null
     property bool shown: false
-    readonly property real rowHeight: 56
+    readonly property real rowHeight: Theme.scaled(41.48)
 
     width: parent ? parent.width / 3 : 0
     height: parent ? parent.height : 0
@@ -32,7 +32,7 @@ Item {
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             glyph: Icons.material(0xE619)
-            size: 32
+            size: Theme.scaled(23.7)
         }
         AppText {
             anchors.verticalCenter: parent.verticalCenter
@@ -46,7 +46,7 @@ Item {
         id: list
         objectName: "subtitleRows"
         anchors.top: header.bottom
-        anchors.topMargin: 20
+        anchors.topMargin: Theme.scaled(14.815)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -72,8 +72,8 @@ Item {
                 color: row.focused ? "white" : Theme.tileColour
                 AppText {
                     anchors.fill: parent
-                    anchors.leftMargin: 16
-                    anchors.rightMargin: 16
+                    anchors.leftMargin: Theme.scaled(11.85)
+                    anchors.rightMargin: Theme.scaled(11.85)
                     text: row.text
                     size: 14
                     colour: row.focused ? "black" : "white"

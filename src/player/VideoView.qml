@@ -31,9 +31,9 @@ Item {
     Item {
         id: subtitleArea
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        anchors.bottomMargin: Math.max(24, root.subtitleLift)
+        anchors.leftMargin: Theme.scaled(11.85)
+        anchors.rightMargin: Theme.scaled(11.85)
+        anchors.bottomMargin: Math.max(Theme.scaled(17.78), root.subtitleLift)
         z: root.subtitleLift > 0 ? 1 : 0
 
         Rectangle {
