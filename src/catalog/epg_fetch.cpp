@@ -45,12 +45,25 @@ private:
     QHash<QString, QSet<qint64>> m_starts;
 };
 
-// Appends the programmes the timeline does not hold yet.
-void appendNew(EpgTimeline &timeline, HeldProgrammes &held, EpgProgrammeList programmes)
+// Appends the programmes the timeline does not hold yet. A timeline holds many programmes of
+// each channel: they share their channel's id text with `ids`, and a programme that starts
+// where the one before it stopped shares that time, so neither is held twice.
+void appendNew(EpgTimeline &timeline, HeldProgrammes &held, EpgProgrammeList programmes, const QSet<QString> &ids)
 {
+    std::optional<size_t> previous;
     for (EpgProgramme &programme : programmes) {
-        if (held.take(programme))
-            timeline.programmes.push_back(std::move(programme));
+        if (!held.take(programme))
+            continue;
+        if (const auto id = ids.constFind(programme.id); id != ids.constEnd())
+            programme.id = *id;
+        if (previous) {
+            const EpgProgramme &before = timeline.programmes[*previous];
+            if (before.id == programme.id && before.stop.toMSecsSinceEpoch() == programme.start.toMSecsSinceEpoch()
+                && before.stop.timeSpec() == programme.start.timeSpec())
+                programme.start = before.stop;
+        }
+        previous = timeline.programmes.size();
+        timeline.programmes.push_back(std::move(programme));
     }
 }
 
@@ -86,7 +99,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
 
     HeldProgrammes held(*timeline);
     EpgProgrammeList stored = co_await store.queryEpgProgrammes(wanted, from, std::nullopt);
-    appendNew(*timeline, held, std::move(stored));
+    appendNew(*timeline, held, std::move(stored), seen);
 
     const QDateTime midnight = localMidnight(from);
     QStringList missing;
@@ -113,7 +126,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
         EpgProgrammeList fetched = co_await std::move(parsing);
         if (!fetched.empty()) {
             EpgProgrammeList toStore = fetched;
-            appendNew(*timeline, held, std::move(fetched));
+            appendNew(*timeline, held, std::move(fetched), seen);
             for (const QString &id : std::as_const(missing)) {
                 if (hasNoProgrammeForDay(*timeline, id, midnight))
                     noEpgIds->insert(id);

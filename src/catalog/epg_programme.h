@@ -61,7 +61,9 @@ struct EpgChannelIndex {
 
 // The programmes of one channel (or of several) gathered for display.
 struct EpgTimeline {
-    EpgProgrammeList programmes;            // in the order they were added; only appended to
+    // In the order they were added; only appended to (a screen that lets programmes go makes a
+    // new, smaller timeline, so what points into this list stays right).
+    EpgProgrammeList programmes;
     std::optional<QString> channelEpgId;
     int shift = 0;                          // hours the channel's programmes are moved by
     int count = 0;                          // number of programmes at the last update

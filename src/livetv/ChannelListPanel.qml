@@ -70,9 +70,27 @@ Item {
             function onJumpRequested(row, alignment) { scroll.stop(); list.contentY = list.offsetFor(row, alignment) }
         }
 
+        // Which rows show: the channels there get their programmes first.
+        function tellRowsInView() {
+            if (count === 0)
+                return
+            // By the rows' own places where they are made already, else by the list's origin, which
+            // a far jump moves.
+            const estimated = Math.max(0, Math.min(count - 1, Math.floor((contentY - originY) / rowHeight)))
+            const at = indexAt(width / 2, contentY)
+            const first = at >= 0 ? at : estimated
+            const last = indexAt(width / 2, contentY + Math.max(height, 1) - 1)
+            root.panel.setRowsInView(first, last < first ? Math.min(count - 1, first + Math.ceil(height / rowHeight)) : last)
+        }
+        onContentYChanged: tellRowsInView()
+        onOriginYChanged: tellRowsInView()
+        onHeightChanged: tellRowsInView()
+        onCountChanged: tellRowsInView()
+
         Component.onCompleted: {
             root.panel.setViewAttached(true)
             contentY = offsetFor(root.panel.currentIndex, 0)
+            tellRowsInView()
         }
         Component.onDestruction: root.panel.setViewAttached(false)
     }

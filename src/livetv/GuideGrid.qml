@@ -65,6 +65,24 @@ Item {
                 easing.type: Easing.Bezier
                 easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
             }
+            // Which rows show: the channels there get their programmes first.
+            function tellRowsInView() {
+                if (count === 0)
+                    return
+                // By the rows' own places where they are made already, else by the list's origin, which
+                // a far jump moves.
+                const estimated = Math.max(0, Math.min(count - 1, Math.floor((contentY - originY) / root.rowPitch)))
+                const at = indexAt(width / 2, contentY)
+                const first = at >= 0 ? at : estimated
+                const last = indexAt(width / 2, contentY + Math.max(height, 1) - 1)
+                root.grid.setRowsInView(first, last < first ? Math.min(count - 1, first + Math.ceil(height / root.rowPitch)) : last)
+            }
+            onContentYChanged: tellRowsInView()
+            onOriginYChanged: tellRowsInView()
+            onHeightChanged: tellRowsInView()
+            onCountChanged: tellRowsInView()
+            Component.onCompleted: tellRowsInView()
+
             function scrollToRow(row, ms) { rowScroll.stop(); rowScroll.to = Math.max(0, Math.min(row * root.rowPitch, contentHeight - height)); rowScroll.duration = Math.max(1, ms); rowScroll.start() }
         }
 

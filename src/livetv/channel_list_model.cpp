@@ -69,12 +69,9 @@ std::optional<EpgProgramme> ChannelListModel::programmeRunningAt(const Row &row,
 
 ChannelListModel::Row &ChannelListModel::rowAt(int row) const
 {
-    Row &r = m_rows[size_t(row)];
-    if (!r.made) {
-        r.made = true;
-        r.running.reset();
-        r.day.clear();
-        r.shiftMs = 0;
+    auto [found, made] = m_rows.try_emplace(row);
+    Row &r = found->second;
+    if (made) {
         const ChannelPtr &channel = m_channels[size_t(row)];
         if (m_source && channel) {
             // One reading of the clock serves the day and the running programme.
@@ -128,13 +125,13 @@ void ChannelListModel::setChannels(std::vector<ChannelPtr> channels)
     if (!channels.empty() && channels.size() == m_channels.size()) {
         // As many rows as before: the rows are redrawn in place, so the list keeps its place.
         m_channels = std::move(channels);
-        m_rows.assign(m_channels.size(), Row{});
+        m_rows.clear();
         Q_EMIT dataChanged(index(0), index(int(m_channels.size()) - 1));
         return;
     }
     beginResetModel();
     m_channels = std::move(channels);
-    m_rows.assign(m_channels.size(), Row{});
+    m_rows.clear();
     if (m_currentRow >= int(m_channels.size()))
         m_currentRow = -1;
     endResetModel();
@@ -150,9 +147,8 @@ void ChannelListModel::setSource(std::shared_ptr<const EpgTimeline> timeline, Pl
     if (same)
         return;
     m_windowsDay = {0, -1};
-    for (Row &r : m_rows)
-        r.made = false;
-    notifyProgrammeRoles(0, int(m_rows.size()) - 1);
+    m_rows.clear();
+    notifyProgrammeRoles(0, int(m_channels.size()) - 1);
 }
 
 void ChannelListModel::refreshChannels(const QSet<QString> &epgIds)
@@ -161,7 +157,7 @@ void ChannelListModel::refreshChannels(const QSet<QString> &epgIds)
     int last = -1;
     for (size_t i = 0; i < m_channels.size(); ++i) {
         if (m_channels[i] && epgIds.contains(m_channels[i]->epg_channel_id)) {
-            m_rows[i].made = false;
+            m_rows.erase(int(i));
             if (first < 0)
                 first = int(i);
             last = int(i);
@@ -225,17 +221,30 @@ void ChannelListModel::refreshRunningProgrammes()
 {
     if (m_fullScreen)
         return;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        Row &r = m_rows[i];
-        if (!r.made || r.day.empty())
+    std::vector<int> moved;
+    for (auto &[i, r] : m_rows) {
+        if (r.day.empty())
             continue;
         // A row keeps what it shows when nothing runs at this moment.
         std::optional<EpgProgramme> now = programmeRunningAt(r, Clock::instance().nowMs());
         if (!now)
             continue;
         r.running = std::move(now);
-        // The progress moves on every tick, so every row with a programme is drawn again.
-        notifyProgrammeRoles(int(i), int(i));
+        moved.push_back(i);
+    }
+    // The progress moves on every tick, so every row with a programme is drawn again; after the
+    // walk, since drawing reads rows.
+    for (int row : moved)
+        notifyProgrammeRoles(row, row);
+}
+
+void ChannelListModel::keepRowsNear(int first, int last)
+{
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (it->first < first - keptRows || it->first > last + keptRows)
+            it = m_rows.erase(it);
+        else
+            ++it;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnovelle {
@@ -68,6 +69,13 @@ public:
     void setFullScreen(bool on);
     bool refreshing() const { return m_refreshTimer.isActive(); }
 
+    // Rows further than `keptRows` from these let their programmes go; they are made again when
+    // read.
+    void keepRowsNear(int first, int last);
+    static constexpr int keptRows = 100;
+    // How many rows hold their day now.
+    int rowsHeld() const { return int(m_rows.size()); }
+
     // The 90-second look-up of the running programmes; public for the tests and the benchmark.
     void refreshRunningProgrammes();
     // The running programme of a row, making the row's timeline when needed.
@@ -80,7 +88,6 @@ private:
     // programmes (one list for the whole category), with their times, and only the running
     // programme is copied out.
     struct Row {
-        bool made = false;
         std::vector<EpgChannelIndex::Entry> day;
         qint64 shiftMs = 0;                      // the channel's shift: the day's times move by it
         std::optional<EpgProgramme> running;
@@ -94,7 +101,8 @@ private:
     void notifyProgrammeRoles(int first, int last);
 
     std::vector<ChannelPtr> m_channels;
-    mutable std::vector<Row> m_rows;
+    // Only the rows read since the source last changed, by row.
+    mutable std::unordered_map<int, Row> m_rows;
     std::shared_ptr<const EpgTimeline> m_source;
     PlaylistPtr m_playlist;
     int m_currentRow = -1;

@@ -106,6 +106,8 @@ void ChannelListPanelState::setCurrentIndex(int index)
         return;
     m_currentIndex = index;
     Q_EMIT currentIndexChanged();
+    if (!m_rowsInView)
+        Q_EMIT rowsInViewChanged();
 }
 
 void ChannelListPanelState::moveTo(int index, int step)
@@ -184,6 +186,17 @@ void ChannelListPanelState::tapRow(int row)
         return;
     setCurrentIndex(row);
     Q_EMIT channelChosen(channel);
+}
+
+void ChannelListPanelState::setRowsInView(int first, int last)
+{
+    if (m_rowsInView && first == m_firstInView && last == m_lastInView)
+        return;
+    m_rowsInView = true;
+    m_firstInView = first;
+    m_lastInView = last;
+    m_model.keepRowsNear(first, last);
+    Q_EMIT rowsInViewChanged();
 }
 
 void ChannelListPanelState::menuRow(int row)

@@ -81,6 +81,11 @@ public:
     // attachment is the list's start: its current row becomes the selected channel's.
     Q_INVOKABLE void setViewAttached(bool attached);
     Q_INVOKABLE void tapRow(int row);
+    // The view tells which rows it shows; the rows far from them let their programmes go.
+    Q_INVOKABLE void setRowsInView(int first, int last);
+    // The rows in view; the current row until the view has told.
+    int firstRowInView() const { return m_rowsInView ? m_firstInView : m_currentIndex; }
+    int lastRowInView() const { return m_rowsInView ? m_lastInView : m_currentIndex; }
     Q_INVOKABLE void menuRow(int row);
 
     // Scrolls the list to the current row: 350 ms divided by the key's repeat step.
@@ -100,12 +105,14 @@ Q_SIGNALS:
     // A channel was chosen (select or a tap), or its menu asked for (a hold or its row's button).
     void channelChosen(tarnovelle::ChannelPtr channel);
     void menuRequested(tarnovelle::ChannelPtr channel);
+    void rowsInViewChanged();
 
 private:
     void moveTo(int index, int step);
     void setCurrentIndex(int index);
     int positionOf(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels) const;
     void applyInputsToModel();
+
     // Takes the new inputs, announces each shown value that they changed, returns the old ones.
     Inputs takeInputs(Inputs inputs);
 
@@ -115,6 +122,9 @@ private:
     bool m_showNumbers = true;
     bool m_viewAttached = false;
     bool m_shownOnce = false;
+    bool m_rowsInView = false;
+    int m_firstInView = 0;
+    int m_lastInView = 0;
     QTimer m_jumpTimer;
 };
 

@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QSet>
 
+#include "catalog/epg_timeline.h"
+
+#include <algorithm>
+
 #include <chrono>
 
 namespace tarnovelle {
@@ -31,20 +35,219 @@ std::vector<QStringList> planEpgBatches(const QStringList &ids, int firstSize, i
     return batches;
 }
 
+EpgBatchPlan::EpgBatchPlan(const std::vector<ChannelPtr> &channels, Sizes sizes) : m_sizes(sizes)
+{
+    m_rowId.reserve(channels.size());
+    for (size_t row = 0; row < channels.size(); ++row) {
+        const ChannelPtr &channel = channels[row];
+        if (!channel || channel->epg_channel_id.isEmpty()) {
+            m_rowId.push_back(-1);
+            continue;
+        }
+        auto found = m_idIndex.constFind(channel->epg_channel_id);
+        if (found == m_idIndex.constEnd()) {
+            found = m_idIndex.insert(channel->epg_channel_id, int(m_ids.size()));
+            m_ids.append(channel->epg_channel_id);
+        }
+        m_rowId.push_back(*found);
+    }
+    m_state.assign(size_t(m_ids.size()), State::NotAsked);
+}
+
+bool EpgBatchPlan::setView(int firstRow, int lastRow)
+{
+    const int rows = int(m_rowId.size());
+    const int first = std::clamp(std::min(firstRow, lastRow), 0, std::max(0, rows - 1));
+    const int last = std::clamp(std::max(firstRow, lastRow), first, std::max(0, rows - 1));
+    if (first == m_viewFirst && last == m_viewLast)
+        return false;
+    m_viewFirst = first;
+    m_viewLast = last;
+    return true;
+}
+
+void EpgBatchPlan::setPinned(const QStringList &ids)
+{
+    m_pinned.clear();
+    for (const QString &id : ids) {
+        const auto found = m_idIndex.constFind(id);
+        if (found != m_idIndex.constEnd())
+            m_pinned.push_back(*found);
+    }
+}
+
+bool EpgBatchPlan::offer(int idIndex, bool nearView, QStringList &batch)
+{
+    if (idIndex < 0)
+        return true;
+    State &state = m_state[size_t(idIndex)];
+    // Near the view a dropped channel is read back; farther away only what was never asked.
+    if (state == State::NotAsked || (nearView && state == State::Dropped)) {
+        state = State::Asked;
+        batch.append(m_ids[idIndex]);
+    }
+    return batch.size() < m_sizes.batch;
+}
+
+std::optional<QStringList> EpgBatchPlan::next()
+{
+    QStringList batch;
+    if (!m_firstTaken) {
+        m_firstTaken = true;
+        for (int i = 0; i < std::min<int>(m_sizes.first, int(m_ids.size())); ++i)
+            offer(i, true, batch);
+        return batch;
+    }
+    const int rows = int(m_rowId.size());
+    if (rows == 0)
+        return std::nullopt;
+    // The rows in view and the pinned channels first.
+    for (int row = m_viewFirst; row <= m_viewLast; ++row)
+        if (!offer(m_rowId[size_t(row)], true, batch))
+            return batch;
+    for (int id : m_pinned)
+        if (!offer(id, true, batch))
+            return batch;
+    // Then outwards from the view, below and above in turn: within the kept rows the channels
+    // without programmes, beyond them those never asked.
+    for (int distance = 1;; ++distance) {
+        const int below = m_viewLast + distance;
+        const int above = m_viewFirst - distance;
+        if (below >= rows && above < 0)
+            break;
+        const bool near = distance <= m_sizes.keptAround;
+        if (below < rows && !offer(m_rowId[size_t(below)], near, batch))
+            return batch;
+        if (above >= 0 && !offer(m_rowId[size_t(above)], near, batch))
+            return batch;
+    }
+    if (batch.isEmpty())
+        return std::nullopt;
+    return batch;
+}
+
+void EpgBatchPlan::answered(const QStringList &ids, const EpgTimeline &timeline)
+{
+    ++m_answered;
+    for (const QString &id : ids) {
+        const auto found = m_idIndex.constFind(id);
+        if (found == m_idIndex.constEnd())
+            continue;
+        State &state = m_state[size_t(*found)];
+        if (state != State::Asked)
+            continue;
+        const bool held = !channelProgrammePositions(timeline, id).empty();
+        state = held ? State::Held : State::Done;
+        m_held += held ? 1 : 0;
+    }
+}
+
+void EpgBatchPlan::markKept(std::vector<bool> &kept) const
+{
+    const int rows = int(m_rowId.size());
+    const int from = std::max(0, m_viewFirst - m_sizes.keptAround);
+    const int to = std::min(rows - 1, m_viewLast + m_sizes.keptAround);
+    for (int row = from; row <= to; ++row)
+        if (m_rowId[size_t(row)] >= 0)
+            kept[size_t(m_rowId[size_t(row)])] = true;
+    for (int id : m_pinned)
+        kept[size_t(id)] = true;
+}
+
+std::shared_ptr<EpgTimeline> EpgBatchPlan::pruned(const EpgTimeline &timeline)
+{
+    std::vector<bool> kept(m_state.size(), false);
+    markKept(kept);
+    bool dropsAny = false;
+    for (size_t i = 0; i < m_state.size() && !dropsAny; ++i)
+        dropsAny = m_state[i] == State::Held && !kept[i];
+    if (!dropsAny)
+        return nullptr;
+    auto smaller = std::make_shared<EpgTimeline>();
+    smaller->channelEpgId = timeline.channelEpgId;
+    smaller->shift = timeline.shift;
+    // Programmes of channels this plan does not know are not its to drop.
+    auto keeps = [&](const EpgProgramme &programme) {
+        const auto found = m_idIndex.constFind(programme.id);
+        return found == m_idIndex.constEnd() || kept[size_t(*found)];
+    };
+    // As many places as programmes stay: the list only grows by batches from here.
+    smaller->programmes.reserve(size_t(std::count_if(timeline.programmes.begin(), timeline.programmes.end(), keeps)));
+    for (const EpgProgramme &programme : timeline.programmes)
+        if (keeps(programme))
+            smaller->programmes.push_back(programme);
+    for (size_t i = 0; i < m_state.size(); ++i) {
+        if (m_state[i] == State::Held && !kept[i]) {
+            m_state[i] = State::Dropped;
+            --m_held;
+        }
+    }
+    smaller->count = int(smaller->programmes.size());
+    return smaller;
+}
+
+bool EpgBatchPlan::settled(const QString &id) const
+{
+    const auto found = m_idIndex.constFind(id);
+    if (found == m_idIndex.constEnd())
+        return false;
+    const State state = m_state[size_t(*found)];
+    return state == State::Held || state == State::Done;
+}
+
 EpgBatchRunner::EpgBatchRunner(QObject *parent) : QObject(parent) {}
 
 EpgBatchRunner::~EpgBatchRunner()
 {
+    // A planned run waiting for work ends now, while this object still exists.
     stop();
 }
 
 QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fetch, BatchDone done, Pauses pauses)
 {
+    auto list = std::make_shared<std::vector<QStringList>>(std::move(batches));
+    auto taken = std::make_shared<size_t>(0);
+    NextBatch next = [list, taken]() -> std::optional<QStringList> {
+        if (*taken >= list->size())
+            return std::nullopt;
+        return (*list)[(*taken)++];
+    };
+    // Every batch but the last is followed by another, so its pause counts; the last one's too,
+    // unless it was the only one.
+    PlannedDone plannedDone = [done, taken](const QStringList &, std::shared_ptr<EpgTimeline> result) {
+        if (done)
+            done(int(*taken) - 1, std::move(result));
+    };
+    if (list->size() <= 1)
+        pauses = {0, 0};
+    return runBatches(std::move(next), std::move(fetch), std::move(plannedDone), pauses, true);
+}
+
+QCoro::Task<void> EpgBatchRunner::runPlanned(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses)
+{
+    return runBatches(std::move(next), std::move(fetch), std::move(done), pauses, false);
+}
+
+QCoro::Task<void> EpgBatchRunner::runBatches(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses,
+                                             bool endWhenIdle)
+{
     const quint64 generation = ++m_generation;
+    // An older run waiting for work ends.
+    m_wakeWaiters.resumeNow();
     QPointer<EpgBatchRunner> self(this);
     auto current = [&] { return self && m_generation == generation; };
 
-    for (size_t i = 0; i < batches.size(); ++i) {
+    for (int i = 0;; ++i) {
+        std::optional<QStringList> ids = next();
+        while (!ids) {
+            if (endWhenIdle)
+                co_return;
+            // Nothing to ask for until the view moves.
+            co_await m_wakeWaiters.wait();
+            if (!current())
+                co_return;
+            ids = next();
+        }
         // The previous run's request still holds the panel: wait for its end rather than be
         // refused.
         while (current() && m_inFlight)
@@ -53,7 +256,7 @@ QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fe
             co_return;
 
         m_inFlight = true;
-        QCoro::Task<std::shared_ptr<EpgTimeline>> request = fetch(batches[i]);
+        QCoro::Task<std::shared_ptr<EpgTimeline>> request = fetch(*ids);
         std::shared_ptr<EpgTimeline> result = co_await std::move(request);
         if (!self)
             co_return;
@@ -63,12 +266,14 @@ QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fe
         if (!current())
             co_return;
         if (done)
-            done(int(i), result);
+            done(*ids, result);
         if (!current())
             co_return;
 
-        const int pause = i == 0 ? pauses.afterFirstMs : pauses.betweenMs;
-        if (pause > 0 && (i > 0 || batches.size() > 1)) {
+        int pause = i == 0 ? pauses.afterFirstMs : pauses.betweenMs;
+        if (pause > 0 && s_pauseOverrideMs >= 0)
+            pause = s_pauseOverrideMs;
+        if (pause > 0) {
             // A precise timer: a coarse one may end a 3-second pause 150 ms early.
             QTimer timer;
             timer.setTimerType(Qt::PreciseTimer);

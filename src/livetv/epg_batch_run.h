@@ -5,12 +5,14 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QHash>
 #include <QStringList>
 
 #include "livetv/wait_list.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarnovelle {
@@ -20,6 +22,71 @@ QStringList distinctEpgIds(const std::vector<ChannelPtr> &channels);
 
 // The ids cut into download batches: the first `firstSize` ids, then `batchSize` at a time.
 std::vector<QStringList> planEpgBatches(const QStringList &ids, int firstSize = 10, int batchSize = 90);
+
+// Which channels of a category (or of a guide day) a batch run asks for, and whose programmes
+// the screen keeps. The first batch is the category's first ids; every later one takes the
+// channels in view still without programmes first, then those around them, nearest first, then
+// the channels not asked yet, nearest first. Each id goes to the panel once in a run. Only the
+// programmes of the channels within `keptAround` rows of the view (and of the pinned ones, the
+// selected and the playing channel) are kept: after each batch the others are dropped, and read
+// back from the store when their rows come near the view again. So what a screen holds depends
+// on what it shows, not on the size of the category.
+class EpgBatchPlan {
+public:
+    struct Sizes {
+        int first = 10;
+        int batch = 90;
+        int keptAround = 300;   // rows on either side of the view
+    };
+
+    EpgBatchPlan(const std::vector<ChannelPtr> &channels, Sizes sizes);
+    EpgBatchPlan(const std::vector<ChannelPtr> &channels, int first, int batch, int keptAround)
+        : EpgBatchPlan(channels, Sizes{first, batch, keptAround})
+    {
+    }
+
+    // The rows in view, first to last; true when that moved.
+    bool setView(int firstRow, int lastRow);
+    // Channels kept and asked for as if in view.
+    void setPinned(const QStringList &ids);
+    // The next batch: the first one always (it may be empty); none when nothing is left to ask
+    // for until the view moves.
+    std::optional<QStringList> next();
+    // A batch was answered: its ids the timeline now holds count as held, the others as done.
+    void answered(const QStringList &ids, const EpgTimeline &timeline);
+    // The timeline without the programmes of the held channels far from the view, whose ids then
+    // count as dropped; null when nothing is to be dropped.
+    std::shared_ptr<EpgTimeline> pruned(const EpgTimeline &timeline);
+    // Whether the id's programmes are held (or were asked for and none came).
+    bool settled(const QString &id) const;
+
+    int idCount() const { return int(m_ids.size()); }
+    int heldCount() const { return m_held; }
+    // Batches answered so far, the first one included.
+    int batchesAnswered() const { return m_answered; }
+    int viewFirst() const { return m_viewFirst; }
+    int viewLast() const { return m_viewLast; }
+    const Sizes &sizes() const { return m_sizes; }
+
+private:
+    enum class State : quint8 { NotAsked, Asked, Held, Done, Dropped };
+    // Appends the id (its place in m_ids) when its state lets it in; false once the batch is
+    // full.
+    bool offer(int idIndex, bool nearView, QStringList &batch);
+    void markKept(std::vector<bool> &kept) const;
+
+    Sizes m_sizes;
+    QStringList m_ids;                 // each id once, in the order of its first channel
+    std::vector<int> m_rowId;          // per row, its id's place in m_ids (-1: none)
+    QHash<QString, int> m_idIndex;
+    std::vector<State> m_state;
+    std::vector<int> m_pinned;
+    int m_viewFirst = 0;
+    int m_viewLast = 0;
+    int m_held = 0;
+    int m_answered = 0;
+    bool m_firstTaken = false;
+};
 
 // Runs one screen's batched EPG download. A screen that changes what it shows (another
 // category, another day) or goes away starts a new run or stops: the old run then sends no
@@ -42,22 +109,45 @@ public:
     explicit EpgBatchRunner(QObject *parent = nullptr);
     ~EpgBatchRunner() override;
 
+    // What a planned run asks for next: none when nothing is to be asked for now.
+    using NextBatch = std::function<std::optional<QStringList>()>;
+    using PlannedDone = std::function<void(const QStringList &ids, std::shared_ptr<EpgTimeline> result)>;
+
     // Ends the current run and runs these batches; completes when this run has ended (its last
     // pause over, or ended by a newer run or stop()).
     QCoro::Task<void> run(std::vector<QStringList> batches, Fetch fetch, BatchDone done, Pauses pauses);
+    // Ends the current run and runs the batches `next` gives, with the pauses after each; while
+    // `next` has none the run waits for wake(). It ends only by a newer run or stop().
+    QCoro::Task<void> runPlanned(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses);
+    // What the planned run asks for may have changed (the view moved): a run waiting for work
+    // looks again.
+    void wake() { m_wakeWaiters.resumeAll(); }
     // Ends the current run before its next batch.
-    void stop() { ++m_generation; }
+    void stop()
+    {
+        ++m_generation;
+        // A run waiting for work sees its end at once (it does nothing more).
+        m_wakeWaiters.resumeNow();
+    }
 
     bool requestInFlight() const { return m_inFlight; }
+
+    // Every run's pauses become this long (a benchmark runs a thousand batches in minutes);
+    // a negative value gives them their own length again.
+    static void setPauseOverrideMs(int ms) { s_pauseOverrideMs = ms; }
     quint64 generation() const { return m_generation; }
 
 Q_SIGNALS:
     void requestEnded();
 
 private:
+    QCoro::Task<void> runBatches(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses, bool endWhenIdle);
+
+    static inline int s_pauseOverrideMs = -1;
     quint64 m_generation = 0;
     bool m_inFlight = false;
     WaitList m_requestWaiters{this};
+    WaitList m_wakeWaiters{this};
 };
 
 } // namespace tarnovelle

@@ -421,6 +421,7 @@ void GuideGridState::reloadGuideEpg()
             return;
         // A fresh timeline: an answer still on its way for the old run fills the old one.
         self->m_batches.stop();
+        self->m_plan.reset();
         self->m_guideTimeline = std::make_shared<EpgTimeline>();
         Q_EMIT self->guideTimelineChanged({});
         self->m_epgStartTimer.stop();
@@ -436,25 +437,66 @@ void GuideGridState::downloadGuideEpgBatches()
 {
     if (!m_playlist)
         return;
-    const std::shared_ptr<EpgTimeline> timeline = m_guideTimeline;
     const Account account = m_playlist->account;
-    auto fetch = [this, timeline, account](QStringList ids) {
-        return fetchEpg(m_store, timeline, account, std::move(ids), m_dayStart);
-    };
-    std::vector<QStringList> batches = planEpgBatches(distinctEpgIds(channels()), firstBatchSize, batchSize);
+    auto plan = std::make_shared<EpgBatchPlan>(channels(), firstBatchSize, batchSize, keptRowsAround);
+    m_plan = plan;
+    followEpgView();
     QPointer<GuideGridState> self(this);
-    auto done = [self, batches](int batch, std::shared_ptr<EpgTimeline> result) {
+    // The guide timeline as it is when the batch is sent: dropping programmes makes a new one.
+    auto fetch = [self, account](QStringList ids) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+        if (!self)
+            co_return std::shared_ptr<EpgTimeline>();
+        QCoro::Task<std::shared_ptr<EpgTimeline>> request =
+            fetchEpg(self->m_store, self->m_guideTimeline, account, std::move(ids), self->m_dayStart);
+        co_return co_await std::move(request);
+    };
+    auto next = [self, plan]() -> std::optional<QStringList> {
+        if (self)
+            self->followEpgView();
+        return plan->next();
+    };
+    auto done = [self, plan](const QStringList &ids, std::shared_ptr<EpgTimeline> result) {
         if (!self)
             return;
-        if (result) {
+        if (result)
             self->m_guideTimeline = result;
-            Q_EMIT self->guideTimelineChanged(batches[size_t(batch)]);
-        }
-        if (batch == 0)
+        plan->answered(ids, *self->m_guideTimeline);
+        self->followEpgView();
+        // The rows far from the view are not drawn: their channels' programmes go, and the
+        // rows in view keep theirs, so nothing is drawn again for it.
+        if (std::shared_ptr<EpgTimeline> smaller = plan->pruned(*self->m_guideTimeline))
+            self->m_guideTimeline = std::move(smaller);
+        if (result)
+            Q_EMIT self->guideTimelineChanged(ids);
+        if (!self->m_programmesShown) {
+            self->m_programmesShown = true;
             qCInfo(lcLiveTv) << "TV guide: programmes shown";
+        }
     };
-    QCoro::Task<void> run = m_batches.run(std::move(batches), std::move(fetch), std::move(done), {0, batchPauseMs});
+    m_programmesShown = false;
+    QCoro::Task<void> run = m_batches.runPlanned(std::move(next), std::move(fetch), std::move(done), {0, batchPauseMs});
     Q_UNUSED(run);
+}
+
+void GuideGridState::setRowsInView(int first, int last)
+{
+    if (m_rowsInView && first == m_firstInView && last == m_lastInView)
+        return;
+    m_rowsInView = true;
+    m_firstInView = first;
+    m_lastInView = last;
+    followEpgView();
+}
+
+void GuideGridState::followEpgView()
+{
+    if (!m_plan)
+        return;
+    const ChannelPtr focused = channelAt(m_focusedRow);
+    m_plan->setPinned(focused ? QStringList{focused->epg_channel_id} : QStringList{});
+    const int first = m_rowsInView ? m_firstInView : m_focusedRow;
+    m_plan->setView(first, std::max(first, m_rowsInView ? m_lastInView : m_focusedRow));
+    m_batches.wake();
 }
 
 void GuideGridState::onProgrammeFocused(const EpgProgramme &programme)

@@ -88,6 +88,12 @@ public:
                 bool focused = true);
     // The view has drawn its first frame.
     Q_INVOKABLE void viewReady();
+    // The rows the view shows: their channels get their programmes first, and only the channels
+    // around them keep theirs.
+    Q_INVOKABLE void setRowsInView(int first, int last);
+    static constexpr int keptRowsAround = 300;
+    // The current day's plan of EPG batches; null before its first batch.
+    const EpgBatchPlan *epgPlan() const { return m_plan.get(); }
 
     QCoro::Task<bool> moveGuideFocusDown(int step);
     QCoro::Task<bool> moveGuideFocusUp(int step);
@@ -184,6 +190,7 @@ private:
     void tickClock();
     void restartClock();
     void downloadGuideEpgBatches();
+    void followEpgView();
     void recordHorizontalOffset();
     void refreshDetails();
 
@@ -212,6 +219,11 @@ private:
     QTimer m_minuteTimer;
     QTimer m_offsetRecordTimer;
     EpgBatchRunner m_batches;
+    std::shared_ptr<EpgBatchPlan> m_plan;
+    bool m_programmesShown = false;
+    bool m_rowsInView = false;
+    int m_firstInView = 0;
+    int m_lastInView = 0;
     int m_highlightedHour = -1;
     double m_nowMarkerUnits = 0;
     QString m_nowLabel;

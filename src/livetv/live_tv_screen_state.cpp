@@ -35,7 +35,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, QObject *pare
     m_epgTimer.setSingleShot(true);
     m_epgTimer.setTimerType(Qt::PreciseTimer);
     m_epgTimer.setInterval(epgStartDelayMs);
-    connect(&m_epgTimer, &QTimer::timeout, this, [this] { startRemainingEpgBatches(std::move(m_pendingBatches)); });
+    connect(&m_epgTimer, &QTimer::timeout, this, &LiveTvScreenState::startRemainingEpgBatches);
 
     connect(&m_search, &LiveSearchPanelState::resultChosen, this,
             [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {
@@ -45,6 +45,9 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, QObject *pare
     connect(m_preview.overlay(), &LiveChannelOverlayState::channelIndexChosen, this,
             &LiveTvScreenState::switchFullScreenChannel);
     connect(&m_channelList, &ChannelListPanelState::channelChosen, this, &LiveTvScreenState::tapChannel);
+    // The batches follow the list: the channels in view are asked for first.
+    connect(&m_channelList, &ChannelListPanelState::rowsInViewChanged, this, &LiveTvScreenState::followEpgView);
+    connect(this, &LiveTvScreenState::previewChanged, this, &LiveTvScreenState::followEpgView);
     connect(&m_channelList, &ChannelListPanelState::menuRequested, this,
             [this](ChannelPtr channel) { showChannelMenu(std::move(channel)); });
     connect(&m_details, &ProgrammeDetailsState::playRequested, this, [this] {
@@ -306,21 +309,21 @@ EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
 QCoro::Task<void> LiveTvScreenState::refreshEpg()
 {
     m_epgTimer.stop();
-    m_pendingBatches.clear();
+    m_epgPlan.reset();
     if (m_channels.empty() || !m_playlist || !m_selectedCategory) {
         m_epgRunner.stop();
         co_return;
     }
-    const QStringList ids = distinctEpgIds(m_channels);
-    if (ids.isEmpty()) {
+    auto plan = std::make_shared<EpgBatchPlan>(m_channels, firstEpgBatch, epgBatchSize, epgKeptAround);
+    if (plan->idCount() == 0) {
         m_epgRunner.stop();
         co_return;
     }
-    std::vector<QStringList> batches = planEpgBatches(ids, firstEpgBatch, epgBatchSize);
+    m_epgPlan = plan;
+    followEpgView();
     QPointer<LiveTvScreenState> self(this);
 
-    const std::vector<QStringList> first{batches.front()};
-    batches.erase(batches.begin());
+    const std::vector<QStringList> first{*plan->next()};
     EpgBatchRunner::Fetch fetch = epgFetch();
     auto done = [self, first](int batch, std::shared_ptr<EpgTimeline> result) {
         if (self)
@@ -329,32 +332,66 @@ QCoro::Task<void> LiveTvScreenState::refreshEpg()
     QCoro::Task<void> running = m_epgRunner.run(first, fetch, done, EpgBatchRunner::Pauses{0, 0});
     const quint64 run = m_epgRunner.generation();
     co_await std::move(running);
-    if (!self || m_epgRunner.generation() != run || batches.empty())
+    if (!self || m_epgRunner.generation() != run || m_epgPlan != plan || plan->idCount() <= firstEpgBatch)
         co_return;
-    m_pendingBatches = std::move(batches);
     m_epgTimer.start();
 }
 
-void LiveTvScreenState::startRemainingEpgBatches(std::vector<QStringList> batches)
+void LiveTvScreenState::startRemainingEpgBatches()
 {
-    if (batches.empty())
+    const std::shared_ptr<EpgBatchPlan> plan = m_epgPlan;
+    if (!plan)
         return;
     QPointer<LiveTvScreenState> self(this);
-    EpgBatchRunner::Fetch fetch = epgFetch();
-    auto done = [self, batches](int batch, std::shared_ptr<EpgTimeline> result) {
+    auto next = [self, plan]() -> std::optional<QStringList> {
         if (self)
-            self->takeEpgBatch(batches[size_t(batch)], std::move(result));
+            self->followEpgView();
+        return plan->next();
     };
-    // Runs on its own; a newer run or the screen's end stops it before its next batch.
-    m_epgRunner.run(batches, fetch, done, EpgBatchRunner::Pauses{epgBatchPauseMs, epgBatchPauseMs});
+    auto done = [self](const QStringList &ids, std::shared_ptr<EpgTimeline> result) {
+        if (self)
+            self->takeEpgBatch(ids, std::move(result));
+    };
+    // Runs on its own until the category changes or the screen goes away; after the category's
+    // last channel it waits for the view to bring back channels whose programmes were dropped.
+    m_epgRunner.runPlanned(next, epgFetch(), done, EpgBatchRunner::Pauses{epgBatchPauseMs, epgBatchPauseMs});
+}
+
+void LiveTvScreenState::followEpgView()
+{
+    if (!m_epgPlan)
+        return;
+    QStringList pinned;
+    if (m_selectedChannel)
+        pinned << m_selectedChannel->epg_channel_id;
+    if (m_playingChannel)
+        pinned << m_playingChannel->epg_channel_id;
+    m_epgPlan->setPinned(pinned);
+    const int first = m_channelList.firstRowInView();
+    m_epgPlan->setView(first, std::max(first, m_channelList.lastRowInView()));
+    m_epgRunner.wake();
 }
 
 void LiveTvScreenState::takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result)
 {
-    if (!result)
+    const bool arrivedAny = bool(result);
+    if (result)
+        m_categoryTimeline = std::move(result);
+    bool dropped = false;
+    if (m_epgPlan) {
+        m_epgPlan->answered(ids, *m_categoryTimeline);
+        followEpgView();
+        // The channels far from the view give their programmes back; the rows and the preview
+        // take the smaller timeline.
+        if (std::shared_ptr<EpgTimeline> smaller = m_epgPlan->pruned(*m_categoryTimeline)) {
+            m_categoryTimeline = std::move(smaller);
+            dropped = true;
+        }
+    }
+    if (!arrivedAny && !dropped)
         return;
-    qCInfo(lcLiveTv) << "live TV: EPG of" << ids.size() << "channels arrived";
-    m_categoryTimeline = std::move(result);
+    qCInfo(lcLiveTv) << "live TV: EPG of" << ids.size() << "channels arrived," << m_categoryTimeline->programmes.size()
+                     << "programmes held";
     Q_EMIT categoryTimelineChanged();
     const QSet<QString> arrived(ids.begin(), ids.end());
     updateChannelList();

@@ -54,6 +54,8 @@ public:
     static constexpr int epgBatchSize = 90;
     static constexpr int epgStartDelayMs = 300;
     static constexpr int epgBatchPauseMs = 3000;
+    // Programmes are kept for the channels this many rows above and below the list's view.
+    static constexpr int epgKeptAround = 300;
     static constexpr int fadeInDelayMs = 100;
     static constexpr int fullScreenDelayMs = 100;
 
@@ -111,6 +113,8 @@ public:
     const std::optional<EpgProgramme> &playingProgramme() const { return m_playingProgramme; }
     const std::optional<EpgProgramme> &detailsProgramme() const { return m_detailsProgramme; }
     std::shared_ptr<EpgTimeline> categoryTimeline() const { return m_categoryTimeline; }
+    // The current category's plan of EPG batches; null before its first batch.
+    const EpgBatchPlan *epgPlan() const { return m_epgPlan.get(); }
     const EpgTimeline &previewTimeline() const { return m_previewTimeline; }
     // The programme the preview shows: the one replayed, else the one running now on the
     // channel that plays.
@@ -164,7 +168,9 @@ private:
     // The channels as loadPlaylist shows them: the EPG goes on without being awaited.
     QCoro::Task<void> showCategory(CategoryPtr category, PlaylistPtr playlist);
     EpgBatchRunner::Fetch epgFetch();
-    void startRemainingEpgBatches(std::vector<QStringList> batches);
+    void startRemainingEpgBatches();
+    // The plan of the batches learns the rows in view and the selected and playing channels.
+    void followEpgView();
     void takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result);
     void updateChannelList();
     // The shown list's own record of a channel (same stream and playlist), else null.
@@ -191,7 +197,7 @@ private:
     std::optional<EpgProgramme> m_detailsProgramme;
     bool m_fullScreen = false;
     QTimer m_epgTimer;
-    std::vector<QStringList> m_pendingBatches;
+    std::shared_ptr<EpgBatchPlan> m_epgPlan;
 
     EpgBatchRunner m_epgRunner;
     quint64 m_categoryGeneration = 0;

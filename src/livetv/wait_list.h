@@ -39,6 +39,16 @@ public:
             Qt::QueuedConnection);
     }
 
+    // Resumes them here and now: for an owner that goes away, whose waiters must see it end
+    // while its members still exist.
+    void resumeNow()
+    {
+        std::vector<std::coroutine_handle<>> handles;
+        handles.swap(m_handles);
+        for (std::coroutine_handle<> handle : handles)
+            handle.resume();
+    }
+
     bool empty() const { return m_handles.empty(); }
 
 private:

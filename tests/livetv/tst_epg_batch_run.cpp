@@ -2,6 +2,7 @@
 
 #include "catalog/epg_fetch.h"
 #include "catalog/epg_store.h"
+#include "catalog/epg_timeline.h"
 #include "livetv/epg_batch_run.h"
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
@@ -204,6 +205,78 @@ private Q_SLOTS:
         QVERIFY(oldRun.isReady());
         QCOMPARE(m_arrivals.size(), 4);
         QCOMPARE(oldDone, QList<int>{0});
+    }
+
+    // A category far larger than what is shown: batch after batch, while the view walks down
+    // it, the timeline holds only the programmes of the channels around the view, every id goes
+    // to the panel once, and the channels in view are asked for as soon as the view reaches them.
+    void aLargeCategoryHoldsOnlyWhatIsAroundTheView()
+    {
+        constexpr int channelCount = 3000;
+        constexpr int keptAround = 50;
+        constexpr int viewRows = 10;
+        std::vector<ChannelPtr> channels;
+        for (int i = 0; i < channelCount; ++i)
+            channels.push_back(channelWithEpg(QStringLiteral("c%1").arg(i)));
+        EpgBatchPlan plan(channels, 10, 90, keptAround);
+        QCOMPARE(plan.idCount(), channelCount);
+        auto timeline = std::make_shared<std::shared_ptr<EpgTimeline>>(std::make_shared<EpgTimeline>());
+        EpgBatchRunner::Fetch fetch = [this, timeline](QStringList ids) {
+            return fetchEpg(m_store->store(), *timeline, m_account, std::move(ids));
+        };
+        int batches = 0;
+        int viewFirst = 0;
+        size_t mostHeld = 0;
+        QStringList missedView;   // rows in view when a batch was planned but not asked in it
+        auto next = [&]() -> std::optional<QStringList> {
+            std::optional<QStringList> ids = plan.next();
+            if (batches > 0 && ids) {
+                for (int row = viewFirst; row < viewFirst + viewRows; ++row) {
+                    const QString id = QStringLiteral("c%1").arg(row);
+                    if (!plan.settled(id) && !ids->contains(id))
+                        missedView << id;
+                }
+            }
+            return ids;
+        };
+        auto done = [&](const QStringList &ids, std::shared_ptr<EpgTimeline> result) {
+            if (result)
+                *timeline = result;
+            plan.answered(ids, **timeline);
+            if (std::shared_ptr<EpgTimeline> smaller = plan.pruned(**timeline))
+                *timeline = smaller;
+            mostHeld = std::max(mostHeld, (*timeline)->programmes.size());
+            ++batches;
+            // The viewer scrolls on by 70 rows a batch, then back to the top, where the view stays.
+            viewFirst = batches >= 30 ? 0 : std::min(channelCount - viewRows, viewFirst + 70);
+            plan.setView(viewFirst, viewFirst + viewRows - 1);
+        };
+        EpgBatchRunner runner;
+        QCoro::Task<void> run = runner.runPlanned(next, fetch, done, {0, 0});
+        auto askedIds = [this] {
+            QSet<QString> asked;
+            for (const auto &arrival : std::as_const(m_arrivals))
+                asked.unite(QSet<QString>(arrival.second.begin(), arrival.second.end()));
+            return asked;
+        };
+        // Every id asked once, the top rows back: the run then waits for the view to move.
+        QTRY_VERIFY_WITH_TIMEOUT(batches > 30 && askedIds().size() == channelCount
+                                     && !channelProgrammePositions(**timeline, QStringLiteral("c0")).empty(),
+                                 60000);
+        runner.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 10000);
+
+        // One programme per channel here: the view, the kept rows on both sides of it and the
+        // batch that came in before the drop.
+        const size_t bound = size_t(viewRows + 2 * keptAround + 90);
+        QVERIFY2(mostHeld <= bound, QByteArray::number(qulonglong(mostHeld)));
+        QVERIFY(plan.heldCount() <= viewRows + 2 * keptAround);
+        QVERIFY2(missedView.isEmpty(), qPrintable(missedView.join(u' ')));
+        // The panel was asked for each id once; the rows at the top came back from the store.
+        int askedTimes = 0;
+        for (const auto &arrival : std::as_const(m_arrivals))
+            askedTimes += int(arrival.second.size());
+        QCOMPARE(askedTimes, channelCount);
     }
 
     void stoppingEndsTheRunBeforeItsNextBatch()

@@ -12,6 +12,7 @@
 #include "support/fixture_server.h"
 #include "support/temp_store.h"
 #include "catalog/epg_fetch.h"
+#include "catalog/epg_timeline.h"
 #include "catalog/settings.h"
 #include "views/option_menu_controller.h"
 
@@ -423,6 +424,37 @@ private Q_SLOTS:
         for (int i = 2; i < requests().size(); ++i)
             QCOMPARE(requests()[i].day, guideDayStart(today.addDays(1)));
         QCOMPARE(requests()[2].ids.size(), 10);
+    }
+
+    // Rows scrolled far down are read in the next batch; the rows left far behind give their
+    // programmes back and take them again from the store when the view returns to them.
+    void rowsInViewComeFirstAndComeBack()
+    {
+        std::vector<ChannelPtr> channels;
+        for (int i = 0; i < 1000; ++i) {
+            channels.push_back(channel(i, QStringLiteral("e%1").arg(i)));
+            m_store->held.push_back(programme(QStringLiteral("e%1").arg(i), at(today, 19, 0), 60));
+        }
+        open(channels);
+        m_grid->setRowsInView(0, 9);
+        QTRY_COMPARE(requests().size(), 2);   // 10, then the 90 nearest
+        m_grid->setRowsInView(700, 709);
+        QTRY_COMPARE_WITH_TIMEOUT(requests().size(), 3, 8000);
+        QStringList inView;
+        for (int i = 700; i < 710; ++i)
+            inView << QStringLiteral("e%1").arg(i);
+        QCOMPARE(requests()[2].ids.mid(0, 10), inView);
+        auto holds = [this](const QString &id) { return !channelProgrammePositions(*m_grid->guideTimeline(), id).empty(); };
+        QTRY_VERIFY(holds(QStringLiteral("e700")));
+        // The focused first row keeps its programmes; the others near it went.
+        QVERIFY(holds(QStringLiteral("e0")));
+        QVERIFY(!holds(QStringLiteral("e1")));
+        QVERIFY(m_grid->guideTimeline()->programmes.size() <= size_t(10 + 2 * GuideGridState::keptRowsAround + 1));
+
+        m_grid->setRowsInView(0, 9);
+        QTRY_COMPARE_WITH_TIMEOUT(requests().size(), 4, 8000);
+        QVERIFY(requests()[3].ids.contains(QStringLiteral("e1")));
+        QTRY_VERIFY(holds(QStringLiteral("e1")));
     }
 
     void headerClockAndDays_data()

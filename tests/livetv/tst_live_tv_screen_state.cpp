@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
 
 #include "catalog/epg_timeline.h"
+#include "livetv/channel_list_model.h"
 #include "catalog/preferences_store.h"
 #include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
@@ -197,6 +198,52 @@ private Q_SLOTS:
             const qint64 gap = m_epgRequests[i].atMs - m_epgRequests[i - 1].atMs;
             QVERIFY2(gap >= 2850 && gap < 6000, QByteArray::number(gap));
         }
+    }
+
+    // The viewer scrolls far down a large category: the rows there are asked for in the next
+    // batch; the programmes of the rows left far behind are dropped, and when the viewer comes
+    // back they are read again from the store, not asked of the panel again.
+    void rowsInViewComeFirstAndComeBackFromTheStore()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "Huge");
+        addChannels(QStringLiteral("P"), 10, 1, 2000, [](int id) { return "e" + std::to_string(id); });
+        for (int id = 1; id <= 2000; ++id)
+            m_programmeAt.insert(QStringLiteral("e%1").arg(id), -30);
+        auto screen = makeScreen();
+        awaitTask(screen->loadPlaylist());
+        ChannelListPanelState *list = screen->channelList();
+        ChannelListModel *model = list->model();
+        list->setRowsInView(0, 9);
+        QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 2, 5000);
+        QTRY_VERIFY(model->data(model->index(0), ChannelListModel::HasProgrammeRole).toBool());
+
+        list->setRowsInView(1500, 1509);
+        const qint64 scrolled = m_elapsed.elapsed();
+        QVERIFY(!model->data(model->index(1500), ChannelListModel::HasProgrammeRole).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 3, 8000);
+        QStringList inView;
+        for (int id = 1501; id <= 1510; ++id)
+            inView << QStringLiteral("e%1").arg(id);
+        QCOMPARE(m_epgRequests[2].ids.mid(0, 10), inView);
+        // Within the one pause that was running when the view moved (a coarse timer's slack).
+        QVERIFY2(m_epgRequests[2].atMs - scrolled <= LiveTvScreenState::epgBatchPauseMs + 500,
+                 QByteArray::number(m_epgRequests[2].atMs - scrolled));
+        QTRY_VERIFY(model->data(model->index(1500), ChannelListModel::HasProgrammeRole).toBool());
+        // The first rows lie far beyond the kept ones now: their programmes went.
+        QVERIFY(channelProgrammePositions(*screen->categoryTimeline(), QStringLiteral("e1")).empty());
+        const int keptIds = 10 + 2 * LiveTvScreenState::epgKeptAround;
+        QVERIFY(screen->epgPlan()->heldCount() <= keptIds);
+        QVERIFY(screen->categoryTimeline()->programmes.size() <= size_t(keptIds));
+
+        list->setRowsInView(0, 9);
+        QTRY_VERIFY_WITH_TIMEOUT(model->data(model->index(0), ChannelListModel::HasProgrammeRole).toBool(), 8000);
+        QCOMPARE(model->data(model->index(0), ChannelListModel::ProgrammeTitleRole).toString(),
+                 QStringLiteral("Show of e1"));
+        int askedForE1 = 0;
+        for (const EpgRequest &r : std::as_const(m_epgRequests))
+            askedForE1 += int(r.ids.count(QStringLiteral("e1")));
+        QCOMPARE(askedForE1, 1);
     }
 
     void sharedAndEmptyIdsAreAskedOnce()
