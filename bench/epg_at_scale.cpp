@@ -1,0 +1,360 @@
+// EPG at scale: live TV and then the TV guide on one category of 200,000 channels, their
+// programmes from a loopback panel (24 hourly programmes a channel and day, as the demo panel
+// answers) into a real SQLite store, the batch run going on with its pauses shortened to
+// BENCH_PAUSE_MS (50 ms; 3 s in the program) for BENCH_BATCHES batches (1,000) each, while the
+// list or the grid jumps to another place of the category every 10 batches, as a viewer
+// scrolling far does. Prints after the first 10 batches and every 100 the program's resident
+// memory, the programmes held (the screen's timeline) and the batches so far; the time from a
+// row scrolled into view to its programmes drawn; the memory one held programme costs; the
+// store's size per programme and what an hour of batches at the program's own pace adds to it.
+// Targets: resident after the last batch at most 1.25 x resident after the first 10, under
+// 600 MB; a row's programmes drawn within one batch pause (at the program's 3 s pace: the
+// pause that runs when the view moves, then the batch that asks for the row).
+// BENCH_CHANNELS changes the category's size; BENCH_REPORT_EVERY how often the figures are printed.
+
+#include "catalog/epg_fetch.h"
+#include "catalog/epg_programme.h"
+#include "catalog/epg_timeline.h"
+#include "catalog/loaded_playlists.h"
+#include "core/clock.h"
+#include "livetv/channel_list_model.h"
+#include "livetv/channel_list_panel_state.h"
+#include "livetv/epg_batch_run.h"
+#include "livetv/guide_channel_row_state.h"
+#include "livetv/guide_grid_state.h"
+#include "livetv/live_tv_screen_state.h"
+#include "support/await_task.h"
+#include "support/bench_figures.h"
+#include "support/fake_catalog_store.h"
+#include "support/fixture_server.h"
+#include "support/screen_harness.h"
+#include "support/screenshot.h"
+#include "support/temp_store.h"
+#include "views/network_images.h"
+#include "views/texture_atlas.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace tarnovelle;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+int setting(const char *name, int fallback)
+{
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
+}
+
+const int channelCount = setting("BENCH_CHANNELS", 200000);
+const int batchesWanted = setting("BENCH_BATCHES", 1000);
+const int pauseMs = setting("BENCH_PAUSE_MS", 50);
+const int reportEvery = setting("BENCH_REPORT_EVERY", 100);
+constexpr int jumpEveryBatches = 10;
+constexpr double growthTarget = 1.25;
+constexpr double residentTargetMb = 600;
+constexpr int programPauseMs = LiveTvScreenState::epgBatchPauseMs;
+
+QString epgId(int i) { return QStringLiteral("ch-%1.bench").arg(i); }
+
+// 24 hourly programmes of every asked channel on the asked day, as the demo panel gives.
+json hourlyProgrammes(const json &request)
+{
+    json programmes = json::array();
+    const json &ids = request.is_object() ? request.value("epg_ids", json::array()) : json::array();
+    const qint64 day = request.is_object() && request.contains("date") ? qint64(request["date"].get<double>())
+                                                                       : QDateTime::currentSecsSinceEpoch();
+    for (const json &id : ids) {
+        if (!id.is_string())
+            continue;
+        for (int hour = 0; hour < 24; ++hour) {
+            const qint64 start = day + hour * 3600;
+            programmes.push_back({{"id", id},
+                                  {"title", "Programme " + std::to_string(hour + 1)},
+                                  {"description", "An hour of " + id.get<std::string>() + "."},
+                                  {"start", start},
+                                  {"stop", start + 3600}});
+        }
+    }
+    return programmes;
+}
+
+// The category and its channels are the bench's own; the programmes go to the real store.
+struct OneCategory : testsupport::FakeCatalogStore {
+    OneCategory(CatalogStore &real, std::vector<ChannelPtr> &channels) : FakeCatalogStore(real), channels(channels) {}
+    QCoro::Task<CategoryList> queryCategoryRows(QString, QString, ContentType) override
+    {
+        auto category = std::make_shared<Category>();
+        category->category_id = 1;
+        category->category_name = QStringLiteral("Everything");
+        category->counter = qint64(channels.size());
+        CategoryList list{category};
+        co_return list;
+    }
+    QCoro::Task<ChannelRows> queryChannelRows(ItemQuery) override
+    {
+        ChannelRows rows = channels;
+        co_return rows;
+    }
+    std::vector<ChannelPtr> &channels;
+};
+
+double mallocMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The list view with a row per channel.
+QQuickItem *listViewOf(QQuickItem *root, int rows)
+{
+    const QList<QQuickItem *> items = root->findChildren<QQuickItem *>();
+    for (QQuickItem *item : items)
+        if (item->inherits("QQuickListView") && item->property("count").toInt() == rows)
+            return item;
+    return nullptr;
+}
+
+// What one screen's run gives, for the summary.
+struct Phase {
+    const char *name = "";
+    double afterTenMb = 0;
+    double lastMb = 0;
+    double peakMb = 0;
+    int batches = 0;
+    double batchMs = 0;   // one batch's own time: the request, its answer read and stored
+    QList<double> rowWaitsMs;
+};
+
+// Runs the batches of one screen: `answered` counts them, `held` the programmes held, `row`
+// tells whether a row shows its programmes; `list` is the view that jumps.
+Phase runPhase(const char *name, testsupport::QuickScene &scene, testsupport::FixtureServer &panel, QQuickItem *list,
+               const std::function<int()> &answered, const std::function<size_t()> &held,
+               const std::function<bool(int)> &rowDrawn)
+{
+    Phase phase;
+    phase.name = name;
+    std::printf("\n%s: %d channels, batches with %d ms pauses (%d ms in the program)\n", name, channelCount, pauseMs,
+                programPauseMs);
+    std::printf("  %8s %10s %12s %18s\n", "batches", "seconds", "resident MB", "programmes held");
+    QElapsedTimer running;
+    running.start();
+    int reported = 0;
+    int jumps = 0;
+    auto report = [&](int batches) {
+        const benchsupport::ResidentMemory memory = benchsupport::residentMemory();
+        std::printf("  %8d %10.0f %12.1f %18zu\n", batches, double(running.elapsed()) / 1000.0, memory.totalMb, held());
+        std::fflush(stdout);
+        phase.lastMb = memory.totalMb;
+        phase.peakMb = std::max(phase.peakMb, memory.peakMb);
+        if (batches == 10)
+            phase.afterTenMb = memory.totalMb;
+    };
+    while (answered() < batchesWanted) {
+        const int before = answered();
+        if (!scene.waitUntil([&] { return answered() > before; }, 60000)) {
+            std::printf("  no batch answered within 60 s after %d\n", before);
+            break;
+        }
+        panel.clearRequests();
+        const int batches = answered();
+        if ((batches >= 10 && reported < 10) || batches / reportEvery > reported / reportEvery) {
+            report(batches);
+            reported = batches;
+        }
+        if (batches / jumpEveryBatches > jumps && batches < batchesWanted) {
+            jumps = batches / jumpEveryBatches;
+            // Somewhere far in the category, as a viewer who scrolls far does.
+            const int row = int((qint64(jumps) * 104729) % std::max(1, channelCount - 30));
+            QElapsedTimer waited;
+            waited.start();
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0));   // ListView.Beginning: the row at the top
+            if (scene.waitUntil([&] { return rowDrawn(row); }, 30000)) {
+                // Drawn: the frame after the row took its programmes.
+                scene.window().update();
+                QSignalSpy swapped(&scene.window(), &QQuickWindow::frameSwapped);
+                swapped.wait(2000);
+                phase.rowWaitsMs << double(waited.nsecsElapsed()) / 1e6;
+            } else {
+                phase.rowWaitsMs << -1;
+            }
+        }
+    }
+    phase.batches = answered();
+    phase.batchMs = std::max(0.0, double(running.elapsed()) / std::max(1, phase.batches) - pauseMs);
+    if (reported != phase.batches)
+        report(phase.batches);
+    return phase;
+}
+
+void summarise(const Phase &phase)
+{
+    const double ratio = phase.afterTenMb > 0 ? phase.lastMb / phase.afterTenMb : 0;
+    std::printf("%s: resident after %d batches %.1f MB, after 10 batches %.1f MB: %.2f x (target <= %.2f x) %s\n",
+                phase.name, phase.batches, phase.lastMb, phase.afterTenMb, ratio, growthTarget,
+                ratio <= growthTarget ? "met" : "MISSED");
+    std::printf("%s: resident peak %.1f MB (target < %.0f MB for the whole program) %s\n", phase.name, phase.peakMb,
+                residentTargetMb, phase.peakMb < residentTargetMb ? "met" : "MISSED");
+    QList<double> waits = phase.rowWaitsMs;
+    std::sort(waits.begin(), waits.end());
+    const double worst = waits.isEmpty() || waits.front() < 0 ? -1 : waits.back();
+    // A row that comes into view waits at most for the batch in flight, the pause after it and
+    // the next batch, which asks for it first: in the program that is one 3 s pause and two
+    // batches' own time.
+    const double bound = 2 * phase.batchMs + pauseMs;
+    std::printf("%s: row scrolled into view to its programmes drawn: %s\n", phase.name,
+                qPrintable(benchsupport::figures(phase.rowWaitsMs)));
+    std::printf("%s: worst %.0f ms; target within one batch pause and the batches around it: %.0f ms here "
+                "(%d ms pause, %.0f ms a batch), %.0f ms at the program's pace %s\n",
+                phase.name, worst, bound, pauseMs, phase.batchMs, 2 * phase.batchMs + programPauseMs,
+                worst >= 0 && worst <= bound ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    limitTextureAtlasSize();
+    QGuiApplication app(argc, argv);
+    benchsupport::printMachineLoad();
+    QTemporaryDir cache;
+    EpgBatchRunner::setPauseOverrideMs(pauseMs);
+
+    testsupport::FixtureServer panel;
+    panel.onAction(QStringLiteral("get_epg_tn"),
+                   [](const testsupport::RecordedRequest &request) { return testsupport::jsonResponse(hourlyProgrammes(request.json)); });
+
+    testsupport::TempStore temp;
+    std::vector<ChannelPtr> channels;
+    channels.reserve(size_t(channelCount));
+    for (int i = 0; i < channelCount; ++i)
+        channels.push_back(std::make_shared<Channel>("B", i + 1, QStringLiteral("Channel %1").arg(i + 1), QString(),
+                                                     std::nullopt, 1, std::nullopt, i + 1, epgId(i)));
+    OneCategory store(temp.store(), channels);
+
+    Account account = initAccount(QStringLiteral("B"));
+    account.dns = panel.baseUrl();
+    account.username = QStringLiteral("bench");
+    account.password = QStringLiteral("bench");
+    account.tarnovelle = false;
+    account.status = AccountStatus::OK;
+    const PlaylistPtr playlist = initPlaylist(account);
+    std::printf("category: %d channels; resident before any screen %.1f MB\n", channelCount,
+                benchsupport::residentMemory().totalMb);
+
+    // What one held programme costs: a day of 2,000 channels fetched into a timeline as the
+    // batches do (read from the panel's answer, stored, gathered with their channel index).
+    {
+        QStringList ids;
+        for (int i = 0; i < 2000; ++i)
+            ids << channels[size_t(channelCount - 1 - i)]->epg_channel_id;
+        auto timeline = std::make_shared<EpgTimeline>();
+        malloc_trim(0);
+        const double before = mallocMb();
+        testsupport::awaitTask(fetchEpg(temp.store(), timeline, account, ids));
+        channelProgrammePositions(*timeline, ids.front());
+        temp.count("epg");   // after the background save, whose copies are gone then
+        malloc_trim(0);
+        const double after = mallocMb();
+        std::printf("one held programme: %.0f bytes (%zu programmes held, the record itself %zu bytes)\n",
+                    (after - before) * 1024 * 1024 / double(std::max<size_t>(1, timeline->programmes.size())),
+                    timeline->programmes.size(), sizeof(EpgProgramme));
+        temp.execute("DELETE FROM epg");
+    }
+
+    std::vector<Phase> phases;
+    qint64 storedAfterLive = 0;
+    double databaseMbAfterLive = 0;
+    {
+        testsupport::ScreenHarness harness;
+        harness.store = &store;
+        harness.playlists.append(playlist);
+        LiveTvScreenState live(harness.context());
+        live.start();
+        testsupport::QuickScene scene(QSize(1280, 720));
+        installViewSupport(scene.engine(), cache.path());
+        scene.engine().rootContext()->setContextProperty("listState", live.channelList());
+        if (!scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: listState }")) {
+            std::fprintf(stderr, "channel list view: %s\n", qPrintable(scene.error()));
+            return 1;
+        }
+        testsupport::awaitTask(live.loadPlaylist());
+        QQuickItem *list = listViewOf(scene.root(), channelCount);
+        if (!list) {
+            std::fprintf(stderr, "no channel list view\n");
+            return 1;
+        }
+        ChannelListModel *model = live.channelList()->model();
+        phases.push_back(runPhase(
+            "live TV", scene, panel, list,
+            [&] { return live.epgPlan() ? live.epgPlan()->batchesAnswered() : 0; },
+            [&] { return live.categoryTimeline()->programmes.size(); },
+            [&](int row) { return model->data(model->index(row), ChannelListModel::HasProgrammeRole).toBool(); }));
+        // The store's worker takes requests in order: the count follows the last save.
+        storedAfterLive = temp.count("epg");
+        databaseMbAfterLive = double(QFileInfo(temp.databasePath()).size() + QFileInfo(temp.databasePath() + "-wal").size())
+                              / (1024.0 * 1024.0);
+    }
+    malloc_trim(0);
+    {
+        GuideGridState grid(store, {});
+        testsupport::QuickScene scene(QSize(1280, 720));
+        installViewSupport(scene.engine(), cache.path());
+        scene.engine().rootContext()->setContextProperty("gridState", &grid);
+        if (!scene.loadData("import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }")) {
+            std::fprintf(stderr, "guide view: %s\n", qPrintable(scene.error()));
+            return 1;
+        }
+        grid.update(channels, playlist, nullptr);
+        QQuickItem *rows = listViewOf(scene.root(), channelCount);
+        if (!rows) {
+            std::fprintf(stderr, "no guide rows view\n");
+            return 1;
+        }
+        auto rowDrawn = [&](int row) {
+            // Delegates hang in the view's item tree, not among its objects' children.
+            QList<GuideChannelRowState *> states;
+            const QList<QQuickItem *> made = rows->property("contentItem").value<QQuickItem *>()->childItems();
+            for (QQuickItem *delegate : made)
+                states << delegate->findChildren<GuideChannelRowState *>();
+            for (GuideChannelRowState *state : states) {
+                if (state->index() != row)
+                    continue;
+                const EpgProgrammeList &shown = state->rowProgrammes();
+                return std::any_of(shown.begin(), shown.end(), [](const EpgProgramme &p) { return !p.dummy; });
+            }
+            return false;
+        };
+        phases.push_back(runPhase(
+            "TV guide", scene, panel, rows,
+            [&] { return grid.epgPlan() ? grid.epgPlan()->batchesAnswered() : 0; },
+            [&] { return grid.guideTimeline()->programmes.size(); }, rowDrawn));
+    }
+
+    std::printf("\n");
+    for (const Phase &phase : phases)
+        summarise(phase);
+    const double bytesPerStored = storedAfterLive > 0 ? databaseMbAfterLive * 1024 * 1024 / double(storedAfterLive) : 0;
+    // At the program's pace a batch of 90 channels of 24 programmes comes every 3 s and the
+    // time its request takes (0.5 s assumed for a real panel): about 1,030 batches an hour.
+    const double batchesPerHour = 3600.0 / (programPauseMs / 1000.0 + 0.5);
+    const double hourMb = batchesPerHour * 90 * 24 * bytesPerStored / (1024.0 * 1024.0);
+    std::printf("store: %lld programmes in %.1f MB after the live TV run: %.0f bytes a programme; an hour on the "
+                "category at the program's pace (%.0f batches of 90 channels x 24 programmes) adds about %.0f MB\n",
+                qlonglong(storedAfterLive), databaseMbAfterLive, bytesPerStored, batchesPerHour, hourMb);
+    return 0;
+}
