@@ -21,40 +21,28 @@ Item {
     property int audioTrackCount: 0
     property int videoTrackCount: 0
     property real playPauseProgress: 0
-    // The button with the keys' focus (PlayerScreenState's bar buttons), -1 when none.
-    property int focusedButton: -1
+    // The button with the keys' focus, PlayerBar.NoButton when none.
+    property int focusedButton: PlayerBar.NoButton
     property bool volumeShown: false
     property VolumeControlState volumeMemory: VolumeControlState {}
-    readonly property bool keysInBar: focusedButton >= 0
+    readonly property bool keysInBar: focusedButton !== PlayerBar.NoButton
     // The height over the bottom edge the controls take while they show, which the subtitles
     // keep clear of; 0 while they are hidden.
     readonly property real subtitleClearance: controlsVisible && !subtitlePanelVisible
                                               ? bottom.height + bottom.anchors.bottomMargin : 0
 
     signal showControlsRequested()
-    signal restartClicked()
-    signal playPauseClicked()
-    signal seekBackClicked()
-    signal seekForwardClicked()
-    signal nextEpisodeClicked()
-    signal subtitlesClicked()
-    signal videoTracksClicked()
-    signal audioTracksClicked()
-    signal resizeClicked()
-    signal buttonPressed(int index, int row)
+    // A button pressed (a PlayerBar.Button): the screen records it and runs its action.
+    signal pressed(int button)
     signal tapped()
-    signal fullScreenClicked()
-    signal stopAndPlayClicked()
-    signal closeClicked()
+    // A double click on the background.
+    signal fullScreenToggled()
     signal sliderDragged(real value)
     signal sliderReleased(real value)
     signal volumeChosen(real value)
 
     opacity: controlsVisible && !subtitlePanelVisible ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 200 } }
-
-    // A bar button first records its index (row 0), then runs its action.
-    function press(index) { root.buttonPressed(index, 0) }
 
     Rectangle {
         anchors.fill: parent
@@ -76,7 +64,7 @@ Item {
         onPositionChanged: root.showControlsRequested()
         onEntered: root.showControlsRequested()
         onClicked: singleTap.restart()
-        onDoubleClicked: { singleTap.stop(); root.fullScreenClicked() }
+        onDoubleClicked: { singleTap.stop(); root.fullScreenToggled() }
         Timer {
             id: singleTap
             interval: Qt.styleHints.mouseDoubleClickInterval // qmllint disable type
@@ -89,9 +77,9 @@ Item {
         objectName: "closeButton"
         x: Theme.scaled(15)
         y: Theme.scaled(15)
-        keyFocused: root.focusedButton === PlayerScreenState.BarClose
+        keyFocused: root.focusedButton === PlayerBar.Close
         hoverShown: !root.keysInBar
-        onActivated: root.closeClicked()
+        onActivated: root.pressed(PlayerBar.Close)
     }
 
     Column {
@@ -115,10 +103,10 @@ Item {
         PlayerIconButton {
             objectName: "retryButton"
             visible: root.errorShown
-            keyFocused: root.focusedButton === PlayerScreenState.BarRetry
+            keyFocused: root.focusedButton === PlayerBar.Retry
             hoverShown: !root.keysInBar
             glyph: Icons.material(0xE531)
-            onActivated: root.restartClicked()
+            onActivated: root.pressed(PlayerBar.Retry)
         }
 
         Item {
@@ -131,66 +119,66 @@ Item {
                 id: leftGroup
                 PlayerVectorButton {
                     objectName: "button0"
-                    keyFocused: root.focusedButton === 0
+                    keyFocused: root.focusedButton === PlayerBar.PlayPause
                     hoverShown: !root.keysInBar
                     animation: root.playPauseProgress
-                    onActivated: { root.press(0); root.playPauseClicked(); root.showControlsRequested() }
+                    onActivated: root.pressed(PlayerBar.PlayPause)
                 }
                 PlayerIconButton {
                     objectName: "button1"
-                    keyFocused: root.focusedButton === 1
+                    keyFocused: root.focusedButton === PlayerBar.StopAndPlay
                     hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE5BE)
-                    onActivated: { root.press(1); root.showControlsRequested(); root.stopAndPlayClicked() }
+                    onActivated: root.pressed(PlayerBar.StopAndPlay)
                 }
                 PlayerIconButton {
                     objectName: "button2"
-                    keyFocused: root.focusedButton === 2
+                    keyFocused: root.focusedButton === PlayerBar.SeekBack
                     hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE259)
-                    onActivated: { root.press(2); root.seekBackClicked(); root.showControlsRequested() }
+                    onActivated: root.pressed(PlayerBar.SeekBack)
                 }
                 PlayerIconButton {
                     objectName: "button3"
-                    keyFocused: root.focusedButton === 3
+                    keyFocused: root.focusedButton === PlayerBar.SeekForward
                     hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE258)
-                    onActivated: { root.press(3); root.seekForwardClicked(); root.showControlsRequested() }
+                    onActivated: root.pressed(PlayerBar.SeekForward)
                 }
                 PlayerIconButton {
                     objectName: "button4"
-                    keyFocused: root.focusedButton === 4
+                    keyFocused: root.focusedButton === PlayerBar.VideoTracks
                     hoverShown: !root.keysInBar
                     visible: root.videoTrackCount > 1
                     glyph: Icons.material(0xF0203)
-                    onActivated: { root.press(4); root.videoTracksClicked() }
+                    onActivated: root.pressed(PlayerBar.VideoTracks)
                 }
                 PlayerIconButton {
                     objectName: "button5"
-                    keyFocused: root.focusedButton === 5
+                    keyFocused: root.focusedButton === PlayerBar.AudioTracks
                     hoverShown: !root.keysInBar
                     visible: root.audioTrackCount > 1
                     glyph: Icons.material(0xF593)
-                    onActivated: { root.press(5); root.audioTracksClicked() }
+                    onActivated: root.pressed(PlayerBar.AudioTracks)
                 }
                 PlayerIconButton {
                     objectName: "button6"
-                    keyFocused: root.focusedButton === 6
+                    keyFocused: root.focusedButton === PlayerBar.Subtitles
                     hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE619)
-                    onActivated: { root.press(6); root.subtitlesClicked() }
+                    onActivated: root.pressed(PlayerBar.Subtitles)
                 }
                 PlayerIconButton {
                     objectName: "button7"
-                    keyFocused: root.focusedButton === 7
+                    keyFocused: root.focusedButton === PlayerBar.Resize
                     hoverShown: !root.keysInBar
                     glyph: Icons.material(0xE4BC)
-                    onActivated: { root.press(7); root.resizeClicked() }
+                    onActivated: root.pressed(PlayerBar.Resize)
                 }
                 VolumeControl {
                     objectName: "volumeControl"
                     volume: root.volume
-                    keyFocused: root.focusedButton === PlayerScreenState.BarVolume
+                    keyFocused: root.focusedButton === PlayerBar.Volume
                     hoverShown: !root.keysInBar
                     levelShown: root.volumeShown
                     memory: root.volumeMemory
@@ -205,19 +193,19 @@ Item {
                 spacing: Theme.spacingSmall
                 PlayerLabelButton {
                     objectName: "button8"
-                    keyFocused: root.focusedButton === 8
+                    keyFocused: root.focusedButton === PlayerBar.NextEpisode
                     hoverShown: !root.keysInBar
                     visible: root.nextEpisodeLabel.length > 0
                     label: root.nextEpisodeLabel
-                    onActivated: { root.press(8); root.nextEpisodeClicked(); root.showControlsRequested() }
+                    onActivated: root.pressed(PlayerBar.NextEpisode)
                 }
                 PlayerIconButton {
                     objectName: "button9"
-                    keyFocused: root.focusedButton === 9
+                    keyFocused: root.focusedButton === PlayerBar.FullScreen
                     hoverShown: !root.keysInBar
                     noInset: true
                     glyph: Icons.material(root.fullScreen ? 0xE2CC : 0xE2CB)
-                    onActivated: { root.press(9); root.fullScreenClicked() }
+                    onActivated: root.pressed(PlayerBar.FullScreen)
                 }
             }
         }

@@ -40,25 +40,14 @@ Item {
                 audioTrackCount: root.state.playerHost.audioTracks.count
                 videoTrackCount: root.state.playerHost.videoTracks.count
                 playPauseProgress: root.state.playPauseProgress
-                focusedButton: root.state.barFocus
-                volumeShown: root.state.volumeShown
-                volumeMemory: root.state.volumeMemory
+                focusedButton: root.state.bar.focus
+                volumeShown: root.state.bar.volumeShown
+                volumeMemory: root.state.bar.volumeMemory
 
                 onShowControlsRequested: root.state.showControls()
-                onRestartClicked: root.state.restart()
-                onPlayPauseClicked: root.state.playOrPause()
-                onSeekBackClicked: root.state.seekBack()
-                onSeekForwardClicked: root.state.seekForward()
-                onNextEpisodeClicked: root.state.nextEpisode()
-                onSubtitlesClicked: root.state.showSubtitlePanel()
-                onVideoTracksClicked: root.state.showVideoTrackMenu()
-                onAudioTracksClicked: root.state.showAudioTrackMenu()
-                onResizeClicked: root.state.showResizeMenu()
-                onButtonPressed: (index, row) => root.state.recordPressedIndex(index, row)
+                onPressed: button => root.state.pressButton(button)
                 onTapped: root.state.tap()
-                onFullScreenClicked: root.state.toggleFullScreen()
-                onStopAndPlayClicked: root.state.stopAndPlay()
-                onCloseClicked: root.state.close()
+                onFullScreenToggled: root.state.toggleFullScreen()
                 onSliderDragged: value => root.state.sliderDragged(value)
                 onSliderReleased: value => root.state.sliderReleased(value)
                 onVolumeChosen: value => root.state.setVolume(value)

@@ -10,95 +10,51 @@
 
 namespace tarnovelle {
 
-QList<int> PlayerScreenState::barButtons() const
-{
-    if (m_error)
-        return {BarClose, BarRetry};
-    QList<int> buttons{BarClose, 0, 1, 2, 3};
-    if (m_host->videoTracks()->count() > 1)
-        buttons << 4;
-    if (m_host->audioTracks()->count() > 1)
-        buttons << 5;
-    buttons << 6 << 7 << BarVolume;
-    if (m_nextEpisodeLabel)
-        buttons << 8;
-    buttons << 9;
-    return buttons;
-}
-
-void PlayerScreenState::setBarFocus(int button)
-{
-    if (m_barFocus == button)
-        return;
-    m_barFocus = button;
-    qCInfo(lcPlayer) << "player bar: focus on" << button;
-    Q_EMIT barFocusChanged();
-}
-
-void PlayerScreenState::moveBarFocus(int by)
-{
-    const QList<int> buttons = barButtons();
-    qsizetype at = buttons.indexOf(m_barFocus);
-    if (at < 0)
-        at = buttons.indexOf(m_error ? int(BarRetry) : 0);
-    at = std::clamp<qsizetype>(at + by, 0, buttons.size() - 1);
-    setBarFocus(buttons.at(at));
-    showControls();
-}
-
 void PlayerScreenState::leaveBar()
 {
-    setBarFocus(BarNone);
-    // Out of the bar, select plays and pauses again.
-    m_lastPressedIndex = 0;
-    m_lastPressedRow = 0;
+    m_bar->leave();
     showControls();
 }
 
-void PlayerScreenState::pressBarButton(int button)
+void PlayerScreenState::pressButton(PlayerBar::Button button)
 {
-    if (button >= 0 && button <= 9)
-        recordPressedIndex(button, 0);
+    if (PlayerBar::indexed(button))
+        m_bar->recordPressed(int(button), 0);
     switch (button) {
-    case 0: playOrPause(); break;
-    case 1: stopAndPlay(); break;
-    case 2: seekBack(); break;
-    case 3: seekForward(); break;
-    case 4: showVideoTrackMenu(); break;
-    case 5: showAudioTrackMenu(); break;
-    case 6: showSubtitlePanel(); break;
-    case 7: showResizeMenu(); break;
-    case 8: playNextEpisode(); break;
-    case 9: toggleFullScreen(); break;
-    case BarVolume: setVolume(m_volumeMemory->volumeAfterIconPress(m_volume)); break;
-    case BarClose: finishPlayback(); break;
-    case BarRetry: restart(); break;
-    default: break;
+    case PlayerBar::PlayPause: playOrPause(); break;
+    case PlayerBar::StopAndPlay: stopAndPlay(); break;
+    case PlayerBar::SeekBack: seekBySeconds(-30); break;
+    case PlayerBar::SeekForward: seekBySeconds(30); break;
+    case PlayerBar::VideoTracks: showVideoTrackMenu(); break;
+    case PlayerBar::AudioTracks: showAudioTrackMenu(); break;
+    case PlayerBar::Subtitles: showSubtitlePanel(); break;
+    case PlayerBar::Resize: showResizeMenu(); break;
+    case PlayerBar::NextEpisode:
+        playNextEpisode();
+        showControls();
+        break;
+    case PlayerBar::FullScreen: toggleFullScreen(); break;
+    case PlayerBar::Volume: setVolume(m_bar->volumeMemory()->volumeAfterIconPress(m_volume)); break;
+    case PlayerBar::Close: finishPlayback(); break;
+    case PlayerBar::Retry: restart(); break;
+    case PlayerBar::NoButton: break;
     }
-}
-
-void PlayerScreenState::setVolumeShown(bool shown)
-{
-    if (m_volumeShown == shown)
-        return;
-    m_volumeShown = shown;
-    Q_EMIT volumeShownChanged();
 }
 
 void PlayerScreenState::changeVolumeByKey(double by)
 {
     setVolume(m_volume + by);
     // After showControls, which the volume set runs and which clears the level.
-    setVolumeShown(true);
+    m_bar->setVolumeShown(true);
 }
 
 bool PlayerScreenState::bringBackBar()
 {
     // The controls hid on their own with the keys in the bar: the first key shows them again
     // with the focus where it was, and does nothing else, so no key acts on a bar not seen.
-    if (m_controlsVisible || m_barFocus == BarNone)
+    if (m_controlsVisible || !m_bar->hasKeys())
         return false;
-    qCInfo(lcPlayer) << "player bar: shown again with the focus on" << m_barFocus;
+    qCInfo(lcPlayer) << "player bar: shown again with the focus on" << int(m_bar->focus());
     showControls();
     return true;
 }
@@ -109,12 +65,12 @@ QCoro::Task<bool> PlayerScreenState::keyUp(int step)
     if (!m_started)
         co_return true;
     if (m_subtitlePanelVisible) {
-        co_await sendKey(m_panel, KeySlot::Up, step);
+        co_await sendKey(subtitlePanel(), KeySlot::Up, step);
         co_return true;
     }
     if (bringBackBar())
         co_return true;
-    if (m_barFocus != BarNone) {
+    if (m_bar->hasKeys()) {
         leaveBar();
         co_return true;
     }
@@ -129,20 +85,20 @@ QCoro::Task<bool> PlayerScreenState::keyDown(int step)
         co_return true;
     if (m_subtitlePanelVisible) {
         if (!m_error)
-            co_await sendKey(m_panel, KeySlot::Down, step);
+            co_await sendKey(subtitlePanel(), KeySlot::Down, step);
         co_return true;
     }
     if (bringBackBar())
         co_return true;
-    if (m_barFocus != BarNone) {
+    if (m_bar->hasKeys()) {
         showControls();
         co_return true;
     }
     // Down takes the keys into the bar when the controls show for something other than a
     // volume key; while they show the level a volume key set, down is the volume key again,
     // pressed or held.
-    if (m_controlsVisible && !m_volumeShown) {
-        setBarFocus(m_error ? int(BarRetry) : 0);
+    if (m_controlsVisible && !m_bar->volumeShown()) {
+        m_bar->enter();
         showControls();
         co_return true;
     }
@@ -156,8 +112,9 @@ void PlayerScreenState::stepSideways(int direction, int step)
 {
     if (!m_started || m_subtitlePanelVisible || bringBackBar())
         return;
-    if (m_barFocus != BarNone) {
-        moveBarFocus(direction);
+    if (m_bar->hasKeys()) {
+        m_bar->move(direction);
+        showControls();
         return;
     }
     if (!m_error) {
@@ -183,17 +140,17 @@ QCoro::Task<bool> PlayerScreenState::keySelect()
     if (!m_started)
         co_return true;
     if (m_subtitlePanelVisible) {
-        co_await sendKey(m_panel, KeySlot::Select);
+        co_await sendKey(subtitlePanel(), KeySlot::Select);
         co_return true;
     }
     if (bringBackBar())
         co_return true;
     showControls();
-    if (m_barFocus != BarNone) {
-        pressBarButton(m_barFocus);
+    if (m_bar->hasKeys()) {
+        pressButton(m_bar->focus());
         co_return true;
     }
-    if (m_lastPressedIndex == 0 && m_lastPressedRow == 0)
+    if (m_bar->firstPressedLast())
         m_host->playOrPause();
     co_return true;
 }
@@ -222,9 +179,9 @@ QCoro::Task<bool> PlayerScreenState::keyBack()
     }
     // A focus kept in controls that hid on their own is not seen: it goes, and back goes on
     // to what the viewer sees.
-    if (m_barFocus != BarNone && !m_controlsVisible)
-        setBarFocus(BarNone);
-    if (m_barFocus != BarNone) {
+    if (m_bar->hasKeys() && !m_controlsVisible)
+        m_bar->leave();
+    if (m_bar->hasKeys()) {
         leaveBar();
         co_return false;
     }

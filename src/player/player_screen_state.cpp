@@ -1,6 +1,5 @@
 #include "player/player_screen_state.h"
 
-#include "catalog/playlist_preference_ops.h"
 #include "player/logging.h"
 #include "player/player_menus.h"
 #include "shell/navigator.h"
@@ -8,7 +7,6 @@
 #include "views/option_menu_controller.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,12 +21,6 @@ namespace {
 qint64 wholeSeconds(TimeSpan span)
 {
     return span.count() / 1'000'000;
-}
-
-int &pendingSaves()
-{
-    static int count = 0;
-    return count;
 }
 
 // A "tmdbTitle" argument: a text, or nothing (null, absent, empty or of another kind).
@@ -68,34 +60,11 @@ PlayerScreenServices defaultPlayerScreenServices()
     return services;
 }
 
-void waitForWatchProgressSaves(std::chrono::milliseconds limit)
-{
-    if (pendingSaves() <= 0)
-        return;
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
-        if (pendingSaves() <= 0)
-            loop.quit();
-    });
-    deadline.start(limit);
-    poll.start(20);
-    loop.exec();
-}
-
 PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenServices services, QObject *parent)
     : ScreenState(context, parent), m_arguments(context.page ? context.page->arguments() : QVariantMap()),
-      m_services(std::move(services)), m_host(new PlayerHost(this))
+      m_services(std::move(services)), m_host(new PlayerHost(this)), m_bar(new PlayerBar(m_host, this))
 {
     connect(m_host, &PlayerHost::stateReported, this, &PlayerScreenState::onPlayerState);
-    connect(m_host->subtitleTracks(), &TrackListModel::optionsChanged, this, [this] {
-        if (m_panel)
-            m_panel->setSubtitleTracks(m_host->subtitleTracks()->options());
-    });
-    m_volumeMemory = new VolumeControlState(this);
 
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(3000);
@@ -140,7 +109,7 @@ PlayerScreenState::~PlayerScreenState()
 
 QString PlayerScreenState::title() const
 {
-    return m_stream ? m_stream->name : QString();
+    return m_item.stream ? m_item.stream->name : QString();
 }
 
 qint64 PlayerScreenState::positionMs() const
@@ -151,13 +120,6 @@ qint64 PlayerScreenState::positionMs() const
 qint64 PlayerScreenState::durationMs() const
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(m_duration).count();
-}
-
-ContentPreferences *PlayerScreenState::preferences() const
-{
-    if (!m_playlist)
-        return nullptr;
-    return m_episode ? static_cast<ContentPreferences *>(&m_playlist->preferences.s) : &m_playlist->preferences.m;
 }
 
 void PlayerScreenState::readPlayRouteArguments()
@@ -171,32 +133,33 @@ void PlayerScreenState::readPlayRouteArguments()
         leave();
         return;
     }
-    m_playlist = *playlist;
+    m_item.playlist = *playlist;
     const std::optional<EpisodePtr> episode = routeArgument<EpisodePtr>(arguments, QStringLiteral("episode"));
     if (auto category = routeArgument<CategoryPtr>(arguments, QStringLiteral("continueToWatch")))
-        m_continueToWatch = *category;
-    m_tmdbTitle = textArgument(arguments, QStringLiteral("tmdbTitle"));
+        m_item.continueToWatch = *category;
+    m_item.tmdbTitle = textArgument(arguments, QStringLiteral("tmdbTitle"));
 
     if (episode && *episode) {
-        m_episode = *episode;
+        m_item.episode = *episode;
         if (auto series = routeArgument<SeriesPtr>(arguments, QStringLiteral("series")))
-            m_series = *series;
-        m_stream = m_episode->stream;
-        if (!m_stream) {
+            m_item.series = *series;
+        m_item.stream = m_item.episode->stream;
+        if (!m_item.stream) {
             leave();
             return;
         }
         // Only the episode the series records as the last one watched resumes; the others start.
-        if (m_series && m_episode->season == m_series->lastSeasonWatched
-            && m_episode->episodeNumber == m_series->lastEpisodeWatched)
-            m_resumeFraction = m_series->continueToWatch;
+        const SeriesPtr &series = m_item.series;
+        if (series && m_item.episode->season == series->lastSeasonWatched
+            && m_item.episode->episodeNumber == series->lastEpisodeWatched)
+            m_resumeFraction = series->continueToWatch;
     } else {
-        m_stream = streamArgument(arguments);
-        if (!m_stream) {
+        m_item.stream = streamArgument(arguments);
+        if (!m_item.stream) {
             leave();
             return;
         }
-        m_resumeFraction = m_stream->continueToWatch;
+        m_resumeFraction = m_item.stream->continueToWatch;
     }
     if (!(m_resumeFraction > 0 && m_resumeFraction <= 0.9))
         m_resumeFraction = 0;
@@ -204,10 +167,12 @@ void PlayerScreenState::readPlayRouteArguments()
     setShownPercent(m_resumeFraction * 100);
 
     buildEpisodeTitle();
+    m_bar->setNextEpisode(m_nextEpisodeLabel.has_value());
     runPlayPause(true);
     showControls();
-    m_host->setStreamAddress(m_playlist->account.status == AccountStatus::OK ? m_stream->url : QString());
-    createSubtitlePanel();
+    m_host->setStreamAddress(m_item.playlist->account.status == AccountStatus::OK ? m_item.stream->url : QString());
+    m_subtitles = new SubtitleChoice(m_host, m_item, this);
+    connect(m_subtitles, &SubtitleChoice::applied, this, [this] { setSubtitlePanelVisible(false); });
     m_started = true;
     Q_EMIT titleChanged();
     Q_EMIT nextEpisodeLabelChanged();
@@ -215,51 +180,25 @@ void PlayerScreenState::readPlayRouteArguments()
     Q_EMIT startedChanged();
 }
 
-void PlayerScreenState::createSubtitlePanel()
-{
-    SubtitlePanelInput input;
-    input.search.title = m_series && m_episode ? m_series->name : m_stream->name;
-    if (m_episode) {
-        input.search.season = m_episode->season;
-        input.search.episode = m_episode->episodeNumber;
-        input.search.releaseDate = m_series ? m_series->releaseDate : std::nullopt;
-    } else if (auto movie = std::dynamic_pointer_cast<Movie>(m_stream)) {
-        input.search.releaseDate = movie->releaseDate;
-    }
-    input.search.metadataTitle = m_tmdbTitle;
-    if (ContentPreferences *prefs = preferences())
-        input.rememberedLanguage = prefs->sl;
-    input.tracks = m_host->subtitleTracks()->options();
-    QPointer<PlayerScreenState> self(this);
-    input.onSubtitleText = [self](QString text, QString language) -> QCoro::Task<> {
-        if (self)
-            co_await self->applyDownloadedSubtitle(std::move(text), std::move(language));
-    };
-    input.onTrackChosen = [self](QString id) -> QCoro::Task<> {
-        if (self)
-            co_await self->chooseEmbeddedTrack(std::move(id));
-    };
-    m_panel = new SubtitlePanelState(std::move(input), this);
-}
-
 void PlayerScreenState::buildEpisodeTitle()
 {
     m_nextEpisode = nullptr;
     m_nextEpisodeLabel.reset();
-    if (!m_episode || !m_series || !m_series->seriesInfo)
+    const EpisodePtr &episode = m_item.episode;
+    if (!episode || !m_item.series || !m_item.series->seriesInfo)
         return;
-    const SeriesInfo &info = *m_series->seriesInfo;
-    if (!m_episode->season || !m_episode->episodeNumber)
+    const SeriesInfo &info = *m_item.series->seriesInfo;
+    if (!episode->season || !episode->episodeNumber)
         return;
-    const auto found = std::find(info.episodes.begin(), info.episodes.end(), m_episode);
+    const auto found = std::find(info.episodes.begin(), info.episodes.end(), episode);
     const qsizetype index = found == info.episodes.end() ? -1 : qsizetype(found - info.episodes.begin());
     const qsizetype followingIndex = index + 1;
     const EpisodePtr following =
         followingIndex < qsizetype(info.episodes.size()) ? info.episodes[std::size_t(followingIndex)] : nullptr;
-    const std::vector<EpisodePtr> season = episodesOfSeason(info, *m_episode->season);
+    const std::vector<EpisodePtr> season = episodesOfSeason(info, *episode->season);
     if (!following || season.empty() || !season.back()->episodeNumber)
         return;
-    const qint64 number = *m_episode->episodeNumber;
+    const qint64 number = *episode->episodeNumber;
     const auto numberText = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QString(); };
     if (number < *season.back()->episodeNumber) {
         m_nextEpisode = following;
@@ -267,7 +206,7 @@ void PlayerScreenState::buildEpisodeTitle()
         if (following->title)
             label += QStringLiteral(" - ") + *following->title;
         m_nextEpisodeLabel = label;
-    } else if (std::find(info.seasons.begin(), info.seasons.end(), *m_episode->season + 1) != info.seasons.end()) {
+    } else if (std::find(info.seasons.begin(), info.seasons.end(), *episode->season + 1) != info.seasons.end()) {
         m_nextEpisode = following;
         m_nextEpisodeLabel = following->title
             ? QStringLiteral("Season ") + numberText(following->season) + QStringLiteral(" - ") + *following->title
@@ -308,13 +247,7 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
         m_error = report.errorSeen;
         Q_EMIT errorShownChanged();
     }
-    if (m_error) {
-        m_lastPressedIndex = 0;
-        m_lastPressedRow = 0;
-    }
-    // The bar's buttons change with the error: the keys' focus stays on one that shows.
-    if (m_barFocus != BarNone && !barButtons().contains(m_barFocus))
-        setBarFocus(m_error ? int(BarRetry) : 0);
+    m_bar->setErrorShown(m_error);
     const qint64 durationSeconds = wholeSeconds(report.duration);
     if (durationSeconds < 1)
         return;
@@ -387,7 +320,7 @@ void PlayerScreenState::showControls()
 {
     setControlsVisible(true);
     // The controls now show for this: a volume key sets its level again after it.
-    setVolumeShown(false);
+    m_bar->setVolumeShown(false);
     m_hideTimer.start();
 }
 
@@ -395,15 +328,14 @@ void PlayerScreenState::fadeOutControls()
 {
     m_hideTimer.stop();
     setControlsVisible(false);
-    m_lastPressedIndex = 0;
-    m_lastPressedRow = 0;
-    setVolumeShown(false);
+    m_bar->forgetPressed();
+    m_bar->setVolumeShown(false);
 }
 
 void PlayerScreenState::hideControls()
 {
     fadeOutControls();
-    setBarFocus(BarNone);
+    m_bar->leave();
 }
 
 void PlayerScreenState::setSubtitlePanelVisible(bool visible)
@@ -413,8 +345,8 @@ void PlayerScreenState::setSubtitlePanelVisible(bool visible)
     m_subtitlePanelVisible = visible;
     qCInfo(lcPlayer) << (visible ? "subtitle panel shown" : "subtitle panel hidden");
     // Closing the panel ends its search, whose text would otherwise arrive unasked.
-    if (!visible && m_panel)
-        m_panel->abandonSearch();
+    if (!visible && subtitlePanel())
+        subtitlePanel()->abandonSearch();
     Q_EMIT subtitlePanelVisibleChanged();
 }
 
@@ -511,8 +443,8 @@ void PlayerScreenState::showTrackMenu(TrackKind kind, const QString &label, cons
 void PlayerScreenState::showSubtitlePanel()
 {
     setSubtitlePanelVisible(true);
-    if (m_panel)
-        sendKey(m_panel, KeySlot::Refocus);
+    if (subtitlePanel())
+        sendKey(subtitlePanel(), KeySlot::Refocus);
 }
 
 void PlayerScreenState::hideSubtitlePanel()
@@ -541,12 +473,6 @@ void PlayerScreenState::toggleFullScreen()
 {
     m_host->setFullScreen(!m_fullScreen);
     setFullScreenFlag(!m_fullScreen);
-}
-
-void PlayerScreenState::recordPressedIndex(int index, int row)
-{
-    m_lastPressedIndex = index;
-    m_lastPressedRow = row;
 }
 
 void PlayerScreenState::closeOwnMenu()
@@ -586,47 +512,17 @@ void PlayerScreenState::saveAtExit()
 
 void PlayerScreenState::saveWatchProgress(double fraction)
 {
-    if (!m_continueToWatch || !m_playlist || !m_stream)
-        return;
-    // The save outlives the page: it holds its own references to what it writes.
-    auto run = [](QCoro::Task<> save, PlaylistPtr keepAlive) -> QCoro::Task<> {
-        ++pendingSaves();
-        try {
-            co_await std::move(save);
-            qCInfo(lcPlayer) << "watch progress saved";
-        } catch (const std::exception &error) {
-            qCWarning(lcPlayer) << "watch progress not saved:" << error.what();
-        }
-        --pendingSaves();
-        keepAlive.reset();
-    };
-    if (!m_episode) {
-        run(recordWatchProgress(store(), m_playlist->preferences.m, m_continueToWatch, fraction, m_stream), m_playlist);
-        return;
-    }
-    if (!m_series)
-        return;
-    RecordMap value;
-    if (fraction >= 0.9 && m_nextEpisode && m_nextEpisode->season && m_nextEpisode->episodeNumber) {
-        value = RecordMap{{"s", *m_nextEpisode->season}, {"e", *m_nextEpisode->episodeNumber}, {"w", 0.000001}};
-    } else if (m_episode->season && m_episode->episodeNumber) {
-        // The last episode watched to its end passes its own fraction, which the store drops.
-        value = RecordMap{{"s", *m_episode->season}, {"e", *m_episode->episodeNumber}, {"w", fraction}};
-    } else {
-        qCWarning(lcPlayer) << "watch progress not saved: the episode has no season or number";
-        return;
-    }
-    run(recordWatchProgress(store(), m_playlist->preferences.s, m_continueToWatch, std::move(value), m_series),
-        m_playlist);
+    tarnovelle::saveWatchProgress(store(), m_item, m_nextEpisode, fraction);
 }
 
 void PlayerScreenState::playNextEpisode()
 {
     Navigator *nav = navigator();
-    if (m_finished || m_replaced || !m_series || !m_series->seriesInfo || !nav || !page() || nav->currentPage() != page())
+    const SeriesPtr &series = m_item.series;
+    if (m_finished || m_replaced || !series || !series->seriesInfo || !nav || !page() || nav->currentPage() != page())
         return;
-    const auto &episodes = m_series->seriesInfo->episodes;
-    const auto found = std::find(episodes.begin(), episodes.end(), m_episode);
+    const auto &episodes = series->seriesInfo->episodes;
+    const auto found = std::find(episodes.begin(), episodes.end(), m_item.episode);
     const auto next = found == episodes.end() ? episodes.begin() : std::next(found);
     if (next == episodes.end())
         return;
@@ -635,51 +531,13 @@ void PlayerScreenState::playNextEpisode()
     m_hideTimer.stop();
     m_seekTimer.stop();
     QVariantMap arguments{{QStringLiteral("episode"), QVariant::fromValue(*next)},
-                          {QStringLiteral("series"), routeValue(m_series)},
-                          {QStringLiteral("playlist"), routeValue(m_playlist)}};
-    if (m_continueToWatch)
-        arguments.insert(QStringLiteral("continueToWatch"), QVariant::fromValue(m_continueToWatch));
-    if (m_tmdbTitle)
-        arguments.insert(QStringLiteral("tmdbTitle"), *m_tmdbTitle);
+                          {QStringLiteral("series"), routeValue(series)},
+                          {QStringLiteral("playlist"), routeValue(m_item.playlist)}};
+    if (m_item.continueToWatch)
+        arguments.insert(QStringLiteral("continueToWatch"), QVariant::fromValue(m_item.continueToWatch));
+    if (m_item.tmdbTitle)
+        arguments.insert(QStringLiteral("tmdbTitle"), *m_item.tmdbTitle);
     nav->replace(QStringLiteral("/series/play"), arguments);
-}
-
-QCoro::Task<> PlayerScreenState::chooseEmbeddedTrack(QString id)
-{
-    QPointer<PlayerScreenState> self(this);
-    ContentPreferences *prefs = preferences();
-    const PlaylistPtr keepPlaylist = m_playlist;
-    if (prefs) {
-        prefs->sl.reset();
-        if (prefs->onChanged) {
-            const auto changed = prefs->onChanged;
-            co_await changed();
-        }
-    }
-    if (!self)
-        co_return;
-    co_await m_host->selectSubtitleTrack(std::move(id));
-    if (self)
-        self->setSubtitlePanelVisible(false);
-}
-
-QCoro::Task<> PlayerScreenState::applyDownloadedSubtitle(QString text, QString language)
-{
-    QPointer<PlayerScreenState> self(this);
-    ContentPreferences *prefs = preferences();
-    const PlaylistPtr keepPlaylist = m_playlist;
-    if (prefs) {
-        prefs->sl = language;
-        if (prefs->onChanged) {
-            const auto changed = prefs->onChanged;
-            co_await changed();
-        }
-    }
-    if (!self)
-        co_return;
-    co_await m_host->setSubtitleText(std::optional<QString>(std::move(text)));
-    if (self)
-        self->setSubtitlePanelVisible(false);
 }
 
 } // namespace tarnovelle

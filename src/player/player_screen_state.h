@@ -1,12 +1,9 @@
 #pragma once
 
-#include "catalog/category.h"
-#include "catalog/playlist.h"
-#include "catalog/series_info.h"
-#include "player/player_controls.h"
+#include "player/player_bar.h"
 #include "player/player_host.h"
-#include "player/subtitle_panel_state.h"
-#include "player/track_list_model.h"
+#include "player/subtitle_choice.h"
+#include "player/watch_progress.h"
 #include "shell/navigator.h"
 #include "shell/screen_state.h"
 #include "views/key_receiver.h"
@@ -18,9 +15,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace tarnovelle {
@@ -37,18 +32,16 @@ struct PlayerScreenServices {
 };
 PlayerScreenServices defaultPlayerScreenServices();
 
-// Runs the event loop until the watch-progress saves started so far have ended, at most
-// `limit`; the application calls it once its window has closed.
-void waitForWatchProgressSaves(std::chrono::milliseconds limit);
-
 // The full-window player of `/movie/play` and `/series/play`: plays one movie or episode,
 // resumes it, drives it from the keys, the pointer and the controls bar, and saves the watch
-// progress when the viewer leaves.
+// progress when the viewer leaves. The bar's keys and looks (`PlayerBar`), the subtitle choice
+// (`SubtitleChoice`) and the saving (`saveWatchProgress`) are parts of their own.
 class PlayerScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the route table")
     Q_PROPERTY(tarnovelle::PlayerHost *playerHost READ playerHost CONSTANT)
+    Q_PROPERTY(tarnovelle::PlayerBar *bar READ bar CONSTANT)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString nextEpisodeLabel READ nextEpisodeLabelText NOTIFY nextEpisodeLabelChanged)
@@ -62,15 +55,8 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(double shownPercent READ shownPercent NOTIFY shownPercentChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(double playPauseProgress READ playPauseProgress NOTIFY playPauseProgressChanged)
-    Q_PROPERTY(int barFocus READ barFocus NOTIFY barFocusChanged)
-    Q_PROPERTY(bool volumeShown READ volumeShown NOTIFY volumeShownChanged)
-    Q_PROPERTY(tarnovelle::VolumeControlState *volumeMemory READ volumeMemory CONSTANT)
 
 public:
-    // The bar's buttons the keys walk: the indexed ones by their index, then the others.
-    enum BarButton { BarNone = -1, BarVolume = 10, BarClose = 11, BarRetry = 12 };
-    Q_ENUM(BarButton)
-
     PlayerScreenState(const ScreenContext &context, PlayerScreenServices services = defaultPlayerScreenServices(),
                       QObject *parent = nullptr);
     ~PlayerScreenState() override;
@@ -88,33 +74,32 @@ public:
     // The application quits (or its window closes) while this page shows.
     void saveAtExit();
 
-    // Bar actions, as the view sends them.
-    Q_INVOKABLE void playOrPause();
-    Q_INVOKABLE void stopAndPlay();
-    Q_INVOKABLE void restart();
-    Q_INVOKABLE void showVideoTrackMenu();
-    Q_INVOKABLE void showAudioTrackMenu();
-    Q_INVOKABLE void showSubtitlePanel();
+    // A bar button pressed, by the pointer or by Enter on the keys' focus: an indexed one first
+    // records its index, then its action runs.
+    Q_INVOKABLE void pressButton(tarnovelle::PlayerBar::Button button);
+    // The bar's actions.
+    void playOrPause();
+    void stopAndPlay();
+    void restart();
+    void showVideoTrackMenu();
+    void showAudioTrackMenu();
+    void showSubtitlePanel();
     Q_INVOKABLE void hideSubtitlePanel();
-    Q_INVOKABLE void showResizeMenu();
+    void showResizeMenu();
     Q_INVOKABLE void setVolume(double volume);
     Q_INVOKABLE void toggleFullScreen();
-    Q_INVOKABLE void recordPressedIndex(int index, int row);
     Q_INVOKABLE void sliderDragged(double value);
     Q_INVOKABLE void sliderReleased(double value);
     Q_INVOKABLE void tap();
-    Q_INVOKABLE void seekBack() { seekBySeconds(-30); }
-    Q_INVOKABLE void seekForward() { seekBySeconds(30); }
-    Q_INVOKABLE void close() { finishPlayback(); }
-    Q_INVOKABLE void nextEpisode() { playNextEpisode(); }
 
     PlayerHost *playerHost() const { return m_host; }
+    PlayerBar *bar() const { return m_bar; }
     bool started() const { return m_started; }
     QString title() const;
     QString nextEpisodeLabelText() const { return m_nextEpisodeLabel.value_or(QString()); }
     const std::optional<QString> &nextEpisodeLabel() const { return m_nextEpisodeLabel; }
     const EpisodePtr &nextEpisodeEntry() const { return m_nextEpisode; }
-    SubtitlePanelState *subtitlePanel() const { return m_panel; }
+    SubtitlePanelState *subtitlePanel() const { return m_subtitles ? m_subtitles->panel() : nullptr; }
     bool controlsVisible() const { return m_controlsVisible; }
     bool subtitlePanelVisible() const { return m_subtitlePanelVisible; }
     bool fullScreen() const { return m_fullScreen; }
@@ -131,16 +116,6 @@ public:
     double resumeFraction() const { return m_resumeFraction; }
     double volume() const { return m_volume; }
     double playPauseProgress() const { return m_playPauseProgress; }
-    int lastPressedIndex() const { return m_lastPressedIndex; }
-    // The bar button with the keys' focus, or BarNone while the keys are not in the bar; kept
-    // while the controls hide on their own, for the key that brings them back.
-    int barFocus() const { return m_barFocus; }
-    // The buttons the keys walk, left to right as they are shown.
-    QList<int> barButtons() const;
-    // A volume key has set the volume: the bar shows its level until the controls hide or show
-    // for something else.
-    bool volumeShown() const { return m_volumeShown; }
-    VolumeControlState *volumeMemory() const { return m_volumeMemory; }
 
     // The page's keys (player_screen_keys.cpp): the subtitle panel takes them while it shows,
     // else the controls bar while it has the focus; before the arguments are read they do nothing.
@@ -161,8 +136,6 @@ Q_SIGNALS:
     void shownPercentChanged();
     void volumeChanged();
     void playPauseProgressChanged();
-    void barFocusChanged();
-    void volumeShownChanged();
 
 private:
     void buildEpisodeTitle();
@@ -179,20 +152,12 @@ private:
     void setSubtitlePanelVisible(bool visible);
     void setFullScreenFlag(bool full);
     void runPlayPause(bool forward);
-    void createSubtitlePanel();
     void showTrackMenu(TrackKind kind, const QString &label, const TrackListModel *tracks);
     // The fraction to save: the resume point until playback has reached it, else the shown one.
     double fractionToSave() const;
-    ContentPreferences *preferences() const;
-    QCoro::Task<> chooseEmbeddedTrack(QString id);
-    QCoro::Task<> applyDownloadedSubtitle(QString text, QString language);
     void openKeyMenu();
-    void setBarFocus(int button);
     void stepSideways(int direction, int step);
-    void moveBarFocus(int by);
     void leaveBar();
-    void pressBarButton(int button);
-    void setVolumeShown(bool shown);
     void changeVolumeByKey(double by);
     void closeOwnMenu();
     void leavePage();
@@ -200,13 +165,9 @@ private:
     QVariantMap m_arguments;
     PlayerScreenServices m_services;
     PlayerHost *m_host = nullptr;
-
-    PlaylistPtr m_playlist;
-    CatalogItemPtr m_stream;
-    EpisodePtr m_episode;
-    SeriesPtr m_series;
-    CategoryPtr m_continueToWatch;
-    std::optional<QString> m_tmdbTitle;
+    PlayerBar *m_bar = nullptr;
+    SubtitleChoice *m_subtitles = nullptr;
+    PlayedItem m_item;
 
     TimeSpan m_position{0};
     TimeSpan m_duration{0};
@@ -226,12 +187,7 @@ private:
     bool m_finished = false;
     bool m_replaced = false;
     bool m_error = false;
-    int m_lastPressedIndex = 0;
-    int m_lastPressedRow = 0;
-    int m_barFocus = BarNone;
-    bool m_volumeShown = false;
     bool m_menuOpened = false;
-    VolumeControlState *m_volumeMemory = nullptr;
 
     TimeSpan m_pendingPosition{0};
     QTimer m_hideTimer;
@@ -243,7 +199,6 @@ private:
 
     QVariantAnimation m_playPause;
     double m_playPauseProgress = 0;
-    SubtitlePanelState *m_panel = nullptr;
 };
 
 } // namespace tarnovelle

@@ -2,6 +2,7 @@
 
 #include "support/screenshot.h"
 
+#include "player/player_bar.h"
 #include "player/player_controls.h"
 #include "views/network_images.h"
 
@@ -131,17 +132,16 @@ private Q_SLOTS:
         QVERIFY(gradient(scene.grabWhen(screenshot, gradient)));
     }
 
-    void barButtonsRecordTheirIndexFirst()
+    // Each button says which it is, by one signal: the screen records and acts on it.
+    void barButtonsSayWhichWasPressed()
     {
         QuickScene scene;
         installViewSupport(scene.engine(), m_cache.path());
         QVERIFY2(scene.loadData(barScene("nextEpisodeLabel: \"Next\"")), qPrintable(scene.error()));
         auto *bar = scene.root()->findChild<QQuickItem *>(QStringLiteral("bar"));
-        QStringList order;
-        connect(bar, SIGNAL(buttonPressed(int,int)), this, SLOT(recordPressed(int,int)));
-        m_order = &order;
-        QObject::connect(bar, SIGNAL(nextEpisodeClicked()), this, SLOT(recordNext()));
-        QObject::connect(bar, SIGNAL(subtitlesClicked()), this, SLOT(recordSubtitles()));
+        QList<int> pressed;
+        QVERIFY(connect(bar, SIGNAL(pressed(int)), this, SLOT(recordPressed(int))));
+        m_pressed = &pressed;
         // Both buttons shown and laid out in their row.
         const auto placeOf = [&](const char *name) {
             auto *button = scene.root()->findChild<QQuickItem *>(QLatin1String(name));
@@ -157,17 +157,16 @@ private Q_SLOTS:
         };
         click("button8");
         click("button6");
-        QTRY_COMPARE(order, QStringList({"8/0", "next", "6/0", "subtitles"}));
-        m_order = nullptr;
+        click("closeButton");
+        QTRY_COMPARE(pressed, (QList<int>{PlayerBar::NextEpisode, PlayerBar::Subtitles, PlayerBar::Close}));
+        m_pressed = nullptr;
     }
 
 public Q_SLOTS:
-    void recordPressed(int index, int row) { if (m_order) *m_order << QStringLiteral("%1/%2").arg(index).arg(row); }
-    void recordNext() { if (m_order) *m_order << QStringLiteral("next"); }
-    void recordSubtitles() { if (m_order) *m_order << QStringLiteral("subtitles"); }
+    void recordPressed(int button) { if (m_pressed) m_pressed->append(button); }
 
 private:
-    QStringList *m_order = nullptr;
+    QList<int> *m_pressed = nullptr;
 };
 
 TARNOVELLE_TEST(PlayerControlsTest)

@@ -211,11 +211,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(controlsShown(window), waitMs);
         // On a busy machine the controls may have hidden meanwhile: they are shown again before
         // each try, as a Down with them hidden is the volume key.
-        for (int i = 0; i < 3 && state->barFocus() != 0; ++i) {
+        for (int i = 0; i < 3 && state->bar()->focus() != PlayerBar::PlayPause; ++i) {
             state->showControls();
             press(Qt::Key_Down);
         }
-        QCOMPARE(state->barFocus(), 0);
+        QCOMPARE(state->bar()->focus(), PlayerBar::PlayPause);
         auto *subtitles = findItem(window->contentItem(), QStringLiteral("button6"));
         QVERIFY(subtitles);
         const QRect subtitleArea = QRectF(subtitles->mapToScene(QPointF(20.25, 20.25)), QSizeF(54, 54)).toRect();
@@ -226,9 +226,9 @@ private Q_SLOTS:
             return sum;
         };
         const int unfocused = lightness(window->grabWindow());
-        for (int i = 0; i < 6 && state->barFocus() != 6; ++i)
+        for (int i = 0; i < 6 && state->bar()->focus() != PlayerBar::Subtitles; ++i)
             press(Qt::Key_Right);
-        QCOMPARE(state->barFocus(), 6);
+        QCOMPARE(state->bar()->focus(), PlayerBar::Subtitles);
         const auto lit = [&](const QImage &shot) { return lightness(shot) > unfocused + 200; };
         const QImage focused = testsupport::grabWindowWhen(*window, lit, waitMs);
         QVERIFY(lit(focused));
@@ -240,11 +240,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(state->subtitlePanelVisible(), waitMs);
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!state->subtitlePanelVisible(), waitMs);
-        QCOMPARE(state->barFocus(), 6);
+        QCOMPARE(state->bar()->focus(), PlayerBar::Subtitles);
 
         // Up leaves the bar, and Enter plays again. Play on a little, then leave.
         press(Qt::Key_Up);
-        QCOMPARE(state->barFocus(), int(PlayerScreenState::BarNone));
+        QCOMPARE(state->bar()->focus(), PlayerBar::NoButton);
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 3000, waitMs);
 

@@ -465,7 +465,7 @@ private Q_SLOTS:
         QVERIFY(m_player->calls.contains(QStringLiteral("select 2 1")));
         // The controls showed the level of the volume key before the error: down during it
         // was the volume key, which the error stops, and the keys stayed out of the bar.
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         press(KeySlot::Back);
         QVERIFY(!state.controlsVisible());
     }
@@ -478,10 +478,10 @@ private Q_SLOTS:
         state.toggleFullScreen();
         QVERIFY(state.fullScreen());
         press(KeySlot::Down);   // into the bar
-        QCOMPARE(state.barFocus(), 0);
+        QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
         // Each back hides one thing and keeps the page.
         QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));   // leaves the bar
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         QVERIFY(state.controlsVisible());
         QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));   // hides the controls
         QVERIFY(!state.controlsVisible());
@@ -504,34 +504,37 @@ private Q_SLOTS:
         state.playerHost()->audioTracks()->setOptions({TrackOption{QStringLiteral("1"), {}, {}}, TrackOption{QStringLiteral("2"), {}, {}}});
         // Close, the left group (no video-track button with one video track), the volume, then
         // the next episode and full screen on the right.
-        QCOMPARE(state.barButtons(), (QList<int>{PlayerScreenState::BarClose, 0, 1, 2, 3, 5, 6, 7,
-                                                 PlayerScreenState::BarVolume, 8, 9}));
+        QCOMPARE(state.bar()->buttons(),
+                 (QList<PlayerBar::Button>{PlayerBar::Close, PlayerBar::PlayPause, PlayerBar::StopAndPlay, PlayerBar::SeekBack,
+                                           PlayerBar::SeekForward, PlayerBar::AudioTracks, PlayerBar::Subtitles,
+                                           PlayerBar::Resize, PlayerBar::Volume, PlayerBar::NextEpisode,
+                                           PlayerBar::FullScreen}));
         press(KeySlot::Down);
-        QCOMPARE(state.barFocus(), 0);
+        QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
         press(KeySlot::Down);   // down in the bar stays there
-        QCOMPARE(state.barFocus(), 0);
+        QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
         QCOMPARE(state.volume(), 50.0);
         press(KeySlot::Left);
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarClose));
+        QCOMPARE(state.bar()->focus(), PlayerBar::Close);
         press(KeySlot::Left);   // the ends hold
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarClose));
+        QCOMPARE(state.bar()->focus(), PlayerBar::Close);
         for (int i = 0; i < 20; ++i)
             press(KeySlot::Right);
-        QCOMPARE(state.barFocus(), 9);
+        QCOMPARE(state.bar()->focus(), PlayerBar::FullScreen);
         // No seek was sent by the arrows in the bar.
         QVERIFY(!state.seeking());
         // Enter presses the focused button: full screen, then the audio tracks' menu.
         press(KeySlot::Select);
         QVERIFY(state.fullScreen());
-        QCOMPARE(state.lastPressedIndex(), 9);
+        QCOMPARE(state.bar()->lastPressedIndex(), 9);
         for (int i = 0; i < 5; ++i)
             press(KeySlot::Left);
-        QCOMPARE(state.barFocus(), 5);
+        QCOMPARE(state.bar()->focus(), PlayerBar::AudioTracks);
         press(KeySlot::Select);
         QCOMPARE(m_menus, QStringList{QStringLiteral("audio:2")});
         // Up leaves the bar; select plays or pauses again, and the arrows seek.
         press(KeySlot::Up);
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         QVERIFY(state.controlsVisible());
         const qsizetype toggles = m_player->callsStartingWith(QStringLiteral("playOrPause")).size();
         press(KeySlot::Select);
@@ -542,28 +545,28 @@ private Q_SLOTS:
         press(KeySlot::Down);
         for (int i = 0; i < 5; ++i)
             press(KeySlot::Right);
-        QCOMPARE(state.barFocus(), 6);
+        QCOMPARE(state.bar()->focus(), PlayerBar::Subtitles);
         press(KeySlot::Select);
         QVERIFY(state.subtitlePanelVisible());
         press(KeySlot::Back);
         QVERIFY(!state.subtitlePanelVisible());
-        QCOMPARE(state.barFocus(), 6);
+        QCOMPARE(state.bar()->focus(), PlayerBar::Subtitles);
         // Up leaves the bar; the controls hide, and down with them hidden is the volume key.
         press(KeySlot::Up);
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
         const qsizetype volumeCalls = m_player->callsStartingWith(QStringLiteral("volume")).size();
         press(KeySlot::Down);
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).size(), volumeCalls + 1);
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         // With an error only close and retry are there, and the focus goes to retry.
         state.showControls();
         press(KeySlot::Down);
-        QCOMPARE(state.barFocus(), 0);
+        QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
         PlayerStateReport failed = report(10s, 100s);
         failed.errorSeen = true;
         send(failed);
-        QCOMPARE(state.barButtons(), (QList<int>{PlayerScreenState::BarClose, PlayerScreenState::BarRetry}));
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarRetry));
+        QCOMPARE(state.bar()->buttons(), (QList<PlayerBar::Button>{PlayerBar::Close, PlayerBar::Retry}));
+        QCOMPARE(state.bar()->focus(), PlayerBar::Retry);
         m_player->calls.clear();
         press(KeySlot::Select);
         QCOMPARE(m_player->calls, (QStringList{"seek 0", "play"}));
@@ -574,19 +577,19 @@ private Q_SLOTS:
         auto &state = open(movieArguments(movie(0)));
         send(report(10s, 100s));
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-        QVERIFY(!state.volumeShown());
+        QVERIFY(!state.bar()->volumeShown());
         press(KeySlot::Up);
         QVERIFY(state.controlsVisible());
-        QVERIFY(state.volumeShown());
+        QVERIFY(state.bar()->volumeShown());
         // The level shows as long as the controls do.
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-        QVERIFY(!state.volumeShown());
+        QVERIFY(!state.bar()->volumeShown());
         // The volume button by keys mutes.
         state.showControls();
         press(KeySlot::Down);
         for (int i = 0; i < 6; ++i)
             press(KeySlot::Right);
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarVolume));
+        QCOMPARE(state.bar()->focus(), PlayerBar::Volume);
         press(KeySlot::Select);
         QVERIFY(m_player->calls.contains(QStringLiteral("volume 0")));
     }
@@ -611,8 +614,8 @@ private Q_SLOTS:
             volume -= kVolumeKeyStep;
             QCOMPARE(lastVolume(), QStringLiteral("volume %1").arg(volume));
             QVERIFY(state.controlsVisible());
-            QVERIFY(state.volumeShown());
-            QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+            QVERIFY(state.bar()->volumeShown());
+            QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
             PlayerStateReport quieter = report(10s, 100s);
             quieter.volume = volume;
             send(quieter);
@@ -622,10 +625,10 @@ private Q_SLOTS:
         // A seek shows the controls for itself: down then takes the keys into the bar, and
         // sets no volume.
         press(KeySlot::Left);
-        QVERIFY(!state.volumeShown());
+        QVERIFY(!state.bar()->volumeShown());
         const qsizetype volumeCalls = m_player->callsStartingWith(QStringLiteral("volume")).size();
         press(KeySlot::Down);
-        QCOMPARE(state.barFocus(), 0);
+        QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).size(), volumeCalls);
     }
 
@@ -639,24 +642,24 @@ private Q_SLOTS:
         press(KeySlot::Down);
         press(KeySlot::Right);
         press(KeySlot::Right);
-        QCOMPARE(state.barFocus(), 2);
+        QCOMPARE(state.bar()->focus(), PlayerBar::SeekBack);
         for (const KeySlot key : {KeySlot::Right, KeySlot::Down, KeySlot::Select, KeySlot::LongSelect}) {
             QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-            QCOMPARE(state.barFocus(), 2);
+            QCOMPARE(state.bar()->focus(), PlayerBar::SeekBack);
             m_player->calls.clear();
             press(key);
             QVERIFY(state.controlsVisible());
-            QCOMPARE(state.barFocus(), 2);
+            QCOMPARE(state.bar()->focus(), PlayerBar::SeekBack);
             QVERIFY(!state.seeking());
             QVERIFY(m_player->calls.isEmpty());
             QVERIFY(!OptionMenuController::instance().isOpen());
         }
         // The keys go on from there.
         press(KeySlot::Right);
-        QCOMPARE(state.barFocus(), 3);
+        QCOMPARE(state.bar()->focus(), PlayerBar::SeekForward);
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
         QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));
-        QCOMPARE(state.barFocus(), int(PlayerScreenState::BarNone));
+        QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         QVERIFY(!state.controlsVisible());
         QVERIFY(!state.fullScreen());
         QCOMPARE(m_pops, 0);
@@ -683,13 +686,21 @@ private Q_SLOTS:
         send(report(10s, 100s));
         press(KeySlot::Select);
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("playOrPause")).size(), 1);
-        state.recordPressedIndex(6, 0);
+        state.bar()->recordPressed(6, 0);
         press(KeySlot::Select);
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("playOrPause")).size(), 1);
         QVERIFY(state.controlsVisible());
         // The hide timer resets the pressed button.
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-        QCOMPARE(state.lastPressedIndex(), 0);
+        QCOMPARE(state.bar()->lastPressedIndex(), 0);
+        // A pressed button records its index, then acts; one without an index records nothing.
+        state.pressButton(PlayerBar::Resize);
+        QCOMPARE(state.bar()->lastPressedIndex(), 7);
+        QVERIFY(OptionMenuController::instance().isOpen());
+        OptionMenuController::instance().close();
+        state.pressButton(PlayerBar::Volume);
+        QCOMPARE(state.bar()->lastPressedIndex(), 7);
+        QVERIFY(m_player->calls.contains(QStringLiteral("volume 0")));
     }
 
     void eachShownValueAnnouncesOnlyItsOwnChange()

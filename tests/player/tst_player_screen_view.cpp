@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         // Leaving stores the shown fraction in the database.
         QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 2000, waitMs);
-        state->close();
+        state->finishPlayback();
         QTRY_COMPARE_WITH_TIMEOUT(harness.navigator.depth(), 1, waitMs);
         waitForWatchProgressSaves(10s);
         const DbRows rows = store.query("SELECT * FROM vods");
