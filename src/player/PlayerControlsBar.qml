@@ -238,7 +238,7 @@ Item {
         }
     }
     // Hidden controls stay in place but take no click: one where a control lies only shows
-    // them again, so nothing unseen acts, also while they fade in after the pointer's move.
+    // them again, so nothing unseen acts.
     Repeater {
         model: [closeButton, bottom]
         MouseArea {
@@ -248,10 +248,8 @@ Item {
             y: modelData.y
             width: modelData.width
             height: modelData.height
-            enabled: !root.controlsVisible || root.opacity < 1
-            hoverEnabled: enabled
+            enabled: !root.controlsVisible
             cursorShape: Qt.BlankCursor
-            onPositionChanged: root.showControlsRequested()
             onClicked: root.showControlsRequested()
             onDoubleClicked: root.showControlsRequested()
         }
