@@ -39,6 +39,7 @@ QNetworkAccessManager &networkManager()
 // established in time, or any other failure.
 struct HttpOutcome {
     enum Kind { Answer, ConnectTimeout, Failure } kind = Failure;
+    bool tooLarge = false;   // a failure: the answer ran past its size cap
     int status = 0;
     QByteArray body;
     std::shared_ptr<AnswerFile> file;   // the body, when it was kept in a file
@@ -255,6 +256,7 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
         qCWarning(lcCatalog).noquote() << "connection timed out:" << redact(url.toString());
     } else if (tooLarge || redirectRefused) {
         outcome.kind = HttpOutcome::Failure;
+        outcome.tooLarge = true;
     } else if (receiveTimedOut || deadlinePassed || isTransportError(reply->error()) || !status.isValid()) {
         outcome.kind = HttpOutcome::Failure;
         qCWarning(lcCatalog).noquote() << (deadlinePassed ? "answer not complete in time:"
@@ -286,7 +288,9 @@ ApiResponse responseOf(HttpOutcome &&outcome)
     case HttpOutcome::Failure:
         break;
     }
-    return ApiResponse(0);
+    ApiResponse failed(0);
+    failed.tooLarge = outcome.tooLarge;
+    return failed;
 }
 
 // The server-message rule: a failed answer whose body is a JSON object with a text "title"

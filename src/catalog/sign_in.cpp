@@ -193,7 +193,7 @@ void show(const QString &text, std::optional<QString> title = std::nullopt)
 QString messageForStatus(const ApiResponse &response)
 {
     switch (response.statusCode) {
-    case 0: return signInText::noAnswer;
+    case 0: return response.tooLarge ? signInText::tooLarge : signInText::noAnswer;
     case 401:
     case 403: return response.body ? response.body->text() : signInText::accessDenied;
     case 404: return signInText::tooShort;

@@ -21,6 +21,7 @@ inline const QString expiredTitle = QStringLiteral("Account expired.");
 inline const QString expiredOn = QStringLiteral("Expired on: ");
 inline const QString notFound = QStringLiteral("Username and/or password not valid. Try again.");
 inline const QString noAnswer = QStringLiteral("No server response. Try later.");
+inline const QString tooLarge = QStringLiteral("The server's answer was too large. Try later.");
 inline const QString accessDenied = QStringLiteral("Access denied or unauthorized.");
 inline const QString unknown = QStringLiteral("Unknown error. Try later.");
 inline const QString unreadable = QStringLiteral("Unknown error. Try later. #2");

@@ -239,6 +239,9 @@ private Q_SLOTS:
         QTest::newRow("500 nested too deep") << 500 << "{\"title\":" + deep + "}" << false << QString()
                                              << "Unknown error. Try later.";
         QTest::newRow("no answer") << 0 << QByteArray() << false << QString() << "No server response. Try later.";
+        // An answer is read up to 8 MiB; one beyond that did come, so "no response" would be false.
+        QTest::newRow("200 beyond the size cap") << 200 << QByteArray(8 * 1024 * 1024 + 1, ' ') << false << QString()
+                                                 << "The server's answer was too large. Try later.";
     }
     void loginOutcomes()
     {
