@@ -69,7 +69,8 @@ PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenS
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(3000);
     connect(&m_hideTimer, &QTimer::timeout, this, [this] {
-        if (!m_seeking)
+        // A failed stream's error and its Retry stay until the viewer acts.
+        if (!m_seeking && !m_error)
             fadeOutControls();
     });
     m_seekTimer.setSingleShot(true);
@@ -246,6 +247,9 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
     if (m_error != report.errorSeen) {
         m_error = report.errorSeen;
         Q_EMIT errorShownChanged();
+        // The error shows in the bar, over a black picture: the bar comes back to show it.
+        if (m_error && !m_controlsVisible)
+            showControls();
     }
     m_bar->setErrorShown(m_error);
     const qint64 durationSeconds = wholeSeconds(report.duration);

@@ -813,6 +813,25 @@ private Q_SLOTS:
         QVERIFY(!state.errorShown());
     }
 
+    // A stream that fails after the controls have hidden brings them back with its error and
+    // Retry, and they stay over the black picture until the viewer acts.
+    void aFailedStreamKeepsItsErrorShownUntilTheViewerActs()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        send(report(10s, 100s));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        PlayerStateReport failed = report(10s, 100s);
+        failed.errorSeen = true;
+        send(failed);
+        QVERIFY(state.errorShown());
+        QVERIFY(state.controlsVisible());
+        QTest::qWait(3500);   // does not happen: the controls' 3 s hide leaves the error shown
+        QVERIFY(state.controlsVisible());
+        // Back hides them: the viewer chose so.
+        press(KeySlot::Back);
+        QVERIFY(!state.controlsVisible());
+    }
+
     void anAccountNotOkPlaysNothing()
     {
         m_playlist = makePlaylist(AccountStatus::EXPIRED);
