@@ -153,6 +153,32 @@ void DbBatch::execute(std::string sql, DbParams params)
     m_ops.push_back({std::move(sql), std::move(params)});
 }
 
+bool DatabaseError::diskFull() const
+{
+    return (code & 0xff) == SQLITE_FULL;
+}
+
+bool DatabaseError::storeFailed() const
+{
+    return isStoreFailure(code);
+}
+
+bool isStoreFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---- the worker thread -------------------------------------------------------------------
 
 namespace {
@@ -379,6 +405,9 @@ QCoro::Task<std::shared_ptr<CatalogDatabase>> CatalogDatabase::open(QString path
             throw DatabaseError("cannot open " + file + ": " + message, rc);
         }
         sqlite3_extended_result_codes(db, 1);
+        // A file that proves damaged on its way in is closed as it lies: the checkpoint a close
+        // runs would otherwise rewrite it and delete its -wal.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         worker->db = db;
     });
     co_await opened;
@@ -392,6 +421,24 @@ QCoro::Task<std::shared_ptr<CatalogDatabase>> CatalogDatabase::open(QString path
         co_await database->execute("PRAGMA user_version = " + std::to_string(version));
     }
     co_return database;
+}
+
+QCoro::Task<void> CatalogDatabase::allowCheckpointOnClose()
+{
+    co_await withConnection([](sqlite3 *db) { sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr); });
+}
+
+QCoro::Task<void> CatalogDatabase::checkpoint()
+{
+    co_await withConnection([](sqlite3 *db) {
+        int logFrames = 0;
+        int checkpointed = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            throw DatabaseError(std::string("the write-ahead log cannot be written into the database: ")
+                                    + sqlite3_errmsg(db),
+                                rc);
+    });
 }
 
 QCoro::Task<DbRows> CatalogDatabase::query(std::string sql, DbParams params)
@@ -465,7 +512,12 @@ QCoro::Task<int> CatalogDatabase::commit(DbBatch batch)
                 statement->bind(op.params);
                 statement->run(nullptr);
             } catch (const DatabaseError &error) {
-                // A failing row (e.g. an item whose category is not stored) is skipped.
+                // A failing row (e.g. an item whose category is not stored) is skipped; a
+                // store that cannot take more (a full disk) ends the batch.
+                if (error.storeFailed()) {
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
                 ++failed;
             }
         }

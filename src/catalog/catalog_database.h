@@ -38,8 +38,16 @@ inline DbValue dbText(const std::optional<QString> &text)
 class DatabaseError : public std::runtime_error {
 public:
     DatabaseError(const std::string &message, int code = 0) : std::runtime_error(message), code(code) {}
+    // SQLite found no room to write: the disk (or the file's size limit) is full.
+    bool diskFull() const;
+    // The failure is the store's own, not one row's: no room, an I/O error, a damaged or
+    // read-only file. A write cannot go on past it.
+    bool storeFailed() const;
     int code;
 };
+
+// The same for an SQLite result code.
+bool isStoreFailure(int code);
 
 // The tables of the catalogue. Only these names are ever joined into statement texts, so no
 // text from outside can name a table.
@@ -130,6 +138,15 @@ public:
     // callers issued meanwhile, so they never see half a batch and never wait for all of
     // them. `fill` skips rows that fail; an exception ends the run and reaches the caller.
     QCoro::Task<void> commitInTurns(std::function<bool(sqlite3 *)> fill);
+
+    // A connection is closed without a checkpoint until this is called, so that a file found
+    // damaged while it is opened keeps its -wal as it was; once its contents have been read,
+    // the close writes the log into the file as SQLite does by default.
+    QCoro::Task<void> allowCheckpointOnClose();
+    // Writes the write-ahead log into the database file and empties the log, as far as no
+    // reader holds it; DatabaseError when the file cannot be written (a full disk), the log
+    // then kept whole.
+    QCoro::Task<void> checkpoint();
 
     // Runs `work` on the worker thread with the raw connection (for bulk work that needs
     // its own statements). Exceptions reach the awaiting caller.

@@ -123,32 +123,6 @@ bool isDamage(const DatabaseError &error)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-// Reads the file's 100-byte header the way SQLite lays it out: a file that is not a database,
-// or one shorter than the size its header states, is found before SQLite opens it, which
-// could otherwise drop a -wal file it cannot use when the connection closes.
-bool headerShowsDamage(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return true;
-    auto bigEndian = [&](int at, int bytes) {
-        quint64 value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = (value << 8) | quint8(header.at(at + i));
-        return value;
-    };
-    const quint64 pageSize = bigEndian(16, 2) == 1 ? 65536 : bigEndian(16, 2);
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return true;
-    // The stated page count is only valid while the change counter matches its stamp.
-    const quint64 pages = bigEndian(28, 4);
-    const bool countValid = pages > 0 && bigEndian(24, 4) == bigEndian(92, 4);
-    return countValid && pages * pageSize > quint64(file.size());
-}
-
 // An open connection and whether opening it rebuilt a table family other than `epg`.
 struct CheckedConnection {
     std::shared_ptr<CatalogDatabase> db;
@@ -163,6 +137,8 @@ QCoro::Task<CheckedConnection> openAndCheck(QString path)
     // not as a first start further on.
     co_await opened.db->query("SELECT count(*) FROM sqlite_master");
     co_await opened.db->query("SELECT count(*) FROM account");
+    // SQLite has read the file with its write-ahead log: from now on a close may checkpoint.
+    co_await opened.db->allowCheckpointOnClose();
     opened.rebuilt = co_await checkTableVersions(*opened.db, false);
     // A first download drops a table's secondary indexes while it writes; a run that ended in
     // between gets them back here.
@@ -222,6 +198,15 @@ void SqliteCatalogStore::close()
     m_db.reset();
 }
 
+QCoro::Task<void> SqliteCatalogStore::checkpoint()
+{
+    if (!m_db)
+        co_return;
+    // Held by the task: a close meanwhile ends the connection only after it.
+    const std::shared_ptr<CatalogDatabase> db = m_db;
+    co_await db->checkpoint();
+}
+
 bool SqliteCatalogStore::tablesWereRebuilt() const
 {
     return m_rebuilt;
@@ -230,24 +215,23 @@ bool SqliteCatalogStore::tablesWereRebuilt() const
 QCoro::Task<StoreOpening> SqliteCatalogStore::open()
 {
     const QString path = m_path;
-    std::optional<std::string> damage;
-    if (headerShowsDamage(path)) {
-        damage = "the file's header is not that of a whole database";
-    } else {
-        try {
-            CheckedConnection opened = co_await openAndCheck(path);
-            m_db = std::move(opened.db);
-            m_rebuilt = opened.rebuilt;
-            co_return StoreOpening{};
-        } catch (const DatabaseError &error) {
-            if (!isDamage(error))
-                throw;
-            damage = error.what();
-        }
+    // Only SQLite, reading the file together with its write-ahead log, decides that a file is
+    // damaged: a main file whose header states pages that only the log holds yet (a checkpoint
+    // cut short by a full disk) is whole.
+    std::string damage;
+    try {
+        CheckedConnection opened = co_await openAndCheck(path);
+        m_db = std::move(opened.db);
+        m_rebuilt = opened.rebuilt;
+        co_return StoreOpening{};
+    } catch (const DatabaseError &error) {
+        if (!isDamage(error))
+            throw;
+        damage = error.what();
     }
     // The failed connection is closed by now; nothing of the damaged file is deleted.
     m_db.reset();
-    qCWarning(lcCatalog).noquote() << "the database is damaged:" << QString::fromStdString(*damage);
+    qCWarning(lcCatalog).noquote() << "the database is damaged:" << QString::fromStdString(damage);
     const QString keptAs = setDamagedStoreAside(path);
     qCWarning(lcCatalog).noquote() << "damaged database kept as" << keptAs << "; starting with a new one";
     CheckedConnection opened = co_await openAndCheck(path);

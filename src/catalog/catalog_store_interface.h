@@ -60,6 +60,11 @@ public:
     // pages beyond it back at once. A store without a page cache, or not open, does nothing.
     virtual QCoro::Task<void> setCacheSize(int kib) = 0;
 
+    // Writes what the write-ahead log holds into the database file and empties the log, once a
+    // download has been stored and as the program ends. A store without a log, or not open,
+    // does nothing; a file that cannot be written (a full disk) keeps the log whole.
+    virtual QCoro::Task<void> checkpoint() = 0;
+
     // EPG channel ids that were asked for in a download whose answer held programmes, yet none
     // for that id on the day asked. The set only grows while the store lives, so such an id is
     // not asked again (see fetchEpg); a download still running holds it on.

@@ -104,6 +104,10 @@ bool ItemUpsert::writeAs(const T &item)
         bindField(m_statement, index++, *field, item);
     const int rc = sqlite3_step(m_statement);
     sqlite3_reset(m_statement);
+    // A row refused (its category is not stored) is skipped; a full disk is not, or a download
+    // would be cut short without a word.
+    if (rc != SQLITE_DONE && isStoreFailure(rc))
+        throw DatabaseError(std::string("storing a record failed: ") + sqlite3_errmsg(m_db), rc);
     return rc == SQLITE_DONE;
 }
 

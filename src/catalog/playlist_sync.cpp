@@ -1,12 +1,14 @@
 #include "catalog/playlist_sync.h"
 
 #include "catalog/api_client.h"
+#include "catalog/catalog_database.h"
 #include "catalog/catalog_parser.h"
 #include "catalog/catalog_store_interface.h"
 #include "catalog/freed_memory.h"
 #include "catalog/json_text.h"
 #include "catalog/logging.h"
 #include "catalog/playlist_preference_ops.h"
+#include "catalog/preferences_store.h"
 #include "catalog/sign_in.h"
 #include "catalog/store_cache.h"
 #include "core/app_hooks.h"
@@ -23,6 +25,53 @@ namespace {
 
 constexpr qint64 kConfirmationWindowSecs = 3 * 24 * 3600;
 const char *const kReadFailureMessage = "Unknown error. Try later. #2";
+
+// What a run could not do, told to the viewer once it ends: a line per list that did not come
+// or could not be read or stored, and whether the catalogue holds part of this run's lists.
+struct SyncReport {
+    QStringList problems;
+    bool stored = false;   // some of this run's lists went into the store
+
+    QString message() const
+    {
+        return problems.join(QLatin1Char('\n'))
+            + (stored ? QStringLiteral("\n\nThe catalogue is incomplete. Try later.") : QStringLiteral("\n\nTry later."));
+    }
+};
+
+// A list's request that did not answer 200.
+QString missingListText(const char *what, const ApiResponse &response)
+{
+    if (response.tooLarge)
+        return QStringLiteral("The panel's list of %1 was too large.").arg(QLatin1String(what));
+    if (response.statusCode == 0)
+        return QStringLiteral("The list of %1 did not come from the panel.").arg(QLatin1String(what));
+    return QStringLiteral("The panel did not give the list of %1 (status %2).")
+        .arg(QLatin1String(what))
+        .arg(response.statusCode);
+}
+
+// A failure while a list was read or stored (or the account saved): the store's own, the
+// preferences file's, else the panel's answer that could not be read.
+QString failureText(const std::exception &error, const char *what)
+{
+    if (const auto *database = dynamic_cast<const DatabaseError *>(&error)) {
+        if (database->diskFull())
+            return QStringLiteral("The disk is full: the %1 could not be stored.").arg(QLatin1String(what));
+        return QStringLiteral("The %1 could not be stored (%2).")
+            .arg(QLatin1String(what), redact(QString::fromUtf8(error.what())));
+    }
+    if (dynamic_cast<const PreferencesError *>(&error))
+        return QStringLiteral("The preferences file cannot be written: the disk may be full.");
+    return QStringLiteral("The panel's list of %1 could not be read.").arg(QLatin1String(what));
+}
+
+void showSyncProblems(const SyncReport &report)
+{
+    MessageOptions message;
+    message.message = report.message();
+    showMessage(message);
+}
 
 // Hides the overlay a run showed, on whatever path the run leaves.
 class ProgressOverlay {
@@ -213,45 +262,61 @@ struct ContentStep {
     bool continueWatchingEntry;
     const char *label;
     ContentType type;
+    const char *listName;         // the list's name in what the viewer is told
+    const char *categoriesName;
     qint64 Playlist::*count;
     ContentPreferences &(*preferences)(Playlist &);
 };
 
 const ContentStep<Channel> kChannelStep{
     "Downloading channels...", "get_live_streams", 10, "get_live_categories", false, "channels",
-    ContentType::channels, &Playlist::channelCount,
+    ContentType::channels, "live channels", "live channel categories", &Playlist::channelCount,
     [](Playlist &p) -> ContentPreferences & { return p.preferences.c; }};
 const ContentStep<Movie> kMovieStep{
     "Downloading movies...", "get_vod_streams", 50, "get_vod_categories", true, "movies",
-    ContentType::vods, &Playlist::movieCount,
+    ContentType::vods, "movies", "movie categories", &Playlist::movieCount,
     [](Playlist &p) -> ContentPreferences & { return p.preferences.m; }};
 const ContentStep<Series> kSeriesStep{
     "Downloading TV series...", "get_series", 50, "get_series_categories", true, "tv series",
-    ContentType::series, &Playlist::seriesCount,
+    ContentType::series, "TV series", "TV series categories", &Playlist::seriesCount,
     [](Playlist &p) -> ContentPreferences & { return p.preferences.s; }};
 
-QCoro::Task<void> storeItemsQuietly(CatalogStore &store, SaveCatalogItemsArgs args)
+QCoro::Task<void> storeItemsQuietly(CatalogStore &store, SaveCatalogItemsArgs args, const char *what)
 {
-    // Runs on while the next type downloads; nobody awaits it, so its failure is only logged.
+    // Runs on while the next type downloads; nobody awaits it, so it says itself what failed.
     try {
         co_await store.saveCatalogItems(std::move(args));
     } catch (const std::exception &error) {
         qCWarning(lcCatalog) << "storing downloaded items failed:" << error.what();
+        SyncReport report;
+        report.problems << failureText(error, what);
+        report.stored = true;
+        showSyncProblems(report);
+        returnFreedMemory();
+        co_return;
     }
     returnFreedMemory();
+    try {
+        co_await store.checkpoint();
+    } catch (const std::exception &error) {
+        // The rows are stored all the same, in the log; the next checkpoint takes them.
+        qCWarning(lcCatalog) << "the catalogue could not be written into the database file:" << error.what();
+    }
 }
 
 template <class T>
-QCoro::Task<void> syncContent(CatalogStore &store, PlaylistPtr playlist, const ContentStep<T> &step, ProgressOverlay &overlay,
-                              bool showProgress)
+QCoro::Task<void> downloadContent(CatalogStore &store, PlaylistPtr playlist, const ContentStep<T> &step,
+                                  ProgressOverlay &overlay, bool showProgress, SyncReport &report)
 {
     overlay.show(step.progressText);
     RecordMap streamsRequest = {{"action", step.streamsAction}};
     std::optional<Account> target = playlist->account;
     ApiResponse streams = co_await callPlayerApi(std::move(streamsRequest), std::move(target), false,
                                                  step.streamsTimeout, AnswerLimits::catalogueDownloadInFile());
-    if (streams.statusCode != 200)
+    if (streams.statusCode != 200) {
+        report.problems << missingListText(step.listName, streams);
         co_return;
+    }
     const Account account = playlist->account;
     // The answer, in its file or its buffer (which moves to the reader unshared), is read where
     // it lies. It is read whole first, so that a fault anywhere in it refuses it before
@@ -286,6 +351,7 @@ QCoro::Task<void> syncContent(CatalogStore &store, PlaylistPtr playlist, const C
         auto marks = std::make_shared<const PreferenceMarks>(
             markPreferences<T>(answer->ids(), step.preferences(*playlist), categories));
         SaveCategoriesArgs saveArgs{.categories = categories, .playlist = playlist, .type = step.type};
+        report.stored = true;
         co_await store.saveCategories(std::move(saveArgs));
         const qint64 count = qint64(answer->ids().size());
         auto nextItems = [answer, marks] {
@@ -302,10 +368,26 @@ QCoro::Task<void> syncContent(CatalogStore &store, PlaylistPtr playlist, const C
         if (showProgress)
             co_await store.saveCatalogItems(std::move(itemArgs));
         else
-            storeItemsQuietly(store, std::move(itemArgs));
+            storeItemsQuietly(store, std::move(itemArgs), step.listName);
         (*playlist).*(step.count) = count;
+    } else {
+        report.problems << missingListText(step.categoriesName, categoriesAnswer)
+                               + QStringLiteral(" The %1 were not stored.").arg(QLatin1String(step.listName));
     }
     playlist->account.lastUpdate = Clock::instance().now();
+}
+
+template <class T>
+QCoro::Task<void> syncContent(CatalogStore &store, PlaylistPtr playlist, const ContentStep<T> &step, ProgressOverlay &overlay,
+                              bool showProgress, SyncReport &report)
+{
+    try {
+        co_await downloadContent(store, playlist, step, overlay, showProgress, report);
+    } catch (const std::exception &error) {
+        // The run ends here; what the earlier types stored stays.
+        report.problems << failureText(error, step.listName);
+        throw;
+    }
 }
 
 } // namespace
@@ -342,6 +424,7 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
     overlay.show("Downloading account info...");
     bool cacheShrunk = false;
     bool failed = false;
+    SyncReport report;
     try {
         if (!options.skipAccountInfo) {
             bool confirmed = false;
@@ -378,15 +461,15 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
         co_await store.setCacheSize(kWritingCacheKiB);
         cacheShrunk = true;
         if (options.channels) {
-            co_await syncContent(store, playlist, kChannelStep, overlay, options.showProgress);
+            co_await syncContent(store, playlist, kChannelStep, overlay, options.showProgress, report);
             returnFreedMemory();
         }
         if (options.movies) {
-            co_await syncContent(store, playlist, kMovieStep, overlay, options.showProgress);
+            co_await syncContent(store, playlist, kMovieStep, overlay, options.showProgress, report);
             returnFreedMemory();
         }
         if (options.series) {
-            co_await syncContent(store, playlist, kSeriesStep, overlay, options.showProgress);
+            co_await syncContent(store, playlist, kSeriesStep, overlay, options.showProgress, report);
             returnFreedMemory();
         }
 
@@ -395,6 +478,19 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
     } catch (const std::exception &error) {
         qCWarning(lcCatalog).noquote() << "synchronisation of a playlist failed:" << redact(QString::fromUtf8(error.what()));
         failed = true;
+        // A failure outside the lists' own steps (the account's save) says what it can.
+        if (report.problems.isEmpty() && (dynamic_cast<const DatabaseError *>(&error)
+                                          || dynamic_cast<const PreferencesError *>(&error)))
+            report.problems << failureText(error, "account");
+    }
+    if (report.stored && options.showProgress) {
+        // The lists are stored: they go from the write-ahead log into the database file now,
+        // not at some later start. (Stored in the background, each list does so as it ends.)
+        try {
+            co_await store.checkpoint();
+        } catch (const std::exception &error) {
+            qCWarning(lcCatalog) << "the catalogue could not be written into the database file:" << error.what();
+        }
     }
     if (cacheShrunk) {
         try {
@@ -404,13 +500,15 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
         }
     }
     overlay.hide();
-    if (failed) {
+    if (failed && report.problems.isEmpty()) {
         MessageOptions message;
         message.message = QString::fromLatin1(kReadFailureMessage);
         showMessage(message);
         co_return false;
     }
-    co_return true;
+    if (!report.problems.isEmpty())
+        showSyncProblems(report);
+    co_return !failed;
 }
 
 } // namespace tarnovelle

@@ -54,6 +54,7 @@ public:
     std::shared_ptr<QSet<QString>> noEpgChannelIds() override { return m_noEpgChannelIds; }
 
     QCoro::Task<void> setCacheSize(int kib) override;
+    QCoro::Task<void> checkpoint() override;
 
 private:
     QString m_path;

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <QtEndian>
+
 #include <sys/stat.h>
 
 using namespace tarnovelle;
@@ -37,6 +41,68 @@ void fillEveryTable(TempStore &store)
                   "VALUES (?, 3, 0, 'Three', '', 7)",
                   {listId});
     store.execute("INSERT INTO epg (id, start, stop, title) VALUES ('one.tv', 100, 200, 'News')");
+}
+
+// The number of pages the database file's header states (0 when the count is not valid) and
+// the size of its pages.
+struct HeaderPages {
+    quint64 pages = 0;
+    quint64 pageSize = 0;
+};
+HeaderPages headerPages(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return {};
+    auto bigEndian = [&](int at, int bytes) {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | quint8(header.at(at + i));
+        return value;
+    };
+    const bool countValid = bigEndian(24, 4) == bigEndian(92, 4);
+    return {countValid ? bigEndian(28, 4) : 0, bigEndian(16, 2) == 1 ? 65536 : bigEndian(16, 2)};
+}
+
+// Rows written by a connection that leaves them in the write-ahead log when it closes, as a run
+// ended before any checkpoint leaves them.
+void writeIntoTheLogOnly(const QString &path, int movies)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+    const std::string sql = "WITH RECURSIVE n(x) AS (SELECT 100 UNION ALL SELECT x + 1 FROM n WHERE x < "
+        + std::to_string(99 + movies)
+        + ") INSERT INTO vods (list_id, stream_id, position, name, url, category_id, overview) "
+          "SELECT 'list-1', x, x, 'Movie ' || x, 'http://127.0.0.1/' || x, 7, hex(randomblob(200)) FROM n";
+    QCOMPARE(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_close(db), SQLITE_OK);
+}
+
+// What a checkpoint cut short by a full disk leaves: the file's first page, whose header states
+// the size the log gives the database, written from the log, and no page more (the next page
+// already lay beyond the room left). The log's last frame of page 1 goes into the file.
+bool checkpointOnlyTheFirstPage(const QString &path, quint64 pageSize)
+{
+    QFile log(path + QStringLiteral("-wal"));
+    if (!log.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray frames = log.readAll();
+    constexpr qsizetype logHeader = 32;
+    constexpr qsizetype frameHeader = 24;
+    QByteArray firstPage;
+    for (qsizetype at = logHeader; at + frameHeader + qsizetype(pageSize) <= frames.size();
+         at += frameHeader + qsizetype(pageSize)) {
+        const quint32 page = qFromBigEndian<quint32>(frames.constData() + at);
+        if (page == 1)
+            firstPage = frames.mid(at + frameHeader, qsizetype(pageSize));
+    }
+    QFile file(path);
+    return !firstPage.isEmpty() && file.open(QIODevice::ReadWrite) && file.write(firstPage) == firstPage.size();
 }
 
 QString versionsWith(const char *family, const nlohmann::ordered_json &value)
@@ -289,11 +355,12 @@ private Q_SLOTS:
         QFile kept(keptAs);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), damaged);
-        for (const char *suffix : {"-wal", "-shm"}) {
-            QFile companion(keptAs + QLatin1String(suffix));
-            QVERIFY2(companion.open(QIODevice::ReadOnly), suffix);
-            QCOMPARE(companion.readAll(), QByteArray("companion") + suffix);
-        }
+        // The log as it was; the -shm, the log's index that SQLite builds again from the log
+        // as it opens a file, goes with them.
+        QFile log(keptAs + QStringLiteral("-wal"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("companion-wal"));
+        QVERIFY(QFileInfo::exists(keptAs + QStringLiteral("-shm")));
         // A new empty database in its place, ready for a new sign-in.
         QCOMPARE(store.count("account"), qint64(0));
         store.execute("INSERT INTO account (list_id, username, password) VALUES ('n', 'u', 'p')");
@@ -308,6 +375,38 @@ private Q_SLOTS:
         again.close();
         const StoreOpening second = awaitTask(store.store().open());
         QCOMPARE(second.damagedFileKeptAs, std::optional(store.dir() + QStringLiteral("/tarnovelle.damaged-20260310-120000-2.db")));
+    }
+
+    void checkpointCutShortByAFullDiskLosesNothing()
+    {
+        // The rows of a sign-in live in the log; a checkpoint on a full disk wrote the file's
+        // first page, whose header now states more pages than the file holds, and no more (as
+        // the start that failed on a full disk left it, closing its connection).
+        // SQLite reads those pages from the log: the file is whole, kept and opened as it is.
+        TempStore store;
+        fillEveryTable(store);
+        store.close();
+        const QString path = store.databasePath();
+        writeIntoTheLogOnly(path, 300);
+        const qint64 fileSize = QFileInfo(path).size();
+        QVERIFY(checkpointOnlyTheFirstPage(path, headerPages(path).pageSize));
+        QCOMPARE(QFileInfo(path).size(), fileSize);
+        const HeaderPages header = headerPages(path);
+        QVERIFY(header.pageSize > 0);
+        QVERIFY2(header.pages * header.pageSize > quint64(QFileInfo(path).size()),
+                 qPrintable(QStringLiteral("%1 pages stated, %2 bytes").arg(header.pages).arg(QFileInfo(path).size())));
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+
+        const StoreOpening opening = awaitTask(store.store().open());
+
+        QVERIFY(!opening.damagedFileKeptAs);
+        QVERIFY(QDir(store.dir()).entryList({QStringLiteral("*damaged*")}).isEmpty());
+        QCOMPARE(store.count("account"), qint64(1));
+        QCOMPARE(store.count("vods"), qint64(301));
+        QCOMPARE(store.count("channels"), qint64(1));
+        QCOMPARE(store.count("series"), qint64(1));
+        QCOMPARE(store.count("epg"), qint64(1));
+        QCOMPARE(store.query("PRAGMA integrity_check").front().begin()->get<std::string>(), std::string("ok"));
     }
 
     void storeThatCannotBeOpenedIsNotSetAside()

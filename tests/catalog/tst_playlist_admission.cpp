@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(row["username"].get<std::string>()), QStringLiteral("viewer"));
         QCOMPARE(QString::fromStdString(row["password"].get<std::string>()), m_fixture->password);
         // The download runs on with the overlay and ends on the unreadable answer.
-        QTRY_VERIFY(m_messages.contains(QStringLiteral("|Unknown error. Try later. #2")));
+        QTRY_VERIFY(m_messages.contains(QStringLiteral("|The panel's list of live channels could not be read.\n\nTry later.")));
         QCOMPARE(m_fixture->panel().lastRequest(QStringLiteral("get_live_streams")).json.value("username", std::string()),
                  std::string("viewer"));
         QVERIFY(!m_overlay);

@@ -3,6 +3,7 @@
 
 #include "support/await_task.h"
 #include "support/catalogue_fixture.h"
+#include "support/fake_catalog_store.h"
 #include "support/fixture_server.h"
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
@@ -20,7 +21,10 @@
 #include "core/app_config.h"
 #include "core/app_hooks.h"
 
+#include <QFileInfo>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace tarnovelle;
 using namespace testsupport;
@@ -290,16 +294,12 @@ private Q_SLOTS:
                                                                           .categoriesPerType = 1}));
         broken.vodStreams = "[{\"name\":\"x\",\"stream_id\":1,\"category_id\":\"1\"}]";   // no rating_5based
         m_panel->setCatalogue(broken);
-        Account account = initAccount(QStringLiteral("L"));
-        account.username = m_fixture->username;
-        account.password = m_fixture->password;
-        account.tarnovelle = true;
-        PlaylistPtr playlist = initPlaylist(account);
-        storeAccount(m_store->store(), playlist);
+        PlaylistPtr playlist = storedServicePlaylist();
 
         QVERIFY(!awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
         QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
-        QCOMPARE(m_messages, QStringList{"|Unknown error. Try later. #2"});
+        QCOMPARE(m_messages, QStringList{"|The panel's list of movies could not be read.\n\n"
+                                         "The catalogue is incomplete. Try later."});
         QCOMPARE(m_store->count("channels"), qint64(3));   // what was done stays done
         QCOMPARE(storeCacheSize(), -kReadingCacheKiB);
         QCOMPARE(m_panel->requestCount(QStringLiteral("get_series")), 0);
@@ -322,6 +322,95 @@ private Q_SLOTS:
         QCOMPARE(m_store->count("channels") + m_store->count("channels_categories"), qint64(0));
         QCOMPARE(playlist->movieCount, qint64(40));
         QVERIFY(playlist->account.lastUpdate.secsTo(QDateTime::currentDateTime()) < 60);
+        QCOMPARE(m_messages, QStringList{"|The panel did not give the list of live channel categories (status 500). "
+                                         "The live channels were not stored.\n\n"
+                                         "The catalogue is incomplete. Try later."});
+    }
+
+    // A run says what failed: a list that did not come, or the disk full while a list was
+    // stored; the types before it stay stored, and the catalogue is called incomplete.
+    void failedRunSaysWhatFailed_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("ranToItsEnd");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a list that did not come")
+            << "series dropped" << true
+            << "|The list of TV series did not come from the panel.\n\nThe catalogue is incomplete. Try later.";
+        QTest::newRow("the only list asked did not come")
+            << "only series, dropped" << true << "|The list of TV series did not come from the panel.\n\nTry later.";
+        QTest::newRow("the disk full")
+            << "disk full at movies" << false
+            << "|The disk is full: the movies could not be stored.\n\nThe catalogue is incomplete. Try later.";
+    }
+    void failedRunSaysWhatFailed()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, ranToItsEnd);
+        QFETCH(QString, message);
+        SyncOptions options{.skipAccountInfo = true};
+        if (failure.contains(QLatin1String("dropped"))) {
+            ScriptedResponse dropped;
+            dropped.drop = true;
+            m_fixture->service().onAction(QStringLiteral("get_series"), dropped);
+        }
+        if (failure.startsWith(QLatin1String("only")))
+            options.channels = options.movies = false;
+        // The store takes the channels, then no page more: as a full disk does, every write
+        // that needs room fails.
+        struct FullAtMovies : FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            QCoro::Task<void> saveCatalogItems(SaveCatalogItemsArgs args) override
+            {
+                if (full && args.type == ContentType::vods) {
+                    const DbRows pages = co_await db->query("PRAGMA page_count");
+                    co_await db->execute("PRAGMA max_page_count = "
+                                         + std::to_string(pages.front().begin()->get<qint64>()));
+                }
+                co_await FakeCatalogStore::saveCatalogItems(std::move(args));
+            }
+            bool full = false;
+            CatalogDatabase *db = nullptr;
+        } store(m_store->store());
+        store.full = failure.contains(QLatin1String("disk full"));
+        store.db = &m_store->db();
+        PlaylistPtr playlist = storedServicePlaylist();
+
+        QCOMPARE(awaitTask(syncPlaylist(store, playlist, options)), ranToItsEnd);
+        QCOMPARE(m_messages, QStringList{message});
+        QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
+        QCOMPARE(m_store->count("channels"), qint64(options.channels ? 20 : 0));
+        if (store.full)
+            QVERIFY(m_store->count("vods") < 40);
+        else
+            QCOMPARE(m_store->count("vods"), qint64(options.movies ? 40 : 0));
+        QCOMPARE(m_store->count("series"), qint64(0));
+    }
+
+    // Once a run has stored its lists they are in the database file itself, the write-ahead
+    // log emptied: a later start does not depend on the log, and it does not grow run by run.
+    void storedListsReachTheDatabaseFile()
+    {
+        PlaylistPtr playlist = storedServicePlaylist();
+        QVERIFY(awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
+
+        const QString path = m_store->databasePath();
+        QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), qint64(0));
+        // The file alone, without its log, holds every row.
+        const QString copy = m_store->dir() + QStringLiteral("/copy.db");
+        QVERIFY(QFile::copy(path, copy));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *statement = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM channels), (SELECT count(*) FROM vods), "
+                                        "(SELECT count(*) FROM series)", -1, &statement, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
+        const QList<int> counts{sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1),
+                                sqlite3_column_int(statement, 2)};
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        QCOMPARE(counts, (QList<int>{20, 40, 10}));
     }
 
     // A large answer is checked whole, then read again a run of elements at a time while it
@@ -370,7 +459,8 @@ private Q_SLOTS:
         broken.vodStreams.replace(broken.vodStreams.lastIndexOf("\"rating_5based\""), 15, "\"rating_5basex\"");
         m_panel->setCatalogue(broken);
         QVERIFY(!awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
-        QCOMPARE(m_messages, QStringList{"|Unknown error. Try later. #2"});
+        QCOMPARE(m_messages, QStringList{"|The panel's list of movies could not be read.\n\n"
+                                         "The catalogue is incomplete. Try later."});
         QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.limit = movieCount, .categoryId = -1}))), served.ids);
         QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
                  QList<qint64>{served.ids.last()});
@@ -425,6 +515,18 @@ private:
     PanelCatalogue m_catalogue;
     QStringList m_loading;
     QStringList m_messages;
+
+    // A playlist of the fixture's service account, already saved, as a refreshed one is.
+    PlaylistPtr storedServicePlaylist()
+    {
+        Account account = initAccount(QStringLiteral("L"));
+        account.username = m_fixture->username;
+        account.password = m_fixture->password;
+        account.tarnovelle = true;
+        PlaylistPtr playlist = initPlaylist(account);
+        storeAccount(m_store->store(), playlist);
+        return playlist;
+    }
 };
 
 TARNOVELLE_TEST(PlaylistSyncTest)

@@ -153,16 +153,33 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(keptAs));
     }
 
+    // The message names what failed: the database, or the preferences file, in which the
+    // store's open records its table versions (a full disk), which is not the database's fault.
+    void storeThatCannotOpenIsReported_data()
+    {
+        QTest::addColumn<bool>("preferences");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the database") << false << "The database cannot be opened" << "/nowhere/tarnovelle.db";
+        QTest::newRow("the preferences file") << true << "The preferences cannot be saved" << "/full/preferences.ini";
+    }
     void storeThatCannotOpenIsReported()
     {
+        QFETCH(bool, preferences);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
         struct UnopenableStore : testsupport::FakeCatalogStore {
             using FakeCatalogStore::FakeCatalogStore;
             QCoro::Task<StoreOpening> open() override
             {
+                if (preferences)
+                    throw PreferencesError("the preferences file cannot be written: /full/preferences.ini");
                 throw DatabaseError("cannot open /nowhere/tarnovelle.db: disk I/O error");
                 co_return StoreOpening{};
             }
+            bool preferences = false;
         } store(m_store);
+        store.preferences = preferences;
         testsupport::HookRecorder hooks;
         RootAppState root(store, {});
         QSignalSpy failed(&root, &RootAppState::startupFailed);
@@ -170,8 +187,8 @@ private Q_SLOTS:
         QVERIFY(!root.started());
         QCOMPARE(failed.size(), 1);
         QCOMPARE(hooks.messages.size(), 1);
-        QCOMPARE(hooks.messages.first().title, std::optional(QStringLiteral("The database cannot be opened")));
-        QVERIFY(hooks.messages.first().message.value_or(QString()).contains(QStringLiteral("/nowhere/tarnovelle.db")));
+        QCOMPARE(hooks.messages.first().title, std::optional(title));
+        QVERIFY(hooks.messages.first().message.value_or(QString()).contains(path));
     }
 };
 

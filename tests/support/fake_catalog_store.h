@@ -80,6 +80,7 @@ public:
     std::shared_ptr<QSet<QString>> noEpgChannelIds() override { return m_real.noEpgChannelIds(); }
 
     QCoro::Task<void> setCacheSize(int kib) override { return m_real.setCacheSize(kib); }
+    QCoro::Task<void> checkpoint() override { return m_real.checkpoint(); }
 
 private:
     tarnovelle::CatalogStore &m_real;
