@@ -2,6 +2,7 @@
 #include "catalog/sqlite_catalog_store.h"
 #include "core/app_config.h"
 #include "core/logging.h"
+#include "core/quit_signals.h"
 #include "livetv/register_livetv_screens.h"
 #include "player/external_player.h"
 #include "player/playback_probe.h"
@@ -22,6 +23,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+
+#include <QCoroTask>
 
 #include <clocale>
 
@@ -59,10 +62,26 @@ int main(int argc, char *argv[])
     registerVodScreens(root);
 
     QQmlApplicationEngine engine;
-    if (!openMainWindow(engine, root))
+    QQuickWindow *window = openMainWindow(engine, root);
+    if (!window)
         return 1;
+    // A logout, Ctrl+C or a closed terminal ends the program as closing its window does.
+    quitOnSignals([window](int signal) {
+        qCInfo(lcCore) << "quitting on signal" << signal;
+        window->close();
+        QCoreApplication::quit();
+    });
     const int status = app.exec();
     // A player page closed with the window saves its watch progress: give that save its time.
     waitForWatchProgressSaves(std::chrono::seconds(5));
+    // What the run stored goes from the write-ahead log into the database file, so that the
+    // next start reads one file and the log does not grow from run to run.
+    try {
+        QCoro::waitFor(store.checkpoint());
+    } catch (const std::exception &error) {
+        qCWarning(lcCore) << "the database file could not take the write-ahead log:" << error.what();
+    }
+    store.close();
+    qCInfo(lcCore) << "store closed";
     return status;
 }

@@ -4,8 +4,11 @@
 #include "support/demo_panel.h"
 #include "support/screenshot.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
+
+#include <csignal>
 
 #include <sqlite3.h>
 
@@ -44,6 +47,19 @@ bool keyTo(AppProcess &app, const QString &keysym)
     return app.focusWindow() && app.key(keysym);
 }
 
+// Signs in by keys, then starts the program again straight onto "/movie/play" with the first
+// stored movie, whose progress it keeps; the movie's stream id, or -1.
+qint64 startOnAStoredMovie(AppProcess &app)
+{
+    if (!app.start() || !app.signIn())
+        return -1;
+    const qint64 movie = qint64(queryReal(app.databasePath(), "SELECT stream_id FROM vods ORDER BY stream_id LIMIT 1"));
+    if (movie < 0)
+        return -1;
+    app.openAt(QStringLiteral("/movie/play"), {{"playlist", 0}, {"stream", movie}, {"continueToWatch", true}});
+    return app.start() ? movie : -1;
+}
+
 } // namespace
 
 // The real program: signed in to the demo panel, started again straight onto "/movie/play" with a
@@ -61,14 +77,9 @@ private Q_SLOTS:
 
         DemoPanel panel;
         AppProcess app(panel);
-        QVERIFY(app.start());
-        QVERIFY2(app.signIn(), app.log().constData());
         const QString db = app.databasePath();
-        const qint64 movie = qint64(queryReal(db, "SELECT stream_id FROM vods ORDER BY stream_id LIMIT 1"));
-        QVERIFY(movie >= 0);
-
-        app.openAt(QStringLiteral("/movie/play"), {{"playlist", 0}, {"stream", movie}, {"continueToWatch", true}});
-        QVERIFY(app.start());
+        const qint64 movie = startOnAStoredMovie(app);
+        QVERIFY2(movie >= 0, app.log().constData());
         QVERIFY2(app.waitForPage(QStringLiteral("/movie/play")), app.log().constData());
         QVERIFY2(!app.log().contains("start route:"), app.log().constData());
         QVERIFY2(app.waitForLog("playback playing"), app.log().constData());
@@ -130,6 +141,32 @@ private Q_SLOTS:
         const double saved = queryReal(db, sql.constData());
         QVERIFY2(saved > 0 && saved <= 0.9, qPrintable(QString::number(saved)));
         app.stop();
+    }
+
+    // A logout (SIGTERM) while a movie plays ends the program as closing its window does: the
+    // place in the movie is stored, the store closed with the write-ahead log written into the
+    // database file, and the exit is clean. (SIGINT and SIGHUP take the same way: see the core
+    // test of quitOnSignals.)
+    void aLogoutEndsTheProgramAsClosingTheWindow()
+    {
+        const QString unavailable = endToEndUnavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+
+        DemoPanel panel;
+        AppProcess app(panel);
+        const QString db = app.databasePath();
+        const qint64 movie = startOnAStoredMovie(app);
+        QVERIFY2(movie >= 0, app.log().constData());
+        QVERIFY2(app.waitForLog("playback playing"), app.log().constData());
+        QTest::qWait(3000);   // the input: the movie plays on for a while before the signal
+        QCOMPARE(app.endBySignal(SIGTERM), 0);
+        QVERIFY2(app.log().contains("watch progress saved"), app.trail().constData());
+        QVERIFY2(app.log().contains("store closed"), app.trail().constData());
+        QVERIFY(QFileInfo(db + QStringLiteral("-wal")).size() == 0);
+        const QByteArray sql = "SELECT continueToWatch FROM vods WHERE stream_id = " + QByteArray::number(movie);
+        const double saved = queryReal(db, sql.constData());
+        QVERIFY2(saved > 0 && saved <= 0.9, qPrintable(QString::number(saved)));
     }
 };
 

@@ -104,6 +104,22 @@ void AppProcess::stop()
     m_process.waitForFinished(10000);
 }
 
+int AppProcess::endBySignal(int signal, int timeoutMs)
+{
+    if (m_process.state() != QProcess::Running || ::kill(pid_t(m_process.processId()), signal) != 0)
+        return -1;
+    // The test's own servers (the demo panel) answer what the program sends as it ends: the
+    // wait runs the event loop.
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_process.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired())
+            return -1;
+        QTest::qWait(50);   // poll interval
+    }
+    m_log += m_process.readAll();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
 bool AppProcess::waitForLog(const QByteArray &text, int timeoutMs)
 {
     return waitForLogAfter(0, text, timeoutMs);

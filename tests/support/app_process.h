@@ -48,6 +48,10 @@ public:
 
     bool start(const QStringList &arguments = {});
     void stop();
+    // Sends the signal (SIGTERM, as a logout does) and waits for the program to end, at most the
+    // time given: its exit code when it ended by itself, -1 when it did not end or the signal
+    // killed it.
+    int endBySignal(int signal, int timeoutMs = 60000);
 
     // Waits for the console to show the text; generous by default, the machine may be busy.
     bool waitForLog(const QByteArray &text, int timeoutMs = 60000);
