@@ -558,9 +558,9 @@ private Q_SLOTS:
         QVERIFY(s.menuPlaylists().empty());
         QTRY_COMPARE(s.menuPlaylists().size(), 1u);
         QCOMPARE(s.sideMenu()->playlists().size(), 1u);
-        // A coarse timer may fire up to 5 % early.
+        // A coarse timer may fire up to 5 % early, and the elapsed time is cut to whole milliseconds.
         QCOMPARE(restored.size(), 1);
-        QVERIFY2(restored.front() >= SettingsScreenState::menuRefreshMs * 95 / 100, qPrintable(QString::number(restored.front())));
+        QVERIFY2(restored.front() >= SettingsScreenState::menuRefreshMs * 95 / 100 - 1, qPrintable(QString::number(restored.front())));
     }
 };
 
