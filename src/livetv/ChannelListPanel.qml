@@ -47,6 +47,7 @@ Item {
             width: ListView.view.width
             listFocused: root.panel.listFocused
             showNumber: root.panel.showNumbers
+            numberDigits: root.panel.numberDigits
             onTapped: root.panel.tapRow(index)
             hasMenu: true
             onMenuTapped: root.panel.menuRow(index)

@@ -20,6 +20,8 @@ TabChip {
     property bool playing: false
     property bool listFocused: false
     property bool showNumber: true
+    // Digits of the list's widest channel number.
+    property int numberDigits: 4
     property bool hasMenu: false
     readonly property color ink: playing ? Theme.backgroundColour : "white"
 
@@ -44,7 +46,8 @@ TabChip {
                 id: numberLabel
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.showNumber
-                width: visible ? Theme.scaled(40) : 0
+                width: visible ? boxWidth : 0
+                digits: root.numberDigits
                 number: root.number
                 selected: root.playing
             }

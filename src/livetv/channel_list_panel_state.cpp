@@ -5,6 +5,7 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 
 namespace tarnovelle {
@@ -35,6 +36,7 @@ void ChannelListPanelState::start(Inputs inputs)
     }
     takeInputs(std::move(inputs));
     m_model.setChannels(m_inputs.channels);
+    measureNumbers();
     applyInputsToModel();
     m_currentIndex = positionOf(m_inputs.selectedChannel, m_inputs.channels);
     // The current row shows enlarged once the list has the focus.
@@ -64,6 +66,19 @@ void ChannelListPanelState::applyInputsToModel()
     m_model.setPlayingStreamId(showPlaying ? std::optional<qint64>(m_inputs.selectedChannel->stream_id) : std::nullopt);
 }
 
+void ChannelListPanelState::measureNumbers()
+{
+    qint64 widest = 0;
+    for (const ChannelPtr &channel : m_inputs.channels)
+        if (channel)
+            widest = std::max(widest, std::abs(channel->num));
+    const int digits = int(QString::number(widest).size());
+    if (digits == m_numberDigits)
+        return;
+    m_numberDigits = digits;
+    Q_EMIT numberDigitsChanged();
+}
+
 void ChannelListPanelState::update(Inputs inputs)
 {
     const Inputs old = takeInputs(std::move(inputs));
@@ -77,8 +92,10 @@ void ChannelListPanelState::update(Inputs inputs)
                              || (!old.channels.empty() && !m_inputs.channels.empty()
                                  && old.channels.front()->category_id != m_inputs.channels.front()->category_id);
     // A list of the same channels (another view of them) keeps its rows and its place.
-    if (listChanged || old.channels != m_inputs.channels)
+    if (listChanged || old.channels != m_inputs.channels) {
         m_model.setChannels(m_inputs.channels);
+        measureNumbers();
+    }
     applyInputsToModel();
     if (listChanged) {
         setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));

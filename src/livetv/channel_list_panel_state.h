@@ -30,6 +30,8 @@ class ChannelListPanelState : public QObject, public KeyReceiver {
     Q_PROPERTY(bool listFocused READ listFocused NOTIFY listFocusedChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
     Q_PROPERTY(bool showNumbers READ showNumbers NOTIFY showNumbersChanged)
+    // Digits of the widest channel number of the list: the number column fits it whole.
+    Q_PROPERTY(int numberDigits READ numberDigits NOTIFY numberDigitsChanged)
 
 public:
     static constexpr int scrollMs = 350;
@@ -75,6 +77,7 @@ public:
     bool listFocused() const { return m_inputs.focusColumn == LiveColumn::ChannelList && !m_inputs.covered; }
     bool empty() const { return m_inputs.channels.empty(); }
     bool showNumbers() const { return m_showNumbers; }
+    int numberDigits() const { return m_numberDigits; }
     int channelCount() const { return int(m_inputs.channels.size()); }
 
     // The view tells whether a list is attached (scrolls go nowhere without one). The first
@@ -98,6 +101,7 @@ Q_SIGNALS:
     void listFocusedChanged();
     void emptyChanged();
     void showNumbersChanged();
+    void numberDigitsChanged();
     // The view scrolls (animated, eased) or jumps to the row, putting its top at `alignment`
     // of the height.
     void scrollRequested(int row, int durationMs, qreal alignment);
@@ -112,6 +116,7 @@ private:
     void setCurrentIndex(int index);
     int positionOf(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels) const;
     void applyInputsToModel();
+    void measureNumbers();
 
     // Takes the new inputs, announces each shown value that they changed, returns the old ones.
     Inputs takeInputs(Inputs inputs);
@@ -120,6 +125,7 @@ private:
     Inputs m_inputs;
     int m_currentIndex = 0;
     bool m_showNumbers = true;
+    int m_numberDigits = 1;
     bool m_viewAttached = false;
     bool m_shownOnce = false;
     bool m_rowsInView = false;

@@ -247,6 +247,65 @@ private Q_SLOTS:
         state.togglePlaylistPicker();
     }
 
+    // Channel numbers of up to six digits show whole, the column as wide as the widest number;
+    // a list of short numbers keeps the usual four-digit column.
+    void wideChannelNumbers()
+    {
+        globalSettings() = Settings{};
+        // Per row of the list drawn: its number, whether it was cut, its box's width.
+        struct Label {
+            QString text;
+            bool cut = false;
+            qreal width = 0;
+        };
+        auto drawn = [this](const QList<qint64> &numbers, const QString &name) {
+            std::vector<ChannelPtr> channels;
+            for (qint64 number : numbers)
+                channels.push_back(std::make_shared<Channel>("L", number, QStringLiteral("Channel %1").arg(number),
+                                                             QString(), std::nullopt, 10, std::nullopt, number,
+                                                             QStringLiteral("e%1").arg(number)));
+            ChannelListPanelState panel;
+            ChannelListPanelState::Inputs inputs;
+            inputs.channels = channels;
+            panel.start(inputs);
+            QuickScene scene(QSize(640, 480));
+            installViewSupport(scene.engine(), m_cache.path());
+            scene.engine().rootContext()->setContextProperty("panelState", &panel);
+            QList<Label> labels;
+            if (!scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: panelState }"))
+                return labels;
+            auto read = [&] {
+                labels.clear();
+                QList<QQuickItem *> pending{scene.root()};
+                while (!pending.isEmpty()) {
+                    QQuickItem *item = pending.takeFirst();
+                    if (QByteArray(item->metaObject()->className()).startsWith("ChannelNumberLabel"))
+                        labels.append({item->property("text").toString(), item->property("truncated").toBool(), item->width()});
+                    pending << item->childItems();
+                }
+            };
+            scene.grabStill(name, [&](const QImage &) {
+                read();
+                return labels.size() == numbers.size();
+            });
+            read();
+            return labels;
+        };
+        const QList<Label> wide = drawn({7, 42, 1234, 16500, 170321, 999999}, QStringLiteral("live-tv-wide-channel-numbers"));
+        QCOMPARE(wide.size(), 6);
+        for (const Label &label : wide) {
+            QVERIFY2(!label.cut, qPrintable(label.text));
+            QCOMPARE(label.width, wide.front().width);   // one column
+        }
+        const QList<Label> narrow = drawn({7, 42, 1234, 9999}, QStringLiteral("live-tv-short-channel-numbers"));
+        QCOMPARE(narrow.size(), 4);
+        for (const Label &label : narrow) {
+            QVERIFY2(!label.cut, qPrintable(label.text));
+            QCOMPARE(label.width, narrow.front().width);
+        }
+        QVERIFY(wide.front().width > narrow.front().width);
+    }
+
     void emptyCategory()
     {
         globalSettings() = Settings{};
