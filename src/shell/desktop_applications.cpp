@@ -175,7 +175,7 @@ std::optional<QStringList> splitExec(const QString &exec)
 }
 
 // The Exec arguments with their field codes expanded; none when the line is invalid: a field
-// code the Desktop Entry Specification does not list, more than one of %f %u %F %U, %F %U or %i inside a
+// code the freedesktop desktop entry rules do not list, more than one of %f %u %F %U, %F %U or %i inside a
 // longer argument, or a field code in the program's own name.
 std::optional<QStringList> expandExec(const DesktopApplication &application, const QString &address)
 {

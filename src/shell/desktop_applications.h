@@ -31,7 +31,7 @@ using ApplicationLookup = std::function<std::optional<DesktopApplication>(const 
 ApplicationLookup &applicationLookup();
 
 // Reads a desktop entry file; none when it is not an application that can be started, or when
-// its Exec line is not one the Desktop Entry Specification allows (quoting other than whole
+// its Exec line is not one the freedesktop desktop entry rules allow (quoting other than whole
 // arguments in double quotes, an unknown field code, a field code as the program).
 std::optional<DesktopApplication> readDesktopEntry(const QString &path);
 

@@ -126,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(!readDesktopEntry(desktop.path("data/applications/none.desktop")));
     }
 
-    // Exec lines read as the Desktop Entry Specification says; an empty command is a refused
+    // Exec lines read as the freedesktop desktop entry rules say; an empty command is a refused
     // entry. "<entry>" stands for the entry's own file.
     void buildsTheCommand_data()
     {
