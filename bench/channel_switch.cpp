@@ -36,15 +36,14 @@ namespace {
 constexpr int switches = 9;
 constexpr int timeoutMs = 20000;
 
-ChannelPreviewPanelState::Inputs channelInputs(const QString &address, int number)
+// The live session selects the channel and plays its address, as the screen does.
+void switchChannel(LiveSession &session, const QString &address, int number)
 {
     auto channel = std::make_shared<Channel>();
     channel->stream_id = number;
     channel->name = QStringLiteral("Channel %1").arg(number);
-    ChannelPreviewPanelState::Inputs inputs;
-    inputs.channel = channel;
-    inputs.streamAddress = address;
-    return inputs;
+    session.setSelectedChannel(channel, {});
+    session.setStreamAddress(address);
 }
 
 // The preview panel in a real window, switched from channel to channel; each figure is one
@@ -53,7 +52,8 @@ QList<double> switchInPreview(const LoopbackClips &clips, LoopbackClips::Form fo
 {
     QList<double> times;
     testsupport::UnopenedStore store;   // the preview reads nothing of the catalogue here
-    ChannelPreviewPanelState panel(store);
+    LiveSession session;
+    ChannelPreviewPanelState panel(store, session);
     QQuickView window;
     window.engine()->addImportPath(QStringLiteral("qrc:/"));
     window.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(&panel)}});
@@ -79,7 +79,7 @@ QList<double> switchInPreview(const LoopbackClips &clips, LoopbackClips::Form fo
         const int channel = i % LoopbackClips::channelCount + 1;
         frameMs = -1;
         start = steadyNs();
-        panel.update(channelInputs(clips.address(form, channel), channel));
+        switchChannel(session, clips.address(form, channel), channel);
         if (i == 0) {
             QCoreApplication::processEvents();
             auto *surface = window.rootObject()->findChild<VideoSurface *>();

@@ -10,13 +10,17 @@
 
 namespace tarnovelle {
 
-ChannelBannerState::ChannelBannerState(QObject *parent) : QObject(parent)
+ChannelBannerState::ChannelBannerState(const LiveSession &session, QObject *parent)
+    : QObject(parent), m_session(session)
 {
+    for (auto changed : {&LiveSession::fullScreenChanged, &LiveSession::windowFullScreenChanged, &LiveSession::volumeChanged})
+        connect(&session, changed, this, [this] { m_publisher.publish(); });
     // Ease-in: slow at first, then quick into place (and, backwards, quick out of view).
     m_curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(1.0, 1.0), QPointF(1.0, 1.0));
     m_animation.setEasingCurve(QEasingCurve::Linear);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setRun(value.toDouble()); });
+    m_publisher.remember();
 }
 
 ChannelBannerState::~ChannelBannerState()
@@ -24,36 +28,43 @@ ChannelBannerState::~ChannelBannerState()
     m_animation.stop();
 }
 
-void ChannelBannerState::start(Inputs inputs)
+std::optional<bool> ChannelBannerState::take(bool shown, ChannelPtr channel, EpgProgrammeList day)
 {
-    const View before = view();
-    m_inputs = std::move(inputs);
+    const bool wasShown = std::exchange(m_shown, shown);
+    m_channel = std::move(channel);
+    m_day = std::move(day);
+    if (shown == wasShown)
+        return std::nullopt;
+    return shown;
+}
+
+void ChannelBannerState::start(bool shown, int programmeIndex, ChannelPtr channel, EpgProgrammeList day)
+{
+    take(shown, std::move(channel), std::move(day));
     m_started = true;
-    if (!m_inputs.programmes.empty()) {
-        m_index = m_inputs.programmeIndex;
+    if (!m_day.empty()) {
+        m_index = programmeIndex;
         m_programmeShown = hasProgramme();
         m_subscribed = true;
         runSlide(1);
     }
-    announce(before);
+    m_publisher.publish();
 }
 
-void ChannelBannerState::update(Inputs inputs)
+void ChannelBannerState::update(bool shown, int programmeIndex, ChannelPtr channel, EpgProgrammeList day)
 {
-    const View before = view();
-    const bool wasShown = m_inputs.shown;
-    m_inputs = std::move(inputs);
+    const std::optional<bool> turned = take(shown, std::move(channel), std::move(day));
     // A banner whose day was empty when it came stays out of view.
-    if (m_started && m_subscribed) {
-        if (m_inputs.shown && !wasShown) {
-            m_index = m_inputs.programmeIndex;
+    if (m_started && m_subscribed && turned) {
+        if (*turned) {
+            m_index = programmeIndex;
             m_programmeShown = hasProgramme();
             runSlide(1);
-        } else if (!m_inputs.shown && wasShown) {
+        } else {
             runSlide(0);
         }
     }
-    announce(before);
+    m_publisher.publish();
 }
 
 void ChannelBannerState::end()
@@ -68,65 +79,8 @@ void ChannelBannerState::followAnnouncement(int index)
 {
     if (!m_subscribed || index == m_index)
         return;
-    const View before = view();
     m_index = index;
-    announce(before);
-}
-
-ChannelBannerState::View ChannelBannerState::view() const
-{
-    View v;
-    v.shown = shown();
-    v.programmeIndex = programmeIndex();
-    v.programmeShown = programmeShown();
-    v.programmeLineShown = programmeLineShown();
-    v.previousArrowShown = previousArrowShown();
-    v.nextArrowShown = nextArrowShown();
-    v.channelName = channelName();
-    v.channelLogo = channelLogo();
-    v.programmeLine = programmeLine();
-    v.catchupMark = catchupMark();
-    v.description = description();
-    v.progress = progress();
-    v.fullScreen = fullScreen();
-    v.windowFullScreen = windowFullScreen();
-    v.volume = volume();
-    return v;
-}
-
-void ChannelBannerState::announce(const View &before)
-{
-    const View now = view();
-    if (now.shown != before.shown)
-        Q_EMIT shownChanged();
-    if (now.programmeIndex != before.programmeIndex)
-        Q_EMIT programmeIndexChanged();
-    if (now.programmeShown != before.programmeShown)
-        Q_EMIT programmeShownChanged();
-    if (now.programmeLineShown != before.programmeLineShown)
-        Q_EMIT programmeLineShownChanged();
-    if (now.previousArrowShown != before.previousArrowShown)
-        Q_EMIT previousArrowShownChanged();
-    if (now.nextArrowShown != before.nextArrowShown)
-        Q_EMIT nextArrowShownChanged();
-    if (now.channelName != before.channelName)
-        Q_EMIT channelNameChanged();
-    if (now.channelLogo != before.channelLogo)
-        Q_EMIT channelLogoChanged();
-    if (now.programmeLine != before.programmeLine)
-        Q_EMIT programmeLineChanged();
-    if (now.catchupMark != before.catchupMark)
-        Q_EMIT catchupMarkChanged();
-    if (now.description != before.description)
-        Q_EMIT descriptionChanged();
-    if (now.progress != before.progress)
-        Q_EMIT progressChanged();
-    if (now.fullScreen != before.fullScreen)
-        Q_EMIT fullScreenChanged();
-    if (now.windowFullScreen != before.windowFullScreen)
-        Q_EMIT windowFullScreenChanged();
-    if (now.volume != before.volume)
-        Q_EMIT volumeChanged();
+    m_publisher.publish();
 }
 
 void ChannelBannerState::runSlide(double target)
@@ -160,11 +114,10 @@ double ChannelBannerState::slide() const
 
 void ChannelBannerState::stepProgramme(int delta)
 {
-    const View before = view();
     m_index += delta > 0 ? 1 : -1;
-    m_index = std::clamp(m_index, -1, int(m_inputs.programmes.size()));
+    m_index = std::clamp(m_index, -1, int(m_day.size()));
     qCInfo(lcLiveTv) << "channel banner: programme" << m_index;
-    announce(before);
+    m_publisher.publish();
 }
 
 void ChannelBannerState::tapBackArrow()
@@ -179,10 +132,10 @@ void ChannelBannerState::tapWindowButton()
 
 void ChannelBannerState::tapFullScreenButton()
 {
-    if (!m_inputs.windowFullScreen)
+    if (!windowFullScreen())
         Q_EMIT fullScreenRequested(true, true);
     else
-        Q_EMIT fullScreenRequested(!m_inputs.fullScreen, true);
+        Q_EMIT fullScreenRequested(!fullScreen(), true);
 }
 
 void ChannelBannerState::tapOptions()
@@ -197,17 +150,17 @@ void ChannelBannerState::chooseVolume(double volume)
 
 const EpgProgramme *ChannelBannerState::programme() const
 {
-    return hasProgramme() ? &m_inputs.programmes[size_t(m_index)] : nullptr;
+    return hasProgramme() ? &m_day[size_t(m_index)] : nullptr;
 }
 
 QString ChannelBannerState::channelName() const
 {
-    return m_inputs.channel ? m_inputs.channel->name : QString();
+    return m_channel ? m_channel->name : QString();
 }
 
 QString ChannelBannerState::channelLogo() const
 {
-    return m_inputs.channel ? m_inputs.channel->stream_icon.value_or(QString()) : QString();
+    return m_channel ? m_channel->stream_icon.value_or(QString()) : QString();
 }
 
 QString ChannelBannerState::programmeLine() const
@@ -221,7 +174,7 @@ QString ChannelBannerState::programmeLine() const
 bool ChannelBannerState::catchupMark() const
 {
     const EpgProgramme *p = programmeLineShown() ? programme() : nullptr;
-    return p && m_inputs.channel && isCatchupAvailable(*p, m_inputs.channel->tv_archive_duration);
+    return p && m_channel && isCatchupAvailable(*p, m_channel->tv_archive_duration);
 }
 
 QString ChannelBannerState::description() const

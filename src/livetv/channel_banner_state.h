@@ -2,6 +2,8 @@
 
 #include "catalog/catalog_item.h"
 #include "catalog/epg_programme.h"
+#include "core/property_publisher.h"
+#include "livetv/live_session.h"
 
 #include <QEasingCurve>
 #include <QObject>
@@ -14,6 +16,8 @@ namespace tarnovelle {
 // slides in from the bottom with the channel, one programme of the day (with arrows to the
 // previous and next one), the volume and the full-screen buttons. It follows the overlay's
 // programme index through the overlay's announcements; its own arrows move only its own copy.
+// Full screen, the window's and the volume are the live session's. Its texts all derive from
+// the channel's day and the index: after each change it announces those that moved.
 class ChannelBannerState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -38,25 +42,16 @@ class ChannelBannerState : public QObject {
 public:
     static constexpr int slideMs = 400;
 
-    struct Inputs {
-        bool shown = false;
-        int programmeIndex = -1;
-        ChannelPtr channel;
-        EpgProgrammeList programmes;   // the channel's day
-        bool fullScreen = true;
-        double volume = 1.0;
-        bool windowFullScreen = false;
-    };
-
-    explicit ChannelBannerState(QObject *parent = nullptr);
+    explicit ChannelBannerState(const LiveSession &session, QObject *parent = nullptr);
     ~ChannelBannerState() override;
 
-    // The banner comes to exist: it slides in and follows the announcements, unless the
-    // channel's day is empty.
-    void start(Inputs inputs);
-    // The overlay rebuilt it: it slides out when shown went off, and in again (taking the
-    // overlay's index) when it came on.
-    void update(Inputs inputs);
+    // The banner comes to exist, showing the channel's day at the overlay's index while the
+    // overlay's controls are shown: it slides in and follows the announcements, unless the day
+    // is empty.
+    void start(bool shown, int programmeIndex, ChannelPtr channel, EpgProgrammeList day);
+    // The overlay's channel, day or controls changed: it slides out when shown went off, and in
+    // again (taking the overlay's index) when it came on.
+    void update(bool shown, int programmeIndex, ChannelPtr channel, EpgProgrammeList day);
     // The banner goes away: the slide stops and the announcements are no longer followed.
     void end();
     bool started() const { return m_started; }
@@ -77,22 +72,22 @@ public:
     // The unshaped run of the slide, 0..1, and whether it is running.
     double slideRun() const { return m_run; }
     bool sliding() const { return m_animation.state() == QAbstractAnimation::Running; }
-    bool shown() const { return m_inputs.shown; }
+    bool shown() const { return m_shown; }
     int programmeIndex() const { return m_index; }
     bool programmeShown() const { return m_programmeShown; }
-    bool hasProgramme() const { return m_index >= 0 && m_index < int(m_inputs.programmes.size()); }
+    bool hasProgramme() const { return m_index >= 0 && m_index < int(m_day.size()); }
     bool programmeLineShown() const { return m_programmeShown && hasProgramme(); }
     bool previousArrowShown() const { return m_programmeShown && hasProgramme(); }
-    bool nextArrowShown() const { return m_programmeShown && m_index < int(m_inputs.programmes.size()); }
+    bool nextArrowShown() const { return m_programmeShown && m_index < int(m_day.size()); }
     QString channelName() const;
     QString channelLogo() const;
     QString programmeLine() const;
     bool catchupMark() const;
     QString description() const;
     double progress() const;
-    bool fullScreen() const { return m_inputs.fullScreen; }
-    bool windowFullScreen() const { return m_inputs.windowFullScreen; }
-    double volume() const { return m_inputs.volume; }
+    bool fullScreen() const { return m_session.fullScreen(); }
+    bool windowFullScreen() const { return m_session.windowFullScreen(); }
+    double volume() const { return m_session.volume(); }
 
 Q_SIGNALS:
     // Its buttons: full screen wanted or not (of the window too or not), the options menu, a volume.
@@ -117,31 +112,16 @@ Q_SIGNALS:
     void volumeChanged();
 
 private:
-    // What the view shows, to announce each value that a change moved.
-    struct View {
-        bool shown{};
-        int programmeIndex{};
-        bool programmeShown{};
-        bool programmeLineShown{};
-        bool previousArrowShown{};
-        bool nextArrowShown{};
-        QString channelName{};
-        QString channelLogo{};
-        QString programmeLine{};
-        bool catchupMark{};
-        QString description{};
-        double progress{};
-        bool fullScreen{};
-        bool windowFullScreen{};
-        double volume{};
-    };
-    View view() const;
-    void announce(const View &before);
+    // Takes what the overlay shows; true when shown came on, false when it went off.
+    std::optional<bool> take(bool shown, ChannelPtr channel, EpgProgrammeList day);
     void runSlide(double target);
     void setRun(double run);
     const EpgProgramme *programme() const;
 
-    Inputs m_inputs;
+    const LiveSession &m_session;
+    bool m_shown = false;
+    ChannelPtr m_channel;
+    EpgProgrammeList m_day;
     bool m_started = false;
     bool m_subscribed = false;
     int m_index = 0;
@@ -149,6 +129,7 @@ private:
     double m_run = 0;
     QVariantAnimation m_animation;
     QEasingCurve m_curve{QEasingCurve::BezierSpline};
+    PropertyPublisher m_publisher{this, staticMetaObject};
 };
 
 } // namespace tarnovelle

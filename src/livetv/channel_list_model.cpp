@@ -14,7 +14,7 @@ ChannelListModel::ChannelListModel(QObject *parent) : QAbstractListModel(parent)
 
 int ChannelListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_channels.size());
+    return parent.isValid() ? 0 : int(m_channels->size());
 }
 
 QHash<int, QByteArray> ChannelListModel::roleNames() const
@@ -29,7 +29,7 @@ QHash<int, QByteArray> ChannelListModel::roleNames() const
 
 ChannelPtr ChannelListModel::channelAt(int row) const
 {
-    return row >= 0 && row < int(m_channels.size()) ? m_channels[size_t(row)] : nullptr;
+    return row >= 0 && row < int(m_channels->size()) ? (*m_channels)[size_t(row)] : nullptr;
 }
 
 ChannelDayWindow ChannelListModel::dayWindow(qint64 nowMs, qint64 shiftHours) const
@@ -72,7 +72,7 @@ ChannelListModel::Row &ChannelListModel::rowAt(int row) const
     auto [found, made] = m_rows.try_emplace(row);
     Row &r = found->second;
     if (made) {
-        const ChannelPtr &channel = m_channels[size_t(row)];
+        const ChannelPtr &channel = (*m_channels)[size_t(row)];
         if (m_source && channel) {
             // One reading of the clock serves the day and the running programme.
             const qint64 nowMs = Clock::instance().nowMs();
@@ -87,17 +87,17 @@ ChannelListModel::Row &ChannelListModel::rowAt(int row) const
 
 std::optional<EpgProgramme> ChannelListModel::runningProgramme(int row) const
 {
-    if (row < 0 || row >= int(m_channels.size()))
+    if (row < 0 || row >= int(m_channels->size()))
         return std::nullopt;
     return rowAt(row).running;
 }
 
 QVariant ChannelListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_channels.size()))
+    if (!index.isValid() || index.row() >= int(m_channels->size()))
         return {};
     const int row = index.row();
-    const ChannelPtr &channel = m_channels[size_t(row)];
+    const ChannelPtr &channel = (*m_channels)[size_t(row)];
     if (!channel)
         return {};
     switch (role) {
@@ -122,17 +122,24 @@ QVariant ChannelListModel::data(const QModelIndex &index, int role) const
 
 void ChannelListModel::setChannels(std::vector<ChannelPtr> channels)
 {
-    if (!channels.empty() && channels.size() == m_channels.size()) {
+    setSharedChannels(std::make_shared<const std::vector<ChannelPtr>>(std::move(channels)));
+}
+
+void ChannelListModel::setSharedChannels(std::shared_ptr<const std::vector<ChannelPtr>> channels)
+{
+    if (!channels)
+        channels = std::make_shared<const std::vector<ChannelPtr>>();
+    if (!channels->empty() && channels->size() == m_channels->size()) {
         // As many rows as before: the rows are redrawn in place, so the list keeps its place.
         m_channels = std::move(channels);
         m_rows.clear();
-        Q_EMIT dataChanged(index(0), index(int(m_channels.size()) - 1));
+        Q_EMIT dataChanged(index(0), index(int(m_channels->size()) - 1));
         return;
     }
     beginResetModel();
     m_channels = std::move(channels);
     m_rows.clear();
-    if (m_currentRow >= int(m_channels.size()))
+    if (m_currentRow >= int(m_channels->size()))
         m_currentRow = -1;
     endResetModel();
     if (!m_fullScreen && !m_refreshTimer.isActive())
@@ -148,15 +155,15 @@ void ChannelListModel::setSource(std::shared_ptr<const EpgTimeline> timeline, Pl
         return;
     m_windowsDay = {0, -1};
     m_rows.clear();
-    notifyProgrammeRoles(0, int(m_channels.size()) - 1);
+    notifyProgrammeRoles(0, int(m_channels->size()) - 1);
 }
 
 void ChannelListModel::refreshChannels(const QSet<QString> &epgIds)
 {
     int first = -1;
     int last = -1;
-    for (size_t i = 0; i < m_channels.size(); ++i) {
-        if (m_channels[i] && epgIds.contains(m_channels[i]->epg_channel_id)) {
+    for (size_t i = 0; i < m_channels->size(); ++i) {
+        if ((*m_channels)[i] && epgIds.contains((*m_channels)[i]->epg_channel_id)) {
             m_rows.erase(int(i));
             if (first < 0)
                 first = int(i);
@@ -169,8 +176,8 @@ void ChannelListModel::refreshChannels(const QSet<QString> &epgIds)
 
 void ChannelListModel::refreshFavourite(qint64 streamId)
 {
-    for (size_t i = 0; i < m_channels.size(); ++i) {
-        if (m_channels[i] && m_channels[i]->stream_id == streamId)
+    for (size_t i = 0; i < m_channels->size(); ++i) {
+        if ((*m_channels)[i] && (*m_channels)[i]->stream_id == streamId)
             Q_EMIT dataChanged(index(int(i)), index(int(i)), {FavouriteRole});
     }
 }
@@ -188,9 +195,9 @@ void ChannelListModel::setCurrentRow(int row)
         return;
     const int old = m_currentRow;
     m_currentRow = row;
-    if (old >= 0 && old < int(m_channels.size()))
+    if (old >= 0 && old < int(m_channels->size()))
         Q_EMIT dataChanged(index(old), index(old), {CurrentRole});
-    if (row >= 0 && row < int(m_channels.size()))
+    if (row >= 0 && row < int(m_channels->size()))
         Q_EMIT dataChanged(index(row), index(row), {CurrentRole});
 }
 
@@ -200,8 +207,8 @@ void ChannelListModel::setPlayingStreamId(std::optional<qint64> streamId)
         return;
     const std::optional<qint64> old = m_playingStreamId;
     m_playingStreamId = streamId;
-    for (size_t i = 0; i < m_channels.size(); ++i) {
-        const ChannelPtr &channel = m_channels[i];
+    for (size_t i = 0; i < m_channels->size(); ++i) {
+        const ChannelPtr &channel = (*m_channels)[i];
         if (channel && ((old && channel->stream_id == *old) || (streamId && channel->stream_id == *streamId)))
             Q_EMIT dataChanged(index(int(i)), index(int(i)), {PlayingRole});
     }

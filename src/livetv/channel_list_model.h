@@ -50,9 +50,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // A new list of channels (the rows are made again).
+    // A new list of channels (the rows are made again); a shared one is read where it is held.
     void setChannels(std::vector<ChannelPtr> channels);
-    const std::vector<ChannelPtr> &channels() const { return m_channels; }
+    void setSharedChannels(std::shared_ptr<const std::vector<ChannelPtr>> channels);
+    const std::vector<ChannelPtr> &channels() const { return *m_channels; }
     ChannelPtr channelAt(int row) const;
     // The timeline the rows take their programmes from, and the playlist whose account names
     // the placeholders; none shows rows without programmes.
@@ -100,7 +101,7 @@ private:
     ChannelDayWindow dayWindow(qint64 nowMs, qint64 shiftHours) const;
     void notifyProgrammeRoles(int first, int last);
 
-    std::vector<ChannelPtr> m_channels;
+    std::shared_ptr<const std::vector<ChannelPtr>> m_channels = std::make_shared<const std::vector<ChannelPtr>>();
     // Only the rows read since the source last changed, by row.
     mutable std::unordered_map<int, Row> m_rows;
     std::shared_ptr<const EpgTimeline> m_source;

@@ -10,7 +10,8 @@
 
 namespace tarnovelle {
 
-ChannelListPanelState::ChannelListPanelState(QObject *parent) : QObject(parent)
+ChannelListPanelState::ChannelListPanelState(const LiveSession &session, QObject *parent)
+    : QObject(parent), m_session(session)
 {
     m_jumpTimer.setSingleShot(true);
     m_jumpTimer.setInterval(jumpDelayMs);
@@ -18,58 +19,78 @@ ChannelListPanelState::ChannelListPanelState(QObject *parent) : QObject(parent)
         if (m_viewAttached)
             Q_EMIT jumpRequested(m_currentIndex, 0.0);
     });
+    connect(&session, &LiveSession::channelsChanged, this, &ChannelListPanelState::showChannels);
+    for (auto changed : {&LiveSession::categoryTimelineChanged, &LiveSession::playlistChanged})
+        connect(&session, changed, this, [this] { m_model.setSource(m_session.categoryTimeline(), m_session.playlist()); });
+    connect(&session, &LiveSession::fullScreenChanged, this, [this] { m_model.setFullScreen(m_session.fullScreen()); });
+    connect(&session, &LiveSession::focusColumnChanged, this, [this] {
+        announceFocus();
+        showPlayingRow();
+    });
+    connect(&session, &LiveSession::selectedChannelChanged, this, &ChannelListPanelState::followSelection);
 }
 
-int ChannelListPanelState::positionOf(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels) const
+int ChannelListPanelState::selectedRow() const
 {
+    const ChannelPtr &channel = m_session.selectedChannel();
     if (!channel)
         return 0;
+    const std::vector<ChannelPtr> &channels = m_session.channels();
     const auto found = std::find(channels.begin(), channels.end(), channel);
     return found == channels.end() ? 0 : int(found - channels.begin());
 }
 
-void ChannelListPanelState::start(Inputs inputs)
+void ChannelListPanelState::start()
 {
     if (m_showNumbers != globalSettings().showChannelsNumber) {
         m_showNumbers = globalSettings().showChannelsNumber;
         Q_EMIT showNumbersChanged();
     }
-    takeInputs(std::move(inputs));
-    m_model.setChannels(m_inputs.channels);
+    announceFocus();
+    if (const ChannelPtr &selected = m_session.selectedChannel())
+        m_followed = std::pair(selected->stream_id, selected->list_id);
+    m_model.setSharedChannels(m_session.sharedChannels());
     measureNumbers();
-    applyInputsToModel();
-    m_currentIndex = positionOf(m_inputs.selectedChannel, m_inputs.channels);
+    if (empty() != m_empty) {
+        m_empty = empty();
+        Q_EMIT emptyChanged();
+    }
+    m_model.setSource(m_session.categoryTimeline(), m_session.playlist());
+    m_model.setFullScreen(m_session.fullScreen());
+    showPlayingRow();
+    m_currentIndex = selectedRow();
     // The current row shows enlarged once the list has the focus.
     m_model.setCurrentRow(m_currentIndex);
     Q_EMIT currentIndexChanged();
 }
 
-ChannelListPanelState::Inputs ChannelListPanelState::takeInputs(Inputs inputs)
+void ChannelListPanelState::setCovered(bool covered)
 {
-    // Every row binds to the list's focus: announce it only when it really changes.
-    const bool wasFocused = listFocused();
-    const bool wasEmpty = empty();
-    Inputs old = std::exchange(m_inputs, std::move(inputs));
-    if (listFocused() != wasFocused)
-        Q_EMIT listFocusedChanged();
-    if (empty() != wasEmpty)
-        Q_EMIT emptyChanged();
-    return old;
+    m_covered = covered;
+    announceFocus();
 }
 
-void ChannelListPanelState::applyInputsToModel()
+void ChannelListPanelState::announceFocus()
 {
-    m_model.setSource(m_inputs.timeline, m_inputs.playlist);
-    m_model.setFullScreen(m_inputs.fullScreen);
+    // Every row binds to the list's focus: announce it only when it really changes.
+    if (listFocused() == m_listFocused)
+        return;
+    m_listFocused = listFocused();
+    Q_EMIT listFocusedChanged();
+}
+
+void ChannelListPanelState::showPlayingRow()
+{
     // While the category column has the focus no row shows as playing.
-    const bool showPlaying = m_inputs.focusColumn != LiveColumn::SideMenu && m_inputs.selectedChannel;
-    m_model.setPlayingStreamId(showPlaying ? std::optional<qint64>(m_inputs.selectedChannel->stream_id) : std::nullopt);
+    const ChannelPtr &selected = m_session.selectedChannel();
+    const bool showPlaying = m_session.focusColumn() != LiveColumn::SideMenu && selected;
+    m_model.setPlayingStreamId(showPlaying ? std::optional<qint64>(selected->stream_id) : std::nullopt);
 }
 
 void ChannelListPanelState::measureNumbers()
 {
     qint64 widest = 0;
-    for (const ChannelPtr &channel : m_inputs.channels)
+    for (const ChannelPtr &channel : m_session.channels())
         if (channel)
             widest = std::max(widest, std::abs(channel->num));
     const int digits = int(QString::number(widest).size());
@@ -79,37 +100,46 @@ void ChannelListPanelState::measureNumbers()
     Q_EMIT numberDigitsChanged();
 }
 
-void ChannelListPanelState::update(Inputs inputs)
+void ChannelListPanelState::showChannels()
 {
-    const Inputs old = takeInputs(std::move(inputs));
-    // The category read again (after a favourite mark) gives the same channel another record:
-    // that is no new selection, and the cursor stays where the viewer put it.
-    const bool selectionMoved = m_inputs.selectedChannel != old.selectedChannel
-                                && !(m_inputs.selectedChannel && old.selectedChannel
-                                     && m_inputs.selectedChannel->stream_id == old.selectedChannel->stream_id
-                                     && m_inputs.selectedChannel->list_id == old.selectedChannel->list_id);
-    const bool listChanged = old.channels.size() != m_inputs.channels.size()
-                             || (!old.channels.empty() && !m_inputs.channels.empty()
-                                 && old.channels.front()->category_id != m_inputs.channels.front()->category_id);
+    const std::vector<ChannelPtr> &before = m_model.channels();
+    const std::vector<ChannelPtr> &now = m_session.channels();
+    const bool listChanged = before.size() != now.size()
+                             || (!before.empty() && !now.empty() && before.front()->category_id != now.front()->category_id);
     // A list of the same channels (another view of them) keeps its rows and its place.
-    if (listChanged || old.channels != m_inputs.channels) {
-        m_model.setChannels(m_inputs.channels);
-        measureNumbers();
+    m_model.setSharedChannels(m_session.sharedChannels());
+    measureNumbers();
+    if (empty() != m_empty) {
+        m_empty = empty();
+        Q_EMIT emptyChanged();
     }
-    applyInputsToModel();
     if (listChanged) {
-        setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
+        setCurrentIndex(selectedRow());
         if (m_viewAttached)
             m_jumpTimer.start();
     }
-    if (m_inputs.fullScreen && selectionMoved) {
-        setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
+}
+
+void ChannelListPanelState::followSelection()
+{
+    const ChannelPtr &selected = m_session.selectedChannel();
+    // The category read again (after a favourite mark) gives the same channel another record:
+    // that is no new selection, and the cursor stays where the viewer put it.
+    const bool moved = selected ? !(m_followed && m_followed->first == selected->stream_id
+                                    && m_followed->second == selected->list_id)
+                                : bool(m_followed);
+    m_followed = selected ? std::optional(std::pair(selected->stream_id, selected->list_id)) : std::nullopt;
+    showPlayingRow();
+    if (!moved)
+        return;
+    if (m_session.fullScreen()) {
+        setCurrentIndex(selectedRow());
         Q_EMIT jumpRequested(m_currentIndex, scrollAlignment());
-    } else if (!listChanged && m_inputs.selectedChannel && selectionMoved) {
+    } else if (selected) {
         // A channel selected from elsewhere (a search result) takes the list's cursor too, so
         // the next select plays the channel the viewer sees selected.
-        const int position = positionOf(m_inputs.selectedChannel, m_inputs.channels);
-        if (position >= 0 && position != m_currentIndex) {
+        const int position = selectedRow();
+        if (position != m_currentIndex) {
             setCurrentIndex(position);
             scrollToCurrentChannel(1);
         }
@@ -193,7 +223,7 @@ void ChannelListPanelState::setViewAttached(bool attached)
     if (!attached || m_shownOnce)
         return;
     m_shownOnce = true;
-    setCurrentIndex(positionOf(m_inputs.selectedChannel, m_inputs.channels));
+    setCurrentIndex(selectedRow());
 }
 
 void ChannelListPanelState::tapRow(int row)

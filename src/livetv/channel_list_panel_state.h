@@ -5,6 +5,7 @@
 #include "catalog/playlist.h"
 #include "livetv/channel_list_model.h"
 #include "livetv/live_column.h"
+#include "livetv/live_session.h"
 #include "views/key_receiver.h"
 
 #include <QObject>
@@ -19,8 +20,9 @@ namespace tarnovelle {
 
 // The middle column of the live TV screen: the channels of the selected category as a list
 // whose current row the arrow keys move (a single press wraps around, a held key stops at the
-// end) and the view follows with an eased scroll. It reports a chosen channel and a channel's
-// menu request; what they mean is the screen's business.
+// end) and the view follows with an eased scroll. It shows the live session's channels and
+// follows its selected channel, focus column and full screen. It reports a chosen channel and a
+// channel's menu request; what they mean is the screen's business.
 class ChannelListPanelState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
@@ -38,24 +40,12 @@ public:
     static constexpr int jumpDelayMs = 500;
     static constexpr int refocusDelayMs = 100;
 
-    // What the screen hands the panel on every change.
-    struct Inputs {
-        std::vector<ChannelPtr> channels;
-        std::shared_ptr<const EpgTimeline> timeline;
-        ChannelPtr selectedChannel;
-        LiveColumn focusColumn = LiveColumn::ChannelList;
-        // A picker or the search lies over the list and has the keys.
-        bool covered = false;
-        bool fullScreen = false;
-        PlaylistPtr playlist;
-    };
+    explicit ChannelListPanelState(const LiveSession &session, QObject *parent = nullptr);
 
-    explicit ChannelListPanelState(QObject *parent = nullptr);
-
-    // Reads the channel-number setting and takes the first inputs.
-    void start(Inputs inputs);
-    // The screen's later changes.
-    void update(Inputs inputs);
+    // Reads the channel-number setting and shows the session's channels.
+    void start();
+    // A picker or the search lies over the list and has the keys.
+    void setCovered(bool covered);
     // Programmes of these channels arrived.
     void refreshChannels(const QSet<QString> &epgIds) { m_model.refreshChannels(epgIds); }
     void refreshFavourite(qint64 streamId) { m_model.refreshFavourite(streamId); }
@@ -74,11 +64,11 @@ public:
 
     ChannelListModel *model() { return &m_model; }
     int currentIndex() const { return m_currentIndex; }
-    bool listFocused() const { return m_inputs.focusColumn == LiveColumn::ChannelList && !m_inputs.covered; }
-    bool empty() const { return m_inputs.channels.empty(); }
+    bool listFocused() const { return m_session.focusColumn() == LiveColumn::ChannelList && !m_covered; }
+    bool empty() const { return m_session.channels().empty(); }
     bool showNumbers() const { return m_showNumbers; }
     int numberDigits() const { return m_numberDigits; }
-    int channelCount() const { return int(m_inputs.channels.size()); }
+    int channelCount() const { return int(m_session.channels().size()); }
 
     // The view tells whether a list is attached (scrolls go nowhere without one). The first
     // attachment is the list's start: its current row becomes the selected channel's.
@@ -114,15 +104,21 @@ Q_SIGNALS:
 private:
     void moveTo(int index, int step);
     void setCurrentIndex(int index);
-    int positionOf(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels) const;
-    void applyInputsToModel();
+    // The selected channel's row (by its record), 0 when it is not listed.
+    int selectedRow() const;
+    void showChannels();
+    void followSelection();
+    void showPlayingRow();
+    void announceFocus();
     void measureNumbers();
 
-    // Takes the new inputs, announces each shown value that they changed, returns the old ones.
-    Inputs takeInputs(Inputs inputs);
-
+    const LiveSession &m_session;
     ChannelListModel m_model;
-    Inputs m_inputs;
+    bool m_covered = false;
+    bool m_listFocused = true;
+    bool m_empty = true;
+    // The channel the list last followed: another record of it is no new selection.
+    std::optional<std::pair<qint64, QString>> m_followed;
     int m_currentIndex = 0;
     bool m_showNumbers = true;
     int m_numberDigits = 1;

@@ -9,17 +9,6 @@
 
 namespace tarnovelle {
 
-namespace {
-
-bool sameProgramme(const std::optional<EpgProgramme> &a, const std::optional<EpgProgramme> &b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->id == b->id && a->start == b->start && a->stop == b->stop && a->title == b->title;
-}
-
-} // namespace
-
 int PreviewProgrammeModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_programmes.size());
@@ -65,23 +54,35 @@ void PreviewProgrammeModel::setSelected(int selected)
             Q_EMIT dataChanged(index(row), index(row), {SelectedRole});
 }
 
-ChannelPreviewPanelState::ChannelPreviewPanelState(CatalogStore &store, QObject *parent)
+ChannelPreviewPanelState::ChannelPreviewPanelState(CatalogStore &store, LiveSession &session, QObject *parent)
     : QObject(parent),
+      m_session(session),
       m_host(new PlayerHost(this)),
       m_setWindowFullScreen([](bool full) { setFullScreen(full); }),
-      m_overlay(store)
+      m_overlay(store, session, m_host)
 {
     connect(m_host, &PlayerHost::stateReported, this, &ChannelPreviewPanelState::handlePreviewReport);
+    connect(&session, &LiveSession::fullScreenChanged, this, &ChannelPreviewPanelState::fullScreenChanged);
+    connect(&session, &LiveSession::focusColumnChanged, this, &ChannelPreviewPanelState::focusColumnChanged);
+    connect(&session, &LiveSession::windowFullScreenChanged, this, &ChannelPreviewPanelState::windowFullScreenChanged);
+    connect(&session, &LiveSession::volumeChanged, this, &ChannelPreviewPanelState::volumeChanged);
+    // Another stream: the failure view of the last one goes.
+    connect(&session, &LiveSession::streamAddressChanged, this, [this] {
+        setErrorShown(false);
+        follow(Change::Other);
+    });
+    connect(&session, &LiveSession::selectedDayChanged, this, [this] { follow(Change::Day); });
+    connect(&session, &LiveSession::focusColumnChanged, this, [this] { follow(Change::Focus); });
+    // The texts name the programme on air, which the clock moves on: every change looks again.
+    for (auto changed : {&LiveSession::selectedChannelChanged, &LiveSession::playingChannelChanged,
+                         &LiveSession::playingProgrammeChanged, &LiveSession::fullScreenChanged, &LiveSession::channelsChanged,
+                         &LiveSession::categoryTimelineChanged})
+        connect(&session, changed, this, [this] { follow(Change::Other); });
     connect(&m_overlay, &LiveChannelOverlayState::fullScreenRequested, this,
             &ChannelPreviewPanelState::switchPreviewFullScreen);
     connect(&m_overlay, &LiveChannelOverlayState::playProgrammeRequested, this,
             &ChannelPreviewPanelState::playProgrammeRequested);
     connect(&m_overlay, &LiveChannelOverlayState::favouriteChanged, this, &ChannelPreviewPanelState::favouriteChanged);
-    // The overlay is rebuilt with every announcement of the player.
-    for (auto changed : {&ChannelPreviewPanelState::volumeChanged, &ChannelPreviewPanelState::windowFullScreenChanged})
-        connect(this, changed, this, &ChannelPreviewPanelState::updateOverlay);
-    for (TrackListModel *tracks : {m_host->audioTracks(), m_host->subtitleTracks(), m_host->videoTracks()})
-        connect(tracks, &TrackListModel::optionsChanged, this, &ChannelPreviewPanelState::updateOverlay);
 }
 
 ChannelPreviewPanelState::~ChannelPreviewPanelState() = default;
@@ -104,97 +105,65 @@ QCoro::Task<bool> ChannelPreviewPanelState::keySelect()
     co_return true;
 }
 
-void ChannelPreviewPanelState::update(Inputs inputs)
+void ChannelPreviewPanelState::follow(Change change)
 {
-    const bool keepIndex = (!inputs.shownProgramme || sameProgramme(inputs.shownProgramme, m_inputs.shownProgramme))
-                           && (inputs.focusColumn == m_inputs.focusColumn || inputs.focusColumn == LiveColumn::Preview);
-    const bool programmesChanged = inputs.previewProgrammes.size() != m_inputs.previewProgrammes.size()
-                                   || !std::equal(inputs.previewProgrammes.begin(), inputs.previewProgrammes.end(),
-                                                  m_inputs.previewProgrammes.begin(),
-                                                  [](const EpgProgramme &a, const EpgProgramme &b) {
-                                                      return sameProgramme(a, b)
-                                                             && a.catchupAvailable == b.catchupAvailable;
-                                                  });
-    const auto archiveDays = [](const Inputs &in) { return in.channel ? in.channel->tv_archive_duration : 0; };
-    const bool archiveChanged = archiveDays(inputs) != archiveDays(m_inputs);
-    const bool wasFullScreen = fullScreen();
-    const LiveColumn oldFocusColumn = focusColumn();
-    const bool showedProgramme = showsProgramme();
-    const QString oldTitleLine = titleLine();
-    const QString oldDescription = description();
-    const bool newStream = inputs.streamAddress != m_inputs.streamAddress;
-    m_inputs = std::move(inputs);
-    if (newStream)
-        setErrorShown(false);
-    m_host->setStreamAddress(m_inputs.streamAddress);
+    const ChannelPtr &channel = m_session.selectedChannel();
+    std::optional<EpgProgramme> shown = m_session.shownProgramme();
+    const bool keepIndex = (!shown || sameProgramme(shown, m_shown))
+                           && (change != Change::Focus || focusColumn() == LiveColumn::Preview);
+    m_shown = std::move(shown);
+    // A player without its stream (it failed) opens it again, as a new address would.
+    m_host->setStreamAddress(m_session.streamAddress());
     if (!keepIndex)
         m_currentIndex = std::max(0, shownProgrammeIndex());
-    m_currentIndex = std::clamp(m_currentIndex, 0, std::max(0, int(m_inputs.previewProgrammes.size()) - 1));
-    const int highlighted = m_inputs.focusColumn == LiveColumn::Preview ? m_currentIndex : -1;
-    if (programmesChanged || archiveChanged)
-        m_programmes.setProgrammes(m_inputs.previewProgrammes, highlighted, archiveDays(m_inputs));
+    m_currentIndex = std::clamp(m_currentIndex, 0, std::max(0, int(day().size()) - 1));
+    const int highlighted = focusColumn() == LiveColumn::Preview ? m_currentIndex : -1;
+    const qint64 archiveDays = channel ? channel->tv_archive_duration : 0;
+    if (change == Change::Day || archiveDays != m_programmes.archiveDays())
+        m_programmes.setProgrammes(day(), highlighted, archiveDays);
     else
         m_programmes.setSelected(highlighted);
     // The screen left full screen by itself (its back key): the window follows.
-    if (m_windowFullScreen && !m_inputs.fullScreen)
+    if (windowFullScreen() && !fullScreen())
         setWindowFullScreen(false);
     m_scrollDurationMs = 350;
-    // Each shown value announces its own change: a new channel often leaves most of them as they were.
-    if (fullScreen() != wasFullScreen)
-        Q_EMIT fullScreenChanged();
-    if (focusColumn() != oldFocusColumn)
-        Q_EMIT focusColumnChanged();
-    if (showsProgramme() != showedProgramme)
-        Q_EMIT showsProgrammeChanged();
-    if (titleLine() != oldTitleLine)
-        Q_EMIT titleLineChanged();
-    if (description() != oldDescription)
-        Q_EMIT descriptionChanged();
-    Q_EMIT currentIndexChanged();
-    updateOverlay();
-}
-
-void ChannelPreviewPanelState::updateOverlay()
-{
-    LiveChannelOverlayState::Inputs inputs;
-    inputs.fullScreen = m_inputs.fullScreen;
-    inputs.channels = m_inputs.channels;
-    inputs.channel = m_inputs.channel;
-    inputs.categoryTimeline = m_inputs.categoryTimeline;
-    // The selected channel's place by stream id: 0 without a channel, -1 when it is not listed.
-    inputs.channelPosition = m_inputs.channel ? -1 : 0;
-    if (m_inputs.channel) {
-        for (size_t i = 0; i < m_inputs.channels.size(); ++i) {
-            if (m_inputs.channels[i] && m_inputs.channels[i]->stream_id == m_inputs.channel->stream_id) {
-                inputs.channelPosition = int(i);
-                break;
-            }
-        }
+    // Each text announces its own change: a new channel often leaves most of them as they were.
+    const bool showsProgramme = m_shown && channel;
+    QString titleLine;
+    if (m_shown) {
+        titleLine = m_session.playingProgramme() ? m_shown->title
+                                                 : formatProgrammeStart(*m_shown) + QStringLiteral(" - ")
+                                                       + formatProgrammeEnd(*m_shown) + QLatin1Char(' ') + m_shown->title;
     }
-    inputs.playingProgramme = m_inputs.playingProgramme;
-    inputs.volume = m_volume;
-    inputs.windowFullScreen = m_windowFullScreen;
-    inputs.playlist = m_inputs.playlist;
-    inputs.audioTracks = m_host->audioTracks()->options();
-    inputs.subtitleTracks = m_host->subtitleTracks()->options();
-    inputs.videoTracks = m_host->videoTracks()->options();
-    inputs.player = m_host;
-    m_overlay.update(std::move(inputs));
+    const QString description = m_shown ? m_shown->description.value_or(QString()) : QString();
+    if (showsProgramme != m_showsProgramme) {
+        m_showsProgramme = showsProgramme;
+        Q_EMIT showsProgrammeChanged();
+    }
+    if (titleLine != m_titleLine) {
+        m_titleLine = titleLine;
+        Q_EMIT titleLineChanged();
+    }
+    if (description != m_description) {
+        m_description = description;
+        Q_EMIT descriptionChanged();
+    }
+    Q_EMIT currentIndexChanged();
 }
 
 int ChannelPreviewPanelState::shownProgrammeIndex() const
 {
-    if (!m_inputs.shownProgramme)
+    if (!m_shown)
         return -1;
-    for (size_t i = 0; i < m_inputs.previewProgrammes.size(); ++i)
-        if (sameProgramme(m_inputs.previewProgrammes[i], m_inputs.shownProgramme))
+    for (size_t i = 0; i < day().size(); ++i)
+        if (sameProgramme(day()[i], *m_shown))
             return int(i);
     return -1;
 }
 
 void ChannelPreviewPanelState::moveCurrent(int delta, int step)
 {
-    const int count = int(m_inputs.previewProgrammes.size());
+    const int count = int(day().size());
     if (count == 0)
         return;
     int index = m_currentIndex + delta;
@@ -211,45 +180,27 @@ void ChannelPreviewPanelState::setCurrentIndex(int index, int step)
         return;
     m_currentIndex = index;
     m_scrollDurationMs = 350 / std::max(1, step);
-    m_programmes.setSelected(m_inputs.focusColumn == LiveColumn::Preview ? index : -1);
+    m_programmes.setSelected(focusColumn() == LiveColumn::Preview ? index : -1);
     Q_EMIT currentIndexChanged();
 }
 
 void ChannelPreviewPanelState::chooseProgramme(int index)
 {
-    if (index < 0 || index >= int(m_inputs.previewProgrammes.size()))
+    if (index < 0 || index >= int(day().size()))
         return;
-    Q_EMIT programmeChosen(m_inputs.previewProgrammes[size_t(index)]);
-}
-
-QString ChannelPreviewPanelState::titleLine() const
-{
-    if (!m_inputs.shownProgramme)
-        return {};
-    if (m_inputs.playingProgramme)
-        return m_inputs.shownProgramme->title;
-    return formatProgrammeStart(*m_inputs.shownProgramme) + QStringLiteral(" - ")
-           + formatProgrammeEnd(*m_inputs.shownProgramme) + QLatin1Char(' ') + m_inputs.shownProgramme->title;
-}
-
-QString ChannelPreviewPanelState::description() const
-{
-    return m_inputs.shownProgramme ? m_inputs.shownProgramme->description.value_or(QString()) : QString();
+    Q_EMIT programmeChosen(day()[size_t(index)]);
 }
 
 void ChannelPreviewPanelState::handlePreviewReport(const PlayerStateReport &report)
 {
     // A window taken out of full screen by other means returns to it at the next report.
-    if (m_windowFullScreen && m_inputs.fullScreen && report.fullScreen != m_inputs.fullScreen)
+    if (windowFullScreen() && fullScreen() && report.fullScreen != fullScreen())
         m_setWindowFullScreen(true);
     if (report.playing != m_playing) {
         m_playing = report.playing;
         qCInfo(lcLiveTv) << "live TV preview:" << (m_playing ? "playing" : "not playing");
     }
-    if (report.volume != m_volume) {
-        m_volume = report.volume;
-        Q_EMIT volumeChanged();
-    }
+    m_session.setVolume(report.volume);
     // The failure view stays until the stream buffers or plays again (a retry, another channel).
     if (report.errorSeen)
         setErrorShown(true);
@@ -281,11 +232,8 @@ void ChannelPreviewPanelState::switchPreviewFullScreen(bool wanted, bool window)
 
 void ChannelPreviewPanelState::setWindowFullScreen(bool on)
 {
-    const bool changed = on != m_windowFullScreen;
-    m_windowFullScreen = on;
+    m_session.setWindowFullScreen(on);
     m_setWindowFullScreen(on);
-    if (changed)
-        Q_EMIT windowFullScreenChanged();
 }
 
 } // namespace tarnovelle

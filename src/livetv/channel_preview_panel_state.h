@@ -5,6 +5,7 @@
 #include "catalog/playlist.h"
 #include "livetv/live_channel_overlay_state.h"
 #include "livetv/live_column.h"
+#include "livetv/live_session.h"
 #include "player/player_host.h"
 #include "views/key_receiver.h"
 
@@ -36,6 +37,7 @@ public:
     void setProgrammes(EpgProgrammeList programmes, int selected, qint64 archiveDays);
     void setSelected(int selected);
     const EpgProgrammeList &programmes() const { return m_programmes; }
+    qint64 archiveDays() const { return m_archiveDays; }
 
 private:
     EpgProgrammeList m_programmes;
@@ -43,10 +45,10 @@ private:
     qint64 m_archiveDays = 0;
 };
 
-// The right-hand column of the live TV screen: plays the selected channel through one player
-// host (a new address reuses its player), keeps the track lists and the volume the player
-// announces, keeps the window's full screen in step with the screen's full-screen flag, and
-// moves through the channel's programmes of the day with the preview keys.
+// The right-hand column of the live TV screen: plays the live session's stream through one
+// player host (a new address reuses its player), keeps the track lists the player announces and
+// the volume in the session, keeps the window's full screen in step with the session's, and
+// moves through the selected channel's programmes of the day with the preview keys.
 class ChannelPreviewPanelState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
@@ -66,28 +68,13 @@ class ChannelPreviewPanelState : public QObject, public KeyReceiver {
     Q_PROPERTY(bool errorShown READ errorShown NOTIFY errorShownChanged)
 
 public:
-    // What the screen hands the panel each time something it shows changes.
-    struct Inputs {
-        ChannelPtr channel;
-        EpgProgrammeList previewProgrammes;          // the channel's day, with placeholders
-        std::optional<EpgProgramme> shownProgramme;  // the replayed one, else the one on air
-        std::optional<EpgProgramme> playingProgramme;
-        std::optional<QString> streamAddress;
-        LiveColumn focusColumn = LiveColumn::ChannelList;
-        bool fullScreen = false;
-        // For the overlay: the category's channels and programmes, and the playlist shown.
-        std::vector<ChannelPtr> channels;
-        std::shared_ptr<const EpgTimeline> categoryTimeline;
-        PlaylistPtr playlist;
-    };
     // The window operation; tests replace it.
     using WindowFullScreen = std::function<void(bool full)>;
 
-    // The overlay's favourite entry reads and writes the store.
-    explicit ChannelPreviewPanelState(CatalogStore &store, QObject *parent = nullptr);
+    // The overlay's favourite entry reads and writes the store. The panel sets the session's
+    // volume and window full screen, which its player and the window report.
+    ChannelPreviewPanelState(CatalogStore &store, LiveSession &session, QObject *parent = nullptr);
     ~ChannelPreviewPanelState() override;
-
-    void update(Inputs inputs);
 
     // The keys of the preview's programme list: up and down move, select opens the programme;
     // the others do nothing. The keys in full screen go to the live overlay.
@@ -114,15 +101,15 @@ public:
     PlayerHost *playerHost() const { return m_host; }
     PreviewProgrammeModel *programmes() { return &m_programmes; }
     LiveChannelOverlayState *overlay() { return &m_overlay; }
-    bool fullScreen() const { return m_inputs.fullScreen; }
-    LiveColumn focusColumn() const { return m_inputs.focusColumn; }
-    bool showsProgramme() const { return m_inputs.shownProgramme && m_inputs.channel; }
-    QString titleLine() const;
-    QString description() const;
+    bool fullScreen() const { return m_session.fullScreen(); }
+    LiveColumn focusColumn() const { return m_session.focusColumn(); }
+    bool showsProgramme() const { return m_showsProgramme; }
+    QString titleLine() const { return m_titleLine; }
+    QString description() const { return m_description; }
     int currentIndex() const { return m_currentIndex; }
     int scrollDurationMs() const { return m_scrollDurationMs; }
-    bool windowFullScreen() const { return m_windowFullScreen; }
-    double volume() const { return m_volume; }
+    bool windowFullScreen() const { return m_session.windowFullScreen(); }
+    double volume() const { return m_session.volume(); }
     // The player reported an error and has not buffered or played since.
     bool errorShown() const { return m_errorShown; }
 
@@ -145,20 +132,27 @@ Q_SIGNALS:
     void favouriteChanged(const tarnovelle::ChannelPtr &channel);
 
 private:
+    // What the session's change means for the list and the texts: its day changed, or the
+    // focus moved to another column.
+    enum class Change { Other, Day, Focus };
+    void follow(Change change);
     int shownProgrammeIndex() const;
+    const EpgProgrammeList &day() const { return m_session.selectedDay().programmes; }
     void setErrorShown(bool shown);
     void moveCurrent(int delta, int step);
     void setCurrentIndex(int index, int step);
     void setWindowFullScreen(bool on);
-    void updateOverlay();
 
+    LiveSession &m_session;
     PlayerHost *m_host = nullptr;
     PreviewProgrammeModel m_programmes;
-    Inputs m_inputs;
+    // The programme shown (the replayed one, else the one on air) and the texts made of it.
+    std::optional<EpgProgramme> m_shown;
+    bool m_showsProgramme = false;
+    QString m_titleLine;
+    QString m_description;
     int m_currentIndex = 0;
     int m_scrollDurationMs = 350;
-    bool m_windowFullScreen = false;
-    double m_volume = 1.0;
     bool m_errorShown = false;
     bool m_playing = false;
     WindowFullScreen m_setWindowFullScreen;

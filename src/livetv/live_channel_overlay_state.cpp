@@ -30,9 +30,18 @@ int indexOf(const EpgProgrammeList &programmes, const EpgProgramme &programme)
 
 } // namespace
 
-LiveChannelOverlayState::LiveChannelOverlayState(CatalogStore &store, QObject *parent)
-    : QObject(parent), m_store(store)
+LiveChannelOverlayState::LiveChannelOverlayState(CatalogStore &store, const LiveSession &session,
+                                                 QPointer<PlayerHost> player, QObject *parent)
+    : QObject(parent), m_store(store), m_session(session), m_player(std::move(player)), m_banner(session)
 {
+    connect(&session, &LiveSession::fullScreenChanged, this, &LiveChannelOverlayState::fullScreenChanged);
+    connect(&session, &LiveSession::windowFullScreenChanged, this, &LiveChannelOverlayState::windowFullScreenChanged);
+    connect(&session, &LiveSession::volumeChanged, this, &LiveChannelOverlayState::volumeChanged);
+    for (auto changed : {&LiveSession::channelsChanged, &LiveSession::categoryTimelineChanged})
+        connect(&session, changed, this, [this] { follow(Change::Programmes); });
+    connect(&session, &LiveSession::selectedChannelChanged, this, [this] { follow(Change::Other); });
+    connect(&session, &LiveSession::fullScreenChanged, this, [this] { follow(Change::FullScreen); });
+    connect(&session, &LiveSession::playingProgrammeChanged, this, [this] { follow(Change::Replay); });
     for (QTimer *timer : {&m_hideTimer, &m_channelTimer}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
@@ -105,66 +114,61 @@ QCoro::Task<bool> LiveChannelOverlayState::keyBack()
     co_return false;
 }
 
-void LiveChannelOverlayState::update(Inputs inputs)
+void LiveChannelOverlayState::follow(Change change)
 {
-    const bool wasFullScreen = fullScreen(), wasWindowFullScreen = windowFullScreen();
-    const double oldVolume = volume();
-    const bool hadBanner = bannerShown(), hadStrip = stripShown(), hadDetailsPanel = detailsPanelShown();
-    const Inputs old = std::exchange(m_inputs, std::move(inputs));
     // A run of up and down presses keeps its own place until the stream follows it.
-    // The category's programmes grow in place as EPG batches arrive: their number tells.
-    const size_t sourceSize = m_inputs.categoryTimeline ? m_inputs.categoryTimeline->programmes.size() : 0;
-    bool rebuild = old.categoryTimeline != m_inputs.categoryTimeline || sourceSize != m_sourceSize
-                   || old.channels != m_inputs.channels;
-    m_sourceSize = sourceSize;
-    if (!m_channelTimer.isActive() && m_inputs.channelPosition != m_position) {
-        m_position = m_inputs.channelPosition;
+    bool rebuild = change == Change::Programmes;
+    if (!m_channelTimer.isActive() && m_session.selectedPosition() != m_position) {
+        m_position = m_session.selectedPosition();
         Q_EMIT channelPositionChanged();
         rebuild = true;
     }
+    const std::optional<EpgProgramme> &replayed = m_session.playingProgramme();
     if (rebuild && positionValid()) {
         const EpgProgrammeList before = m_timeline.programmes;
         buildTimeline();
         // New programmes (another channel, or its EPG arrived): the index goes to the one on now.
         if (!sameDay(before, m_timeline.programmes)) {
-            const int playing = m_inputs.playingProgramme ? indexOf(m_timeline.programmes, *m_inputs.playingProgramme) : -1;
+            const int playing = replayed ? indexOf(m_timeline.programmes, *replayed) : -1;
             if (playing >= 0)
                 announce(playing);
             else
                 selectCurrentProgramme();
         }
     }
-    if (m_inputs.fullScreen && !old.fullScreen && positionValid()) {
+    if (change == Change::FullScreen && fullScreen() && positionValid()) {
         buildTimeline();
         showOverlayControls();
         selectCurrentProgramme();
         m_controlsForKeys = true;
     }
-    if (!m_inputs.fullScreen && old.fullScreen)
+    if (change == Change::FullScreen && !fullScreen())
         setDetailsOpen(false);
-    if (m_inputs.playingProgramme && !(old.playingProgramme && *old.playingProgramme == *m_inputs.playingProgramme))
-        announce(std::max(0, indexOf(m_timeline.programmes, *m_inputs.playingProgramme)));
-    else if (!m_inputs.playingProgramme && old.playingProgramme)
-        selectCurrentProgramme();   // the replay gave way to the live channel
+    if (change == Change::Replay) {
+        if (replayed)
+            announce(std::max(0, indexOf(m_timeline.programmes, *replayed)));
+        else
+            selectCurrentProgramme();   // the replay gave way to the live channel
+    }
     refreshDetails();
     updateBanner();
-    if (fullScreen() != wasFullScreen)
-        Q_EMIT fullScreenChanged();
-    if (windowFullScreen() != wasWindowFullScreen)
-        Q_EMIT windowFullScreenChanged();
-    if (volume() != oldVolume)
-        Q_EMIT volumeChanged();
-    if (bannerShown() != hadBanner)
+    if (bannerShown() != m_bannerShown) {
+        m_bannerShown = bannerShown();
         Q_EMIT bannerShownChanged();
-    if (stripShown() != hadStrip)
+    }
+    if (stripShown() != m_stripShown) {
+        m_stripShown = stripShown();
         Q_EMIT stripShownChanged();
-    if (detailsPanelShown() != hadDetailsPanel)
+    }
+    if (detailsPanelShown() != m_detailsPanelShown) {
+        m_detailsPanelShown = detailsPanelShown();
         Q_EMIT detailsPanelShownChanged();
+    }
 }
 
 ChannelPtr LiveChannelOverlayState::shownChannel() const
 {
-    return positionValid() ? m_inputs.channels[size_t(m_position)] : nullptr;
+    return positionValid() ? m_session.channels()[size_t(m_position)] : nullptr;
 }
 
 const EpgProgramme *LiveChannelOverlayState::programmeAtIndex() const
@@ -180,10 +184,8 @@ void LiveChannelOverlayState::buildTimeline()
     if (!channel)
         return;
     ChannelTimelineOptions options;
-    options.account = m_inputs.playlist ? &m_inputs.playlist->account : nullptr;
-    static const EpgTimeline empty;
-    m_timeline = buildChannelTimeline(m_inputs.categoryTimeline ? *m_inputs.categoryTimeline : empty, true,
-                                      channel->epg_channel_id, channel->shift, options);
+    options.account = m_session.playlist() ? &m_session.playlist()->account : nullptr;
+    m_timeline = buildChannelTimeline(*m_session.categoryTimeline(), true, channel->epg_channel_id, channel->shift, options);
 }
 
 void LiveChannelOverlayState::announce(int index)
@@ -198,7 +200,7 @@ void LiveChannelOverlayState::selectCurrentProgramme()
 {
     // A replayed programme keeps the index on its own channel's day; another channel shows
     // the programme on air.
-    if (m_inputs.playingProgramme && indexOf(m_timeline.programmes, *m_inputs.playingProgramme) >= 0)
+    if (m_session.playingProgramme() && indexOf(m_timeline.programmes, *m_session.playingProgramme()) >= 0)
         return;
     announce(findCurrentProgramme(m_timeline).first);
 }
@@ -262,30 +264,22 @@ void LiveChannelOverlayState::setPlayFocused(bool focused)
 void LiveChannelOverlayState::refreshDetails()
 {
     const EpgProgramme *programme = m_detailsOpen && detailsPanelShown() ? programmeAtIndex() : nullptr;
-    m_details.show(shownChannel() ? shownChannel() : m_inputs.channel,
+    m_details.show(shownChannel() ? shownChannel() : m_session.selectedChannel(),
                    programme ? std::optional<EpgProgramme>(*programme) : std::nullopt, m_playFocused ? 0 : 1);
 }
 
 void LiveChannelOverlayState::updateBanner()
 {
-    ChannelBannerState::Inputs inputs;
-    inputs.shown = m_controlsShown;
-    inputs.programmeIndex = m_programmeIndex;
-    inputs.channel = shownChannel();
-    inputs.programmes = m_timeline.programmes;
-    inputs.fullScreen = m_inputs.fullScreen;
-    inputs.volume = m_inputs.volume;
-    inputs.windowFullScreen = m_inputs.windowFullScreen;
     if (!bannerShown()) {
         if (m_banner.started())
             m_banner.end();
         return;
     }
     // A banner that came while the channel's day was empty starts over once it has programmes.
-    if (!m_banner.started() || (!m_banner.following() && !inputs.programmes.empty()))
-        m_banner.start(std::move(inputs));
+    if (!m_banner.started() || (!m_banner.following() && !m_timeline.programmes.empty()))
+        m_banner.start(m_controlsShown, m_programmeIndex, shownChannel(), m_timeline.programmes);
     else
-        m_banner.update(std::move(inputs));
+        m_banner.update(m_controlsShown, m_programmeIndex, shownChannel(), m_timeline.programmes);
 }
 
 void LiveChannelOverlayState::scheduleChannelSwitch(int position)
@@ -298,7 +292,7 @@ void LiveChannelOverlayState::moveChannel(int delta)
 {
     if (m_detailsOpen)
         return;
-    const int count = int(m_inputs.channels.size());
+    const int count = int(m_session.channels().size());
     const bool canMove = delta < 0 ? m_position >= 0 : m_position < count - 1;
     if (canMove) {
         const int next = std::clamp(m_position + delta, 0, std::max(0, count - 1));
@@ -345,7 +339,7 @@ void LiveChannelOverlayState::select()
         return;
     }
     const EpgProgramme *programme = programmeAtIndex();
-    const ChannelPtr channel = shownChannel() ? shownChannel() : m_inputs.channel;
+    const ChannelPtr channel = shownChannel() ? shownChannel() : m_session.selectedChannel();
     // The day's first programme never opens the details this way.
     if (m_controlsShown && m_programmeIndex > 0 && programme && channel
         && isCatchupAvailable(*programme, channel->tv_archive_duration)) {
@@ -373,7 +367,7 @@ void LiveChannelOverlayState::back()
 
 void LiveChannelOverlayState::showLiveOptionMenu(ChannelPtr channel)
 {
-    if (!channel || !m_inputs.playlist)
+    if (!channel || !m_session.playlist())
         return;
     qCInfo(lcLiveTv) << "live overlay: option menu for channel" << channel->stream_id;
     QPointer<LiveChannelOverlayState> self(this);
@@ -384,30 +378,34 @@ void LiveChannelOverlayState::showLiveOptionMenu(ChannelPtr channel)
                                   if (self)
                                       self->toggleLiveFavourite(channel);
                               }});
-    const QPointer<PlayerHost> player = m_inputs.player;
+    const QPointer<PlayerHost> player = m_player;
+    const TrackOptions none;
+    const TrackOptions &videoTracks = player ? player->videoTracks()->options() : none;
+    const TrackOptions &audioTracks = player ? player->audioTracks()->options() : none;
+    const TrackOptions &subtitleTracks = player ? player->subtitleTracks()->options() : none;
     auto trackEntry = [&](const QString &kind, const TrackOptions &options, TrackKind trackKind) {
         entries.append(MenuAction{QStringLiteral("Select ") + kind + QStringLiteral(" track"), [player, kind, options, trackKind] {
                                       showTrackMenu(player ? player->trackCommand(trackKind) : TrackCommand(), kind, options);
                                   }});
     };
-    if (m_inputs.videoTracks.size() > 1)
-        trackEntry(QStringLiteral("video"), m_inputs.videoTracks, TrackKind::Video);
-    if (m_inputs.audioTracks.size() > 1)
-        trackEntry(QStringLiteral("audio"), m_inputs.audioTracks, TrackKind::Audio);
-    if (m_inputs.subtitleTracks.size() > 1)
-        trackEntry(QStringLiteral("subtitle"), m_inputs.subtitleTracks, TrackKind::Subtitle);
+    if (videoTracks.size() > 1)
+        trackEntry(QStringLiteral("video"), videoTracks, TrackKind::Video);
+    if (audioTracks.size() > 1)
+        trackEntry(QStringLiteral("audio"), audioTracks, TrackKind::Audio);
+    if (subtitleTracks.size() > 1)
+        trackEntry(QStringLiteral("subtitle"), subtitleTracks, TrackKind::Subtitle);
     entries.append(MenuAction{QStringLiteral("Resize video"), [player] {
                                   showResizeMenu([player](VideoAspectRatio mode) {
                                       if (player)
                                           player->setAspectRatio(mode);
                                   });
                               }});
-    if (m_inputs.fullScreen) {
+    if (fullScreen()) {
         entries.append(MenuAction{QStringLiteral("Exit fullscreen"), [self] {
                                       if (!self)
                                           return;
-                                      // Back may leave full screen already, which updates the inputs.
-                                      const bool full = self->m_inputs.fullScreen;
+                                      // Back may leave full screen already, which the session shows.
+                                      const bool full = self->fullScreen();
                                       self->back();
                                       if (self)
                                           Q_EMIT self->fullScreenRequested(!full, !full);
@@ -418,7 +416,7 @@ void LiveChannelOverlayState::showLiveOptionMenu(ChannelPtr channel)
 
 QCoro::Task<void> LiveChannelOverlayState::toggleLiveFavourite(ChannelPtr channel)
 {
-    const PlaylistPtr playlist = m_inputs.playlist;
+    const PlaylistPtr playlist = m_session.playlist();
     if (!channel || !playlist)
         co_return;
     QPointer<LiveChannelOverlayState> self(this);
@@ -483,7 +481,7 @@ void LiveChannelOverlayState::pointerLeft()
 
 void LiveChannelOverlayState::doubleClicked()
 {
-    Q_EMIT fullScreenRequested(!m_inputs.fullScreen, !m_inputs.fullScreen);
+    Q_EMIT fullScreenRequested(!fullScreen(), !fullScreen());
 }
 
 void LiveChannelOverlayState::openMenu()
@@ -493,13 +491,13 @@ void LiveChannelOverlayState::openMenu()
 
 void LiveChannelOverlayState::chooseVolume(double volume)
 {
-    if (m_inputs.player)
-        m_inputs.player->setVolume(volume);
+    if (m_player)
+        m_player->setVolume(volume);
 }
 
 void LiveChannelOverlayState::tapFullScreen(bool window)
 {
-    Q_EMIT fullScreenRequested(!m_inputs.fullScreen, window);
+    Q_EMIT fullScreenRequested(!fullScreen(), window);
 }
 
 } // namespace tarnovelle

@@ -6,6 +6,7 @@
 #include "catalog/playlist.h"
 #include "catalog/playlist_preferences.h"
 #include "livetv/channel_banner_state.h"
+#include "livetv/live_session.h"
 #include "livetv/programme_details_state.h"
 #include "player/player_host.h"
 #include "views/key_receiver.h"
@@ -31,7 +32,9 @@ class CatalogStore;
 // up and down walk through the channels (the stream follows 600 ms after the last press), left
 // and right through the day's programmes, select shows the banner, opens the details or plays,
 // long select opens the live option menu, back closes what is open or leaves full screen. The
-// controls hide 4 s after the last key, pointer move or programme step.
+// controls hide 4 s after the last key, pointer move or programme step. It shows the live
+// session's selected channel among its channels and follows full screen and the replayed
+// programme.
 class LiveChannelOverlayState : public QObject, public KeyReceiver {
     Q_OBJECT
     QML_ELEMENT
@@ -54,30 +57,11 @@ public:
     static constexpr int hideDelayMs = 4000;
     static constexpr int channelSwitchDelayMs = 600;
 
-    // What the preview hands the overlay each time something it shows changes.
-    struct Inputs {
-        bool fullScreen = false;
-        std::vector<ChannelPtr> channels;
-        ChannelPtr channel;
-        std::shared_ptr<const EpgTimeline> categoryTimeline;
-        // The selected channel's index in the channels, -1 when it is not among them.
-        int channelPosition = -1;
-        std::optional<EpgProgramme> playingProgramme;
-        double volume = 1.0;
-        bool windowFullScreen = false;
-        PlaylistPtr playlist;
-        TrackOptions audioTracks;
-        TrackOptions subtitleTracks;
-        TrackOptions videoTracks;
-        // The preview's player, which the menus and the volume drive.
-        QPointer<PlayerHost> player;
-    };
-
-    // The favourite entry reads and writes the store.
-    explicit LiveChannelOverlayState(CatalogStore &store, QObject *parent = nullptr);
+    // The favourite entry reads and writes the store; the menus and the volume drive the
+    // preview's player.
+    LiveChannelOverlayState(CatalogStore &store, const LiveSession &session, QPointer<PlayerHost> player = nullptr,
+                            QObject *parent = nullptr);
     ~LiveChannelOverlayState() override;
-
-    void update(Inputs inputs);
 
     void selectCurrentProgramme();
     void showOverlayControls();
@@ -97,12 +81,12 @@ public:
     Q_INVOKABLE void chooseVolume(double volume);
     Q_INVOKABLE void tapFullScreen(bool window);
 
-    bool fullScreen() const { return m_inputs.fullScreen; }
-    bool windowFullScreen() const { return m_inputs.windowFullScreen; }
-    double volume() const { return m_inputs.volume; }
-    bool bannerShown() const { return m_inputs.fullScreen && m_inputs.channel && positionValid(); }
-    bool stripShown() const { return !m_inputs.fullScreen && m_inputs.channel && positionValid(); }
-    bool detailsPanelShown() const { return m_inputs.fullScreen && m_inputs.channel; }
+    bool fullScreen() const { return m_session.fullScreen(); }
+    bool windowFullScreen() const { return m_session.windowFullScreen(); }
+    double volume() const { return m_session.volume(); }
+    bool bannerShown() const { return fullScreen() && m_session.selectedChannel() && positionValid(); }
+    bool stripShown() const { return !fullScreen() && m_session.selectedChannel() && positionValid(); }
+    bool detailsPanelShown() const { return fullScreen() && m_session.selectedChannel(); }
     bool controlsShown() const { return m_controlsShown; }
     // Whether the controls count as shown for the screen's back key: set when they show or their
     // wait restarts, cleared when they hide or back closes them.
@@ -147,7 +131,11 @@ Q_SIGNALS:
     void favouriteChanged(const tarnovelle::ChannelPtr &channel);
 
 private:
-    bool positionValid() const { return m_position >= 0 && m_position < int(m_inputs.channels.size()); }
+    bool positionValid() const { return m_position >= 0 && m_position < int(m_session.channels().size()); }
+    // What the session's change means here: the channels or their programmes changed, full
+    // screen came or went, or the replayed programme changed.
+    enum class Change { Other, Programmes, FullScreen, Replay };
+    void follow(Change change);
     ChannelPtr shownChannel() const;
     const EpgProgramme *programmeAtIndex() const;
     void buildTimeline();
@@ -163,7 +151,12 @@ private:
     void back();
 
     CatalogStore &m_store;
-    Inputs m_inputs;
+    const LiveSession &m_session;
+    QPointer<PlayerHost> m_player;
+    // The shown values derived from the session, to announce each one's own change.
+    bool m_bannerShown = false;
+    bool m_stripShown = false;
+    bool m_detailsPanelShown = false;
     bool m_controlsShown = false;
     bool m_controlsForKeys = false;
     bool m_detailsOpen = false;
@@ -172,7 +165,6 @@ private:
     int m_position = -1;
     int m_pendingPosition = -1;
     EpgTimeline m_timeline;
-    size_t m_sourceSize = 0;
     std::optional<QPointF> m_pointer;
     QTimer m_hideTimer;
     QTimer m_channelTimer;

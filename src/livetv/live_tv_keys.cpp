@@ -9,9 +9,9 @@ namespace tarnovelle {
 
 bool LiveTvScreenState::detailsCanReplay() const
 {
-    if (!m_detailsProgramme || !m_selectedChannel)
+    if (!m_detailsProgramme || !selectedChannel())
         return false;
-    return isCatchupAvailable(*m_detailsProgramme, m_selectedChannel->tv_archive_duration)
+    return isCatchupAvailable(*m_detailsProgramme, selectedChannel()->tv_archive_duration)
            || isProgrammeNow(*m_detailsProgramme);
 }
 
@@ -24,7 +24,7 @@ void LiveTvScreenState::setDetailsButton(int button)
 
 KeyReceiver *LiveTvScreenState::focusedPanel()
 {
-    switch (m_focusColumn) {
+    switch (focusColumn()) {
     case LiveColumn::ChannelList: return &m_channelList;
     case LiveColumn::Preview: return &m_preview;
     case LiveColumn::SideMenu: break;
@@ -42,7 +42,7 @@ QCoro::Task<bool> LiveTvScreenState::verticalKey(KeySlot slot, int step)
         co_return *chrome;
     if (!self)
         co_return true;
-    if (m_fullScreen)
+    if (fullScreen())
         co_return co_await sendKey(m_preview.overlay(), slot, step);
     if (m_detailsProgramme)
         co_return true;
@@ -62,7 +62,7 @@ QCoro::Task<bool> LiveTvScreenState::keyDown(int step)
 QCoro::Task<bool> LiveTvScreenState::keyLeft(int step)
 {
     QPointer<LiveTvScreenState> self(this);
-    if (m_fullScreen && !pickerOpen())
+    if (fullScreen() && !pickerOpen())
         co_return co_await sendKey(m_preview.overlay(), KeySlot::Left, step);
     if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Left, step))
         co_return *chrome;
@@ -73,9 +73,9 @@ QCoro::Task<bool> LiveTvScreenState::keyLeft(int step)
             setDetailsButton(0);
         co_return true;
     }
-    if (m_focusColumn == LiveColumn::Preview)
+    if (focusColumn() == LiveColumn::Preview)
         setFocusColumn(LiveColumn::ChannelList);
-    else if (m_focusColumn == LiveColumn::ChannelList)
+    else if (focusColumn() == LiveColumn::ChannelList)
         setFocusColumn(LiveColumn::SideMenu);
     co_return true;
 }
@@ -83,7 +83,7 @@ QCoro::Task<bool> LiveTvScreenState::keyLeft(int step)
 QCoro::Task<bool> LiveTvScreenState::keyRight(int step)
 {
     QPointer<LiveTvScreenState> self(this);
-    if (m_fullScreen && !pickerOpen() && !searchOpen())
+    if (fullScreen() && !pickerOpen() && !searchOpen())
         co_return co_await sendKey(m_preview.overlay(), KeySlot::Right, step);
     if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Right, step))
         co_return *chrome;
@@ -94,7 +94,7 @@ QCoro::Task<bool> LiveTvScreenState::keyRight(int step)
             setDetailsButton(1);
         co_return true;
     }
-    if (m_focusColumn == LiveColumn::ChannelList && m_selectedChannel && !m_previewTimeline.programmes.empty())
+    if (focusColumn() == LiveColumn::ChannelList && selectedChannel() && !previewTimeline().programmes.empty())
         setFocusColumn(LiveColumn::Preview);
     co_return true;
 }
@@ -103,13 +103,13 @@ QCoro::Task<bool> LiveTvScreenState::keySelect()
 {
     QPointer<LiveTvScreenState> self(this);
     if (m_detailsProgramme) {
-        if (m_detailsButton == 0 && m_selectedChannel && m_selectedChannel->tv_archive_duration > 0)
+        if (m_detailsButton == 0 && selectedChannel() && selectedChannel()->tv_archive_duration > 0)
             playSelectedChannel(m_detailsProgramme);
         showProgrammeDetails();
         setDetailsButton(0);
         co_return false;
     }
-    if (m_fullScreen && !pickerOpen())
+    if (fullScreen() && !pickerOpen())
         co_return co_await sendKey(m_preview.overlay(), KeySlot::Select);
     if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Select))
         co_return *chrome;
@@ -122,9 +122,9 @@ QCoro::Task<bool> LiveTvScreenState::keyLongSelect()
 {
     if (m_detailsProgramme || pickerOpen() || searchOpen())
         co_return true;
-    if (m_fullScreen)
+    if (fullScreen())
         co_return co_await sendKey(m_preview.overlay(), KeySlot::LongSelect);
-    if (m_focusColumn == LiveColumn::Preview)
+    if (focusColumn() == LiveColumn::Preview)
         co_return true;
     co_return co_await sendKey(focusedPanel(), KeySlot::LongSelect);
 }
@@ -136,17 +136,17 @@ QCoro::Task<bool> LiveTvScreenState::keyBack()
         showProgrammeDetails();
         co_return false;
     }
-    if (!m_fullScreen || pickerOpen() || searchOpen()) {
+    if (!fullScreen() || pickerOpen() || searchOpen()) {
         if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Back))
             co_return *chrome;
     }
     if (!self)
         co_return true;
-    if (!m_fullScreen) {
+    if (!fullScreen()) {
         // Opened from the guide, back on the list returns there; else it reaches the menu bar.
-        if (m_focusColumn == LiveColumn::ChannelList && m_openedWithChannel)
+        if (focusColumn() == LiveColumn::ChannelList && m_openedWithChannel)
             co_return true;
-        setFocusColumn(m_focusColumn == LiveColumn::Preview ? LiveColumn::ChannelList : LiveColumn::SideMenu);
+        setFocusColumn(focusColumn() == LiveColumn::Preview ? LiveColumn::ChannelList : LiveColumn::SideMenu);
         co_return false;
     }
     // Opened from the guide, back leaves full screen at once; the next back returns there.
@@ -166,7 +166,7 @@ QCoro::Task<bool> LiveTvScreenState::refocus()
 {
     if (searchOpen())
         co_return co_await sendKey(&m_search, KeySlot::Refocus);
-    if (m_focusColumn == LiveColumn::ChannelList)
+    if (focusColumn() == LiveColumn::ChannelList)
         co_return co_await sendKey(&m_channelList, KeySlot::Refocus);
     co_return true;
 }

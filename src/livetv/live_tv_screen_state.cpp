@@ -47,7 +47,8 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, QObject *pare
     connect(&m_channelList, &ChannelListPanelState::channelChosen, this, &LiveTvScreenState::tapChannel);
     // The batches follow the list: the channels in view are asked for first.
     connect(&m_channelList, &ChannelListPanelState::rowsInViewChanged, this, &LiveTvScreenState::followEpgView);
-    connect(this, &LiveTvScreenState::previewChanged, this, &LiveTvScreenState::followEpgView);
+    for (auto pinned : {&LiveSession::selectedChannelChanged, &LiveSession::playingChannelChanged})
+        connect(&m_session, pinned, this, &LiveTvScreenState::followEpgView);
     connect(&m_channelList, &ChannelListPanelState::menuRequested, this,
             [this](ChannelPtr channel) { showChannelMenu(std::move(channel)); });
     connect(&m_details, &ProgrammeDetailsState::playRequested, this, [this] {
@@ -55,7 +56,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, QObject *pare
             playSelectedChannel(m_detailsProgramme);
     });
     connect(&m_details, &ProgrammeDetailsState::closeRequested, this, [this] { showProgrammeDetails(); });
-    m_channelList.start({});
+    m_channelList.start();
     connect(&m_preview, &ChannelPreviewPanelState::programmeChosen, this,
             [this](const EpgProgramme &programme) { showProgrammeDetails(programme); });
     connect(&m_preview, &ChannelPreviewPanelState::fullScreenWanted, this, &LiveTvScreenState::setFullScreen);
@@ -63,17 +64,23 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, QObject *pare
             [this](const EpgProgramme &programme) { playSelectedChannel(programme); });
     connect(&m_preview, &ChannelPreviewPanelState::favouriteChanged, this,
             [this](const ChannelPtr &channel) { m_channelList.refreshFavourite(channel->stream_id); });
-    connect(this, &LiveTvScreenState::focusChanged, this, [this] { placeSideMenuCursor(m_focusColumn == LiveColumn::SideMenu); });
+    connect(this, &LiveTvScreenState::focusChanged, this, [this] { placeSideMenuCursor(focusColumn() == LiveColumn::SideMenu); });
     // The list's ring goes while a picker or the search has the keys.
-    connect(this, &SectionScreenState::overlaysChanged, this, &LiveTvScreenState::updateChannelList);
+    connect(this, &SectionScreenState::overlaysChanged, this,
+            [this] { m_channelList.setCovered(pickerOpen() || searchOpen()); });
+    // The screen's own properties follow the session's.
+    connect(&m_session, &LiveSession::focusColumnChanged, this, &LiveTvScreenState::focusChanged);
+    connect(&m_session, &LiveSession::fullScreenChanged, this, &LiveTvScreenState::fullScreenChanged);
+    connect(&m_session, &LiveSession::channelsChanged, this, &LiveTvScreenState::channelsChanged);
+    connect(&m_session, &LiveSession::categoryTimelineChanged, this, &LiveTvScreenState::categoryTimelineChanged);
+    for (auto changed : {&LiveSession::selectedChannelChanged, &LiveSession::selectedDayChanged})
+        connect(&m_session, changed, this, &LiveTvScreenState::previewChanged);
+    for (auto changed : {&LiveSession::streamAddressChanged, &LiveSession::playingProgrammeChanged})
+        connect(&m_session, changed, this, &LiveTvScreenState::playbackChanged);
     connect(this, &LiveTvScreenState::categoryChanged, this, [this] {
         m_sideMenu.update(playlists().list(), m_playlist);
         updatePickers();
     });
-    for (auto changed : {&LiveTvScreenState::previewChanged, &LiveTvScreenState::playbackChanged,
-                         &LiveTvScreenState::focusChanged, &LiveTvScreenState::fullScreenChanged,
-                         &LiveTvScreenState::channelsChanged, &LiveTvScreenState::categoryTimelineChanged})
-        connect(this, changed, this, &LiveTvScreenState::updatePreview);
     // The loaded playlists changed: the selected category is read again.
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, &LiveTvScreenState::reload);
 }
@@ -261,19 +268,15 @@ QCoro::Task<std::optional<quint64>> LiveTvScreenState::loadCategoryChannels(Cate
     }
     if (!self || generation != m_categoryGeneration)
         co_return std::nullopt;
-    m_channels = std::move(channels);
     // A channel chosen elsewhere (the guide's record of it) is followed by the list's own
     // record, so the list's cursor and its select stand on the channel that plays.
-    if (ChannelPtr listed = listedChannel(m_selectedChannel); listed && listed != m_selectedChannel) {
-        m_selectedChannel = std::move(listed);
-        Q_EMIT previewChanged();
-    }
-    qCInfo(lcLiveTv) << "live TV: category" << m_selectedCategory->category_id << "with" << m_channels.size()
+    if (ChannelPtr listed = listedChannel(selectedChannel(), channels); listed && listed != selectedChannel())
+        m_session.setSelectedChannel(std::move(listed), m_session.selectedDay());
+    qCInfo(lcLiveTv) << "live TV: category" << m_selectedCategory->category_id << "with" << channels.size()
                      << "channels";
-    m_categoryTimeline = std::make_shared<EpgTimeline>(initEpgTimeline({}));
-    Q_EMIT channelsChanged();
-    Q_EMIT categoryTimelineChanged();
-    updateChannelList();
+    m_session.setPlaylist(playlist);
+    m_session.setChannels(std::move(channels));
+    m_session.setCategoryTimeline(std::make_shared<EpgTimeline>(initEpgTimeline({})));
     co_return generation;
 }
 
@@ -283,7 +286,7 @@ QCoro::Task<void> LiveTvScreenState::followCategoryEpg(quint64 generation)
     co_await refreshEpg();
     if (!self || generation != m_categoryGeneration)
         co_return;
-    rememberShownCategory(m_channels, m_playingChannel);
+    rememberShownCategory(channels(), m_session.playingChannel());
 }
 
 EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
@@ -300,7 +303,7 @@ EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
             co_return std::shared_ptr<EpgTimeline>();
         // The category timeline as it is when the batch is sent.
         QCoro::Task<std::shared_ptr<EpgTimeline>> request =
-            fetchEpg(self->store(), self->m_categoryTimeline, self->m_playlist->account, ids);
+            fetchEpg(self->store(), self->m_session.categoryTimeline(), self->m_playlist->account, ids);
         std::shared_ptr<EpgTimeline> result = co_await std::move(request);
         co_return result;
     };
@@ -310,11 +313,11 @@ QCoro::Task<void> LiveTvScreenState::refreshEpg()
 {
     m_epgTimer.stop();
     m_epgPlan.reset();
-    if (m_channels.empty() || !m_playlist || !m_selectedCategory) {
+    if (channels().empty() || !m_playlist || !m_selectedCategory) {
         m_epgRunner.stop();
         co_return;
     }
-    auto plan = std::make_shared<EpgBatchPlan>(m_channels, firstEpgBatch, epgBatchSize, epgKeptAround);
+    auto plan = std::make_shared<EpgBatchPlan>(channels(), firstEpgBatch, epgBatchSize, epgKeptAround);
     if (plan->idCount() == 0) {
         m_epgRunner.stop();
         co_return;
@@ -362,10 +365,10 @@ void LiveTvScreenState::followEpgView()
     if (!m_epgPlan)
         return;
     QStringList pinned;
-    if (m_selectedChannel)
-        pinned << m_selectedChannel->epg_channel_id;
-    if (m_playingChannel)
-        pinned << m_playingChannel->epg_channel_id;
+    if (const ChannelPtr &selected = m_session.selectedChannel())
+        pinned << selected->epg_channel_id;
+    if (const ChannelPtr &playing = m_session.playingChannel())
+        pinned << playing->epg_channel_id;
     m_epgPlan->setPinned(pinned);
     const int first = m_channelList.firstRowInView();
     m_epgPlan->setView(first, std::max(first, m_channelList.lastRowInView()));
@@ -375,85 +378,76 @@ void LiveTvScreenState::followEpgView()
 void LiveTvScreenState::takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result)
 {
     const bool arrivedAny = bool(result);
-    if (result)
-        m_categoryTimeline = std::move(result);
+    std::shared_ptr<EpgTimeline> timeline = result ? std::move(result) : m_session.categoryTimeline();
     bool dropped = false;
     if (m_epgPlan) {
-        m_epgPlan->answered(ids, *m_categoryTimeline);
+        m_epgPlan->answered(ids, *timeline);
         followEpgView();
         // The channels far from the view give their programmes back; the rows and the preview
         // take the smaller timeline.
-        if (std::shared_ptr<EpgTimeline> smaller = m_epgPlan->pruned(*m_categoryTimeline)) {
-            m_categoryTimeline = std::move(smaller);
+        if (std::shared_ptr<EpgTimeline> smaller = m_epgPlan->pruned(*timeline)) {
+            timeline = std::move(smaller);
             dropped = true;
         }
     }
     if (!arrivedAny && !dropped)
         return;
-    qCInfo(lcLiveTv) << "live TV: EPG of" << ids.size() << "channels arrived," << m_categoryTimeline->programmes.size()
+    qCInfo(lcLiveTv) << "live TV: EPG of" << ids.size() << "channels arrived," << timeline->programmes.size()
                      << "programmes held";
-    Q_EMIT categoryTimelineChanged();
+    m_session.setCategoryTimeline(std::move(timeline));
     const QSet<QString> arrived(ids.begin(), ids.end());
-    updateChannelList();
     m_channelList.refreshChannels(arrived);
     // The preview was often built before its channel's programmes came.
-    if (m_selectedChannel && arrived.contains(m_selectedChannel->epg_channel_id))
-        selectPreviewChannel(m_selectedChannel);
+    if (const ChannelPtr selected = selectedChannel(); selected && arrived.contains(selected->epg_channel_id))
+        selectPreviewChannel(selected);
+}
+
+EpgTimeline LiveTvScreenState::channelDay(const ChannelPtr &channel) const
+{
+    if (!channel)
+        return initEpgTimeline({});
+    ChannelTimelineOptions options;
+    options.account = m_playlist ? &m_playlist->account : nullptr;
+    return buildChannelTimeline(*m_session.categoryTimeline(), true, channel->epg_channel_id, channel->shift, options);
 }
 
 void LiveTvScreenState::selectPreviewChannel(ChannelPtr channel)
 {
-    m_selectedChannel = std::move(channel);
-    if (m_selectedChannel) {
-        ChannelTimelineOptions options;
-        options.account = m_playlist ? &m_playlist->account : nullptr;
-        m_previewTimeline = buildChannelTimeline(*m_categoryTimeline, true, m_selectedChannel->epg_channel_id,
-                                                 m_selectedChannel->shift, options);
-    } else {
-        m_previewTimeline = initEpgTimeline({});
-    }
-    if (m_selectedChannel && isPlayingChannel(*m_selectedChannel))
-        m_playingTimeline = m_previewTimeline;
-    Q_EMIT previewChanged();
+    showSelected(channel, channel);
+}
+
+void LiveTvScreenState::showSelected(ChannelPtr selected, const ChannelPtr &dayOf)
+{
+    EpgTimeline day = channelDay(dayOf);
+    if (dayOf && isPlayingChannel(*dayOf))
+        m_session.setPlayingChannel(m_session.playingChannel(), day);
+    m_session.setSelectedChannel(std::move(selected), std::move(day));
 }
 
 bool LiveTvScreenState::isPlayingChannel(const Channel &channel) const
 {
-    return m_playingChannel && m_playingChannel->stream_id == channel.stream_id
-           && m_playingChannel->list_id == channel.list_id;
+    return m_session.isPlaying(channel);
 }
 
 void LiveTvScreenState::markPlayingChannel()
 {
-    m_playingChannel = m_selectedChannel;
-    m_playingTimeline = m_previewTimeline;
+    m_session.setPlayingChannel(m_session.selectedChannel(), m_session.selectedDay());
 }
 
 void LiveTvScreenState::playSelectedChannel(std::optional<EpgProgramme> programme)
 {
-    if (!m_selectedChannel || !m_playlist)
+    const ChannelPtr selected = selectedChannel();
+    if (!selected || !m_playlist)
         return;
     if (!programme) {
-        rememberLastOpened(m_settings, m_selectedChannel->category_id, m_playlist->account.list_id, liveRoute,
-                           m_selectedChannel->stream_id);
+        rememberLastOpened(m_settings, selected->category_id, m_playlist->account.list_id, liveRoute,
+                           selected->stream_id);
     }
-    m_streamAddress = buildCatchupUrl(*m_selectedChannel, m_playlist->account, programme ? &*programme : nullptr);
+    m_session.setStreamAddress(buildCatchupUrl(*selected, m_playlist->account, programme ? &*programme : nullptr));
     markPlayingChannel();
     // The address holds the account's credentials: only the channel is logged.
-    qCInfo(lcLiveTv) << "live TV: playing channel" << m_selectedChannel->stream_id << (programme ? "from the archive" : "live");
-    m_playingProgramme = std::move(programme);
-    Q_EMIT playbackChanged();
-    updateChannelList();
-}
-
-std::optional<EpgProgramme> LiveTvScreenState::currentProgramme() const
-{
-    if (m_playingProgramme)
-        return m_playingProgramme;
-    // A channel selected without playing it (a search result) leaves the caption on what plays.
-    if (m_playingChannel && m_selectedChannel && !isPlayingChannel(*m_selectedChannel))
-        return findCurrentProgramme(m_playingTimeline).second;
-    return findCurrentProgramme(m_previewTimeline).second;
+    qCInfo(lcLiveTv) << "live TV: playing channel" << selected->stream_id << (programme ? "from the archive" : "live");
+    m_session.setPlayingProgramme(std::move(programme));
 }
 
 QCoro::Task<bool> LiveTvScreenState::restoreLastOpened()
@@ -466,17 +460,16 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpened()
     if (!self)
         co_return true;
     if (record.stream) {
-        for (const ChannelPtr &channel : m_channels) {
+        // A copy: the channels may change while the preview follows the selection.
+        const std::shared_ptr<const std::vector<ChannelPtr>> listed = m_session.sharedChannels();
+        for (const ChannelPtr &channel : *listed) {
             if (channel && channel->stream_id == *record.stream) {
-                m_focusColumn = LiveColumn::ChannelList;
-                Q_EMIT focusChanged();
+                m_session.setFocusColumn(LiveColumn::ChannelList);
                 selectPreviewChannel(channel);
                 if (m_playlist) {
-                    m_streamAddress = buildCatchupUrl(*channel, m_playlist->account);
+                    m_session.setStreamAddress(buildCatchupUrl(*channel, m_playlist->account));
                     markPlayingChannel();
-                    Q_EMIT playbackChanged();
                 }
-                updateChannelList();
                 break;
             }
         }
@@ -497,8 +490,8 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
             co_await loadPlaylist();
         if (!self)
             co_return;
-        if (m_selectedChannel)
-            selectPreviewChannel(m_selectedChannel);
+        if (const ChannelPtr selected = selectedChannel())
+            selectPreviewChannel(selected);
     } else if (!listId) {
         const bool restored = co_await restoreLastOpened();
         if (self && !restored)
@@ -515,10 +508,9 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
             if (CategoryPtr category = categoryWithId(m_categories, (*channel)->category_id))
                 selectCategory(category, m_playlist);   // not awaited: the channel plays at once
             // The channels may already be listed: then their record is the one selected.
-            ChannelPtr listed = listedChannel(*channel);
+            ChannelPtr listed = listedChannel(*channel, channels());
             selectPreviewChannel(listed ? listed : *channel);
-            m_focusColumn = LiveColumn::ChannelList;
-            Q_EMIT focusChanged();
+            m_session.setFocusColumn(LiveColumn::ChannelList);
             const std::optional<EpgProgramme> event = routeArgument<EpgProgramme>(arguments, QStringLiteral("event"));
             std::optional<EpgProgramme> kept;
             if (event && isCatchupAvailable(*event, (*channel)->tv_archive_duration))
@@ -549,8 +541,9 @@ void LiveTvScreenState::tapChannel(ChannelPtr channel)
         return;
     // Select on the channel that plays goes full screen; on one only selected (a search
     // result), it plays it.
-    if (m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id && m_selectedChannel->num == channel->num
-        && (!m_playingChannel || isPlayingChannel(*channel))) {
+    const ChannelPtr selected = selectedChannel();
+    if (selected && selected->stream_id == channel->stream_id && selected->num == channel->num
+        && (!m_session.playingChannel() || isPlayingChannel(*channel))) {
         setFocusColumn(LiveColumn::ChannelList);
         // A channel whose stream failed is tried again rather than shown full screen.
         if (m_preview.errorShown()) {
@@ -570,18 +563,16 @@ void LiveTvScreenState::showProgrammeDetails(std::optional<EpgProgramme> program
     m_detailsProgramme = std::move(programme);
     qCInfo(lcLiveTv) << "live TV: programme details" << (m_detailsProgramme ? "open" : "closed");
     m_detailsButton = 1;
-    m_details.show(m_selectedChannel, m_detailsProgramme, m_detailsButton);
+    m_details.show(selectedChannel(), m_detailsProgramme, m_detailsButton);
     Q_EMIT detailsChanged();
 }
 
 void LiveTvScreenState::setFocusColumn(LiveColumn column)
 {
-    if (column == m_focusColumn)
+    if (column == focusColumn())
         return;
-    m_focusColumn = column;
-    qCInfo(lcLiveTv) << "live TV: focus on column" << int(m_focusColumn);
-    Q_EMIT focusChanged();
-    updateChannelList();
+    qCInfo(lcLiveTv) << "live TV: focus on column" << int(column);
+    m_session.setFocusColumn(column);
 }
 
 void LiveTvScreenState::setPointerAtMenuBar(bool at)
@@ -594,27 +585,24 @@ void LiveTvScreenState::setPointerAtMenuBar(bool at)
 
 void LiveTvScreenState::setFullScreen(bool on)
 {
-    if (on == m_fullScreen)
+    if (on == fullScreen())
         return;
     // Full screen shows the channel that plays: one only selected (a search result) gives way
     // to it, so the banner names what plays, steps through its day and replays its programmes.
-    if (on && m_playingChannel && m_selectedChannel && !isPlayingChannel(*m_selectedChannel)) {
-        const ChannelPtr listed = listedChannel(m_playingChannel);
-        m_selectedChannel = listed ? listed : m_playingChannel;
-        m_previewTimeline = m_playingTimeline;
-        Q_EMIT previewChanged();
+    const ChannelPtr &playing = m_session.playingChannel();
+    if (on && playing && selectedChannel() && !isPlayingChannel(*selectedChannel())) {
+        const ChannelPtr listed = listedChannel(playing, channels());
+        m_session.setSelectedChannel(listed ? listed : playing, m_session.playingDay());
     }
-    m_fullScreen = on;
     qCInfo(lcLiveTv) << (on ? "live TV: full screen on" : "live TV: full screen off");
-    Q_EMIT fullScreenChanged();
-    updateChannelList();
+    m_session.setFullScreen(on);
 }
 
 void LiveTvScreenState::switchFullScreenChannel(int index)
 {
-    if (index < 0 || index >= int(m_channels.size()))
+    if (index < 0 || index >= int(channels().size()))
         return;
-    selectPreviewChannel(m_channels[size_t(index)]);
+    selectPreviewChannel(channels()[size_t(index)]);
     playSelectedChannel();
 }
 
@@ -628,24 +616,21 @@ QCoro::Task<void> LiveTvScreenState::openSearchResult(ChannelPtr channel, Playli
     co_await loadPlaylist(std::move(category), playlist->account.list_id);
     if (!self)
         co_return;
-    selectPreviewChannel(channel);
-    // The listed record of the channel, so the list marks it as selected.
-    const ChannelPtr listed = listedChannel(channel);
-    m_selectedChannel = listed ? listed : m_channels.empty() ? nullptr : m_channels.front();
-    Q_EMIT previewChanged();
-    m_focusColumn = LiveColumn::ChannelList;
-    Q_EMIT focusChanged();
-    updateChannelList();
+    // The listed record of the channel, so the list marks it as selected; the preview shows the
+    // channel's day.
+    const ChannelPtr listed = listedChannel(channel, channels());
+    showSelected(listed ? listed : channels().empty() ? nullptr : channels().front(), channel);
+    m_session.setFocusColumn(LiveColumn::ChannelList);
 }
 
 void LiveTvScreenState::showChannelMenu(ChannelPtr channel)
 {
-    if (!channel || m_focusColumn != LiveColumn::ChannelList)
+    if (!channel || focusColumn() != LiveColumn::ChannelList)
         return;
     QPointer<LiveTvScreenState> self(this);
     QList<MenuAction> entries;
-    const bool selected = m_selectedChannel && m_selectedChannel->stream_id == channel->stream_id
-                          && m_selectedChannel->num == channel->num;
+    const ChannelPtr current = selectedChannel();
+    const bool selected = current && current->stream_id == channel->stream_id && current->num == channel->num;
     if (!selected) {
         entries.append({QStringLiteral("Play"), [self, channel] {
                             if (self)
@@ -655,43 +640,14 @@ void LiveTvScreenState::showChannelMenu(ChannelPtr channel)
     openChannelMenu(channel, std::move(entries));
 }
 
-void LiveTvScreenState::updatePreview()
-{
-    ChannelPreviewPanelState::Inputs inputs;
-    inputs.channel = m_selectedChannel;
-    inputs.previewProgrammes = m_previewTimeline.programmes;
-    inputs.shownProgramme = currentProgramme();
-    inputs.playingProgramme = m_playingProgramme;
-    inputs.streamAddress = m_streamAddress;
-    inputs.focusColumn = m_focusColumn;
-    inputs.fullScreen = m_fullScreen;
-    inputs.channels = m_channels;
-    inputs.categoryTimeline = m_categoryTimeline;
-    inputs.playlist = m_playlist;
-    m_preview.update(std::move(inputs));
-}
-
-ChannelPtr LiveTvScreenState::listedChannel(const ChannelPtr &channel) const
+ChannelPtr LiveTvScreenState::listedChannel(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels)
 {
     if (!channel)
         return nullptr;
-    const auto listed = std::find_if(m_channels.begin(), m_channels.end(), [&](const ChannelPtr &c) {
+    const auto listed = std::find_if(channels.begin(), channels.end(), [&](const ChannelPtr &c) {
         return c && c->stream_id == channel->stream_id && c->list_id == channel->list_id;
     });
-    return listed != m_channels.end() ? *listed : nullptr;
-}
-
-void LiveTvScreenState::updateChannelList()
-{
-    ChannelListPanelState::Inputs inputs;
-    inputs.channels = m_channels;
-    inputs.timeline = m_categoryTimeline;
-    inputs.selectedChannel = m_selectedChannel;
-    inputs.focusColumn = m_focusColumn;
-    inputs.covered = pickerOpen() || searchOpen();
-    inputs.fullScreen = m_fullScreen;
-    inputs.playlist = m_playlist;
-    m_channelList.update(std::move(inputs));
+    return listed != channels.end() ? *listed : nullptr;
 }
 
 } // namespace tarnovelle

@@ -11,6 +11,7 @@
 #include "livetv/channel_preview_panel_state.h"
 #include "livetv/epg_batch_run.h"
 #include "livetv/live_search_panel_state.h"
+#include "livetv/live_session.h"
 #include "livetv/programme_details_state.h"
 #include "views/key_receiver.h"
 
@@ -100,27 +101,29 @@ public:
 
     bool loaded() const { return m_loaded; }
     bool shown() const { return m_shown; }
-    LiveColumn focusColumn() const { return m_focusColumn; }
-    bool menuBarShown() const { return m_focusColumn == LiveColumn::SideMenu || m_pointerAtMenuBar; }
+    LiveColumn focusColumn() const { return m_session.focusColumn(); }
+    bool menuBarShown() const { return focusColumn() == LiveColumn::SideMenu || m_pointerAtMenuBar; }
     int detailsButton() const { return m_detailsButton; }
-    bool fullScreen() const { return m_fullScreen; }
+    bool fullScreen() const { return m_session.fullScreen(); }
     bool openedWithChannel() const { return m_openedWithChannel; }
-    const std::vector<ChannelPtr> &channels() const { return m_channels; }
+    const std::vector<ChannelPtr> &channels() const { return m_session.channels(); }
     QString categoryName() const { return m_selectedCategory ? m_selectedCategory->category_name : QString(); }
-    ChannelPtr selectedChannel() const { return m_selectedChannel; }
-    const std::optional<QString> &streamAddress() const { return m_streamAddress; }
-    QString streamAddressText() const { return m_streamAddress.value_or(QString()); }
-    const std::optional<EpgProgramme> &playingProgramme() const { return m_playingProgramme; }
+    ChannelPtr selectedChannel() const { return m_session.selectedChannel(); }
+    const std::optional<QString> &streamAddress() const { return m_session.streamAddress(); }
+    QString streamAddressText() const { return streamAddress().value_or(QString()); }
+    const std::optional<EpgProgramme> &playingProgramme() const { return m_session.playingProgramme(); }
     const std::optional<EpgProgramme> &detailsProgramme() const { return m_detailsProgramme; }
-    std::shared_ptr<EpgTimeline> categoryTimeline() const { return m_categoryTimeline; }
+    std::shared_ptr<EpgTimeline> categoryTimeline() const { return m_session.categoryTimeline(); }
     // The current category's plan of EPG batches; null before its first batch.
     const EpgBatchPlan *epgPlan() const { return m_epgPlan.get(); }
-    const EpgTimeline &previewTimeline() const { return m_previewTimeline; }
+    const EpgTimeline &previewTimeline() const { return m_session.selectedDay(); }
     // The programme the preview shows: the one replayed, else the one running now on the
     // channel that plays.
-    std::optional<EpgProgramme> currentProgramme() const;
+    std::optional<EpgProgramme> currentProgramme() const { return m_session.shownProgramme(); }
     bool isPlayingChannel(const Channel &channel) const;
 
+    // What the panels show, which they read and follow.
+    LiveSession &session() { return m_session; }
     ChannelListPanelState *channelList() { return &m_channelList; }
     ProgrammeDetailsState *details() { return &m_details; }
     ChannelPreviewPanelState *preview() { return &m_preview; }
@@ -151,7 +154,7 @@ protected:
     // programme details take the keys before it.
     bool sideMenuFocused() const override
     {
-        return m_focusColumn == LiveColumn::SideMenu && !m_fullScreen && !m_detailsProgramme;
+        return focusColumn() == LiveColumn::SideMenu && !fullScreen() && !m_detailsProgramme;
     }
     void leaveSideMenu() override { setFocusColumn(LiveColumn::ChannelList); }
     void categoryHidden() override { Q_EMIT categoryChanged(); }
@@ -172,40 +175,34 @@ private:
     // The plan of the batches learns the rows in view and the selected and playing channels.
     void followEpgView();
     void takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result);
-    void updateChannelList();
-    // The shown list's own record of a channel (same stream and playlist), else null.
-    ChannelPtr listedChannel(const ChannelPtr &channel) const;
+    // The channel's day from the category's programmes, placeholders filled in.
+    EpgTimeline channelDay(const ChannelPtr &channel) const;
+    // Selects the channel, the preview showing the day of `dayOf` (the channel itself, or the
+    // record a search found of it).
+    void showSelected(ChannelPtr selected, const ChannelPtr &dayOf);
+    // The list's own record of a channel (same stream and playlist), else null.
+    static ChannelPtr listedChannel(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels);
     void leaveForSettings();
 
     Settings &m_settings;
 
     bool m_loaded = false;
     bool m_shown = false;
-    LiveColumn m_focusColumn = LiveColumn::ChannelList;
     bool m_pointerAtMenuBar = false;
     int m_detailsButton = 0;
-    std::shared_ptr<EpgTimeline> m_categoryTimeline = std::make_shared<EpgTimeline>();
     bool m_openedWithChannel = false;
-    std::vector<ChannelPtr> m_channels;
-    std::optional<QString> m_streamAddress;
-    std::optional<EpgProgramme> m_playingProgramme;
-    ChannelPtr m_selectedChannel;
-    EpgTimeline m_previewTimeline;
-    // What plays: the channel and its day, kept while another channel is only selected.
-    ChannelPtr m_playingChannel;
-    EpgTimeline m_playingTimeline;
     std::optional<EpgProgramme> m_detailsProgramme;
-    bool m_fullScreen = false;
     QTimer m_epgTimer;
     std::shared_ptr<EpgBatchPlan> m_epgPlan;
 
     EpgBatchRunner m_epgRunner;
     quint64 m_categoryGeneration = 0;
-    ChannelListPanelState m_channelList;
+    // Declared before the panels, which follow it from their start to their end.
+    LiveSession m_session;
+    ChannelListPanelState m_channelList{m_session};
     ProgrammeDetailsState m_details;
-    ChannelPreviewPanelState m_preview{store()};
+    ChannelPreviewPanelState m_preview{store(), m_session};
     LiveSearchPanelState m_search;
-    void updatePreview();
     // The key table (live_tv_keys.cpp).
     QCoro::Task<bool> verticalKey(KeySlot slot, int step);
     bool detailsCanReplay() const;

@@ -56,14 +56,15 @@ class ChannelListPanelTest : public QObject {
     Q_OBJECT
 private:
     PageKeys m_keys;
+    std::unique_ptr<LiveSession> m_session;
 
     std::unique_ptr<ChannelListPanelState> panel(std::vector<ChannelPtr> channels, ChannelPtr selected = nullptr)
     {
-        auto state = std::make_unique<ChannelListPanelState>();
-        ChannelListPanelState::Inputs inputs;
-        inputs.channels = std::move(channels);
-        inputs.selectedChannel = std::move(selected);
-        state->start(inputs);
+        m_session = std::make_unique<LiveSession>();
+        m_session->setChannels(std::move(channels));
+        m_session->setSelectedChannel(std::move(selected), {});
+        auto state = std::make_unique<ChannelListPanelState>(*m_session);
+        state->start();
         m_keys.setReceiver(state.get());
         state->setViewAttached(true);
         return state;
@@ -188,10 +189,8 @@ private Q_SLOTS:
 
         // Another category with another count: the playing channel's place, a jump later.
         std::vector<ChannelPtr> second = makeChannels(12, 20);
-        ChannelListPanelState::Inputs inputs;
-        inputs.channels = second;
-        inputs.selectedChannel = second[5];
-        state->update(inputs);
+        m_session->setSelectedChannel(second[5], {});
+        m_session->setChannels(second);
         QCOMPARE(state->currentIndex(), 5);
         QVERIFY(jumps.isEmpty());
         QVERIFY(jumps.wait(2000));
@@ -202,17 +201,15 @@ private Q_SLOTS:
         QVERIFY(press(m_keys, KeySlot::Down));
         QSignalSpy resets(state->model(), &QAbstractItemModel::modelReset);
         std::vector<ChannelPtr> reordered(second.rbegin(), second.rend());
-        inputs.channels = reordered;
-        state->update(inputs);
+        m_session->setChannels(reordered);
         QCOMPARE(state->currentIndex(), 6);
         QVERIFY(resets.isEmpty());
         QTest::qWait(ChannelListPanelState::jumpDelayMs + 200);   // does not happen: past the jump's delay, still no jump
         QCOMPARE(jumps.size(), 1);
 
         // A channel change in full screen leaves the list on that channel.
-        inputs.fullScreen = true;
-        inputs.selectedChannel = reordered[9];
-        state->update(inputs);
+        m_session->setFullScreen(true);
+        m_session->setSelectedChannel(reordered[9], {});
         QCOMPARE(state->currentIndex(), 9);
         QCOMPARE(jumps.size(), 2);
         QCOMPARE(jumps[1][1].toReal(), 0.4);
@@ -225,25 +222,21 @@ private Q_SLOTS:
         ChannelListModel *model = state->model();
         QSignalSpy focus(state.get(), &ChannelListPanelState::listFocusedChanged);
         QSignalSpy empty(state.get(), &ChannelListPanelState::emptyChanged);
-        ChannelListPanelState::Inputs inputs;
-        inputs.channels = channels;
-        inputs.selectedChannel = channels[2];
-        state->update(inputs);
+        m_session->setChannels(channels);
+        m_session->setSelectedChannel(channels[2], {});
+        m_session->setFocusColumn(LiveColumn::ChannelList);
         QVERIFY(model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
-        QCOMPARE(focus.size(), 0);   // the same inputs announce nothing
-        inputs.focusColumn = LiveColumn::SideMenu;
-        state->update(inputs);
+        QCOMPARE(focus.size(), 0);   // the same values announce nothing
+        m_session->setFocusColumn(LiveColumn::SideMenu);
         QVERIFY(!model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
         QCOMPARE(focus.size(), 1);
         QVERIFY(!state->listFocused());
-        inputs.focusColumn = LiveColumn::Preview;
-        state->update(inputs);
+        m_session->setFocusColumn(LiveColumn::Preview);
         QVERIFY(model->data(model->index(2), ChannelListModel::PlayingRole).toBool());
         QVERIFY(!model->data(model->index(1), ChannelListModel::PlayingRole).toBool());
         QCOMPARE(focus.size(), 1);   // from one column outside the list to another
         QCOMPARE(empty.size(), 0);
-        inputs.channels.clear();
-        state->update(inputs);
+        m_session->setChannels({});
         QCOMPARE(empty.size(), 1);
         QVERIFY(state->empty());
     }

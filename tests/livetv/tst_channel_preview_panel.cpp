@@ -54,6 +54,9 @@ class ChannelPreviewPanelTest : public QObject {
 
     testsupport::UnopenedStore m_store;   // the preview's tests read nothing of the catalogue
     PageKeys m_keys;
+    std::unique_ptr<testsupport::FakeClock> m_clock;
+    std::unique_ptr<LiveSession> m_session;
+    ChannelPtr m_channel;
     std::unique_ptr<ChannelPreviewPanelState> m_panel;
     QList<bool> m_window;
     QList<bool> m_screenFullScreen;
@@ -61,15 +64,18 @@ class ChannelPreviewPanelTest : public QObject {
     MediaPlayerFactory m_previousFactory;
     int m_playersMade = 0;
 
-    ChannelPreviewPanelState::Inputs inputs(LiveColumn focusColumn = LiveColumn::Preview, int shown = 2)
+    // The session selects the channel with this day, the programme at `shown` on air (none
+    // before the day), and the focus in the column; then an EPG batch comes, at which the
+    // panel looks at the programme on air again.
+    void show(LiveColumn focusColumn = LiveColumn::Preview, int shown = 2, EpgProgrammeList programmes = day())
     {
-        ChannelPreviewPanelState::Inputs in;
-        in.channel = channel();
-        in.previewProgrammes = day();
-        if (shown >= 0)
-            in.shownProgramme = in.previewProgrammes[size_t(shown)];
-        in.focusColumn = focusColumn;
-        return in;
+        m_clock->setNow(shown >= 0 ? programmes[size_t(shown)].start.addSecs(1800)
+                                   : QDateTime(QDate(2026, 12, 16), QTime(3, 0)));
+        EpgTimeline timeline;
+        timeline.programmes = std::move(programmes);
+        m_session->setSelectedChannel(m_channel, std::move(timeline));
+        m_session->setFocusColumn(focusColumn);
+        m_session->setCategoryTimeline(std::make_shared<EpgTimeline>());
     }
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(m_keys.send(slot, step)); }
 
@@ -86,7 +92,11 @@ private Q_SLOTS:
         m_window.clear();
         m_screenFullScreen.clear();
         m_chosen.clear();
-        m_panel = std::make_unique<ChannelPreviewPanelState>(m_store);
+        m_clock = std::make_unique<testsupport::FakeClock>(QDateTime(QDate(2026, 12, 16), QTime(3, 0)),
+                                                           QTimeZone::systemTimeZone());
+        m_session = std::make_unique<LiveSession>();
+        m_channel = channel();
+        m_panel = std::make_unique<ChannelPreviewPanelState>(m_store, *m_session);
         m_keys.setReceiver(m_panel.get());
         m_panel->setWindowFullScreenOperation([this](bool full) { m_window << full; });
         QObject::connect(m_panel.get(), &ChannelPreviewPanelState::fullScreenWanted,
@@ -97,6 +107,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_panel.reset();
+        m_session.reset();
+        m_clock.reset();
         mediaPlayerFactory() = m_previousFactory;
     }
 
@@ -125,7 +137,7 @@ private Q_SLOTS:
         QFETCH(int, expected);
         QFETCH(QString, chosen);
         QAbstractItemModelTester tester(m_panel->programmes(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        m_panel->update(inputs(LiveColumn::Preview, from));
+        show(LiveColumn::Preview, from);
         QCOMPARE(m_panel->currentIndex(), from);
         QVERIFY(press(KeySlot(slot), step));
         QCOMPARE(m_panel->currentIndex(), expected);
@@ -138,12 +150,10 @@ private Q_SLOTS:
     // in view, not at midnight.
     void theListOpensWithTheProgrammeOnAirInView()
     {
-        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::ChannelList, -1);
-        in.previewProgrammes.clear();
+        EpgProgrammeList hours;
         for (int hour = 0; hour < 24; ++hour)
-            in.previewProgrammes.push_back(programmeAt(hour, QStringLiteral("Hour %1").arg(hour)));
-        in.shownProgramme = in.previewProgrammes[18];
-        m_panel->update(in);
+            hours.push_back(programmeAt(hour, QStringLiteral("Hour %1").arg(hour)));
+        show(LiveColumn::ChannelList, 18, hours);
         QCOMPARE(m_panel->currentIndex(), 18);
 
         QQuickView window;
@@ -169,9 +179,7 @@ private Q_SLOTS:
 
     void emptyDaySelectsNothing()
     {
-        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::Preview, -1);
-        in.previewProgrammes.clear();
-        m_panel->update(in);
+        show(LiveColumn::Preview, -1, {});
         QVERIFY(press(KeySlot::Select));
         QVERIFY(press(KeySlot::Down));
         QVERIFY(m_chosen.isEmpty());
@@ -180,55 +188,48 @@ private Q_SLOTS:
 
     void focusLeavingReturnsToTheProgrammeOnAir()
     {
-        m_panel->update(inputs(LiveColumn::Preview, 2));
+        show(LiveColumn::Preview, 2);
         QVERIFY(press(KeySlot::Down));
         QVERIFY(press(KeySlot::Down));
         QCOMPARE(m_panel->currentIndex(), 0);
-        m_panel->update(inputs(LiveColumn::Preview, 2));   // a rebuild with the focus still here keeps the place
+        show(LiveColumn::Preview, 2);   // a rebuild with the focus still here keeps the place
         QCOMPARE(m_panel->currentIndex(), 0);
-        m_panel->update(inputs(LiveColumn::ChannelList, 2));
+        show(LiveColumn::ChannelList, 2);
         QCOMPARE(m_panel->currentIndex(), 2);
         QVERIFY(!m_panel->programmes()->index(2).data(PreviewProgrammeModel::SelectedRole).toBool());
     }
 
     void titleLineLiveAndReplayed()
     {
-        m_panel->update(inputs(LiveColumn::ChannelList, 2));
+        show(LiveColumn::ChannelList, 2);
         QCOMPARE(m_panel->titleLine(), QStringLiteral("21:00 - 22:00 News"));
         QCOMPARE(m_panel->description(), QStringLiteral("News of the day"));
-        ChannelPreviewPanelState::Inputs replay = inputs(LiveColumn::ChannelList, 2);
-        replay.playingProgramme = replay.shownProgramme;
-        m_panel->update(replay);
+        m_session->setPlayingProgramme(day()[2]);
         QCOMPARE(m_panel->titleLine(), QStringLiteral("News"));
     }
 
     // Zapping gives the one player a new address; it is neither made again nor stopped.
     void onePlayerAcrossChannelSwitches()
     {
-        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::ChannelList);
-        in.streamAddress = QStringLiteral("http://127.0.0.1:1/live/u/p/7.ts");
-        m_panel->update(in);
+        show(LiveColumn::ChannelList);
+        m_session->setStreamAddress(QStringLiteral("http://127.0.0.1:1/live/u/p/7.ts"));
         QVERIFY(m_panel->playerHost()->view());
         VideoViewState *view = m_panel->playerHost()->view();
-        in.streamAddress = QStringLiteral("http://127.0.0.1:1/live/u/p/8.ts");
-        m_panel->update(in);
+        m_session->setStreamAddress(QStringLiteral("http://127.0.0.1:1/live/u/p/8.ts"));
         QCOMPARE(m_panel->playerHost()->view(), view);
         QCOMPARE(m_playersMade, 1);
-        in.streamAddress.reset();
-        m_panel->update(in);
+        m_session->setStreamAddress(std::nullopt);
         QVERIFY(!m_panel->playerHost()->view());
     }
 
     void fullScreenWithTheWindow()
     {
-        m_panel->update(inputs(LiveColumn::Preview));
+        show(LiveColumn::Preview);
         m_panel->switchPreviewFullScreen(true, true);
         QCOMPARE(m_window, (QList<bool>{true}));
         QCOMPARE(m_screenFullScreen, (QList<bool>{true}));
         QVERIFY(m_panel->windowFullScreen());
-        ChannelPreviewPanelState::Inputs full = inputs(LiveColumn::Preview);
-        full.fullScreen = true;
-        m_panel->update(full);
+        m_session->setFullScreen(true);
 
         // A window taken out of full screen by other means goes back at the next report.
         PlayerStateReport report;
@@ -241,22 +242,20 @@ private Q_SLOTS:
         QCOMPARE(m_window.size(), 2);
 
         // The screen left full screen by its back key: the window follows.
-        m_panel->update(inputs(LiveColumn::Preview));
+        m_session->setFullScreen(false);
         QCOMPARE(m_window, (QList<bool>{true, true, false}));
         QVERIFY(!m_panel->windowFullScreen());
-        m_panel->update(inputs(LiveColumn::Preview));
+        show(LiveColumn::Preview);
         QCOMPARE(m_window.size(), 3);
     }
 
     void fullScreenInsideTheWindowLeavesTheWindowAlone()
     {
-        m_panel->update(inputs(LiveColumn::Preview));
+        show(LiveColumn::Preview);
         m_panel->switchPreviewFullScreen(true, false);
         QCOMPARE(m_window, (QList<bool>{false}));
         QCOMPARE(m_screenFullScreen, (QList<bool>{true}));
-        ChannelPreviewPanelState::Inputs full = inputs(LiveColumn::Preview);
-        full.fullScreen = true;
-        m_panel->update(full);
+        m_session->setFullScreen(true);
         PlayerStateReport report;
         m_panel->handlePreviewReport(report);
         QCOMPARE(m_window.size(), 1);
@@ -278,27 +277,25 @@ private Q_SLOTS:
         QSignalSpy shows(m_panel.get(), &ChannelPreviewPanelState::showsProgrammeChanged);
         QSignalSpy title(m_panel.get(), &ChannelPreviewPanelState::titleLineChanged);
         QSignalSpy description(m_panel.get(), &ChannelPreviewPanelState::descriptionChanged);
-        m_panel->update(inputs(LiveColumn::ChannelList, 2));
+        show(LiveColumn::ChannelList, 2);
         QCOMPARE(shows.size(), 1);
         QCOMPARE(title.size(), 1);
         QCOMPARE(description.size(), 1);
         QCOMPARE(focus.size(), 0);
         // The focus moves to the preview: only the column changes.
-        m_panel->update(inputs(LiveColumn::Preview, 2));
+        show(LiveColumn::Preview, 2);
         QCOMPARE(focus.size(), 1);
         QCOMPARE(title.size(), 1);
         QCOMPARE(description.size(), 1);
         // Another programme shown: its title and description, nothing else.
-        m_panel->update(inputs(LiveColumn::Preview, 1));
+        show(LiveColumn::Preview, 1);
         QCOMPARE(title.size(), 2);
         QCOMPARE(description.size(), 2);
         QCOMPARE(m_panel->description(), QStringLiteral("Film of the day"));
         QCOMPARE(shows.size(), 1);
         QCOMPARE(focus.size(), 1);
         QCOMPARE(fullScreen.size(), 0);
-        ChannelPreviewPanelState::Inputs full = inputs(LiveColumn::Preview, 1);
-        full.fullScreen = true;
-        m_panel->update(full);
+        m_session->setFullScreen(true);
         QCOMPARE(fullScreen.size(), 1);
         QCOMPARE(title.size(), 2);
     }
@@ -316,13 +313,10 @@ private Q_SLOTS:
     {
         QFETCH(int, archiveDays);
         QFETCH(QList<bool>, clocks);
-        testsupport::FakeClock clock(QDateTime(QDate(2026, 12, 16), QTime(21, 30)), QTimeZone::systemTimeZone());
-        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::ChannelList);
-        auto archived = std::make_shared<Channel>(*in.channel);
-        archived->tv_archive_duration = archiveDays;
-        in.channel = archived;
-        in.previewProgrammes[0].dummy = true;
-        m_panel->update(in);
+        m_channel->tv_archive_duration = archiveDays;
+        EpgProgrammeList programmes = day();
+        programmes[0].dummy = true;
+        show(LiveColumn::ChannelList, 2, programmes);   // at 21:30
         QList<bool> shown;
         for (int row = 0; row < m_panel->programmes()->rowCount(); ++row)
             shown << m_panel->programmes()->index(row).data(PreviewProgrammeModel::CatchupRole).toBool();
@@ -355,9 +349,8 @@ private Q_SLOTS:
         mediaPlayerFactory() = [] {
             return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("null"), QStringLiteral("null")});
         };
-        ChannelPreviewPanelState::Inputs in = inputs(LiveColumn::ChannelList);
-        in.streamAddress = answered404 ? server.baseUrl() + QStringLiteral("/live/jo/pw/7.ts") : QString();
-        m_panel->update(in);
+        show(LiveColumn::ChannelList);
+        m_session->setStreamAddress(answered404 ? server.baseUrl() + QStringLiteral("/live/jo/pw/7.ts") : QString());
         // No first frame is ever drawn here: the error must come all the same.
         QTRY_VERIFY_WITH_TIMEOUT(m_panel->errorShown(), 10000);
         QVERIFY(!m_panel->playerHost()->view()->bufferingShown());
@@ -371,8 +364,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(m_panel->errorShown(), 10000);
         }
         // Another channel clears the failure view.
-        in.streamAddress = server.baseUrl() + QStringLiteral("/live/jo/pw/8.ts");
-        m_panel->update(in);
+        m_session->setStreamAddress(server.baseUrl() + QStringLiteral("/live/jo/pw/8.ts"));
         QVERIFY(!m_panel->errorShown());
     }
 };

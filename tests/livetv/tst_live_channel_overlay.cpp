@@ -78,6 +78,8 @@ class LiveChannelOverlayTest : public QObject {
 
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<LiveSession> m_session;
+    std::unique_ptr<PlayerHost> m_player;
     std::unique_ptr<LiveChannelOverlayState> m_overlay;
     std::vector<ChannelPtr> m_channels;
     std::shared_ptr<EpgTimeline> m_timeline;
@@ -101,22 +103,25 @@ class LiveChannelOverlayTest : public QObject {
     };
     std::unique_ptr<WholeCategories> m_categoryStore;
 
-    LiveChannelOverlayState::Inputs inputs(int position, bool fullScreen)
+    // The session shows the channels with their programmes, the channel at `position` (or
+    // `selected`, a channel of another list) selected, the programme replayed and full screen.
+    void show(int position, bool fullScreen, std::optional<EpgProgramme> replayed = std::nullopt,
+              ChannelPtr selected = nullptr)
     {
-        LiveChannelOverlayState::Inputs in;
-        in.fullScreen = fullScreen;
-        in.channels = m_channels;
-        in.channel = position >= 0 && position < int(m_channels.size()) ? m_channels[size_t(position)] : nullptr;
-        in.categoryTimeline = m_timeline;
-        in.channelPosition = position;
-        in.playlist = m_playlist;
-        return in;
+        m_session->setPlaylist(m_playlist);
+        m_session->setChannels(m_channels);
+        m_session->setCategoryTimeline(m_timeline);
+        if (!selected && position >= 0 && position < int(m_channels.size()))
+            selected = m_channels[size_t(position)];
+        m_session->setSelectedChannel(selected, {});
+        m_session->setPlayingProgramme(std::move(replayed));
+        m_session->setFullScreen(fullScreen);
     }
     // The preview shows the channel at `position`, then goes full screen (the banner shows).
     void openFullScreen(int position)
     {
-        m_overlay->update(inputs(position, false));
-        m_overlay->update(inputs(position, true));
+        show(position, false);
+        show(position, true);
     }
     // The overlay's programme index moved to `index` with the controls shown.
     void walkTo(int index)
@@ -152,7 +157,9 @@ private Q_SLOTS:
 
         m_store = std::make_unique<TempStore>();
         m_categoryStore = std::make_unique<WholeCategories>(m_store->store(), *this);
-        m_overlay = std::make_unique<LiveChannelOverlayState>(*m_categoryStore);
+        m_session = std::make_unique<LiveSession>();
+        m_player = std::make_unique<PlayerHost>();
+        m_overlay = std::make_unique<LiveChannelOverlayState>(*m_categoryStore, *m_session, m_player.get());
         QObject::connect(m_overlay.get(), &LiveChannelOverlayState::channelIndexChosen,
                          [this](int index) { m_switches << index; });
         QObject::connect(m_overlay.get(), &LiveChannelOverlayState::fullScreenRequested,
@@ -164,19 +171,21 @@ private Q_SLOTS:
     {
         OptionMenuController::instance().close();
         m_overlay.reset();
+        m_player.reset();
+        m_session.reset();
         m_store.reset();
         m_clock.reset();
     }
 
     void enteringFullScreenShowsTheBannerOnTheProgrammeOnNow()
     {
-        m_overlay->update(inputs(1, false));
+        show(1, false);
         QVERIFY(m_overlay->stripShown());
         QVERIFY(!m_overlay->bannerShown());
         QCOMPARE(m_overlay->channelTimeline().programmes.size(), size_t(4));
         QCOMPARE(m_overlay->programmeIndex(), 2);
         QVERIFY(!m_overlay->controlsShown());
-        m_overlay->update(inputs(1, true));
+        show(1, true);
         QVERIFY(m_overlay->bannerShown());
         QVERIFY(m_overlay->controlsShown());
         QVERIFY(m_overlay->controlsForKeys());
@@ -302,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_switches, QList<int>{5}, 5000);
         QVERIFY(sinceLast.elapsed() >= 590);
         // The screen plays the channel: the preview gives its place again, which changes nothing.
-        m_overlay->update(inputs(5, true));
+        show(5, true);
         QCOMPARE(m_overlay->channelPosition(), 5);
         QTest::qWait(800);   // does not happen: past the switch delay, no second switch
         QCOMPARE(m_switches, QList<int>{5});
@@ -361,12 +370,10 @@ private Q_SLOTS:
 
     void aChannelOutsideTheListDrawsNothing()
     {
-        LiveChannelOverlayState::Inputs in = inputs(0, true);
-        in.channelPosition = -1;
-        m_overlay->update(inputs(0, false));
-        in.channel = std::make_shared<Channel>(*m_channels[0]);
-        in.channel->stream_id = 99;
-        m_overlay->update(std::move(in));
+        show(0, false);
+        auto unlisted = std::make_shared<Channel>(*m_channels[0]);
+        unlisted->stream_id = 99;
+        show(0, true, std::nullopt, unlisted);
         QVERIFY(!m_overlay->bannerShown());
         QVERIFY(!m_overlay->stripShown());
         QVERIFY(press(m_overlay.get(), KeySlot::LongSelect));
@@ -375,11 +382,11 @@ private Q_SLOTS:
 
     void optionMenuEntries()
     {
-        LiveChannelOverlayState::Inputs in = inputs(0, false);
-        in.audioTracks = {TrackOption{QStringLiteral("1"), QStringLiteral("English"), QStringLiteral("eng")}};
-        in.subtitleTracks = {TrackOption{QStringLiteral("no"), {}, {}}, TrackOption{QStringLiteral("1"), {}, QStringLiteral("deu")}};
-        in.videoTracks = {TrackOption{QStringLiteral("1"), {}, {}}};
-        m_overlay->update(in);
+        m_player->audioTracks()->setOptions({TrackOption{QStringLiteral("1"), QStringLiteral("English"), QStringLiteral("eng")}});
+        m_player->subtitleTracks()->setOptions(
+            {TrackOption{QStringLiteral("no"), {}, {}}, TrackOption{QStringLiteral("1"), {}, QStringLiteral("deu")}});
+        m_player->videoTracks()->setOptions({TrackOption{QStringLiteral("1"), {}, {}}});
+        show(0, false);
         OptionMenuController &menu = OptionMenuController::instance();
         m_overlay->openMenu();
         QCOMPARE(menu.title(), QStringLiteral("Channel 1"));
@@ -390,8 +397,7 @@ private Q_SLOTS:
         menu.close();
 
         // In full screen it can leave full screen, closing the details first.
-        in.fullScreen = true;
-        m_overlay->update(in);
+        show(0, true);
         walkTo(1);
         QVERIFY(press(m_overlay.get(), KeySlot::Select));
         QVERIFY(m_overlay->detailsOpen());
@@ -409,7 +415,7 @@ private Q_SLOTS:
     {
         m_wholeCategories.front()->hidden = true;
         m_playlist->preferences.forType(ContentType::channels).hc = {kFavouritesCategoryId};
-        m_overlay->update(inputs(0, false));
+        show(0, false);
         OptionMenuController &menu = OptionMenuController::instance();
         const ChannelPtr channel = m_channels[0];
         QList<qint64> redrawn;
@@ -447,9 +453,7 @@ private Q_SLOTS:
     void playingAProgrammeMovesTheIndexToIt()
     {
         openFullScreen(0);
-        LiveChannelOverlayState::Inputs in = inputs(0, true);
-        in.playingProgramme = programme(QStringLiteral("e1"), 9, 11, QStringLiteral("Morning 1"));
-        m_overlay->update(std::move(in));
+        show(0, true, programme(QStringLiteral("e1"), 9, 11, QStringLiteral("Morning 1")));
         QCOMPARE(m_overlay->programmeIndex(), 1);
         QCOMPARE(m_overlay->banner()->programmeIndex(), 1);
     }
@@ -457,9 +461,8 @@ private Q_SLOTS:
     void afterAReplayTheNextChannelShowsTheProgrammeOnAir()
     {
         openFullScreen(0);
-        LiveChannelOverlayState::Inputs replay = inputs(0, true);
-        replay.playingProgramme = programme(QStringLiteral("e1"), 9, 11, QStringLiteral("Morning 1"));
-        m_overlay->update(LiveChannelOverlayState::Inputs(replay));
+        const EpgProgramme replayed = programme(QStringLiteral("e1"), 9, 11, QStringLiteral("Morning 1"));
+        show(0, true, replayed);
         QCOMPARE(m_overlay->banner()->programmeIndex(), 1);
         // Down: the banner shows the next channel before the stream follows it, with its
         // programme on air, not the replay's place in the day.
@@ -469,35 +472,38 @@ private Q_SLOTS:
         QCOMPARE(m_overlay->banner()->programmeLine(), QStringLiteral("11:00 - 13:00  Midday 2"));
         // The screen plays it live: still the programme on air.
         QTRY_COMPARE_WITH_TIMEOUT(m_switches, QList<int>{1}, 5000);
-        m_overlay->update(inputs(1, true));
+        show(1, true);
         QCOMPARE(m_overlay->programmeIndex(), 2);
-        // Back on the replayed channel's day in the same update, the live stream shows the on-air one.
-        m_overlay->update(LiveChannelOverlayState::Inputs(replay));
+        // Back on the replayed channel's day, the replay's place; the live stream shows the on-air one.
+        show(0, true, replayed);
         QCOMPARE(m_overlay->programmeIndex(), 1);
-        m_overlay->update(inputs(0, true));
+        show(0, true);
         QCOMPARE(m_overlay->programmeIndex(), 2);
     }
 
-    ChannelBannerState::Inputs bannerInputs(int position, int index, bool shown)
+    // What the overlay shows the banner: the channel at `position` with its day, at `index`,
+    // the controls shown or not.
+    void showBanner(ChannelBannerState &banner, bool start, int position, int index, bool shown)
     {
-        ChannelBannerState::Inputs in;
-        in.shown = shown;
-        in.programmeIndex = index;
-        in.channel = m_channels[size_t(position)];
-        in.programmes = buildChannelTimeline(*m_timeline, true, in.channel->epg_channel_id, 0).programmes;
-        return in;
+        const ChannelPtr channel = m_channels[size_t(position)];
+        EpgProgrammeList day = buildChannelTimeline(*m_timeline, true, channel->epg_channel_id, 0).programmes;
+        if (start)
+            banner.start(shown, index, channel, std::move(day));
+        else
+            banner.update(shown, index, channel, std::move(day));
     }
 
     // The slide is one animation: turning back midway runs back from where the panel is.
     void bannerSlideTurnsBackFromWhereItIs()
     {
-        ChannelBannerState banner;
+        m_session->setFullScreen(true);
+        ChannelBannerState banner(*m_session);
         QList<double> runs;
         connect(&banner, &ChannelBannerState::slideChanged, this, [&] { runs << banner.slideRun(); });
-        banner.start(bannerInputs(0, 2, true));
+        showBanner(banner, true, 0, 2, true);
         QVERIFY(banner.sliding());
         QTRY_VERIFY(banner.slideRun() > 0.3);
-        banner.update(bannerInputs(0, 2, false));
+        showBanner(banner, false, 0, 2, false);
         const double turnedAt = banner.slideRun();
         QVERIFY(turnedAt < 1.0);
         QVERIFY(banner.sliding());
@@ -511,8 +517,8 @@ private Q_SLOTS:
         }
         QCOMPARE(banner.slide(), 0.0);
         // Shown again: in from the bottom, to its place; shown twice changes nothing more.
-        banner.update(bannerInputs(0, 1, true));
-        banner.update(bannerInputs(0, 1, true));
+        showBanner(banner, false, 0, 1, true);
+        showBanner(banner, false, 0, 1, true);
         QCOMPARE(banner.programmeIndex(), 1);
         QTRY_COMPARE(banner.slide(), 1.0);
         QVERIFY(!banner.sliding());
@@ -524,8 +530,9 @@ private Q_SLOTS:
 
     void bannerArrowsMoveOnlyTheirOwnIndex()
     {
-        ChannelBannerState banner;
-        banner.start(bannerInputs(0, 0, true));
+        m_session->setFullScreen(true);
+        ChannelBannerState banner(*m_session);
+        showBanner(banner, true, 0, 0, true);
         QVERIFY(banner.programmeLineShown());
         QVERIFY(banner.previousArrowShown());
         banner.stepProgramme(-1);
@@ -562,8 +569,9 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(int, index);
         QFETCH(bool, marked);
-        ChannelBannerState banner;
-        banner.start(bannerInputs(position, index, true));
+        m_session->setFullScreen(true);
+        ChannelBannerState banner(*m_session);
+        showBanner(banner, true, position, index, true);
         QVERIFY(banner.programmeLineShown());
         QCOMPARE(banner.catchupMark(), marked);
     }

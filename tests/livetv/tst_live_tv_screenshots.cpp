@@ -264,10 +264,10 @@ private Q_SLOTS:
                 channels.push_back(std::make_shared<Channel>("L", number, QStringLiteral("Channel %1").arg(number),
                                                              QString(), std::nullopt, 10, std::nullopt, number,
                                                              QStringLiteral("e%1").arg(number)));
-            ChannelListPanelState panel;
-            ChannelListPanelState::Inputs inputs;
-            inputs.channels = channels;
-            panel.start(inputs);
+            LiveSession session;
+            session.setChannels(channels);
+            ChannelListPanelState panel(session);
+            panel.start();
             QuickScene scene(QSize(640, 480));
             installViewSupport(scene.engine(), m_cache.path());
             scene.engine().rootContext()->setContextProperty("panelState", &panel);
@@ -309,8 +309,9 @@ private Q_SLOTS:
     void emptyCategory()
     {
         globalSettings() = Settings{};
-        ChannelListPanelState panel;
-        panel.start({});
+        LiveSession session;
+        ChannelListPanelState panel(session);
+        panel.start();
         QuickScene scene(QSize(640, 360));
         installViewSupport(scene.engine(), m_cache.path());
         scene.engine().rootContext()->setContextProperty("panelState", &panel);
