@@ -62,7 +62,6 @@ ChannelPreviewPanelState::ChannelPreviewPanelState(CatalogStore &store, LiveSess
       m_overlay(store, session, m_host)
 {
     connect(m_host, &PlayerHost::stateReported, this, &ChannelPreviewPanelState::handlePreviewReport);
-    connect(&session, &LiveSession::fullScreenChanged, this, &ChannelPreviewPanelState::fullScreenChanged);
     connect(&session, &LiveSession::focusColumnChanged, this, &ChannelPreviewPanelState::focusColumnChanged);
     connect(&session, &LiveSession::windowFullScreenChanged, this, &ChannelPreviewPanelState::windowFullScreenChanged);
     connect(&session, &LiveSession::volumeChanged, this, &ChannelPreviewPanelState::volumeChanged);

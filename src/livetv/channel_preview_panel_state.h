@@ -156,6 +156,10 @@ private:
     bool m_errorShown = false;
     bool m_playing = false;
     WindowFullScreen m_setWindowFullScreen;
+    // The view draws the preview full screen before the overlay follows and fills the banner,
+    // whose texts are laid out as they always were: connected before the overlay is made.
+    QMetaObject::Connection m_fullScreenShown =
+        connect(&m_session, &LiveSession::fullScreenChanged, this, &ChannelPreviewPanelState::fullScreenChanged);
     LiveChannelOverlayState m_overlay;
 };
 
