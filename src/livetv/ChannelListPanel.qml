@@ -53,22 +53,19 @@ Item {
             onMenuTapped: root.panel.menuRow(index)
         }
 
-        // Every row has the same height, so a row's place is its index times that height.
-        readonly property real rowHeight: Theme.scaled(64) + Theme.scaled(2)
-        function offsetFor(row, alignment) { return Math.max(-topMargin, Math.min(row * rowHeight - topMargin - alignment * (height - topMargin), contentHeight - height)) }
-
-        NumberAnimation {
-            id: scroll
-            target: list
-            property: "contentY"
-            easing.type: Easing.Bezier
-            easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+        // Every row has the same height, so a row's place is its index times that height; rows
+        // land below the top inset and align within the height under it.
+        ListScroller {
+            id: scroller
+            view: list
+            rowHeight: Theme.scaled(64) + Theme.scaled(2)
+            leading: list.topMargin
+            alignmentSpan: list.height - list.topMargin
         }
 
         Connections {
             target: root.panel
-            function onScrollRequested(row, durationMs, alignment) { scroll.stop(); scroll.to = list.offsetFor(row, alignment); scroll.duration = durationMs; scroll.start() }
-            function onJumpRequested(row, alignment) { scroll.stop(); list.contentY = list.offsetFor(row, alignment) }
+            function onScrollRequested(row, durationMs, alignment) { scroller.scrollToRow(row, durationMs, alignment) }
         }
 
         // Which rows show: the channels there get their programmes first.
@@ -77,11 +74,11 @@ Item {
                 return
             // By the rows' own places where they are made already, else by the list's origin, which
             // a far jump moves.
-            const estimated = Math.max(0, Math.min(count - 1, Math.floor((contentY - originY) / rowHeight)))
+            const estimated = Math.max(0, Math.min(count - 1, Math.floor((contentY - originY) / scroller.rowHeight)))
             const at = indexAt(width / 2, contentY)
             const first = at >= 0 ? at : estimated
             const last = indexAt(width / 2, contentY + Math.max(height, 1) - 1)
-            root.panel.setRowsInView(first, last < first ? Math.min(count - 1, first + Math.ceil(height / rowHeight)) : last)
+            root.panel.setRowsInView(first, last < first ? Math.min(count - 1, first + Math.ceil(height / scroller.rowHeight)) : last)
         }
         onContentYChanged: tellRowsInView()
         onOriginYChanged: tellRowsInView()
@@ -90,7 +87,7 @@ Item {
 
         Component.onCompleted: {
             root.panel.setViewAttached(true)
-            contentY = offsetFor(root.panel.currentIndex, 0)
+            scroller.scrollToRow(root.panel.currentIndex, 0, 0)
             tellRowsInView()
         }
         Component.onDestruction: root.panel.setViewAttached(false)

@@ -58,12 +58,10 @@ Item {
                 rowIndex: index
             }
 
-            NumberAnimation {
+            ListScroller {
                 id: rowScroll
-                target: rows
-                property: "contentY"
-                easing.type: Easing.Bezier
-                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                view: rows
+                rowHeight: root.rowPitch
             }
             // Which rows show: the channels there get their programmes first.
             function tellRowsInView() {
@@ -82,8 +80,6 @@ Item {
             onHeightChanged: tellRowsInView()
             onCountChanged: tellRowsInView()
             Component.onCompleted: tellRowsInView()
-
-            function scrollToRow(row, ms) { rowScroll.stop(); rowScroll.to = Math.max(0, Math.min(row * root.rowPitch, contentHeight - height)); rowScroll.duration = Math.max(1, ms); rowScroll.start() }
         }
 
         GuideTimeRuler {
@@ -128,7 +124,7 @@ Item {
 
     Connections {
         target: root.grid
-        function onScrollToRowRequested(row, durationMs) { rows.scrollToRow(row, durationMs) }
+        function onScrollRequested(row, durationMs, alignment) { rowScroll.scrollToRow(row, durationMs, alignment) }
         // Other channels start at the top, as a new list does, though the rows are kept.
         function onChannelsChanged() { rowScroll.stop(); rows.positionViewAtBeginning() }
     }

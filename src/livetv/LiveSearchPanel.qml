@@ -94,21 +94,17 @@ FocusPanel {
                         onTapped: root.panel.tapResult(index)
                     }
 
-                    readonly property real rowHeight: Theme.scaled(64) + Theme.scaled(2)
-                    function offsetFor(row) { return Math.max(-topMargin, Math.min(row * rowHeight - topMargin, contentHeight - height)) }
-
-                    NumberAnimation {
-                        id: scroll
-                        target: results
-                        property: "contentY"
-                        easing.type: Easing.Bezier
-                        easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+                    // A row lands below the top margin, where the first row stands.
+                    ListScroller {
+                        id: scroller
+                        view: results
+                        rowHeight: Theme.scaled(64) + Theme.scaled(2)
+                        leading: results.topMargin
                     }
 
                     Connections {
                         target: root.panel
-                        function onScrollRequested(index, durationMs) { scroll.stop(); scroll.to = results.offsetFor(index); scroll.duration = durationMs; scroll.start() }
-                        function onJumpRequested(index) { scroll.stop(); results.contentY = results.offsetFor(index) }
+                        function onScrollRequested(row, durationMs, alignment) { scroller.scrollToRow(row, durationMs, alignment) }
                     }
                 }
             }

@@ -17,7 +17,7 @@ ChannelListPanelState::ChannelListPanelState(const LiveSession &session, QObject
     m_jumpTimer.setInterval(jumpDelayMs);
     connect(&m_jumpTimer, &QTimer::timeout, this, [this] {
         if (m_viewAttached)
-            Q_EMIT jumpRequested(m_currentIndex, 0.0);
+            Q_EMIT scrollRequested(m_currentIndex, 0, 0.0);
     });
     connect(&session, &LiveSession::channelsChanged, this, &ChannelListPanelState::showChannels);
     for (auto changed : {&LiveSession::categoryTimelineChanged, &LiveSession::playlistChanged})
@@ -134,7 +134,7 @@ void ChannelListPanelState::followSelection()
         return;
     if (m_session.fullScreen()) {
         setCurrentIndex(selectedRow());
-        Q_EMIT jumpRequested(m_currentIndex, scrollAlignment());
+        Q_EMIT scrollRequested(m_currentIndex, 0, scrollAlignment());
     } else if (selected) {
         // A channel selected from elsewhere (a search result) takes the list's cursor too, so
         // the next select plays the channel the viewer sees selected.

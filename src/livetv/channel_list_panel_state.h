@@ -92,10 +92,9 @@ Q_SIGNALS:
     void emptyChanged();
     void showNumbersChanged();
     void numberDigitsChanged();
-    // The view scrolls (animated, eased) or jumps to the row, putting its top at `alignment`
-    // of the height.
+    // The view scrolls (animated, eased) or, for 0 ms, jumps to the row, putting its top at
+    // `alignment` of the height.
     void scrollRequested(int row, int durationMs, qreal alignment);
-    void jumpRequested(int row, qreal alignment);
     // A channel was chosen (select or a tap), or its menu asked for (a hold or its row's button).
     void channelChosen(tarnovelle::ChannelPtr channel);
     void menuRequested(tarnovelle::ChannelPtr channel);

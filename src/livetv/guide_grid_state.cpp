@@ -280,7 +280,7 @@ void GuideGridState::scrollToFocusedRow(int step)
 {
     if (m_focusedRow < 0 || channelCount() == 0)
         return;
-    Q_EMIT scrollToRowRequested(m_focusedRow, rowScrollMs / std::max(1, step));
+    Q_EMIT scrollRequested(m_focusedRow, rowScrollMs / std::max(1, step), 0.0);
 }
 
 QCoro::Task<bool> GuideGridState::moveGuideFocusDown(int step)

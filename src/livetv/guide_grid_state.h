@@ -176,7 +176,7 @@ Q_SIGNALS:
     // The day start moved: rows rebuild for the new day (direction as GuideDayDirection).
     void dayStartChanged(int direction);
     // The vertical list scrolls so that the row is at its top, in this time.
-    void scrollToRowRequested(int row, int durationMs);
+    void scrollRequested(int row, int durationMs, qreal alignment);
 
 private:
     QCoro::Task<bool> moveGuideFocus(int step, bool down);

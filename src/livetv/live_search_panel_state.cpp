@@ -107,7 +107,7 @@ void LiveSearchPanelState::announce(std::vector<ChannelPtr> results, bool search
         QPointer<LiveSearchPanelState> self(this);
         QTimer::singleShot(firstRowJumpMs, this, [self] {
             if (self && !self->m_results.empty())
-                Q_EMIT self->jumpRequested(0);
+                Q_EMIT self->scrollRequested(0, 0, 0.0);
         });
     }
 }
@@ -130,7 +130,7 @@ void LiveSearchPanelState::scrollToHighlightedResult(int index, int step)
 {
     if (index < 0 || m_results.empty())
         return;
-    Q_EMIT scrollRequested(index, scrollDurationMs(step));
+    Q_EMIT scrollRequested(index, scrollDurationMs(step), 0.0);
 }
 
 QCoro::Task<bool> LiveSearchPanelState::keyUp(int step)

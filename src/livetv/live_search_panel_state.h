@@ -87,10 +87,8 @@ Q_SIGNALS:
     void visibleChanged();
     void highlightedChanged();
     void resultsChanged();
-    // The result list scrolls the row to its top.
-    void scrollRequested(int index, int durationMs);
-    // A new list arrived: the result list jumps to its first row.
-    void jumpRequested(int index);
+    // The result list scrolls the row to its top, at once for 0 ms (a new list: its first row).
+    void scrollRequested(int row, int durationMs, qreal alignment);
     // A result was chosen, with its playlist and category; the back button was tapped.
     void resultChosen(tarnovelle::ChannelPtr channel, tarnovelle::PlaylistPtr playlist, tarnovelle::CategoryPtr category);
     void closeRequested();

@@ -81,34 +81,20 @@ Item {
             }
         }
 
-        NumberAnimation {
-            id: scrollAnimation
-            target: list
-            property: "contentY"
-            easing.type: Easing.Bezier
+        // The focused row goes to the panel's alignment point within the room above a row,
+        // eased in and out.
+        ListScroller {
+            id: scroller
+            view: list
+            rowHeight: root.rowHeight
+            alignmentSpan: list.height - root.rowHeight
             easing.bezierCurve: [0.77, 0, 0.175, 1, 1, 1]
-        }
-
-        // Scrolls the focused row to the panel's alignment point; nothing before layout.
-        function scrollTo(row, jump, durationMs) {
-            if (height <= 0 || count === 0)
-                return
-            const alignment = root.state ? root.state.scrollAlignment : 0
-            const target = Math.max(0, Math.min(row * root.rowHeight - alignment * (height - root.rowHeight),
-                                                contentHeight - height))
-            scrollAnimation.stop()
-            if (jump) {
-                contentY = target
-            } else {
-                scrollAnimation.to = target
-                scrollAnimation.duration = durationMs
-                scrollAnimation.start()
-            }
         }
     }
 
     Connections {
         target: root.state
-        function onScrollRequested(row, jump, durationMs) { list.scrollTo(row, jump, durationMs) }
+        // Nothing before layout.
+        function onScrollRequested(row, durationMs, alignment) { if (list.height > 0 && list.count > 0) scroller.scrollToRow(row, durationMs, alignment) }
     }
 }

@@ -112,17 +112,19 @@ void SubtitlePanelState::startSubtitlePanel()
 
 QCoro::Task<bool> SubtitlePanelState::refocus()
 {
-    QPointer<SubtitlePanelState> self(this);
-    QTimer::singleShot(100, this, [self] {
-        if (self)
-            Q_EMIT self->scrollRequested(self->m_focused, self->jumpsFor(1), scrollDurationFor(1));
-    });
+    // The timer's context ends it with the panel.
+    QTimer::singleShot(100, this, [this] { requestScroll(1); });
     co_return true;
 }
 
 bool SubtitlePanelState::jumpsFor(int step) const
 {
     return step > 3 && m_focused > 8 && m_focused + 8 < m_languages.size();
+}
+
+void SubtitlePanelState::requestScroll(int step)
+{
+    Q_EMIT scrollRequested(m_focused, jumpsFor(step) ? 0 : scrollDurationFor(step), scrollAlignment());
 }
 
 void SubtitlePanelState::moveFocus(int row, int step)
@@ -133,7 +135,7 @@ void SubtitlePanelState::moveFocus(int row, int step)
     m_focused = row;
     m_rows.setFocused(row);
     Q_EMIT focusedRowChanged();
-    Q_EMIT scrollRequested(row, jumpsFor(step), scrollDurationFor(step));
+    requestScroll(step);
 }
 
 QCoro::Task<bool> SubtitlePanelState::keyUp(int step)

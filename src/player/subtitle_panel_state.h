@@ -58,7 +58,6 @@ class SubtitlePanelState : public QObject, public ColumnKeyReceiver {
     QML_UNCREATABLE("made by the player screen")
     Q_PROPERTY(tarnovelle::SubtitleRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(int focusedRow READ focusedRow NOTIFY focusedRowChanged)
-    Q_PROPERTY(double scrollAlignment READ scrollAlignment NOTIFY rowsChanged)
 
 public:
     // Installs its key handlers into `keys` (the screen's set for the panel) and starts.
@@ -100,10 +99,13 @@ public:
 Q_SIGNALS:
     void focusedRowChanged();
     void rowsChanged();
-    // The view scrolls its list: at once when `jump`, else over `durationMs`.
-    void scrollRequested(int row, bool jump, int durationMs);
+    // The view scrolls its list over `durationMs` (0: at once), the row's top at `alignment` of
+    // the room above a row.
+    void scrollRequested(int row, int durationMs, qreal alignment);
 
 private:
+    // Asks the view to bring the focused row into view for a key's repeat step.
+    void requestScroll(int step);
     void startSubtitlePanel();
     void rebuildRows();
     void moveFocus(int row, int step);

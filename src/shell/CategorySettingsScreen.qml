@@ -108,7 +108,7 @@ Item {
                 }
                 Connections {
                     target: root.state
-                    function onScrollToRow(row, durationMs) { list.positionViewAtIndex(row, ListView.Beginning) }
+                    function onScrollRequested(row, durationMs, alignment) { list.positionViewAtIndex(row, ListView.Beginning) }
                 }
             }
             InactivePanelOverlay { shown: root.state.focusArea !== CategorySettingsScreenState.List }

@@ -51,7 +51,7 @@ Item {
         }
         Connections {
             target: root.panel
-            function onScrollToRow(row, durationMs) { list.positionViewAtIndex(row, ListView.Contain) }
+            function onScrollRequested(row, durationMs, alignment) { list.positionViewAtIndex(row, ListView.Contain) }
         }
     }
 

@@ -196,7 +196,7 @@ void CategorySettingsScreenState::setFocusedRow(int row, int step)
         return;
     m_focusedRow = row;
     Q_EMIT focusedRowChanged();
-    Q_EMIT scrollToRow(row, scrollMs / std::max(1, step));
+    Q_EMIT scrollRequested(row, scrollMs / std::max(1, step), 0.0);
 }
 
 bool CategorySettingsScreenState::isHidden(const Category &category) const
@@ -254,7 +254,7 @@ QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
         m_listKeysReady = true;
         if (firstBefore && m_typeCategories.front() != firstBefore) {
             m_focusedRow = 0;
-            Q_EMIT scrollToRow(0, scrollMs);
+            Q_EMIT scrollRequested(0, scrollMs, 0.0);
         }
         // A shorter list than before must not leave the focus past its end.
         m_focusedRow = std::min(m_focusedRow, rowCount() - 1);

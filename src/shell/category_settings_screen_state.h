@@ -122,7 +122,8 @@ Q_SIGNALS:
     void tabCursorChanged();
     void focusedRowChanged();
     void listShownChanged();
-    void scrollToRow(int row, int durationMs);
+    // The list brings `row` to its top over `durationMs` (0: at once).
+    void scrollRequested(int row, int durationMs, qreal alignment);
 
 private:
     void setPlaylist(PlaylistPtr playlist);

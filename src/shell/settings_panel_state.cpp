@@ -122,7 +122,7 @@ void SettingsPanelState::moveUp(int step)
     if (rowCount() == 0)
         return;
     setHighlightedRow(std::max(0, m_highlightedRow - 1));
-    Q_EMIT scrollToRow(m_highlightedRow, scrollMs / std::max(1, step));
+    Q_EMIT scrollRequested(m_highlightedRow, scrollMs / std::max(1, step), 0.0);
 }
 
 void SettingsPanelState::moveDown(int step)
@@ -134,7 +134,7 @@ void SettingsPanelState::moveDown(int step)
     if (row > last)
         row = step == 1 ? 0 : last;
     setHighlightedRow(row);
-    Q_EMIT scrollToRow(m_highlightedRow, scrollMs / std::max(1, step));
+    Q_EMIT scrollRequested(m_highlightedRow, scrollMs / std::max(1, step), 0.0);
 }
 
 } // namespace tarnovelle

@@ -87,8 +87,9 @@ Q_SIGNALS:
     void focusedChanged();
     // A chosen row whose node opens children.
     void rowOpened(int row);
-    // The view scrolls the list so that `row` is visible, over `durationMs`.
-    void scrollToRow(int row, int durationMs);
+    // The view brings `row` into view over `durationMs` (0: at once), its top at `alignment` of
+    // the list's height where the list places rows that way (the shape of every list's scroll).
+    void scrollRequested(int row, int durationMs, qreal alignment);
 
 private:
     void setRows(int highlighted, int opened);

@@ -81,8 +81,7 @@ FocusPanel {
                     }
                     Connections {
                         target: root.panel
-                        function onScrollRequested(position, duration, atTop) { results.positionViewAtIndex(position, atTop ? ListView.Beginning : ListView.Center) }
-                        function onJumpToFirstRequested() { results.positionViewAtBeginning() }
+                        function onScrollRequested(row, durationMs, alignment) { results.positionViewAtIndex(row, alignment > 0 ? ListView.Center : ListView.Beginning) }
                     }
                 }
 

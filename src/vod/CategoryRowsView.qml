@@ -27,7 +27,7 @@ ListView {
     }
     Connections {
         target: root.state
-        function onScrollRequested(row, duration) { scroller.scrollToRow(row, duration) }
+        function onScrollRequested(row, durationMs, alignment) { scroller.scrollToRow(row, durationMs, alignment) }
     }
 
     delegate: Item {

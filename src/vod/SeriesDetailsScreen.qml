@@ -116,10 +116,10 @@ Item {
 
             Connections {
                 target: root.state.episodeList
-                function onScrollToEpisode(index, fraction, durationMs) {
+                function onScrollRequested(index, durationMs, alignment) {
                     const row = rows.itemAt(index)
                     if (!row) return
-                    const y = body.y + episodes.y + row.y - scroller.height * fraction
+                    const y = body.y + episodes.y + row.y - scroller.height * alignment
                     scroller.scrollTo(y, durationMs)
                 }
             }

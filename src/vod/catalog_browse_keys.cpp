@@ -204,7 +204,7 @@ QCoro::Task<bool> CatalogBrowseScreenState::refocus()
 {
     QTimer::singleShot(jumpDelayMs, this, [this] {
         if (m_focusRow >= 0)
-            Q_EMIT scrollRequested(m_focusRow, 0);
+            Q_EMIT scrollRequested(m_focusRow, 0, 0.0);
     });
     co_return true;
 }

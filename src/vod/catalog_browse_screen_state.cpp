@@ -528,7 +528,7 @@ void CatalogBrowseScreenState::scrollToFocusedRow(int step, bool downwards)
     Q_UNUSED(downwards)
     if (m_focusRow < 0 || !m_listAttached || m_items.empty())
         return;
-    Q_EMIT scrollRequested(m_focusRow, scrollDurationMs(step, m_focusRow, int(m_items.size())));
+    Q_EMIT scrollRequested(m_focusRow, scrollDurationMs(step, m_focusRow, int(m_items.size())), 0.0);
 }
 
 void CatalogBrowseScreenState::pushRoute(const QString &route, const QVariantMap &arguments)

@@ -171,7 +171,7 @@ Q_SIGNALS:
     void sortChanged();
     void selectedItemChanged();
     // The list brings a row to its top: over `durationMs` (animated), or at once for 0.
-    void scrollRequested(int row, int durationMs);
+    void scrollRequested(int row, int durationMs, qreal alignment);
 
 private:
     void selectHeader();

@@ -219,7 +219,7 @@ void CatalogSearchPanelState::publish(std::vector<CatalogItemPtr> results, bool 
     m_publisher.publish();
     updatePreview();
     if (!m_results.empty())
-        QTimer::singleShot(firstRowJumpMs, this, [this] { Q_EMIT jumpToFirstRequested(); });
+        QTimer::singleShot(firstRowJumpMs, this, [this] { Q_EMIT scrollRequested(0, 0, 0.0); });
 }
 
 void CatalogSearchPanelState::setSelected(int position)
@@ -251,7 +251,7 @@ void CatalogSearchPanelState::highlight(int position, int step)
     m_publisher.publish();
     setSelected(position);
     updatePreview();
-    Q_EMIT scrollRequested(position, scrollDurationMs(step), m_results.size() < 7);
+    Q_EMIT scrollRequested(position, scrollDurationMs(step), m_results.size() < 7 ? 0.0 : 0.4);
 }
 
 QCoro::Task<bool> CatalogSearchPanelState::keyDown(int step)

@@ -158,10 +158,9 @@ Q_SIGNALS:
     void highlightPositionChanged();
     void previewShownChanged();
     void nothingFoundChanged();
-    // The result list brings a position into view: at its top, or 40 % down the list.
-    void scrollRequested(int position, int durationMs, bool atTop);
-    // A new list was published: the result list jumps back to its first row.
-    void jumpToFirstRequested();
+    // The result list brings a position into view: at its top (alignment 0), or, in a list
+    // longer than the view, towards its middle; a new list goes back to its first row at once.
+    void scrollRequested(int row, int durationMs, qreal alignment);
     // A result was chosen, with its playlist; the back button was tapped.
     void resultChosen(tarnovelle::PlaylistPtr playlist, tarnovelle::CatalogItemPtr item);
     void closeRequested();

@@ -119,7 +119,7 @@ void EpisodeListState::reportFocusSoon(double fraction, int durationMs)
     QTimer::singleShot(0, this, [self, fraction, durationMs] {
         if (!self || self->m_episodes.empty())
             return;
-        Q_EMIT self->scrollToEpisode(self->m_focusedIndex, fraction, durationMs);
+        Q_EMIT self->scrollRequested(self->m_focusedIndex, durationMs, fraction);
         Q_EMIT self->focusMoved(self->m_focusedIndex, self->focusedEpisode());
     });
 }
@@ -140,7 +140,7 @@ void EpisodeListState::setFocusedIndex(int index)
     Q_EMIT dataChanged(this->index(previous), this->index(previous), {HighlightedRole});
     Q_EMIT dataChanged(this->index(index), this->index(index), {HighlightedRole});
     Q_EMIT focusedIndexChanged();
-    Q_EMIT scrollToEpisode(index, 0.03, 200);
+    Q_EMIT scrollRequested(index, 200, 0.03);
     Q_EMIT focusMoved(index, focusedEpisode());
 }
 

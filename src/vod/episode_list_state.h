@@ -73,8 +73,8 @@ Q_SIGNALS:
     void focusedIndexChanged();
     void focusedChanged();
     void countChanged();
-    // Bring the row into view at `fraction` of the view's height, scrolling over `durationMs`.
-    void scrollToEpisode(int index, double fraction, int durationMs);
+    // Bring the row into view, its top at `alignment` of the view's height, over `durationMs`.
+    void scrollRequested(int row, int durationMs, qreal alignment);
     // The focus moved to an episode (also once the rows have their places).
     void focusMoved(int index, tarnovelle::EpisodePtr episode);
     // An episode is to play, in the program or in the external player.

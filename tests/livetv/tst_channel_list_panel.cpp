@@ -185,7 +185,13 @@ private Q_SLOTS:
     {
         const std::vector<ChannelPtr> first = makeChannels(8, 10);
         auto state = panel(first, first[0]);
-        QSignalSpy jumps(state.get(), &ChannelListPanelState::jumpRequested);
+        // The scrolls at once: the row and its alignment.
+        QList<std::pair<int, qreal>> jumps;
+        QObject::connect(state.get(), &ChannelListPanelState::scrollRequested, state.get(),
+                         [&jumps](int row, int durationMs, qreal alignment) {
+                             if (durationMs == 0)
+                                 jumps.append({row, alignment});
+                         });
 
         // Another category with another count: the playing channel's place, a jump later.
         std::vector<ChannelPtr> second = makeChannels(12, 20);
@@ -193,9 +199,9 @@ private Q_SLOTS:
         m_session->setChannels(second);
         QCOMPARE(state->currentIndex(), 5);
         QVERIFY(jumps.isEmpty());
-        QVERIFY(jumps.wait(2000));
-        QCOMPARE(jumps[0][0].toInt(), 5);
-        QCOMPARE(jumps[0][1].toReal(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(jumps.size(), 1, 2000);
+        QCOMPARE(jumps[0].first, 5);
+        QCOMPARE(jumps[0].second, 0.0);
 
         // The same count and first category (the same channels seen another way): no move.
         QVERIFY(press(m_keys, KeySlot::Down));
@@ -212,7 +218,7 @@ private Q_SLOTS:
         m_session->setSelectedChannel(reordered[9], {});
         QCOMPARE(state->currentIndex(), 9);
         QCOMPARE(jumps.size(), 2);
-        QCOMPARE(jumps[1][1].toReal(), 0.4);
+        QCOMPARE(jumps[1].second, 0.4);
     }
 
     void playingRowFollowsTheFocus()

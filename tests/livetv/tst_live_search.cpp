@@ -151,12 +151,13 @@ private Q_SLOTS:
         const std::vector<PlaylistPtr> loaded({storedPlaylist(store.store(), "p1", 10, {"NEWS 24", "Channel 10", "Sports", "Kids_TV"}),
                                    storedPlaylist(store.store(), "p2", 20, {"World News", "Channel 2", "100% Music", "KidsXTV"})});
         SearchFixture f(loaded, store.store());
-        QSignalSpy jumps(f.panel.get(), &LiveSearchPanelState::jumpRequested);
+        QSignalSpy jumps(f.panel.get(), &LiveSearchPanelState::scrollRequested);
         f.panel->scheduleLiveSearch("ne");
         f.panel->scheduleLiveSearch("News");   // within the pause: one search, for this text
         QTRY_COMPARE(f.results(), (QStringList{"NEWS 24", "World News"}));
         QCOMPARE(f.queried, (QStringList{"p1:news", "p2:news"}));
         QVERIFY(jumps.wait(1000));
+        QCOMPARE(jumps.last(), (QVariantList{0, 0, 0.0}));   // the first row, at once
         QCOMPARE(f.panel->resultsModel()->rowCount(), 2);
 
         f.search("channel");
@@ -255,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(f.panel->resultsModel()->currentRow(), 0);
         QVERIFY(f.press(KeySlot::Down, 3));
         QCOMPARE(f.panel->highlighted(), 1);
-        QCOMPARE(scrolls.last(), (QVariantList{1, 116}));   // 350 ms over the repeat step
+        QCOMPARE(scrolls.last(), (QVariantList{1, 116, 0.0}));   // 350 ms over the repeat step
         f.press(KeySlot::Down);
         f.press(KeySlot::Down);            // the last result: nothing
         QCOMPARE(f.panel->highlighted(), 2);

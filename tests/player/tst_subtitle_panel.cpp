@@ -98,17 +98,17 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i)
             press(KeySlot::Down);
         QCOMPARE(panel->focusedRow(), 10);
-        QCOMPARE(scrolls.last().at(2).toInt(), 350);
+        QCOMPARE(scrolls.last().at(1).toInt(), 350);
+        QCOMPARE(scrolls.last().at(2).toReal(), 0.4);
         press(KeySlot::Down, 2);
-        QCOMPARE(scrolls.last().at(1).toBool(), false);
-        QCOMPARE(scrolls.last().at(2).toInt(), 175);
+        QCOMPARE(scrolls.last().at(1).toInt(), 175);
         press(KeySlot::Down, 6);
         QCOMPARE(scrolls.last().at(0).toInt(), 12);
-        QCOMPARE(scrolls.last().at(1).toBool(), true);
+        QCOMPARE(scrolls.last().at(1).toInt(), 0);   // a jump
         // Near the end the list animates again.
         for (int i = 0; i < 40; ++i)
             press(KeySlot::Down, 8);
-        QCOMPARE(scrolls.last().at(1).toBool(), false);
+        QVERIFY(scrolls.last().at(1).toInt() > 0);
         // The further slot scrolls to the focus 100 ms later.
         scrolls.clear();
         QVERIFY(press(KeySlot::Refocus));

@@ -98,8 +98,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.resultNames().size(), 4);
         QCOMPARE(f.store.searches, (QStringList{"p1:mat", "p2:mat"}));
         QCOMPARE(f.resultNames().mid(0, 4).join(",").toLower(), QString("matrix 01,matrix 01,matrix 02,matrix 02"));
-        QSignalSpy jumps(f.panel.get(), &CatalogSearchPanelState::jumpToFirstRequested);
+        QSignalSpy jumps(f.panel.get(), &CatalogSearchPanelState::scrollRequested);
         QVERIFY(jumps.wait(1000));
+        QCOMPARE(jumps.last(), (QVariantList{0, 0, 0.0}));   // back to the first row at once
         QVERIFY(!f.panel->nothingFound());
         // A text that finds nothing says so ("Nothing found!"); an empty field does not.
         f.search("zzz");
@@ -144,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(f.panel->preview()->title(), QString("Film 01"));
         f.press(KeySlot::Down, 3);
         QCOMPARE(scrolls.last().at(1).toInt(), 83);
-        QCOMPARE(scrolls.last().at(2).toBool(), true);   // fewer than 7 results: at the top
+        QCOMPARE(scrolls.last().at(2).toReal(), 0.0);   // fewer than 7 results: at the top
         f.press(KeySlot::Down);
         QCOMPARE(f.panel->selectedPosition(), 2);
         f.press(KeySlot::Down);            // the last result: nothing
