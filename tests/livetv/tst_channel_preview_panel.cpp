@@ -8,6 +8,7 @@
 #include "support/fake_catalog_store.h"
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
+#include "support/player_seams.h"
 
 #include "views/network_images.h"
 
@@ -61,7 +62,6 @@ class ChannelPreviewPanelTest : public QObject {
     QList<bool> m_window;
     QList<bool> m_screenFullScreen;
     QStringList m_chosen;
-    MediaPlayerFactory m_previousFactory;
     int m_playersMade = 0;
 
     // The session selects the channel with this day, the programme at `shown` on air (none
@@ -82,10 +82,10 @@ class ChannelPreviewPanelTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        globalSettings() = Settings{};
-        m_previousFactory = mediaPlayerFactory();
+        // The program's own players, counted.
+        testsupport::resetGlobalState();
         m_playersMade = 0;
-        mediaPlayerFactory() = [this, make = m_previousFactory] {
+        mediaPlayerFactory() = [this, make = mediaPlayerFactory()] {
             ++m_playersMade;
             return make();
         };
@@ -109,7 +109,6 @@ private Q_SLOTS:
         m_panel.reset();
         m_session.reset();
         m_clock.reset();
-        mediaPlayerFactory() = m_previousFactory;
     }
 
     // Key, step, where the list stood -> where it stands, what was chosen.
@@ -346,9 +345,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, answered404);
         testsupport::FixtureServer server;   // no routes: every address is answered 404
-        mediaPlayerFactory() = [] {
-            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("null"), QStringLiteral("null")});
-        };
+        mediaPlayerFactory() = testsupport::mpvPlayers(QStringLiteral("null"));
         show(LiveColumn::ChannelList);
         m_session->setStreamAddress(answered404 ? server.baseUrl() + QStringLiteral("/live/jo/pw/7.ts") : QString());
         // No first frame is ever drawn here: the error must come all the same.

@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/player_seams.h"
 #include "support/popup_fades.h"
 #include "player/mpv_player.h"
 #include "views/network_images.h"
@@ -101,10 +102,7 @@ private Q_SLOTS:
         FixtureServer server;
         server.serveFile(QStringLiteral("/live/u/p/2.mkv"), clip.mainPath(), "video/x-matroska");
         const QString address = server.baseUrl() + QStringLiteral("/live/u/p/2.mkv");
-        const MediaPlayerFactory previousFactory = mediaPlayerFactory();
-        mediaPlayerFactory() = [] {
-            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
-        };
+        const testsupport::ReplacedSeam players(mediaPlayerFactory(), testsupport::mpvPlayers(QStringLiteral("libmpv")));
         PlaylistPtr playlist = livetvtest::activePlaylist(QStringLiteral("L"));
 
         const CategoryPtr news = livetvtest::channelCategory(10, QStringLiteral("Sport"), 3);
@@ -198,7 +196,6 @@ private Q_SLOTS:
         QVERIFY(countPixels(details, Qt::white, QRect(), 40) > 1500);
         QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
         QVERIFY(!overlay.detailsOpen());
-        mediaPlayerFactory() = previousFactory;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
 
 #include "core/remembered_window_size.h"
+#include "player/dbus_wake_lock.h"
 #include "player/full_screen.h"
 #include "player/wake_lock.h"
 
@@ -59,13 +60,11 @@ class FullScreenTest : public QObject {
 
     QStringList m_wakeLock;
     FakeWindow m_window;
-    WakeLockFactory m_previous;
 
 private Q_SLOTS:
     void initTestCase()
     {
         wakeLockLog = &m_wakeLock;
-        m_previous = wakeLockFactory();
         wakeLockFactory() = [] { return std::make_unique<RecordingWakeLock>(); };
         resetScreenWakeLock();
         installWindowControl(&m_window);
@@ -73,7 +72,6 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         installWindowControl(nullptr);
-        wakeLockFactory() = m_previous;
         resetScreenWakeLock();
         wakeLockLog = nullptr;
     }
@@ -151,7 +149,7 @@ private Q_SLOTS:
     void theDesktopWakeLockCopesWithoutABus()
     {
         // The real lock: without a session bus it only says so, never fails.
-        std::unique_ptr<WakeLock> lock = m_previous();
+        auto lock = std::make_unique<DBusWakeLock>();
         lock->setEnabled(true);
         lock->setEnabled(false);
     }

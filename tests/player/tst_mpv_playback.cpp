@@ -3,6 +3,7 @@
 #include "player_harness.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/player_seams.h"
 
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
@@ -35,7 +36,6 @@ class MpvPlaybackTest : public QObject {
     QTemporaryDir m_prefs;
     std::unique_ptr<testsupport::FixtureServer> m_server;
     QString m_clipUrl;
-    MediaPlayerFactory m_previousFactory;
 
 private Q_SLOTS:
     void initTestCase()
@@ -46,13 +46,8 @@ private Q_SLOTS:
         m_server = std::make_unique<testsupport::FixtureServer>();
         m_server->serveFile(QStringLiteral("/movie/jo/secret/7.mkv"), clip.mainPath(), "video/x-matroska");
         m_clipUrl = m_server->baseUrl() + QStringLiteral("/movie/jo/secret/7.mkv");
-        m_previousFactory = mediaPlayerFactory();
-        mediaPlayerFactory() = [] {
-            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("null"), QStringLiteral("null")});
-        };
+        mediaPlayerFactory() = testsupport::mpvPlayers(QStringLiteral("null"));
     }
-
-    void cleanupTestCase() { mediaPlayerFactory() = m_previousFactory; }
 
     void init() { globalSettings() = Settings{}; }
 

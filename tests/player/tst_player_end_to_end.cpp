@@ -11,6 +11,7 @@
 #include "shell/route_arguments.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/player_seams.h"
 #include "support/screenshot.h"
 #include "support/temp_store.h"
 #include "views/option_menu_controller.h"
@@ -84,11 +85,7 @@ private Q_SLOTS:
         QVERIFY(clip.isValid());
         testsupport::FixtureServer media;
         media.serveFile(QStringLiteral("/movie/u/p/8.mkv"), clip.mainPath(), "video/x-matroska");
-        const MediaPlayerFactory previousFactory = mediaPlayerFactory();
-        mediaPlayerFactory() = [] {
-            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
-        };
-        auto restore = qScopeGuard([&] { mediaPlayerFactory() = previousFactory; });
+        const testsupport::ReplacedSeam players(mediaPlayerFactory(), testsupport::mpvPlayers(QStringLiteral("libmpv")));
 
         // A stored playlist with one movie and its category.
         Account account = initAccount(QStringLiteral("E2E"));

@@ -8,6 +8,7 @@
 #include "player/register_player_screens.h"
 #include "support/route_flags.h"
 #include "support/fixture_server.h"
+#include "support/player_seams.h"
 #include "shell/route_arguments.h"
 #include "support/screen_harness.h"
 #include "support/temp_store.h"
@@ -86,7 +87,6 @@ class PlayerScreenStateTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TempStore> m_store;
-    MediaPlayerFactory m_previousFactory;
     QPointer<FakeMediaPlayer> m_player;
     std::unique_ptr<testsupport::ScreenHarness> m_harness;
     int m_pops = 0;
@@ -168,14 +168,12 @@ class PlayerScreenStateTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_previousFactory = mediaPlayerFactory();
         mediaPlayerFactory() = [this] {
             auto player = std::make_unique<FakeMediaPlayer>();
             m_player = player.get();
             return player;
         };
     }
-    void cleanupTestCase() { mediaPlayerFactory() = m_previousFactory; }
     void init()
     {
         m_store = std::make_unique<testsupport::TempStore>();
@@ -398,11 +396,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, answered404);
         testsupport::FixtureServer server;   // no routes: every address is answered 404
-        const MediaPlayerFactory scripted = mediaPlayerFactory();
-        const auto restore = qScopeGuard([scripted] { mediaPlayerFactory() = scripted; });
-        mediaPlayerFactory() = [] {
-            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("null"), QStringLiteral("null")});
-        };
+        const testsupport::ReplacedSeam players(mediaPlayerFactory(), testsupport::mpvPlayers(QStringLiteral("null")));
         MoviePtr film = movie(0);
         film->url = answered404 ? server.baseUrl() + QStringLiteral("/movie/u/p/5.mkv") : QString();
         auto &state = open(movieArguments(film), false);

@@ -9,6 +9,7 @@
 #include "shell/route_arguments.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/player_seams.h"
 #include "support/screen_harness.h"
 #include "support/screenshot.h"
 #include "support/temp_store.h"
@@ -73,11 +74,7 @@ private Q_SLOTS:
         service.archive(QStringLiteral("/subtitle/9.zip"),
                         playertest::makeZip({{"a.srt", "1\n00:00:00,000 --> 00:00:30,000\nFrom the service\n"}}));
 
-        const MediaPlayerFactory previousFactory = mediaPlayerFactory();
-        mediaPlayerFactory() = [] {
-            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
-        };
-        auto restore = qScopeGuard([&] { mediaPlayerFactory() = previousFactory; });
+        const testsupport::ReplacedSeam players(mediaPlayerFactory(), testsupport::mpvPlayers(QStringLiteral("libmpv")));
 
         Account account = initAccount(QStringLiteral("L1"));
         account.status = AccountStatus::OK;

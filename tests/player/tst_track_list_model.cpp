@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
 
 #include "fake_media_player.h"
+#include "support/player_seams.h"
 
 #include "player/player_host.h"
 #include "player/track_list_model.h"
@@ -61,16 +62,14 @@ private Q_SLOTS:
 
     void theHostsModelsTakeItsViewsAnnouncements()
     {
-        const MediaPlayerFactory previous = mediaPlayerFactory();
         QPointer<playertest::FakeMediaPlayer> player;
-        mediaPlayerFactory() = [&player] {
+        const testsupport::ReplacedSeam<MediaPlayerFactory> players(mediaPlayerFactory(), [&player] {
             auto made = std::make_unique<playertest::FakeMediaPlayer>();
             player = made.get();
             return made;
-        };
+        });
         PlayerHost host;
         host.setStreamAddress(QStringLiteral("http://127.0.0.1:1/a.ts"));
-        mediaPlayerFactory() = previous;
         QVERIFY(player);
         MediaTracks tracks = MediaTracks::pseudoOnly();
         tracks.audio << MediaTrack{QStringLiteral("1"), {}, {}} << MediaTrack{QStringLiteral("2"), {}, {}};

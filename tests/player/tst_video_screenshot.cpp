@@ -3,6 +3,7 @@
 #include "player_harness.h"
 #include "support/fixture_server.h"
 #include "support/media_clip.h"
+#include "support/player_seams.h"
 #include "support/screenshot.h"
 
 #include "catalog/preferences_store.h"
@@ -60,7 +61,6 @@ class VideoScreenshotTest : public QObject {
 
     QTemporaryDir m_prefs;
     std::unique_ptr<testsupport::FixtureServer> m_server;
-    MediaPlayerFactory m_previousFactory;
     std::unique_ptr<playertest::ScreenSide> m_screen;
     std::unique_ptr<QQuickView> m_window;
 
@@ -83,10 +83,7 @@ private Q_SLOTS:
         m_server = std::make_unique<testsupport::FixtureServer>();
         m_server->serveFile(QStringLiteral("/movie/a/b/1.mkv"), clip.mainPath(), "video/x-matroska");
         m_server->serveFile(QStringLiteral("/movie/a/b/2.mkv"), clip.mainPath(), "video/x-matroska");
-        m_previousFactory = mediaPlayerFactory();
-        mediaPlayerFactory() = [] {
-            return std::make_unique<MpvPlayer>(MpvOutputs{QStringLiteral("libmpv"), QStringLiteral("null")});
-        };
+        mediaPlayerFactory() = testsupport::mpvPlayers(QStringLiteral("libmpv"));
 
         m_screen = std::make_unique<playertest::ScreenSide>();
         m_screen->host->setStreamAddress(m_server->baseUrl() + QStringLiteral("/movie/a/b/1.mkv"));
@@ -114,7 +111,6 @@ private Q_SLOTS:
     {
         m_window.reset();
         m_screen.reset();
-        mediaPlayerFactory() = m_previousFactory;
     }
 
     void videoWithSubtitles()

@@ -2,6 +2,7 @@
 
 #include "fake_media_player.h"
 #include "player_harness.h"
+#include "support/player_seams.h"
 
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
@@ -33,7 +34,6 @@ class VideoViewStateTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_prefs;
-    MediaPlayerFactory m_previousFactory;
     QPointer<FakeMediaPlayer> m_player;
 
     // A screen whose host plays `address` through a fresh scripted player.
@@ -49,14 +49,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         PreferencesStore::useFile(m_prefs.filePath(QStringLiteral("prefs.ini")));
-        m_previousFactory = mediaPlayerFactory();
         mediaPlayerFactory() = [this] {
             auto player = std::make_unique<FakeMediaPlayer>();
             m_player = player.get();
             return player;
         };
     }
-    void cleanupTestCase() { mediaPlayerFactory() = m_previousFactory; }
     void init() { globalSettings() = Settings{}; }
 
     void percentOfReports_data()
@@ -433,14 +431,12 @@ private Q_SLOTS:
             void setEnabled(bool on) override { log->append(on ? QStringLiteral("on") : QStringLiteral("off")); }
         };
         QStringList log;
-        const WakeLockFactory previous = wakeLockFactory();
-        wakeLockFactory() = [&log] { return std::make_unique<Recorder>(&log); };
+        const testsupport::ReplacedSeam<WakeLockFactory> locks(wakeLockFactory(), [&log] { return std::make_unique<Recorder>(&log); });
         auto screen = playing();
         Q_EMIT m_player->playingChanged(true);
         Q_EMIT m_player->playingChanged(false);
         Q_EMIT m_player->playingChanged(true);
         screen->host->setStreamAddress(std::nullopt);
-        wakeLockFactory() = previous;
         QCOMPARE(log, (QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("off")}));
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/player_seams.h"
+
 #include "player/wake_lock.h"
 
 #include <QList>
@@ -18,23 +20,16 @@ struct RecordedWakeLock {
         QList<bool> &calls;
     };
 
-    RecordedWakeLock() : m_previous(tarnovelle::wakeLockFactory())
-    {
-        tarnovelle::wakeLockFactory() = [this] { return std::make_unique<Lock>(calls); };
-        tarnovelle::resetScreenWakeLock();
-    }
-    ~RecordedWakeLock()
-    {
-        tarnovelle::resetScreenWakeLock();
-        tarnovelle::wakeLockFactory() = m_previous;
-    }
+    RecordedWakeLock() { tarnovelle::resetScreenWakeLock(); }
+    ~RecordedWakeLock() { tarnovelle::resetScreenWakeLock(); }
     RecordedWakeLock(const RecordedWakeLock &) = delete;
     RecordedWakeLock &operator=(const RecordedWakeLock &) = delete;
 
     QList<bool> calls;
 
 private:
-    tarnovelle::WakeLockFactory m_previous;
+    ReplacedSeam<tarnovelle::WakeLockFactory> m_locks{tarnovelle::wakeLockFactory(),
+                                                      [this] { return std::make_unique<Lock>(calls); }};
 };
 
 } // namespace testsupport

@@ -6,6 +6,8 @@
 #include "support/global_state.h"
 #if defined(TARNOVELLE_TEST_LINKS_VOD)
 #include "support/vod_state_reset.h"
+#elif defined(TARNOVELLE_TEST_LINKS_PLAYER)
+#include "support/player_seams.h"
 #elif defined(TARNOVELLE_TEST_LINKS_SHELL)
 #include "support/shell_state_reset.h"
 #elif defined(TARNOVELLE_TEST_LINKS_VIEWS)

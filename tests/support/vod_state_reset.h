@@ -3,7 +3,7 @@
 // The movie and series screens' part of testsupport::resetGlobalState(), for the vod test
 // program: test_main includes it there.
 
-#include "support/shell_state_reset.h"
+#include "support/player_seams.h"
 
 #include "shell/navigator.h"
 #include "vod/catalog_browse_screen_state.h"

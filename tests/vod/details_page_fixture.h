@@ -6,6 +6,7 @@
 #include "support/fake_catalog_store.h"
 #include "support/metadata_fixture.h"
 #include "support/panel_fixture.h"
+#include "support/recorded_wake_lock.h"
 #include "support/screen_harness.h"
 #include "support/temp_store.h"
 #include "vod/details_screen_state.h"
@@ -23,12 +24,6 @@ using json = nlohmann::ordered_json;
 using testsupport::jsonResponse;
 using testsupport::MetadataFixture;
 using testsupport::PanelFixture;
-
-struct RecordingWakeLock : WakeLock {
-    explicit RecordingWakeLock(QList<bool> &calls) : calls(calls) {}
-    void setEnabled(bool enabled) override { calls.append(enabled); }
-    QList<bool> &calls;
-};
 
 inline CategoryPtr pseudoCategory(qint64 id)
 {
@@ -74,16 +69,12 @@ struct DetailsPage : testsupport::ScreenHarness {
     DetailsPage()
     {
         store = &recording;
-        wakeLockFactory() = [this] { return std::make_unique<RecordingWakeLock>(wakeCalls); };
-        resetScreenWakeLock();
         panel.acceptSignIn();
         services.openLink = [this](const QString &link, Navigator *) { links << link; };
     }
     ~DetailsPage()
     {
         state.reset();
-        wakeLockFactory() = nullptr;
-        resetScreenWakeLock();
     }
 
     // Pushes the browse route and above it the details route with the arguments, and starts the state.
@@ -119,7 +110,7 @@ struct DetailsPage : testsupport::ScreenHarness {
 
     QString focus() const { return QStringLiteral("%1,%2").arg(state->focusRow()).arg(state->focusColumn()); }
 
-    QList<bool> wakeCalls;
+    testsupport::RecordedWakeLock wakeLock;
     PanelFixture panel;
     MetadataFixture metadata;
     PlaylistPtr playlist;

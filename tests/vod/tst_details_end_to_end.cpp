@@ -63,11 +63,6 @@ private Q_SLOTS:
         globalSettings() = Settings{};
         QCursor::setPos(QPoint(1279, 719));
     }
-    void cleanupTestCase()
-    {
-        wakeLockFactory() = nullptr;
-        resetScreenWakeLock();
-    }
 
     void movieAndSeriesPages()
     {

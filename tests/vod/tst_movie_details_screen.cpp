@@ -46,7 +46,7 @@ private Q_SLOTS:
     void loadsAndMergesBothLookups()
     {
         MoviePage page;
-        QCOMPARE(page.wakeCalls, QList<bool>{false});
+        QCOMPARE(page.wakeLock.calls, QList<bool>{false});
         QVERIFY(!page.state->loaded());
         QVERIFY(page.load());
         QCOMPARE(page.state->title(), QStringLiteral("Interstellar"));

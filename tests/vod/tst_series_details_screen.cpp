@@ -117,7 +117,7 @@ private Q_SLOTS:
     {
         SeriesPage page;
         page.open();
-        QCOMPARE(page.wakeCalls, QList<bool>{false});
+        QCOMPARE(page.wakeLock.calls, QList<bool>{false});
         QCOMPARE(page.focus(), QStringLiteral("-4,-4"));
         QVERIFY(!page.state->bodyShown());
         QVERIFY(page.load());
