@@ -77,8 +77,8 @@ QHash<int, QByteArray> GuideChannelListModel::roleNames() const
     return {{Qt::DisplayRole, "name"}};
 }
 
-GuideGridState::GuideGridState(CatalogStore &store, GuideGridServices services, QObject *parent)
-    : QObject(parent), m_store(store), m_services(std::move(services)),
+GuideGridState::GuideGridState(CatalogStore &store, QObject *parent)
+    : QObject(parent), m_store(store),
       m_guideTimeline(std::make_shared<EpgTimeline>())
 {
     const QDateTime dayStart = guideDayStart(localDate(Clock::instance().now()));
@@ -365,8 +365,7 @@ void GuideGridState::openChannelRoute(const ChannelPtr &channel, const std::opti
     arguments.insert(QStringLiteral("playlist_id"), channel->list_id);
     // The guide shows its grid when the viewer comes back, with the played programme focused.
     setDetailsOpen(false);
-    if (m_services.push)
-        m_services.push(QStringLiteral("/channel"), arguments);
+    Q_EMIT routeRequested(QStringLiteral("/channel"), arguments);
 }
 
 void GuideGridState::scrollGuideToNow()

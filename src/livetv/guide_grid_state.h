@@ -29,12 +29,6 @@ class CatalogStore;
 
 class GuideChannelRowState;
 
-// What the grid reaches outside itself and the store.
-struct GuideGridServices {
-    // Opens a route over the guide (the live TV screen with a channel or a programme).
-    std::function<void(const QString &route, const QVariantMap &arguments)> push;
-};
-
 // The channels of the grid for its vertical list; each row draws itself from its own state.
 class GuideChannelListModel : public RebindingListModel {
     Q_OBJECT
@@ -79,7 +73,7 @@ class GuideGridState : public QObject, public KeyReceiver {
 
 public:
     // The programmes come from the store and, for the channels it lacks, from the panel.
-    GuideGridState(CatalogStore &store, GuideGridServices services, QObject *parent = nullptr);
+    GuideGridState(CatalogStore &store, QObject *parent = nullptr);
     ~GuideGridState() override;
 
     // A new set of inputs from the screen: its channels, playlist and the channel chosen last
@@ -175,6 +169,8 @@ Q_SIGNALS:
     void guideTimelineChanged(const QStringList &epgIds);
     // The day start moved: rows rebuild for the new day (direction as GuideDayDirection).
     void dayStartChanged(int direction);
+    // A route is to open over the guide (the live TV screen with a channel or a programme).
+    void routeRequested(const QString &route, const QVariantMap &arguments);
     // The vertical list scrolls so that the row is at its top, in this time.
     void scrollRequested(int row, int durationMs, qreal alignment);
 
@@ -195,7 +191,6 @@ private:
     void refreshDetails();
 
     CatalogStore &m_store;
-    GuideGridServices m_services;
     GuideChannelListModel m_channelModel;
     PlaylistPtr m_playlist;
     ChannelPtr m_selectedChannel;

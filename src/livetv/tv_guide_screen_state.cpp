@@ -32,12 +32,12 @@ TvGuideScreenState::TvGuideScreenState(const ScreenContext &context, QObject *pa
     : ChannelSectionScreenState(context, guideRoute, parent),
       m_settings(globalSettings())
 {
+    m_grid = new GuideGridState(store(), this);
     QPointer<Navigator> navigator(context.navigator);
-    GuideGridServices gridServices{.push = [navigator](const QString &route, const QVariantMap &arguments) {
+    connect(m_grid, &GuideGridState::routeRequested, this, [navigator](const QString &route, const QVariantMap &arguments) {
         if (navigator)
             navigator->push(route, arguments);
-    }};
-    m_grid = new GuideGridState(store(), std::move(gridServices), this);
+    });
     m_search = new LiveSearchPanelState(store(), &playlists(), this);
     connect(m_search, &LiveSearchPanelState::resultChosen, this,
             [this](ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category) {

@@ -56,7 +56,6 @@ PlayerScreenServices defaultPlayerScreenServices()
     services.showResizeMenu = [](std::function<void(VideoAspectRatio)> apply) {
         tarnovelle::showResizeMenu(std::move(apply));
     };
-    services.exitCallback = [] {};
     return services;
 }
 
@@ -499,8 +498,7 @@ void PlayerScreenState::finishPlayback()
     saveWatchProgress(fractionToSave());
     m_finished = true;
     closeOwnMenu();
-    if (m_services.exitCallback)
-        m_services.exitCallback();
+    Q_EMIT exited();
     if (m_fullScreen)
         m_host->setFullScreen(false);
     QTimer::singleShot(100, this, [this] { leavePage(); });

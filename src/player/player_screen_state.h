@@ -23,12 +23,11 @@ namespace tarnovelle {
 // The player's volume keys step by a tenth of the 0..100 scale.
 inline constexpr double kVolumeKeyStep = 10;
 
-// The menus the player opens and the exit callback the route table gives (empty); the
-// defaults are the program's own. Watch progress goes to the screen's store.
+// The menus the player opens; the defaults are the program's own. Watch progress goes to the
+// screen's store.
 struct PlayerScreenServices {
     std::function<void(TrackCommand, QString, TrackOptions)> showTrackMenu;
     std::function<void(std::function<void(VideoAspectRatio)>)> showResizeMenu;
-    std::function<void()> exitCallback;
 };
 PlayerScreenServices defaultPlayerScreenServices();
 
@@ -136,6 +135,8 @@ Q_SIGNALS:
     void shownPercentChanged();
     void volumeChanged();
     void playPauseProgressChanged();
+    // The playback has finished (its progress saved) and the page is about to close; once.
+    void exited();
 
 private:
     void buildEpisodeTitle();

@@ -101,15 +101,19 @@ private:
     const QList<Request> &requests() const { return m_store->requests; }
     QList<QPair<QString, QVariantMap>> m_pushed;
 
-    GuideGridServices services()
+    // A grid on the store whose route requests are recorded.
+    std::unique_ptr<GuideGridState> makeGrid(CatalogStore &store)
     {
-        return {.push = [this](const QString &route, const QVariantMap &args) { m_pushed.append({route, args}); }};
+        auto grid = std::make_unique<GuideGridState>(store);
+        QObject::connect(grid.get(), &GuideGridState::routeRequested, grid.get(),
+                         [this](const QString &route, const QVariantMap &args) { m_pushed.append({route, args}); });
+        return grid;
     }
 
     // A grid showing these channels, with a header view attached and one row state per channel.
     void open(std::vector<ChannelPtr> channels)
     {
-        m_grid = std::make_unique<GuideGridState>(*m_store, services());
+        m_grid = makeGrid(*m_store);
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
         auto playlist = refusingPlaylist();
@@ -187,7 +191,7 @@ private Q_SLOTS:
         account.dns = panel.baseUrl();
         account.username = QStringLiteral("jo");
         account.password = QStringLiteral("pw");
-        m_grid = std::make_unique<GuideGridState>(store.store(), services());
+        m_grid = makeGrid(store.store());
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
         std::vector<ChannelPtr> channels{channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))};
@@ -522,7 +526,7 @@ private Q_SLOTS:
     // From an empty category to one with channels: that category's EPG is downloaded.
     void anEmptyCategoryThenOneWithChannels()
     {
-        m_grid = std::make_unique<GuideGridState>(*m_store, services());
+        m_grid = makeGrid(*m_store);
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
         auto playlist = refusingPlaylist();

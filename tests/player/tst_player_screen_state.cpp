@@ -226,7 +226,9 @@ private Q_SLOTS:
             send(report(0s, 100s));
         if (reports >= 2)
             send(report(43s, 100s));
+        QSignalSpy exits(&state, &PlayerScreenState::exited);
         state.finishPlayback();
+        QCOMPARE(exits.size(), 1);
         waitForSaves();
         QCOMPARE(film->continueToWatch, saved);
         QCOMPARE(QString::fromStdString(m_playlist->preferences.m.cw.find(5)->get<std::string>()), progressText(saved));
@@ -234,6 +236,7 @@ private Q_SLOTS:
         state.finishPlayback();   // runs once
         QTest::qWait(150);        // does not happen: no second page is closed
         QCOMPARE(m_pops, 1);
+        QCOMPARE(exits.size(), 1);
     }
 
     void burstsOfStepSeeksSendOneSeek()
