@@ -2,7 +2,6 @@
 
 #include "catalog/api_client.h"
 #include "catalog/catalog_store_interface.h"
-#include "catalog/playlist_admission.h"
 #include "catalog/playlist_sync.h"
 #include "core/app_config.h"
 #include "core/remembered_window_size.h"
@@ -37,30 +36,15 @@ void registerShellScreens(RootAppState &root, std::function<void(bool on)> setWa
             co_return std::nullopt;
         co_return response.body->text();
     };
-    CatalogStore &store = root.store();
-    start.refreshPlaylist = [&store](PlaylistPtr playlist) -> QCoro::Task<void> {
-        SyncOptions options;
-        options.showProgress = false;
-        options.skipAccountInfo = true;
-        co_await syncPlaylist(store, std::move(playlist), options);
-    };
     const RouteFlags sectionPage{.sectionPage = true};
     root.registerScreen(QStringLiteral("/"), sectionPage, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/StartScreen.qml")),
                         [start](const ScreenContext &context) { return new StartScreenState(context, start); });
 
-    LoadedPlaylists &playlists = root.playlists();
-    LoginServices login;
-    login.submitNewPlaylist = [&store, &playlists](Credentials credentials) {
-        return submitNewPlaylist(store, playlists, std::move(credentials));
-    };
-    login.updatePlaylistCredentials = [&store, &playlists](PlaylistPtr playlist, Credentials credentials) {
-        return updatePlaylistCredentials(store, playlists, std::move(playlist), std::move(credentials));
-    };
     const QUrl loginView(QStringLiteral("qrc:/Tarnovelle/Shell/LoginScreen.qml"));
     root.registerScreen(QStringLiteral("/login"), sectionPage, loginView,
-                        [login](const ScreenContext &context) { return new LoginScreenState(context, login); });
+                        [](const ScreenContext &context) { return new LoginScreenState(context); });
     root.registerScreen(QStringLiteral("/settings/login"), RouteFlags{}, loginView,
-                        [login](const ScreenContext &context) { return new EditLoginScreenState(context, login); });
+                        [](const ScreenContext &context) { return new EditLoginScreenState(context); });
 
     SettingsServices settings;
     settings.setWakeLock = std::move(setWakeLock);

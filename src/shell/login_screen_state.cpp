@@ -1,5 +1,6 @@
 #include "shell/login_screen_state.h"
 
+#include "catalog/playlist_admission.h"
 #include "shell/app_pictures.h"
 #include "shell/logging.h"
 #include "shell/navigator.h"
@@ -22,8 +23,8 @@ QString firstRouteAfterSignIn(const Playlist &playlist)
     return QStringLiteral("/settings");
 }
 
-LoginFormState::LoginFormState(const ScreenContext &context, LoginServices services, Row initialRow, QObject *parent)
-    : ScreenState(context, parent), m_services(std::move(services)), m_selectedRow(initialRow)
+LoginFormState::LoginFormState(const ScreenContext &context, Row initialRow, QObject *parent)
+    : ScreenState(context, parent), m_selectedRow(initialRow)
 {
 }
 
@@ -153,8 +154,8 @@ void LoginFormState::actOnRow()
 
 // --- "/login" ---
 
-LoginScreenState::LoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent)
-    : LoginFormState(context, std::move(services), Row::Username, parent)
+LoginScreenState::LoginScreenState(const ScreenContext &context, QObject *parent)
+    : LoginFormState(context, Row::Username, parent)
 {
     m_publisher.remember();
 }
@@ -184,7 +185,7 @@ void LoginScreenState::submit()
 
 QCoro::Task<void> LoginScreenState::submitNewPlaylist()
 {
-    if (!m_services.submitNewPlaylist || m_submitting)
+    if (m_submitting)
         co_return;
     // The fields hand their text over after a pause in typing; a fast Enter must not sign in
     // with what they held before the last keystrokes.
@@ -194,7 +195,7 @@ QCoro::Task<void> LoginScreenState::submitNewPlaylist()
     PlaylistPtr added;
     Credentials credentials(m_username, m_password);
     try {
-        added = co_await m_services.submitNewPlaylist(std::move(credentials));
+        added = co_await tarnovelle::submitNewPlaylist(store(), playlists(), std::move(credentials));
     } catch (const std::exception &e) {
         qCWarning(lcShell).noquote() << "sign-in failed:" << redact(QString::fromUtf8(e.what()));
     }
@@ -208,8 +209,8 @@ QCoro::Task<void> LoginScreenState::submitNewPlaylist()
 
 // --- "/settings/login" ---
 
-EditLoginScreenState::EditLoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent)
-    : LoginFormState(context, std::move(services), Row::BackButton, parent)
+EditLoginScreenState::EditLoginScreenState(const ScreenContext &context, QObject *parent)
+    : LoginFormState(context, Row::BackButton, parent)
 {
     m_publisher.remember();
 }
@@ -253,14 +254,14 @@ void EditLoginScreenState::submit()
 
 QCoro::Task<void> EditLoginScreenState::submitLogin()
 {
-    if (!m_playlist || !m_services.updatePlaylistCredentials)
+    if (!m_playlist)
         co_return;
     flushPendingTextChanges();
     QPointer<EditLoginScreenState> self(this);
     bool ok = false;
     Credentials credentials(m_username, m_password);
     try {
-        ok = co_await m_services.updatePlaylistCredentials(m_playlist, std::move(credentials));
+        ok = co_await tarnovelle::updatePlaylistCredentials(store(), playlists(), m_playlist, std::move(credentials));
     } catch (const std::exception &e) {
         qCWarning(lcShell).noquote() << "changing the sign-in failed:" << redact(QString::fromUtf8(e.what()));
     }

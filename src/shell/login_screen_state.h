@@ -19,14 +19,6 @@ namespace tarnovelle {
 class Navigator;
 class Page;
 
-// The sign-in operations the two screens hand their texts to; bound by the root application.
-struct LoginServices {
-    // Signs a new playlist in and downloads it; the new playlist, nothing on failure.
-    std::function<QCoro::Task<PlaylistPtr>(Credentials credentials)> submitNewPlaylist;
-    // True when the playlist now uses these credentials.
-    std::function<QCoro::Task<bool>(PlaylistPtr playlist, Credentials credentials)> updatePlaylistCredentials;
-};
-
 // The route to open after a playlist's first synchronisation: the first section that has
 // items, else the settings.
 QString firstRouteAfterSignIn(const Playlist &playlist);
@@ -99,7 +91,7 @@ Q_SIGNALS:
     void submitted(bool ok);
 
 protected:
-    LoginFormState(const ScreenContext &context, LoginServices services, Row initialRow, QObject *parent);
+    LoginFormState(const ScreenContext &context, Row initialRow, QObject *parent);
     void moveDown();
     void moveUp();
     void actOnRow();
@@ -109,7 +101,6 @@ protected:
     // Down on the button: the sign-in form starts again at the username, the edit form stays.
     virtual void keyDownOnButton() = 0;
 
-    LoginServices m_services;
     Row m_selectedRow;
     bool m_textEntryActive = true;
     QString m_username;
@@ -124,7 +115,7 @@ class LoginScreenState : public LoginFormState {
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
 public:
-    LoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent = nullptr);
+    explicit LoginScreenState(const ScreenContext &context, QObject *parent = nullptr);
 
     bool alreadyLogged() const { return m_alreadyLogged; }
     bool showBackButton() const override { return m_alreadyLogged; }
@@ -149,7 +140,7 @@ class EditLoginScreenState : public LoginFormState {
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
 public:
-    EditLoginScreenState(const ScreenContext &context, LoginServices services, QObject *parent = nullptr);
+    explicit EditLoginScreenState(const ScreenContext &context, QObject *parent = nullptr);
 
     PlaylistPtr playlist() const { return m_playlist; }
     bool showBackButton() const override { return true; }

@@ -3,6 +3,7 @@
 #include "catalog/loaded_playlists.h"
 
 #include "catalog/catalog_store_interface.h"
+#include "catalog/playlist_sync.h"
 #include "core/app_hooks.h"
 #include "shell/logging.h"
 #include "shell/navigator.h"
@@ -372,14 +373,9 @@ void SettingsScreenState::reopenSettings()
 QCoro::Task<void> SettingsScreenState::refreshPlaylistFromSettings(PlaylistPtr playlist)
 {
     QPointer<SettingsScreenState> self(this);
-    if (!m_services.syncPlaylist) {
-        qCWarning(lcShell) << "no playlist synchronisation bound";
-        co_return;
-    }
     bool ok = false;
     try {
-        auto syncing = m_services.syncPlaylist(playlist);
-        ok = co_await std::move(syncing);
+        ok = co_await syncPlaylist(store(), playlist);
     } catch (const std::exception &e) {
         qCWarning(lcShell).noquote() << "refreshing the playlist failed:" << redact(QString::fromUtf8(e.what()));
         showLoading(false);

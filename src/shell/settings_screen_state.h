@@ -25,8 +25,6 @@ class Page;
 
 // What the settings screen runs beyond its store; bound by the application.
 struct SettingsServices {
-    // Downloads the playlist again with every default option; true when it went through.
-    std::function<QCoro::Task<bool>(PlaylistPtr)> syncPlaylist{};
     // Switches the screen wake lock (the player's); unbound, nothing happens.
     std::function<void(bool on)> setWakeLock{};
 };

@@ -1,15 +1,11 @@
 #include "shell/settings_screens.h"
 
-#include "catalog/playlist_sync.h"
 #include "shell/root_app_state.h"
 
 namespace tarnovelle {
 
 void registerSettingsScreens(RootAppState &root, SettingsServices services)
 {
-    CatalogStore &store = root.store();
-    if (!services.syncPlaylist)
-        services.syncPlaylist = [&store](PlaylistPtr playlist) { return syncPlaylist(store, std::move(playlist)); };
     root.registerScreen(QStringLiteral("/settings"), RouteFlags{.sectionPage = true}, QUrl(QStringLiteral("qrc:/Tarnovelle/Shell/SettingsScreen.qml")),
                         [services](const ScreenContext &context) { return new SettingsScreenState(context, services); });
     root.registerScreen(QStringLiteral("/settings/categories"), RouteFlags{},

@@ -1,6 +1,7 @@
 #include "shell/start_screen_state.h"
 
 #include "catalog/catalog_store_interface.h"
+#include "catalog/playlist_sync.h"
 #include "catalog/settings.h"
 #include "shell/app_pictures.h"
 #include "shell/logging.h"
@@ -120,15 +121,14 @@ QCoro::Task<void> StartScreenState::runStartChecks()
 
 QCoro::Task<void> StartScreenState::refreshActivePlaylists(std::vector<PlaylistPtr> playlists)
 {
-    auto refresh = m_services.refreshPlaylist;
-    if (!refresh)
-        co_return;
+    // The store outlives the page; the playlists' whole catalogues download again, without
+    // progress and account check.
+    CatalogStore &catalogue = store();
     for (const PlaylistPtr &playlist : playlists) {
         if (playlist->account.status != AccountStatus::OK)
             continue;
         try {
-            auto refreshing = refresh(playlist);
-            co_await std::move(refreshing);
+            co_await syncPlaylist(catalogue, playlist, SyncOptions{.showProgress = false, .skipAccountInfo = true});
         } catch (const std::exception &e) {
             qCWarning(lcShell).noquote() << "refresh of a playlist failed:" << redact(QString::fromUtf8(e.what()));
         }

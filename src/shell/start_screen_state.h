@@ -23,8 +23,6 @@ class Navigator;
 struct StartScreenServices {
     // The body of a 200 answer for the address, nothing otherwise.
     std::function<QCoro::Task<std::optional<QString>>(QString url)> fetchText;
-    // Downloads a playlist's whole catalogue again, without progress and account check.
-    std::function<QCoro::Task<void>(PlaylistPtr playlist)> refreshPlaylist;
     QString updateEndpoint;   // empty: no update check
     QString appVersion;
 };

@@ -1,8 +1,11 @@
+#include "support/catalogue_fixture.h"
 #include "support/global_state.h"
 #include "support/property_changes.h"
 #include "support/screen_harness.h"
+#include "support/temp_store.h"
 #include "support/test_registry.h"
 
+#include "core/app_hooks.h"
 #include "shell/login_screen_state.h"
 #include "views/text_entry_hooks.h"
 #include "views/text_input_field_state.h"
@@ -11,6 +14,7 @@
 
 #include <QCoroTask>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -21,6 +25,20 @@ namespace {
 // The harness under the names these tests use.
 struct Screen : testsupport::ScreenHarness {
     Navigator &nav = navigator;
+};
+
+// The playlist service and a panel on loopback that accept the fixture's credentials and serve
+// a small catalogue, and the store the sign-in writes to.
+struct SignInService {
+    SignInService()
+    {
+        catalogue.setCatalogue(testsupport::generatedCatalogue(
+            testsupport::PanelCatalogGenerator({.channels = 1, .movies = 1, .series = 1, .categoriesPerType = 1})));
+        fixture.acceptSignIn();
+    }
+    testsupport::PanelFixture fixture;
+    testsupport::CatalogueFixture catalogue{fixture};
+    testsupport::TempStore store;
 };
 
 void press(PageKeys &keys, KeySlot slot)
@@ -39,7 +57,7 @@ private Q_SLOTS:
     {
         Screen s;
         s.nav.push(QStringLiteral("/login"));
-        LoginScreenState state(s.context(), {});
+        LoginScreenState state(s.context());
         state.start();
         state.firstFrameDrawn();
         // Opened by the start screen: the username field is selected and open for typing.
@@ -82,7 +100,7 @@ private Q_SLOTS:
         Screen s;
         s.nav.push(QStringLiteral("/settings"));
         s.nav.push(QStringLiteral("/login"), {{QStringLiteral("already_logged"), true}});
-        LoginScreenState state(s.context(), {});
+        LoginScreenState state(s.context());
         testsupport::PropertyChanges changes(state);
         state.start();
         state.firstFrameDrawn();
@@ -108,7 +126,7 @@ private Q_SLOTS:
     {
         Screen s;
         s.nav.push(QStringLiteral("/login"));
-        LoginScreenState state(s.context(), {});
+        LoginScreenState state(s.context());
         state.fieldSubmitted(Row::Username);
         QCOMPARE(state.selectedRow(), Row::Password);
         state.fieldSubmitted(Row::Password);
@@ -119,33 +137,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("route");
-        QTest::newRow("signed in") << true << "/series";
+        QTest::newRow("signed in") << true << "/channel";
         QTest::newRow("refused") << false << "/login";
     }
     void submitOpensTheSection()
     {
         QFETCH(bool, ok);
         QFETCH(QString, route);
+        SignInService service;
         Screen s;
+        s.store = &service.store.store();
         s.nav.push(QStringLiteral("/login"));
-        QStringList seen;
-        LoginServices services;
-        services.submitNewPlaylist = [&](Credentials credentials) -> QCoro::Task<PlaylistPtr> {
-            seen << credentials.username() << credentials.password();
-            if (!ok)
-                co_return PlaylistPtr{};
-            PlaylistPtr added = initPlaylist(initAccount(QStringLiteral("new")));
-            added->seriesCount = 1;
-            co_return added;
-        };
-        LoginScreenState state(s.context(), services);
+        LoginScreenState state(s.context());
+        QSignalSpy submitted(&state, &LoginFormState::submitted);
         state.start();
-        state.credentialsChanged(QStringLiteral("jo"), QVariant());
-        state.credentialsChanged(QVariant(), QStringLiteral("secret"));
+        state.credentialsChanged(service.fixture.username, QVariant());
+        state.credentialsChanged(QVariant(), ok ? service.fixture.password : QStringLiteral("wrong"));
         state.selectRow(Row::Button);
         press(s.keys, KeySlot::Select);
-        QTRY_COMPARE(seen.size(), 2);
-        QCOMPARE(seen, (QStringList{"jo", "secret"}));
+        QVERIFY(submitted.wait(10000));
+        QCOMPARE(submitted[0][0].toBool(), ok);
+        QCOMPARE(s.playlists.size(), std::size_t(ok ? 1 : 0));
         QTRY_COMPARE(s.nav.currentPage()->routeName(), route);
         QCOMPARE(s.nav.depth(), 1);
     }
@@ -166,15 +178,12 @@ private Q_SLOTS:
     {
         // A fast typist presses Enter before the fields' pause has passed: the sign-in must
         // still get the whole texts, for both screens.
+        SignInService service;
         Screen s;
+        s.store = &service.store.store();
         s.nav.push(QStringLiteral("/login"));
-        QStringList seen;
-        LoginServices services;
-        services.submitNewPlaylist = [&](Credentials credentials) -> QCoro::Task<PlaylistPtr> {
-            seen << credentials.username() << credentials.password();
-            co_return PlaylistPtr{};
-        };
-        LoginScreenState state(s.context(), services);
+        LoginScreenState state(s.context());
+        QSignalSpy submitted(&state, &LoginFormState::submitted);
         state.start();
         TextInputFieldState username;
         TextInputFieldState password;
@@ -188,31 +197,44 @@ private Q_SLOTS:
         password.submit();
         state.fieldSubmitted(Row::Password);
         QCOMPARE(state.selectedRow(), Row::Button);
+        QCOMPARE(service.fixture.password, QStringLiteral("s3cret-pass"));
         press(s.keys, KeySlot::Select);
-        QCOMPARE(seen, (QStringList{"viewer", "s3cret-pass"}));
         QVERIFY(!password.changePending());
+        // The service accepts only the whole password.
+        QVERIFY(submitted.wait(10000));
+        QCOMPARE(submitted[0][0].toBool(), true);
+        QCOMPARE(s.playlists.size(), std::size_t(1));
+        QCOMPARE(s.playlists[0]->account.username, QStringLiteral("viewer"));
     }
 
     void editScreen()
     {
+        SignInService service;
+        service.fixture.username = QStringLiteral("olduser");
+        service.fixture.password = QStringLiteral("newpass");
         Screen s;
+        s.store = &service.store.store();
         Account account = initAccount(QStringLiteral("id"));
         account.username = QStringLiteral("olduser");
         account.password = QStringLiteral("oldpass");
+        account.dns = service.fixture.panel().baseUrl();
+        account.tarnovelle = false;
         PlaylistPtr playlist = initPlaylist(account);
         s.playlists.replace({playlist});
+        // The download the accepted sign-in starts shows the loading overlay until it ends.
+        bool loading = false;
+        bool loadingShown = false;
+        showLoadingHook() = [&](bool visible, std::optional<QString>) {
+            loading = visible;
+            loadingShown = loadingShown || visible;
+        };
+        const auto unhook = qScopeGuard([] { showLoadingHook() = nullptr; });
         s.nav.push(QStringLiteral("/settings"));
         s.nav.push(QStringLiteral("/settings/login"), {{QStringLiteral("playlist"), routeValue(playlist)}});
 
         int reported = 0;
-        QStringList seen;
-        LoginServices services;
-        services.updatePlaylistCredentials = [&](PlaylistPtr p, Credentials credentials) -> QCoro::Task<bool> {
-            seen << p->account.list_id << credentials.password() << credentials.username();
-            co_return true;
-        };
         QObject::connect(&s.playlists, &LoadedPlaylists::playlistsChanged, &s.observer, [&] { ++reported; });
-        EditLoginScreenState state(s.context(), services);
+        EditLoginScreenState state(s.context());
         state.start();
         QVERIFY(!state.formShown());
         QCOMPARE(state.selectedRow(), Row::BackButton);
@@ -232,9 +254,12 @@ private Q_SLOTS:
 
         state.credentialsChanged(QVariant(), QStringLiteral("newpass"));
         press(s.keys, KeySlot::Select);
-        QTRY_COMPARE(s.nav.depth(), 1);
-        QCOMPARE(seen, (QStringList{"id", "newpass", "olduser"}));
+        QTRY_COMPARE_WITH_TIMEOUT(s.nav.depth(), 1, 10000);
+        QCOMPARE(playlist->account.list_id, QStringLiteral("id"));
+        QCOMPARE(playlist->account.username, QStringLiteral("olduser"));
+        QCOMPARE(playlist->account.password, QStringLiteral("newpass"));
         QCOMPARE(reported, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(loadingShown && !loading, 10000);   // before the store goes
     }
 
     void editScreenWithoutPlaylistCloses()
@@ -242,7 +267,7 @@ private Q_SLOTS:
         Screen s;
         s.nav.push(QStringLiteral("/settings"));
         s.nav.push(QStringLiteral("/settings/login"), {{QStringLiteral("other"), 1}});
-        EditLoginScreenState state(s.context(), {});
+        EditLoginScreenState state(s.context());
         state.firstFrameDrawn();
         QCOMPARE(s.nav.depth(), 1);
     }

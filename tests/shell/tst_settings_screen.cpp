@@ -1,3 +1,4 @@
+#include "support/catalogue_fixture.h"
 #include "support/fake_catalog_store.h"
 #include "support/global_state.h"
 #include "support/await_task.h"
@@ -402,19 +403,29 @@ private Q_SLOTS:
         QTRY_COMPARE(progressWrites, (QStringList{"vods", "series"}));
     }
 
+    // The playlist's refresh downloads it again from the loopback panel.
     void refreshing()
     {
-        bool answer = true;
-        bool fail = false;
-        SettingsServices services;
-        services.syncPlaylist = [&](PlaylistPtr p) -> QCoro::Task<bool> {
-            if (fail)
-                throw std::runtime_error("unreadable answer");
-            p->movieCount = 9;
-            co_return answer;
-        };
+        testsupport::PanelFixture panel;
+        testsupport::CatalogueFixture catalogue(panel);
+        catalogue.setCatalogue(testsupport::generatedCatalogue(
+            testsupport::PanelCatalogGenerator({.channels = 1, .movies = 9, .series = 1, .categoriesPerType = 1})));
+        panel.acceptSignIn();
+        testsupport::TempStore temp;
+        // Fails the item writes while `failWrites` is set.
+        struct FailingStore : testsupport::FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            bool failWrites = false;
+            QCoro::Task<void> saveCatalogItems(SaveCatalogItemsArgs args) override
+            {
+                if (failWrites)
+                    throw std::runtime_error("disk full");
+                return FakeCatalogStore::saveCatalogItems(std::move(args));
+            }
+        } store(temp.store());
+        PlaylistPtr served = initPlaylist(panel.signedInAccount(QStringLiteral("a")));
         testsupport::HookRecorder hooks;
-        Fixture f({playlist("a")}, services);
+        Fixture f({served}, {}, &store);
         std::vector<std::vector<PlaylistPtr>> reported;
         // Another screen listening to the loaded playlists is told of the report.
         SettingsScreenState &s = f.screen();
@@ -424,7 +435,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!s.sectionIndex());   // rebuilt: the columns close
         QVERIFY(s.tree()->children[0]->children[1]->infoLines.contains("Movies: 9"));
 
-        answer = false;
+        // An answer that cannot be read: the refresh fails, and the playlists are reported.
+        testsupport::PanelCatalogue unreadable = catalogue.catalogue();
+        unreadable.vodStreams = "not json";
+        catalogue.setCatalogue(unreadable);
         QObject other;
         QObject::connect(&f.root.playlists(), &LoadedPlaylists::playlistsChanged, &other,
                          [&] { reported.push_back(f.root.playlists().list()); });
@@ -432,12 +446,13 @@ private Q_SLOTS:
         QCOMPARE(reported.size(), 1u);
         QCOMPARE(reported[0].size(), 1u);
 
-        fail = true;
-        hooks.loading.clear();
+        // A store that fails its writes: the refresh ends with the overlay gone, as reported.
+        catalogue.setCatalogue(testsupport::generatedCatalogue(
+            testsupport::PanelCatalogGenerator({.channels = 1, .movies = 9, .series = 1, .categoriesPerType = 1})));
+        store.failWrites = true;
         testsupport::awaitTask(s.refreshPlaylistFromSettings(f.root.playlists()[0]));
-        QCOMPARE(hooks.loading.size(), 1);
-        QVERIFY(!hooks.loading[0].visible);
-        QCOMPARE(reported.size(), 1u);
+        QVERIFY(!hooks.overlayVisible());
+        QCOMPARE(reported.size(), 2u);
     }
 
     void keyboard()

@@ -274,7 +274,7 @@ private Q_SLOTS:
         testsupport::ScreenHarness h;
         h.navigator.push("/settings");
         h.navigator.push("/login", {{"already_logged", true}});
-        LoginScreenState state(h.context(), {});
+        LoginScreenState state(h.context());
         state.start();
         QuickScene scene;
         installViewSupport(scene.engine(), m_cache.path());

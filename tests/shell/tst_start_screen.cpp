@@ -1,6 +1,8 @@
+#include "support/catalogue_fixture.h"
 #include "support/fake_catalog_store.h"
 #include "support/global_state.h"
 #include "support/screen_harness.h"
+#include "support/temp_store.h"
 #include "support/test_registry.h"
 
 #include "catalog/loaded_playlists.h"
@@ -166,25 +168,37 @@ private Q_SLOTS:
 
     void startChecksRefreshOnlyActivePlaylists()
     {
-        PlaylistPtr ok = playlist(QStringLiteral("ok"));
-        PlaylistPtr expired = playlist(QStringLiteral("x"), AccountStatus::EXPIRED);
-        m_playlists.replace({ok, expired});
-        QStringList refreshed;
+        // Both accounts are the loopback panel's; each signs in with its list id as its name.
+        testsupport::PanelFixture fixture;
+        testsupport::CatalogueFixture catalogue(fixture);
+        const auto served = [&fixture](const QString &id, AccountStatus status) {
+            PlaylistPtr p = playlist(id, status);
+            p->account.username = id;
+            p->account.password = QStringLiteral("pw");
+            p->account.dns = fixture.panel().baseUrl();
+            p->account.tarnovelle = false;
+            return p;
+        };
+        m_playlists.replace({served(QStringLiteral("ok"), AccountStatus::OK), served(QStringLiteral("x"), AccountStatus::EXPIRED)});
         int reported = 0;
         // Rebuilt tables: the start waits for the refresh before it chooses the route.
+        testsupport::TempStore temp;
         struct RebuiltStore : testsupport::FakeCatalogStore {
             using FakeCatalogStore::FakeCatalogStore;
             bool tablesWereRebuilt() const override { return true; }
-        } rebuilt(m_store);
-        StartScreenServices services;
-        services.refreshPlaylist = [&](PlaylistPtr p) -> QCoro::Task<void> {
-            refreshed << p->account.list_id;
-            co_return;
-        };
-        StartScreenState state(context(&rebuilt), services);
+        } rebuilt(temp.store());
+        StartScreenState state(context(&rebuilt), {});
         QObject::connect(&m_playlists, &LoadedPlaylists::playlistsChanged, &state,
                          [&] { reported = int(m_playlists.size()); });
         QCoro::waitFor(state.runStartChecks());
+        QStringList refreshed;
+        for (const testsupport::RecordedRequest &request : fixture.panel().requests()) {
+            if (!request.json.is_object())
+                continue;
+            const QString name = QString::fromStdString(request.json.value("username", std::string()));
+            if (!refreshed.contains(name))
+                refreshed << name;
+        }
         QCOMPARE(refreshed, QStringList{QStringLiteral("ok")});
         QCOMPARE(reported, 2);
         QCOMPARE(state.pendingRoute(), QStringLiteral("/channel"));
