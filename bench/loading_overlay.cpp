@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/bench_figures.h"
 #include "support/catalogue_fixture.h"
+#include "support/overlay_bench.h"
 #include "support/panel_fixture.h"
 #include "support/screenshot.h"
 #include "support/temp_store.h"
@@ -17,15 +18,12 @@
 #include "views/loading_overlay_controller.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -39,44 +37,6 @@ using namespace testsupport;
 
 namespace {
 
-const char *const kScene = R"(import QtQuick
-import Tarnovelle.Views
-
-Rectangle {
-    width: 1280
-    height: 720
-    color: Theme.backgroundColour
-    Item {
-        id: page
-        anchors.fill: parent
-        Grid {
-            anchors.centerIn: parent
-            columns: 6
-            spacing: 20
-            Repeater {
-                model: 18
-                Rectangle {
-                    required property int index
-                    width: 160
-                    height: 100
-                    radius: 8
-                    color: Qt.hsla(index / 18, 0.6, 0.5, 1)
-                    AppText {
-                        anchors.fill: parent
-                        text: "Tile " + (parent.index + 1)
-                        alignment: Qt.AlignCenter
-                    }
-                }
-            }
-        }
-    }
-    AppOverlayLayer {
-        anchors.fill: parent
-        backdrop: page
-    }
-}
-)";
-
 double ms(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
 
 // The loading overlay's layer: the panel state inside the LoadingOverlay view.
@@ -89,55 +49,22 @@ FocusPanelState *loadingPanel(QuickScene &scene)
 }
 
 // Shows or hides the overlay and follows the frames that reach the screen: each frame's swap
-// time and the fade value it drew (read when the frame took the scene's state). The fade as the
-// viewer sees it ends with the first frame that draws its end value. The wait runs in an event
-// loop, as the program's does; a polling wait that sleeps between checks would hold the
-// interface thread, which draws the frames of a basic render loop, and stretch the fade it
-// measures. With TARNOVELLE_FADE_TRACE set, prints each frame.
+// time and the fade value it drew. The fade as the viewer sees it ends with the first frame that
+// draws its end value. With TARNOVELLE_FADE_TRACE set, prints each frame.
 void measureFade(QuickScene &scene, FocusPanelState *panel, bool show)
 {
     static const bool trace = qEnvironmentVariableIsSet("TARNOVELLE_FADE_TRACE");
     const double from = panel->progress();
     const double target = show ? 1.0 : 0.0;
-    struct Frame {
-        qint64 swapped;
-        double drawn;
-    };
     QElapsedTimer clock;
-    QMutex mutex;   // frames are swapped on the render thread of a threaded render loop
-    double synced = from;
-    std::vector<Frame> frames;
-    std::vector<Frame> steps;   // the fade's own steps on the interface thread
-    bool ended = false;
-    QEventLoop loop;
-    QQuickWindow &window = scene.window();
-    const auto synchronizing = QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] {
-        // The interface thread waits while a frame takes the scene's state.
-        QMutexLocker lock(&mutex);
-        synced = panel->progress();
-    }, Qt::DirectConnection);
-    const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        QMutexLocker lock(&mutex);
-        // Frames swapped before the loop quits belong to the next thing on screen.
-        if (ended)
-            return;
-        frames.push_back({clock.nsecsElapsed(), synced});
-        if (synced == target) {
-            ended = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        }
-    }, Qt::DirectConnection);
-    const auto stepped = QObject::connect(panel, &FocusPanelState::progressChanged, &loop,
+    std::vector<benchsupport::DrawnFrame> steps;   // the fade's own steps on the interface thread
+    const auto stepped = QObject::connect(panel, &FocusPanelState::progressChanged, panel,
                                           [&] { steps.push_back({clock.nsecsElapsed(), panel->progress()}); });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    clock.start();
-    LoadingOverlayController::instance().showLoading(show, QStringLiteral("Downloading movies..."));
-    loop.exec();
-    QObject::disconnect(synchronizing);
-    QObject::disconnect(swapped);
+    const std::vector<benchsupport::DrawnFrame> frames = benchsupport::framesUntilDrawn(
+        scene.window(), clock, [panel] { return panel->progress(); }, target,
+        [show] { LoadingOverlayController::instance().showLoading(show, QStringLiteral("Downloading movies...")); }, 60000);
     QObject::disconnect(stepped);
-    QMutexLocker lock(&mutex);
-    if (!ended) {
+    if (frames.empty() || frames.back().drawn != target) {
         std::printf("  fade %s did not end within 60 s\n", show ? "in " : "out");
         return;
     }
@@ -146,22 +73,22 @@ void measureFade(QuickScene &scene, FocusPanelState *panel, bool show)
         ++first;
     std::vector<double> gaps;
     for (std::size_t i = first + 1; i < frames.size(); ++i)
-        gaps.push_back(ms(frames[i].swapped - frames[i - 1].swapped));
+        gaps.push_back(ms(frames[i].swappedNs - frames[i - 1].swappedNs));
     std::sort(gaps.begin(), gaps.end());
     const double frame = gaps.empty() ? 0 : gaps[gaps.size() / 2];
-    const double last = ms(frames.back().swapped);
+    const double last = ms(frames.back().swappedNs);
     const double fade = last - FocusPanelState::kStartDelayMs;
     std::printf("  fade %s %7.1f ms from the call to its last frame = %d ms wait + %5.1f ms fade  (first frame at %.1f ms, "
                 "%zu frames, median frame %.1f ms; target 100 ms +- one frame: %s)\n",
-                show ? "in " : "out", last, FocusPanelState::kStartDelayMs, fade, ms(frames[first].swapped),
+                show ? "in " : "out", last, FocusPanelState::kStartDelayMs, fade, ms(frames[first].swappedNs),
                 frames.size() - first, frame, std::abs(fade - FocusPanelState::kFullRunMs) <= frame ? "met" : "NOT met");
     if (trace) {
         std::printf("    steps: ");
-        for (const Frame &f : steps)
-            std::printf(" %.1f=%.3f", ms(f.swapped), f.drawn);
+        for (const benchsupport::DrawnFrame &f : steps)
+            std::printf(" %.1f=%.3f", ms(f.swappedNs), f.drawn);
         std::printf("\n    frames:");
-        for (const Frame &f : frames)
-            std::printf(" %.1f=%.3f", ms(f.swapped), f.drawn);
+        for (const benchsupport::DrawnFrame &f : frames)
+            std::printf(" %.1f=%.3f", ms(f.swappedNs), f.drawn);
         std::printf("\n");
     }
     std::fflush(stdout);
@@ -194,7 +121,7 @@ int child()
     std::fflush(stdout);
 
     auto scene = std::make_unique<QuickScene>();
-    if (!scene->loadData(kScene)) {
+    if (!scene->loadData(benchsupport::overlayPageScene(false))) {
         std::printf("  scene failed: %s\n", qPrintable(scene->error()));
         return 1;
     }

@@ -3,6 +3,7 @@
 // llvmpipe under Xvfb).
 
 #include "support/bench_figures.h"
+#include "support/overlay_bench.h"
 #include "support/screenshot.h"
 
 #include "views/key_receiver.h"
@@ -10,13 +11,10 @@
 #include "views/option_menu_controller.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,53 +24,6 @@ using namespace tarnovelle;
 using namespace testsupport;
 
 namespace {
-
-const char *const kScene = R"(import QtQuick
-import Tarnovelle.Views
-
-Rectangle {
-    width: 1280
-    height: 720
-    color: Theme.backgroundColour
-    Item {
-        id: page
-        anchors.fill: parent
-        // What plays beneath the menu (live TV's preview, the player's picture): a new
-        // picture at every frame.
-        Rectangle {
-            width: 640
-            height: 360
-            color: Qt.hsla(hue, 0.7, 0.4, 1)
-            property real hue: 0
-            NumberAnimation on hue { from: 0; to: 1; duration: 4000; loops: Animation.Infinite }
-        }
-        Grid {
-            anchors.centerIn: parent
-            columns: 6
-            spacing: 20
-            Repeater {
-                model: 18
-                Rectangle {
-                    required property int index
-                    width: 160
-                    height: 100
-                    radius: 8
-                    color: Qt.hsla(index / 18, 0.6, 0.5, 1)
-                    AppText {
-                        anchors.fill: parent
-                        text: "Tile " + (parent.index + 1)
-                        alignment: Qt.AlignCenter
-                    }
-                }
-            }
-        }
-    }
-    AppOverlayLayer {
-        anchors.fill: parent
-        backdrop: page
-    }
-}
-)";
 
 double ms(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
 
@@ -86,34 +37,15 @@ struct Move {
 Move measureMove(QuickScene &scene)
 {
     OptionMenuController &menu = OptionMenuController::instance();
-    QQuickWindow &window = scene.window();
-    QElapsedTimer clock;
-    QMutex mutex;   // frames are swapped on the render thread of a threaded render loop
     const int to = (menu.selectedIndex() + 1) % int(menu.labels().size());
-    int synced = menu.selectedIndex();
+    QElapsedTimer clock;
+    const std::vector<benchsupport::DrawnFrame> frames = benchsupport::framesUntilDrawn(
+        scene.window(), clock, [&menu] { return double(menu.selectedIndex()); }, to,
+        [&menu] { sendKey(&menu, KeySlot::Down); }, 10000);
     Move move;
-    QEventLoop loop;
-    const auto synchronizing = QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] {
-        // The interface thread waits while a frame takes the scene's state.
-        QMutexLocker lock(&mutex);
-        synced = menu.selectedIndex();
-    }, Qt::DirectConnection);
-    const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        QMutexLocker lock(&mutex);
-        if (move.shown >= 0)
-            return;
-        ++move.frames;
-        if (synced == to) {
-            move.shown = ms(clock.nsecsElapsed());
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        }
-    }, Qt::DirectConnection);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    clock.start();
-    sendKey(&menu, KeySlot::Down);
-    loop.exec();
-    QObject::disconnect(synchronizing);
-    QObject::disconnect(swapped);
+    move.frames = int(frames.size());
+    if (!frames.empty() && frames.back().drawn == to)
+        move.shown = ms(frames.back().swappedNs);
     // The entry's frame and glow, where they fade, end before the next move.
     scene.settle(300);
     return move;
@@ -123,7 +55,7 @@ int run()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("tarnovelle.*.info=false\ntarnovelle.*.debug=false"));
     QuickScene scene;
-    if (!scene.loadData(kScene)) {
+    if (!scene.loadData(benchsupport::overlayPageScene(true))) {
         std::printf("  scene failed: %s\n", qPrintable(scene.error()));
         return 1;
     }
