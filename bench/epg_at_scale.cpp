@@ -25,21 +25,18 @@
 #include "livetv/live_tv_screen_state.h"
 #include "support/await_task.h"
 #include "support/bench_figures.h"
+#include "support/demo_panel.h"
 #include "support/fake_catalog_store.h"
 #include "support/fixture_server.h"
 #include "support/screen_harness.h"
 #include "support/screenshot.h"
 #include "support/temp_store.h"
-#include "views/network_images.h"
-#include "views/texture_atlas.h"
+#include "support/view_bench.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -49,7 +46,6 @@
 #include <vector>
 
 using namespace tarnovelle;
-using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -69,28 +65,6 @@ constexpr double residentTargetMb = 600;
 constexpr int programPauseMs = LiveTvScreenState::epgBatchPauseMs;
 
 QString epgId(int i) { return QStringLiteral("ch-%1.bench").arg(i); }
-
-// 24 hourly programmes of every asked channel on the asked day, as the demo panel gives.
-json hourlyProgrammes(const json &request)
-{
-    json programmes = json::array();
-    const json &ids = request.is_object() ? request.value("epg_ids", json::array()) : json::array();
-    const qint64 day = request.is_object() && request.contains("date") ? qint64(request["date"].get<double>())
-                                                                       : QDateTime::currentSecsSinceEpoch();
-    for (const json &id : ids) {
-        if (!id.is_string())
-            continue;
-        for (int hour = 0; hour < 24; ++hour) {
-            const qint64 start = day + hour * 3600;
-            programmes.push_back({{"id", id},
-                                  {"title", "Programme " + std::to_string(hour + 1)},
-                                  {"description", "An hour of " + id.get<std::string>() + "."},
-                                  {"start", start},
-                                  {"stop", start + 3600}});
-        }
-    }
-    return programmes;
-}
 
 // The category and its channels are the bench's own; the programmes go to the real store.
 struct OneCategory : testsupport::FakeCatalogStore {
@@ -227,16 +201,13 @@ void summarise(const Phase &phase)
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    limitTextureAtlasSize();
-    QGuiApplication app(argc, argv);
-    benchsupport::printMachineLoad();
-    QTemporaryDir cache;
+    benchsupport::ViewBench bench(argc, argv);
     EpgBatchRunner::setPauseOverrideMs(pauseMs);
 
     testsupport::FixtureServer panel;
-    panel.onAction(QStringLiteral("get_epg_tn"),
-                   [](const testsupport::RecordedRequest &request) { return testsupport::jsonResponse(hourlyProgrammes(request.json)); });
+    panel.onAction(QStringLiteral("get_epg_tn"), [](const testsupport::RecordedRequest &request) {
+        return testsupport::jsonResponse(testsupport::hourlyProgrammes(request.json));
+    });
 
     testsupport::TempStore temp;
     std::vector<ChannelPtr> channels;
@@ -286,12 +257,8 @@ int main(int argc, char *argv[])
         LiveTvScreenState live(harness.context());
         live.start();
         testsupport::QuickScene scene(QSize(1280, 720));
-        installViewSupport(scene.engine(), cache.path());
-        scene.engine().rootContext()->setContextProperty("listState", live.channelList());
-        if (!scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: listState }")) {
-            std::fprintf(stderr, "channel list view: %s\n", qPrintable(scene.error()));
+        if (!bench.show(scene, "listState", live.channelList(), "import Tarnovelle.LiveTv\nChannelListPanel { panel: listState }"))
             return 1;
-        }
         testsupport::awaitTask(live.loadPlaylist());
         QQuickItem *list = listViewOf(scene.root(), channelCount);
         if (!list) {
@@ -311,14 +278,10 @@ int main(int argc, char *argv[])
     }
     malloc_trim(0);
     {
-        GuideGridState grid(store, {});
+        GuideGridState grid(store);
         testsupport::QuickScene scene(QSize(1280, 720));
-        installViewSupport(scene.engine(), cache.path());
-        scene.engine().rootContext()->setContextProperty("gridState", &grid);
-        if (!scene.loadData("import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }")) {
-            std::fprintf(stderr, "guide view: %s\n", qPrintable(scene.error()));
+        if (!bench.show(scene, "gridState", &grid, "import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }"))
             return 1;
-        }
         grid.update(channels, playlist, nullptr);
         QQuickItem *rows = listViewOf(scene.root(), channelCount);
         if (!rows) {

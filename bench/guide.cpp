@@ -10,15 +10,11 @@
 #include "support/fake_catalog_store.h"
 #include "support/guide_sample.h"
 #include "support/screenshot.h"
+#include "support/view_bench.h"
 #include "views/key_receiver.h"
-#include "views/network_images.h"
-#include "views/texture_atlas.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QQmlContext>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -48,12 +44,7 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // The program's own atlas size (a fresh window's first frame creates it).
-    limitTextureAtlasSize();
-    QGuiApplication app(argc, argv);
-    benchsupport::printMachineLoad();
-    QTemporaryDir cache;
+    benchsupport::ViewBench bench(argc, argv);
 
     const std::vector<ChannelPtr> channels = testsupport::sampleGuideChannels(channelCount);
     // The panel's day for every channel, held ready so the figures measure the guide alone.
@@ -83,18 +74,14 @@ int main(int argc, char *argv[])
     };
     testsupport::UnopenedStore unopened;
     HeldDays store(unopened, day);
-    GuideGridState grid(store, {});
+    GuideGridState grid(store);
     const PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("L1")));
 
     // 15 rows of 73 units, the header and the scrollbar strip.
     const int height = int(visibleRows * 73 * 1.35 + (21 + 29) * 1.35) + 2;
     testsupport::QuickScene scene(QSize(1280, height));
-    installViewSupport(scene.engine(), cache.path());
-    scene.engine().rootContext()->setContextProperty("gridState", &grid);
-    if (!scene.loadData("import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }")) {
-        std::fprintf(stderr, "guide view: %s\n", qPrintable(scene.error()));
+    if (!bench.show(scene, "gridState", &grid, "import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }"))
         return 1;
-    }
     scene.settle(300);
 
     // Choosing a category: the rows in view are made and drawn. The rows count as drawn with

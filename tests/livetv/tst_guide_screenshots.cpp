@@ -98,7 +98,7 @@ private Q_SLOTS:
         const std::vector<ChannelPtr> channels = sampleGuideChannels(14);
         TempStore temp;
         SampleDays store(temp.store(), channels);
-        GuideGridState grid(store, {});
+        GuideGridState grid(store);
         keys.setReceiver(&grid);
         // The panel refuses every connection: the channels without a day keep their placeholders.
         Account account = initAccount(QStringLiteral("L1"));
