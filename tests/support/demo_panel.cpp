@@ -112,27 +112,30 @@ void DemoPanel::serveMedia()
     panel.serveFile(QStringLiteral("/demo/poster.png"), images + QStringLiteral("nologo.png"), "image/png");
 }
 
+json hourlyProgrammes(const json &request)
+{
+    json programmes = json::array();
+    const json &ids = request.is_object() ? request.value("epg_ids", json::array()) : json::array();
+    const qint64 day = request.is_object() && request.contains("date") ? qint64(request["date"].get<double>())
+                                                                       : QDateTime::currentSecsSinceEpoch();
+    for (const json &id : ids) {
+        if (!id.is_string())
+            continue;
+        for (int hour = 0; hour < 24; ++hour) {
+            const qint64 start = day + hour * 3600;
+            programmes.push_back({{"id", id},
+                                  {"title", "Programme " + std::to_string(hour + 1)},
+                                  {"description", "An hour of " + id.get<std::string>() + "."},
+                                  {"start", start},
+                                  {"stop", start + 3600}});
+        }
+    }
+    return programmes;
+}
+
 void DemoPanel::serveEpg()
 {
-    // Hourly programmes over the asked day for every asked channel.
-    auto epg = [](const RecordedRequest &request) {
-        json programmes = json::array();
-        const json &ids = request.json.is_object() ? request.json.value("epg_ids", json::array()) : json::array();
-        const qint64 day = request.json.is_object() && request.json.contains("date")
-                               ? qint64(request.json["date"].get<double>())
-                               : QDateTime::currentSecsSinceEpoch();
-        for (const json &id : ids) {
-            if (!id.is_string())
-                continue;
-            for (int hour = 0; hour < 24; ++hour) {
-                const qint64 start = day + hour * 3600;
-                programmes.push_back({{"id", id}, {"title", "Programme " + std::to_string(hour + 1)},
-                                      {"description", "An hour of " + id.get<std::string>() + "."},
-                                      {"start", start}, {"stop", start + 3600}});
-            }
-        }
-        return jsonResponse(programmes);
-    };
+    auto epg = [](const RecordedRequest &request) { return jsonResponse(hourlyProgrammes(request.json)); };
     m_fixture.panel().onAction(QStringLiteral("get_epg_tn"), epg);
     m_fixture.service().onAction(QStringLiteral("get_epg_tn"), epg);
 }

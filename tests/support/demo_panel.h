@@ -6,9 +6,15 @@
 
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 
 namespace testsupport {
+
+// The demo panel's EPG answer to a "get_epg_tn" request: 24 hourly programmes on the asked day
+// (its "date", else today) for every asked channel of its "epg_ids".
+nlohmann::ordered_json hourlyProgrammes(const nlohmann::ordered_json &request);
 
 // A small panel that plays for real: the playlist service and a panel on loopback with a
 // generated catalogue whose every stream is the test clip, whose pictures are served too, and
