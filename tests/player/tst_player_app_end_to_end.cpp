@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -47,18 +48,34 @@ bool keyTo(AppProcess &app, const QString &keysym)
     return app.focusWindow() && app.key(keysym);
 }
 
-// Signs in by keys, then starts the program again straight onto "/movie/play" with the first
-// stored movie, whose progress it keeps; the movie's stream id, or -1.
-qint64 startOnAStoredMovie(AppProcess &app)
-{
-    if (!app.start() || !app.signIn())
-        return -1;
-    const qint64 movie = qint64(queryReal(app.databasePath(), "SELECT stream_id FROM vods ORDER BY stream_id LIMIT 1"));
-    if (movie < 0)
-        return -1;
-    app.openAt(QStringLiteral("/movie/play"), {{"playlist", 0}, {"stream", movie}, {"continueToWatch", true}});
-    return app.start() ? movie : -1;
-}
+// The program signed in by keys to the demo panel, then started again straight onto
+// "/movie/play" with the first stored movie of its playlist, whose progress it keeps.
+struct StoredMovieRun {
+    DemoPanel panel;
+    AppProcess app{panel};
+    const QString db = app.databasePath();
+    qint64 movie = -1;
+
+    // The movie's stream id once it plays, or -1.
+    qint64 start()
+    {
+        if (!app.start() || !app.signIn())
+            return -1;
+        const qint64 first = qint64(queryReal(db, "SELECT stream_id FROM vods ORDER BY stream_id LIMIT 1"));
+        if (first < 0)
+            return -1;
+        app.openAt(QStringLiteral("/movie/play"), {{"playlist", 0}, {"stream", first}, {"continueToWatch", true}});
+        if (!app.start() || !app.waitForLog("playback playing"))
+            return -1;
+        return movie = first;
+    }
+    // The movie's progress in the database (-1 when none).
+    double savedProgress() const
+    {
+        const QByteArray sql = "SELECT continueToWatch FROM vods WHERE stream_id = " + QByteArray::number(movie);
+        return queryReal(db, sql.constData());
+    }
+};
 
 } // namespace
 
@@ -68,21 +85,24 @@ qint64 startOnAStoredMovie(AppProcess &app)
 // bar to its subtitle button, and Escape leaves; the database holds the progress.
 class PlayerAppEndToEndTest : public QObject {
     Q_OBJECT
+    std::unique_ptr<StoredMovieRun> m_run;
+
 private Q_SLOTS:
-    void aMovieOnThePlayerRoute()
+    void init()
     {
         const QString unavailable = endToEndUnavailable();
         if (!unavailable.isEmpty())
             QSKIP(qPrintable(unavailable));
+        m_run = std::make_unique<StoredMovieRun>();
+        QVERIFY2(m_run->start() >= 0, m_run->app.log().constData());
+    }
+    void cleanup() { m_run.reset(); }
 
-        DemoPanel panel;
-        AppProcess app(panel);
-        const QString db = app.databasePath();
-        const qint64 movie = startOnAStoredMovie(app);
-        QVERIFY2(movie >= 0, app.log().constData());
+    void aMovieOnThePlayerRoute()
+    {
+        AppProcess &app = m_run->app;
         QVERIFY2(app.waitForPage(QStringLiteral("/movie/play")), app.log().constData());
         QVERIFY2(!app.log().contains("start route:"), app.log().constData());
-        QVERIFY2(app.waitForLog("playback playing"), app.log().constData());
         QVERIFY(app.focusWindow());
         QVERIFY2(app.waitForKeys(QStringLiteral("/movie/play")), app.log().constData());
         // The clip's picture reaches the screen a while after the player's report, later on a
@@ -137,8 +157,7 @@ private Q_SLOTS:
         // Escape hides what is left (the bar's focus, the controls), then leaves the player as
         // its close button does: the progress is saved where the catalogue is.
         QVERIFY2(app.pressUntil(QStringLiteral("Escape"), "watch progress saved", 4), app.log().right(2000).constData());
-        const QByteArray sql = "SELECT continueToWatch FROM vods WHERE stream_id = " + QByteArray::number(movie);
-        const double saved = queryReal(db, sql.constData());
+        const double saved = m_run->savedProgress();
         QVERIFY2(saved > 0 && saved <= 0.9, qPrintable(QString::number(saved)));
         app.stop();
     }
@@ -149,23 +168,13 @@ private Q_SLOTS:
     // test of quitOnSignals.)
     void aLogoutEndsTheProgramAsClosingTheWindow()
     {
-        const QString unavailable = endToEndUnavailable();
-        if (!unavailable.isEmpty())
-            QSKIP(qPrintable(unavailable));
-
-        DemoPanel panel;
-        AppProcess app(panel);
-        const QString db = app.databasePath();
-        const qint64 movie = startOnAStoredMovie(app);
-        QVERIFY2(movie >= 0, app.log().constData());
-        QVERIFY2(app.waitForLog("playback playing"), app.log().constData());
+        AppProcess &app = m_run->app;
         QTest::qWait(3000);   // the input: the movie plays on for a while before the signal
         QCOMPARE(app.endBySignal(SIGTERM), 0);
         QVERIFY2(app.log().contains("watch progress saved"), app.trail().constData());
         QVERIFY2(app.log().contains("store closed"), app.trail().constData());
-        QVERIFY(QFileInfo(db + QStringLiteral("-wal")).size() == 0);
-        const QByteArray sql = "SELECT continueToWatch FROM vods WHERE stream_id = " + QByteArray::number(movie);
-        const double saved = queryReal(db, sql.constData());
+        QVERIFY(QFileInfo(m_run->db + QStringLiteral("-wal")).size() == 0);
+        const double saved = m_run->savedProgress();
         QVERIFY2(saved > 0 && saved <= 0.9, qPrintable(QString::number(saved)));
     }
 };
