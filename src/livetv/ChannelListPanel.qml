@@ -72,10 +72,14 @@ Item {
         function tellRowsInView() {
             if (count === 0)
                 return
-            // By the rows' own places where they are made already, else by the list's origin, which
-            // a far jump moves.
-            const estimated = Math.max(0, Math.min(count - 1, Math.floor((contentY - originY) / scroller.rowHeight)))
-            const at = indexAt(width / 2, contentY)
+            // By the rows' own places where they are made already. The list keeps its position in
+            // whole pixels and a row's height need not be one, so the top row may begin a fraction of
+            // a pixel below the view's top: it is looked for a pixel lower. Rows not made yet lie
+            // where the list's own estimate puts them, its content's height over its rows (the list
+            // places far rows by a whole-pixel average, which far down the list is many rows away
+            // from the design's row height).
+            const estimated = Math.max(0, Math.min(count - 1, Math.floor((contentY - originY) / (contentHeight / count))))
+            const at = indexAt(width / 2, contentY + 1)
             const first = at >= 0 ? at : estimated
             const last = indexAt(width / 2, contentY + Math.max(height, 1) - 1)
             root.panel.setRowsInView(first, last < first ? Math.min(count - 1, first + Math.ceil(height / scroller.rowHeight)) : last)

@@ -493,8 +493,8 @@ void GuideGridState::followEpgView()
         return;
     const ChannelPtr focused = channelAt(m_focusedRow);
     m_plan->setPinned(focused ? QStringList{focused->epg_channel_id} : QStringList{});
-    const int first = m_rowsInView ? m_firstInView : m_focusedRow;
-    m_plan->setView(first, std::max(first, m_rowsInView ? m_lastInView : m_focusedRow));
+    const int first = firstRowInView();
+    m_plan->setView(first, std::max(first, lastRowInView()));
     m_batches.wake();
 }
 

@@ -85,6 +85,9 @@ public:
     // The rows the view shows: their channels get their programmes first, and only the channels
     // around them keep theirs.
     Q_INVOKABLE void setRowsInView(int first, int last);
+    // The rows the view reports it shows (the focused row until it has reported them).
+    int firstRowInView() const { return m_rowsInView ? m_firstInView : m_focusedRow; }
+    int lastRowInView() const { return m_rowsInView ? m_lastInView : m_focusedRow; }
     static constexpr int keptRowsAround = 300;
     // The current day's plan of EPG batches; null before its first batch.
     const EpgBatchPlan *epgPlan() const { return m_plan.get(); }

@@ -1,0 +1,106 @@
+#include "support/screenshot.h"
+#include "support/test_registry.h"
+
+#include "livetv/channel_list_panel_state.h"
+#include "livetv/guide_grid_state.h"
+#include "livetv/live_session.h"
+#include "support/temp_store.h"
+#include "views/network_images.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace tarnovelle;
+using namespace testsupport;
+
+namespace {
+
+constexpr int channelCount = 200000;
+
+std::vector<ChannelPtr> manyChannels()
+{
+    std::vector<ChannelPtr> channels;
+    channels.reserve(channelCount);
+    for (int i = 0; i < channelCount; ++i)
+        channels.push_back(std::make_shared<Channel>("L", i + 1, QStringLiteral("Channel %1").arg(i + 1), QString(),
+                                                     std::nullopt, 1, std::nullopt, i + 1, QStringLiteral("e%1").arg(i)));
+    return channels;
+}
+
+QQuickItem *listOf(QQuickItem *root)
+{
+    const QList<QQuickItem *> items = root->findChildren<QQuickItem *>();
+    for (QQuickItem *item : items)
+        if (item->inherits("QQuickListView") && item->property("count").toInt() == channelCount)
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+// The rows a list of live TV or of the guide reports in view decide whose programmes the next
+// batch asks for. Far down a long list the list places its rows by a whole-pixel average and
+// keeps its position in whole pixels, while a row's height is fractional: jumped far, the list
+// must still report the rows it shows.
+class RowsInViewTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_cache;
+
+    // Jumps of the list to rows far apart, each row then at the top: the rows reported begin
+    // with it and end a view's height below it.
+    void jumpsReportTheRowsShown(QuickScene &scene, const std::function<QPair<int, int>()> &reported)
+    {
+        QQuickItem *list = listOf(scene.root());
+        QVERIFY(list);
+        // Spread over the whole list, as a viewer who jumps far again and again does.
+        for (int jump = 1; jump <= 30; ++jump) {
+            const int row = int((qint64(jump) * 104729) % (channelCount - 30));
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0));   // ListView.Beginning
+            int shown = -1;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, shown), Q_ARG(qreal, list->width() / 2),
+                                      Q_ARG(qreal, list->property("contentY").toReal() + list->height() / 2));
+            QVERIFY2(shown > row && shown < row + 15, qPrintable(QStringLiteral("row %1 shows %2").arg(row).arg(shown)));
+            QTRY_VERIFY2(reported().first == row && reported().second > row + 3 && reported().second < row + 15,
+                         qPrintable(QStringLiteral("jumped to row %1, reported %2-%3")
+                                        .arg(row)
+                                        .arg(reported().first)
+                                        .arg(reported().second)));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_cache.isValid()); }
+
+    void guideRowsAfterFarJumps()
+    {
+        TempStore temp;
+        GuideGridState grid(temp.store(), {});
+        QuickScene scene(QSize(1280, 720));
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("gridState", &grid);
+        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }"), qPrintable(scene.error()));
+        grid.update(manyChannels(), nullptr, nullptr);
+        jumpsReportTheRowsShown(scene, [&] { return qMakePair(grid.firstRowInView(), grid.lastRowInView()); });
+    }
+
+    void channelListRowsAfterFarJumps()
+    {
+        LiveSession session;
+        session.setChannels(manyChannels());
+        ChannelListPanelState panel(session);
+        panel.start();
+        QuickScene scene(QSize(640, 720));
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("panelState", &panel);
+        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: panelState }"), qPrintable(scene.error()));
+        jumpsReportTheRowsShown(scene, [&] { return qMakePair(panel.firstRowInView(), panel.lastRowInView()); });
+    }
+};
+
+TARNOVELLE_TEST(RowsInViewTest)
+#include "tst_rows_in_view.moc"
