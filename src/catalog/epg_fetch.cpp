@@ -78,6 +78,15 @@ QCoro::Task<void> storeInBackground(CatalogStore &store, EpgProgrammeList progra
 
 } // namespace
 
+bool addEpgProgrammes(EpgTimeline &timeline, EpgProgrammeList programmes, const QStringList &ids)
+{
+    const size_t before = timeline.programmes.size();
+    HeldProgrammes held(timeline);
+    appendNew(timeline, held, std::move(programmes), QSet<QString>(ids.begin(), ids.end()));
+    timeline.count = int(timeline.programmes.size());
+    return timeline.programmes.size() != before;
+}
+
 QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
                                                    QStringList ids, std::optional<QDateTime> day)
 {

@@ -24,4 +24,9 @@ class CatalogStore;
 QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
                                                    QStringList ids, std::optional<QDateTime> day = std::nullopt);
 
+// Adds to the timeline the programmes of these channels it does not hold yet (same channel id
+// and start), sharing their id text and times as fetchEpg does; true when any was added.
+// For programmes read from the store without asking the service.
+bool addEpgProgrammes(EpgTimeline &timeline, EpgProgrammeList programmes, const QStringList &ids);
+
 } // namespace tarnovelle

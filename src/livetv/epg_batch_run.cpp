@@ -1,11 +1,15 @@
 #include "livetv/epg_batch_run.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QPointer>
 #include <QSet>
 
+#include "catalog/catalog_store_interface.h"
+#include "catalog/epg_fetch.h"
 #include "catalog/epg_timeline.h"
+#include "livetv/logging.h"
 
 #include <algorithm>
 
@@ -195,6 +199,61 @@ bool EpgBatchPlan::settled(const QString &id) const
     return state == State::Held || state == State::Done;
 }
 
+void EpgBatchPlan::takeDropped(int idIndex, QStringList &ids)
+{
+    if (idIndex < 0 || m_state[size_t(idIndex)] != State::Dropped)
+        return;
+    m_state[size_t(idIndex)] = State::Asked;
+    ids.append(m_ids[idIndex]);
+}
+
+QStringList EpgBatchPlan::takeDroppedInView()
+{
+    QStringList ids;
+    if (m_rowId.empty())
+        return ids;
+    for (int row = m_viewFirst; row <= m_viewLast; ++row)
+        takeDropped(m_rowId[size_t(row)], ids);
+    for (int id : m_pinned)
+        takeDropped(id, ids);
+    return ids;
+}
+
+void EpgBatchPlan::readBack(const QStringList &ids, const EpgTimeline &timeline)
+{
+    for (const QString &id : ids) {
+        const auto found = m_idIndex.constFind(id);
+        if (found == m_idIndex.constEnd() || m_state[size_t(*found)] != State::Asked)
+            continue;
+        const bool held = !channelProgrammePositions(timeline, id).empty();
+        m_state[size_t(*found)] = held ? State::Held : State::Dropped;
+        m_held += held ? 1 : 0;
+    }
+}
+
+QCoro::Task<void> readBackInView(std::shared_ptr<EpgBatchPlan> plan, CatalogStore &store, QDateTime from,
+                                 std::function<std::shared_ptr<EpgTimeline>()> timeline,
+                                 std::function<void(const QStringList &)> added)
+{
+    const QStringList ids = plan->takeDroppedInView();
+    if (ids.isEmpty())
+        co_return;
+    EpgProgrammeList stored;
+    try {
+        stored = co_await store.queryEpgProgrammes(ids, from, std::nullopt);
+    } catch (const std::exception &e) {
+        qCWarning(lcLiveTv) << "EPG programmes not read back:" << e.what();
+    }
+    // The timeline as it is now: a batch answered meanwhile may have made a smaller one.
+    const std::shared_ptr<EpgTimeline> current = timeline();
+    if (!current)
+        co_return;
+    const bool any = addEpgProgrammes(*current, std::move(stored), ids);
+    plan->readBack(ids, *current);
+    if (any && added)
+        added(ids);
+}
+
 EpgBatchRunner::EpgBatchRunner(QObject *parent) : QObject(parent) {}
 
 EpgBatchRunner::~EpgBatchRunner()
@@ -256,6 +315,9 @@ QCoro::Task<void> EpgBatchRunner::runBatches(NextBatch next, Fetch fetch, Planne
             co_return;
 
         m_inFlight = true;
+        QElapsedTimer sent;
+        sent.start();
+        Q_EMIT requestStarted(*ids);
         QCoro::Task<std::shared_ptr<EpgTimeline>> request = fetch(*ids);
         std::shared_ptr<EpgTimeline> result = co_await std::move(request);
         if (!self)
@@ -269,16 +331,19 @@ QCoro::Task<void> EpgBatchRunner::runBatches(NextBatch next, Fetch fetch, Planne
             done(*ids, result);
         if (!current())
             co_return;
+        Q_EMIT batchTaken();
 
         int pause = i == 0 ? pauses.afterFirstMs : pauses.betweenMs;
         if (pause > 0 && s_pauseOverrideMs >= 0)
             pause = s_pauseOverrideMs;
-        if (pause > 0) {
+        // Counted from this batch's request: its answer's time is part of the pause.
+        const qint64 left = qint64(pause) - sent.elapsed();
+        if (pause > 0 && left > 0) {
             // A precise timer: a coarse one may end a 3-second pause 150 ms early.
             QTimer timer;
             timer.setTimerType(Qt::PreciseTimer);
             timer.setSingleShot(true);
-            timer.start(pause);
+            timer.start(int(left));
             co_await timer;
         }
         if (!current())

@@ -17,6 +17,8 @@
 
 namespace tarnovelle {
 
+class CatalogStore;
+
 // The channels' EPG ids, each once, in the order of their first channel, without empty ones.
 QStringList distinctEpgIds(const std::vector<ChannelPtr> &channels);
 
@@ -59,6 +61,13 @@ public:
     std::shared_ptr<EpgTimeline> pruned(const EpgTimeline &timeline);
     // Whether the id's programmes are held (or were asked for and none came).
     bool settled(const QString &id) const;
+    // The channels in view and the pinned ones whose programmes were dropped: the store has
+    // them, so they are read back at once rather than in the next batch. They count as asked
+    // until readBack.
+    QStringList takeDroppedInView();
+    // What the store gave for them: the ids the timeline now holds count as held, the others
+    // as dropped again, for a batch to ask.
+    void readBack(const QStringList &ids, const EpgTimeline &timeline);
 
     int idCount() const { return int(m_ids.size()); }
     int heldCount() const { return m_held; }
@@ -70,6 +79,7 @@ public:
 
 private:
     enum class State : quint8 { NotAsked, Asked, Held, Done, Dropped };
+    void takeDropped(int idIndex, QStringList &ids);
     // Appends the id (its place in m_ids) when its state lets it in; false once the batch is
     // full.
     bool offer(int idIndex, bool nearView, QStringList &batch);
@@ -88,6 +98,14 @@ private:
     bool m_firstTaken = false;
 };
 
+// Reads the programmes of the dropped channels now in view (EpgBatchPlan::takeDroppedInView)
+// back from the store from `from` on, asking the panel nothing. `timeline` gives the screen's
+// timeline once they have been read (null when the screen or its plan is gone); `added` is told
+// their ids once the timeline holds them.
+QCoro::Task<void> readBackInView(std::shared_ptr<EpgBatchPlan> plan, CatalogStore &store, QDateTime from,
+                                 std::function<std::shared_ptr<EpgTimeline>()> timeline,
+                                 std::function<void(const QStringList &)> added);
+
 // Runs one screen's batched EPG download. A screen that changes what it shows (another
 // category, another day) or goes away starts a new run or stops: the old run then sends no
 // further batch and its late answer is dropped. Since the panel takes one request at a time and
@@ -101,6 +119,10 @@ public:
     // gave (null when nothing changed or nothing arrived).
     using BatchDone = std::function<void(int batch, std::shared_ptr<EpgTimeline> result)>;
 
+    // A pause runs from a batch's request to the next one's: batches 3 s apart start 3 s
+    // apart (or as soon as the one before has ended, when its answer took longer), so a channel
+    // that comes into view while a batch is on its way waits no longer than one pause for its
+    // own.
     struct Pauses {
         int afterFirstMs = 0;   // before the second batch
         int betweenMs = 3000;   // after every later batch, the last one included
@@ -138,7 +160,11 @@ public:
     quint64 generation() const { return m_generation; }
 
 Q_SIGNALS:
+    // A batch's request is sent, with its ids.
+    void requestStarted(const QStringList &ids);
     void requestEnded();
+    // The batch's answer has been taken: the screen shows what it brought.
+    void batchTaken();
 
 private:
     QCoro::Task<void> runBatches(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses, bool endWhenIdle);

@@ -465,8 +465,11 @@ void GuideGridState::downloadGuideEpgBatches()
         // rows in view keep theirs, so nothing is drawn again for it.
         if (std::shared_ptr<EpgTimeline> smaller = plan->pruned(*self->m_guideTimeline))
             self->m_guideTimeline = std::move(smaller);
-        if (result)
+        if (result) {
+            qCInfo(lcLiveTv) << "TV guide: EPG of" << ids.size() << "channels arrived,"
+                             << self->m_guideTimeline->programmes.size() << "programmes held";
             Q_EMIT self->guideTimelineChanged(ids);
+        }
         if (!self->m_programmesShown) {
             self->m_programmesShown = true;
             qCInfo(lcLiveTv) << "TV guide: programmes shown";
@@ -496,6 +499,18 @@ void GuideGridState::followEpgView()
     const int first = firstRowInView();
     m_plan->setView(first, std::max(first, lastRowInView()));
     m_batches.wake();
+    // Rows whose programmes were dropped come back from the store now, not with the next batch.
+    QPointer<GuideGridState> self(this);
+    const std::shared_ptr<EpgBatchPlan> plan = m_plan;
+    auto timeline = [self, plan] {
+        return self && self->m_plan == plan ? self->m_guideTimeline : std::shared_ptr<EpgTimeline>();
+    };
+    auto added = [self](const QStringList &ids) {
+        if (self)
+            Q_EMIT self->guideTimelineChanged(ids);
+    };
+    QCoro::Task<void> reading = readBackInView(plan, m_store, m_dayStart, timeline, added);
+    Q_UNUSED(reading);
 }
 
 void GuideGridState::onProgrammeFocused(const EpgProgramme &programme)

@@ -91,6 +91,7 @@ public:
     static constexpr int keptRowsAround = 300;
     // The current day's plan of EPG batches; null before its first batch.
     const EpgBatchPlan *epgPlan() const { return m_plan.get(); }
+    const EpgBatchRunner &epgRunner() const { return m_batches; }
 
     QCoro::Task<bool> moveGuideFocusDown(int step);
     QCoro::Task<bool> moveGuideFocusUp(int step);

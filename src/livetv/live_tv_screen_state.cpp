@@ -3,10 +3,12 @@
 #include "catalog/api_client.h"
 #include "catalog/catchup_url.h"
 #include "catalog/epg_fetch.h"
+#include "catalog/epg_store.h"
 #include "catalog/epg_timeline.h"
 #include "catalog/last_opened.h"
 #include "catalog/loaded_playlists.h"
 #include "catalog/playlist_preference_ops.h"
+#include "core/clock.h"
 #include "livetv/logging.h"
 #include "player/wake_lock.h"
 #include "shell/navigator.h"
@@ -373,6 +375,21 @@ void LiveTvScreenState::followEpgView()
     const int first = m_channelList.firstRowInView();
     m_epgPlan->setView(first, std::max(first, m_channelList.lastRowInView()));
     m_epgRunner.wake();
+    // Rows whose programmes were dropped come back from the store now, not with the next batch.
+    QPointer<LiveTvScreenState> self(this);
+    const std::shared_ptr<EpgBatchPlan> plan = m_epgPlan;
+    auto timeline = [self, plan] {
+        return self && self->m_epgPlan == plan ? self->m_session.categoryTimeline() : std::shared_ptr<EpgTimeline>();
+    };
+    auto added = [self](const QStringList &ids) {
+        if (!self)
+            return;
+        // Grown in place: set again, it counts as changed.
+        self->m_session.setCategoryTimeline(self->m_session.categoryTimeline());
+        self->showEpgOf(ids);
+    };
+    QCoro::Task<void> reading = readBackInView(plan, store(), localMidnight(Clock::instance().now()), timeline, added);
+    Q_UNUSED(reading);
 }
 
 void LiveTvScreenState::takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result)
@@ -395,6 +412,11 @@ void LiveTvScreenState::takeEpgBatch(const QStringList &ids, std::shared_ptr<Epg
     qCInfo(lcLiveTv) << "live TV: EPG of" << ids.size() << "channels arrived," << timeline->programmes.size()
                      << "programmes held";
     m_session.setCategoryTimeline(std::move(timeline));
+    showEpgOf(ids);
+}
+
+void LiveTvScreenState::showEpgOf(const QStringList &ids)
+{
     const QSet<QString> arrived(ids.begin(), ids.end());
     m_channelList.refreshChannels(arrived);
     // The preview was often built before its channel's programmes came.

@@ -116,6 +116,7 @@ public:
     std::shared_ptr<EpgTimeline> categoryTimeline() const { return m_session.categoryTimeline(); }
     // The current category's plan of EPG batches; null before its first batch.
     const EpgBatchPlan *epgPlan() const { return m_epgPlan.get(); }
+    const EpgBatchRunner &epgRunner() const { return m_epgRunner; }
     const EpgTimeline &previewTimeline() const { return m_session.selectedDay(); }
     // The programme the preview shows: the one replayed, else the one running now on the
     // channel that plays.
@@ -175,6 +176,8 @@ private:
     // The plan of the batches learns the rows in view and the selected and playing channels.
     void followEpgView();
     void takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result);
+    // The rows, the list and the preview show the programmes of these channels, just added.
+    void showEpgOf(const QStringList &ids);
     // The channel's day from the category's programmes, placeholders filled in.
     EpgTimeline channelDay(const ChannelPtr &channel) const;
     // Selects the channel, the preview showing the day of `dayOf` (the channel itself, or the

@@ -9,6 +9,7 @@
 #include "support/temp_store.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -168,6 +169,24 @@ private Q_SLOTS:
         QCOMPARE(*ended, qint64(-1));
         QTRY_VERIFY_WITH_TIMEOUT(*ended >= 0, 10000);
         QVERIFY2(*ended - done->at(2).second >= 2900, "the pause after the last batch");
+    }
+
+    // The pause runs from one request to the next: a panel that takes its time to answer does
+    // not stretch the pace, and a channel that comes into view while a batch is on its way
+    // waits no longer than one pause for the next.
+    void aPauseRunsFromOneRequestToTheNext()
+    {
+        m_delayMs = 1200;
+        EpgBatchRunner runner;
+        QSignalSpy started(&runner, &EpgBatchRunner::requestStarted);
+        QCoro::Task<void> run =
+            runner.run(planEpgBatches(idsNamed("c", 190)), fetchInto(std::make_shared<EpgTimeline>()), {}, {0, 3000});
+        QTRY_COMPARE_WITH_TIMEOUT(m_arrivals.size(), 3, 20000);
+        const qint64 gap = m_arrivals[2].first - m_arrivals[1].first;
+        // 3 s and the 1.2 s answer if the pause ran after the answer.
+        QVERIFY2(gap >= 2900 && gap < 3900, QByteArray::number(gap));
+        QCOMPARE(started.size(), 3);
+        QCOMPARE(started[1][0].toStringList(), m_arrivals[1].second);
     }
 
     // A newer run (another category or day) ends the old one before its next batch, drops its

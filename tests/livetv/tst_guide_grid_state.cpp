@@ -431,7 +431,7 @@ private Q_SLOTS:
     }
 
     // Rows scrolled far down are read in the next batch; the rows left far behind give their
-    // programmes back and take them again from the store when the view returns to them.
+    // programmes back and take them again from the store, at once, when the view returns to them.
     void rowsInViewComeFirstAndComeBack()
     {
         std::vector<ChannelPtr> channels;
@@ -455,9 +455,14 @@ private Q_SLOTS:
         QVERIFY(!holds(QStringLiteral("e1")));
         QVERIFY(m_grid->guideTimeline()->programmes.size() <= size_t(10 + 2 * GuideGridState::keptRowsAround + 1));
 
+        // Back at once from the store, not with the next batch: the rows in view whose
+        // programmes went are read alone.
         m_grid->setRowsInView(0, 9);
         QTRY_COMPARE_WITH_TIMEOUT(requests().size(), 4, 8000);
-        QVERIFY(requests()[3].ids.contains(QStringLiteral("e1")));
+        QStringList dropped;
+        for (int i = 1; i < 10; ++i)
+            dropped << QStringLiteral("e%1").arg(i);
+        QCOMPARE(requests()[3].ids, dropped);
         QTRY_VERIFY(holds(QStringLiteral("e1")));
     }
 

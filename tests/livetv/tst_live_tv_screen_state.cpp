@@ -202,7 +202,7 @@ private Q_SLOTS:
 
     // The viewer scrolls far down a large category: the rows there are asked for in the next
     // batch; the programmes of the rows left far behind are dropped, and when the viewer comes
-    // back they are read again from the store, not asked of the panel again.
+    // back they are read again from the store at once, not asked of the panel again.
     void rowsInViewComeFirstAndComeBackFromTheStore()
     {
         addPlaylist(QStringLiteral("P"));
@@ -236,10 +236,14 @@ private Q_SLOTS:
         QVERIFY(screen->epgPlan()->heldCount() <= keptIds);
         QVERIFY(screen->categoryTimeline()->programmes.size() <= size_t(keptIds));
 
+        // Read back at once, not with the next batch: no batch asks for them.
+        QSignalSpy batches(&screen->epgRunner(), &EpgBatchRunner::requestStarted);
         list->setRowsInView(0, 9);
         QTRY_VERIFY_WITH_TIMEOUT(model->data(model->index(0), ChannelListModel::HasProgrammeRole).toBool(), 8000);
         QCOMPARE(model->data(model->index(0), ChannelListModel::ProgrammeTitleRole).toString(),
                  QStringLiteral("Show of e1"));
+        for (const QList<QVariant> &batch : std::as_const(batches))
+            QVERIFY(!batch[0].toStringList().contains(QStringLiteral("e1")));
         int askedForE1 = 0;
         for (const EpgRequest &r : std::as_const(m_epgRequests))
             askedForE1 += int(r.ids.count(QStringLiteral("e1")));
