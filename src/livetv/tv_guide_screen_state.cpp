@@ -228,6 +228,7 @@ QCoro::Task<void> TvGuideScreenState::selectCategory(CategoryPtr category, Playl
     if (!self || m_selectedCategory != selected)
         co_return;
     m_channels = std::move(channels);
+    qCInfo(lcLiveTv) << "TV guide: category" << selected->category_id << "with" << m_channels.size() << "channels";
     updateGrid();
     Q_EMIT contentChanged();
     rememberShownCategory(m_channels);

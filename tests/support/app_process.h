@@ -117,6 +117,8 @@ public:
     bool signInAndReopenAt(const QString &route, const QJsonObject &arguments = {});
 
     QString homePath() const { return m_home.path(); }
+    // The running program's process id (0 when it does not run), for a bench that reads its memory.
+    qint64 processId() const { return m_process.processId(); }
     QString databasePath() const;
     const QByteArray &log() const { return m_log; }
     // The program's own last console lines (not the media library's), for a failure message.

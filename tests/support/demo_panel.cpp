@@ -38,7 +38,7 @@ QByteArray pointAt(const std::string &answer, const char *streamKey, const QStri
 
 } // namespace
 
-DemoPanel::DemoPanel(PanelCatalogSize size) : m_size(size)
+DemoPanel::DemoPanel(PanelCatalogSize size, EpgIds epgIds) : m_size(size)
 {
     m_fixture.acceptSignIn();
     m_catalogue = std::make_unique<CatalogueFixture>(m_fixture);
@@ -52,6 +52,12 @@ DemoPanel::DemoPanel(PanelCatalogSize size) : m_size(size)
     const QString live = base + QStringLiteral("/live/%1/%2/{id}.ts").arg(m_fixture.username, m_fixture.password);
     catalogue.liveStreams = pointAt(generator.liveStreams(), "direct_source", live,
                                     "stream_icon", base + QStringLiteral("/demo/logo.png"));
+    if (epgIds == EpgIds::OnePerChannel) {
+        json channels = json::parse(catalogue.liveStreams.toStdString());
+        for (json &channel : channels)
+            channel["epg_channel_id"] = "ch" + channel["stream_id"].dump() + ".demo";
+        catalogue.liveStreams = QByteArray::fromStdString(channels.dump());
+    }
     catalogue.vodStreams = pointAt(generator.vodStreams(), "direct_source", base + QStringLiteral("/demo/movie.mkv"),
                                    "stream_icon", base + QStringLiteral("/demo/poster.png"));
     catalogue.series = pointAt(generator.seriesList(), nullptr, QString(), "cover", base + QStringLiteral("/demo/poster.png"));

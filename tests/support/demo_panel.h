@@ -21,7 +21,11 @@ nlohmann::ordered_json hourlyProgrammes(const nlohmann::ordered_json &request);
 // an EPG of hourly programmes. For the end-to-end test and for `make demo`.
 class DemoPanel {
 public:
-    explicit DemoPanel(PanelCatalogSize size = {24, 40, 12, 6});
+    // The generated channels share their EPG ids by name, a few hundred of them; a panel whose
+    // every channel has an id of its own asks a player for the EPG of each.
+    enum class EpgIds { ByName, OnePerChannel };
+
+    explicit DemoPanel(PanelCatalogSize size = {24, 40, 12, 6}, EpgIds epgIds = EpgIds::ByName);
 
     PanelFixture &fixture() { return m_fixture; }
     MetadataFixture &metadata() { return m_metadata; }
