@@ -59,6 +59,8 @@ Item {
                     height: Theme.controlHeight
                     opacity: root.banner.previousArrowShown ? 1 : 0
                     enabled: root.banner.previousArrowShown
+                    // Each click steps once, as each press of the arrow key does.
+                    waitsForDoubleTap: false
                     onTapped: root.banner.stepProgramme(-1)
                     AppIcon {
                         anchors.centerIn: parent
@@ -84,6 +86,8 @@ Item {
                     height: Theme.controlHeight
                     opacity: root.banner.nextArrowShown ? 1 : 0
                     enabled: root.banner.nextArrowShown
+                    // Each click steps once, as each press of the arrow key does.
+                    waitsForDoubleTap: false
                     onTapped: root.banner.stepProgramme(1)
                     AppIcon {
                         anchors.centerIn: parent

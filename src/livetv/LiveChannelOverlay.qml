@@ -2,8 +2,8 @@ import QtQuick
 import Tarnovelle.LiveTv
 
 // The layer over the live preview's video: the control strip in the preview, the channel
-// banner and the programme details in full screen. Pointer moves show the controls, leaving
-// hides them; a double click switches full screen.
+// banner and the programme details in full screen. Pointer moves and presses show the controls,
+// leaving hides them; a double click switches full screen.
 Item {
     id: root
 
@@ -14,6 +14,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
+        onPressed: root.overlay.pointerPressed()
         onDoubleClicked: root.overlay.doubleClicked()
     }
 

@@ -118,6 +118,7 @@ void ChannelBannerState::stepProgramme(int delta)
     m_index = std::clamp(m_index, -1, int(m_day.size()));
     qCInfo(lcLiveTv) << "channel banner: programme" << m_index;
     m_publisher.publish();
+    Q_EMIT programmeStepped();
 }
 
 void ChannelBannerState::tapBackArrow()

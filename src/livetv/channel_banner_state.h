@@ -94,6 +94,9 @@ Q_SIGNALS:
     void fullScreenRequested(bool wanted, bool window);
     void menuRequested();
     void volumeChosen(double volume);
+    // An arrow stepped to another programme: the overlay keeps the controls up for it, as
+    // for a programme key.
+    void programmeStepped();
     void slideChanged();
     void shownChanged();
     void programmeIndexChanged();

@@ -62,6 +62,11 @@ LiveChannelOverlayState::LiveChannelOverlayState(CatalogStore &store, const Live
     connect(&m_banner, &ChannelBannerState::fullScreenRequested, this, &LiveChannelOverlayState::fullScreenRequested);
     connect(&m_banner, &ChannelBannerState::menuRequested, this, &LiveChannelOverlayState::openMenu);
     connect(&m_banner, &ChannelBannerState::volumeChosen, this, &LiveChannelOverlayState::chooseVolume);
+    // A programme step restarts the hide timer, the banner's own arrows' steps too.
+    connect(&m_banner, &ChannelBannerState::programmeStepped, this, [this] {
+        if (m_controlsShown)
+            restartHideTimer();
+    });
 }
 
 LiveChannelOverlayState::~LiveChannelOverlayState()
@@ -477,6 +482,12 @@ void LiveChannelOverlayState::pointerLeft()
 {
     m_pointer.reset();
     hideOverlayControls();
+}
+
+void LiveChannelOverlayState::pointerPressed()
+{
+    if (!m_controlsShown)
+        showOverlayControls();
 }
 
 void LiveChannelOverlayState::doubleClicked()

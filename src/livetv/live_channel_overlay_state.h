@@ -76,6 +76,9 @@ public:
     Q_INVOKABLE void pointerEntered();
     Q_INVOKABLE void pointerMoved(double x, double y);
     Q_INVOKABLE void pointerLeft();
+    // A press on the video, not on a control: hidden controls show, as a pointer move shows
+    // them (a pointer resting where a banner arrow was does not move).
+    Q_INVOKABLE void pointerPressed();
     Q_INVOKABLE void doubleClicked();
     Q_INVOKABLE void openMenu();
     Q_INVOKABLE void chooseVolume(double volume);

@@ -4,7 +4,9 @@ import Tarnovelle.Views
 // Every tappable area. Never takes keyboard focus: the page's key navigation decides what is
 // selected. A single tap is reported (`tapped`) only once the double-tap interval has passed
 // without a second tap; a second tap reports `doubleTapped` instead. `hovered` follows the
-// pointer. A box with `tappable: false` reacts to nothing (neither taps nor hover).
+// pointer. A box with `tappable: false` reacts to nothing (neither taps nor hover). A box with
+// `waitsForDoubleTap: false` reports every click as a tap at once: where each click steps once
+// (an arrow), a quick second click is a second step, not a double tap that reports no tap.
 // The press is taken by an area beneath the box's content, not by a pointer handler: a press
 // that an item above took (a popup over the list, a button inside the box) reaches no area
 // beneath it, whereas pointer handlers beneath would still see it and tap.
@@ -12,6 +14,7 @@ Item {
     id: root
 
     property bool tappable: true
+    property bool waitsForDoubleTap: true
     readonly property alias hovered: hover.hovered
 
     signal tapped()
@@ -27,7 +30,7 @@ Item {
         anchors.fill: parent
         enabled: root.tappable
         acceptedButtons: Qt.LeftButton
-        onClicked: singleTapTimer.running ? root.secondTap() : singleTapTimer.restart()
+        onClicked: !root.waitsForDoubleTap ? root.tapped() : singleTapTimer.running ? root.secondTap() : singleTapTimer.restart()
     }
 
     HoverHandler {

@@ -329,6 +329,10 @@ private Q_SLOTS:
             sinceLast.start();
             QVERIFY(m_overlay->hideTimerRemainingMs() > 3500);
         }
+        // A click on one of the banner's own arrows is a programme step too.
+        QTest::qWait(1000);   // the input: a second passes before the click
+        m_overlay->banner()->stepProgramme(1);
+        QVERIFY(m_overlay->hideTimerRemainingMs() > 3500);
         m_overlay->pointerMoved(10, 10);
         sinceLast.start();
         QVERIFY(m_overlay->hideTimerRemainingMs() > 3900);
@@ -343,6 +347,10 @@ private Q_SLOTS:
         QVERIFY(m_overlay->controlsShown());
         m_overlay->pointerLeft();
         QVERIFY(!m_overlay->controlsShown());
+        // A press of a pointer that rests (where an arrow was) shows them again.
+        m_overlay->pointerPressed();
+        QVERIFY(m_overlay->controlsShown());
+        QVERIFY(m_overlay->hideTimerRemainingMs() > 3900);
     }
 
     void noProgrammeNowLeavesTheIndexOutside()

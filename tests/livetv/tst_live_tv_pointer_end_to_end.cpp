@@ -9,7 +9,9 @@
 using namespace testsupport;
 
 // The live TV screen of the real program driven by the pointer where a popup lies over the
-// channel list: a click on a popup does only what it says, never also what lies beneath it.
+// channel list: a click on a popup does only what it says, never also what lies beneath it; in
+// full screen each click on a banner arrow steps once, and a click where the hidden banner's
+// arrow lay only brings the banner back.
 class LiveTvPointerEndToEndTest : public QObject {
     Q_OBJECT
 private:
@@ -106,6 +108,21 @@ private Q_SLOTS:
         mark = log.size();
         QVERIFY(click(app, previous.first().center()));
         QVERIFY2(app.waitForLogAfter(mark, "channel banner: programme", 15000), app.trail().constData());
+
+        // Each click on an arrow is a step, as each key press is: a quick second click steps
+        // again (it is no double click that steps nothing).
+        const QList<QRect> next = settled(app, QStringLiteral("bannerNextArrow"));
+        QVERIFY(!next.isEmpty());
+        mark = log.size();
+        QVERIFY(app.click(next.first().center().x(), next.first().center().y(), 2));
+        QTRY_VERIFY2_WITH_TIMEOUT(log.mid(mark).count("channel banner: programme") == 2, app.trail().constData(), 15000);
+        // The pointer rests on the arrow until the banner slides away; a click there then only
+        // brings it back, stepping nothing.
+        QVERIFY2(app.waitForLogAfter(mark, "channel banner: sliding out", 15000), app.trail().constData());
+        mark = log.size();
+        QVERIFY(app.clickInPlace());
+        QVERIFY2(app.waitForLogAfter(mark, "channel banner: sliding in", 15000), app.trail().constData());
+        QVERIFY2(!log.mid(mark).contains("channel banner: programme"), app.trail().constData());
     }
 };
 

@@ -234,12 +234,18 @@ bool AppProcess::hover(int x, int y)
         && xdotool(toWindow({"mousemove", "--window", window, "--sync", QString::number(x), QString::number(y)}));
 }
 
-bool AppProcess::click(int x, int y)
+bool AppProcess::click(int x, int y, int count)
 {
     if (!hover(x, y))
         return false;
     QTest::qWait(100);   // the input: the pointer rests before it presses, as a viewer's does
-    return xdotool(toWindow({"click", "1"}));
+    return clickInPlace(count);
+}
+
+bool AppProcess::clickInPlace(int count)
+{
+    // 120 ms apart: well inside any double-click interval.
+    return xdotool(toWindow({"click", "--repeat", QString::number(count), "--delay", "120", "1"}));
 }
 
 QList<QRect> AppProcess::itemRects(const QString &objectName, int timeoutMs)

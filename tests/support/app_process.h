@@ -69,8 +69,11 @@ public:
     bool keyUp(const QString &keysym);
     bool type(const QString &text);
     // A left click at a point of the program's window (window coordinates), as a viewer's
-    // mouse makes it: the pointer moves there, rests a moment, then presses and releases.
-    bool click(int x, int y);
+    // mouse makes it: the pointer moves there, rests a moment, then presses and releases; with
+    // a count, that many clicks in quick succession (2: a double click).
+    bool click(int x, int y, int count = 1);
+    // Left clicks where the pointer rests, without moving it.
+    bool clickInPlace(int count = 1);
     // The pointer moved to a point of the window, no button pressed.
     bool hover(int x, int y);
     // Where the window draws its items of this objectName now, as the program reports them
