@@ -123,7 +123,6 @@ Item {
         anchors.fill: parent
         visible: root.grid.channelCount > 0 && details.visible
         details: root.grid.details
-        passesClicks: true
     }
 
     Connections {

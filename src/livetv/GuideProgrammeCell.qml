@@ -33,6 +33,14 @@ Item {
     height: 67 * u
     visible: drawn
 
+    // An area beneath the content, not a pointer handler: a press that the details panel over
+    // the grid took does not reach the cell. A click acts at once (no double click is waited for).
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        onClicked: root.row.openGuideProgramme(root.programme)
+    }
+
     Rectangle {
         id: frame
         anchors.fill: parent
@@ -68,5 +76,4 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: root.row.openGuideProgramme(root.programme) }
 }

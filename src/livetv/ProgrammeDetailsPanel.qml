@@ -9,16 +9,13 @@ Rectangle {
     id: root
 
     required property ProgrammeDetailsState details
-    // Over the guide a click goes on to the programme cell beneath (a second click on the same
-    // cell plays it); elsewhere the panel keeps the pointer from the views beneath.
-    property bool passesClicks: false
 
     visible: details.visible
     color: Qt.rgba(0, 0, 0, 230 / 255)
 
+    // The panel takes every click on it: only its buttons act, nothing beneath it does.
     FocusableBox {
         anchors.fill: parent
-        tappable: !root.passesClicks
     }
 
     Column {
@@ -114,6 +111,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Theme.spacingWide
             FocusTextButton {
+                objectName: "programme details play"
                 visible: root.details.playButtonShown
                 designWidth: 150 / Theme.displayScale
                 label: root.details.playLabel
@@ -122,6 +120,7 @@ Rectangle {
                 onTapped: root.details.tapPlay()
             }
             FocusTextButton {
+                objectName: "programme details close"
                 designWidth: 150 / Theme.displayScale
                 label: "Close"
                 highlighted: root.details.focusedButton === 1

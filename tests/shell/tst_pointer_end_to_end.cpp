@@ -61,7 +61,8 @@ double darkShare(const QImage &shot, QRect area)
 
 // The real program under the X server with the demo panel, driven by the pointer alone where a
 // viewer clicks: a poster opens its details; a menu bar entry opens its section; in the guide the
-// day button opens its days, a programme cell its details and a second click on it plays it.
+// day button opens its days, a programme cell its details, which take the clicks on them (their
+// Close button closes them), and a click on the programme they showed plays it.
 class PointerEndToEndTest : public QObject {
     Q_OBJECT
 private:
@@ -146,8 +147,20 @@ private Q_SLOTS:
         QVERIFY(app.photographShows(QStringLiteral("app_pointer_guide_details"),
                                     [&grid](const QImage &shot) { return darkShare(shot, grid) > 0.5; }, 15000));
         QCOMPARE(opened(app, "/channel"), channelsBefore);
-        // The input: the double-click time passes, so this is a second, separate click.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+        // The details take the clicks on them: a second click where the cell lies beneath them
+        // plays nothing. Their Close button closes them, after that click (the program takes
+        // the clicks in order, so a play would show first).
+        const int doubleClickMs = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QTest::qWait(doubleClickMs + 200);   // the input: a second, separate click
+        QVERIFY(clickOnAir(2));
+        const QList<QRect> close = app.itemRectsWhenDrawn(QStringLiteral("programme details close"));
+        QVERIFY2(!close.isEmpty(), app.log().right(3000).constData());
+        qsizetype mark = app.log().size();
+        QVERIFY(app.click(close.first().center().x(), close.first().center().y()));
+        QVERIFY2(app.waitForLogAfter(mark, "TV guide: programme details closed", 15000), app.log().right(3000).constData());
+        QCOMPARE(opened(app, "/channel"), channelsBefore);
+        // With the details closed, a click on the programme they showed plays it, as Enter does.
+        QTest::qWait(doubleClickMs + 200);   // the input: a separate click
         QVERIFY(clickOnAir(2));
         QTRY_VERIFY2_WITH_TIMEOUT(opened(app, "/channel") > channelsBefore, app.log().right(3000).constData(), 15000);
 

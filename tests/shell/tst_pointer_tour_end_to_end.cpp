@@ -16,7 +16,7 @@ using namespace testsupport;
 // The real program against the demo panel, by the pointer alone as a mouse viewer goes (text
 // typed into the fields it clicked), from the sign-in to every screen and back: a channel clicked
 // in live TV plays in the preview; the menu bar, come down with the pointer at the top, opens the
-// guide, where a programme's details open on a click and a second click plays it in live TV,
+// guide, where a programme's details open on a click and their Play button plays it in live TV,
 // whose banner's back arrow leaves full screen and whose menu bar returns to the guide; the day
 // button opens the days and one is chosen; the guide's menu bar opens the movies, a poster its
 // details, Watch Now the player, whose close button returns to the details, whose back arrow
@@ -107,11 +107,11 @@ private Q_SLOTS:
         QVERIFY2(menuOpens(QStringLiteral("EPG Guide"), QStringLiteral("/tv-guide")), trail().constData());
         QVERIFY2(app.waitForLogAfter(mark, "TV guide: programmes shown"), trail().constData());
         QVERIFY(photographed("tour_pointer_guide"));
-        // The third channel's programme on air: a click shows its details, a second click plays
-        // it in live TV, full screen.
+        // The third channel's programme on air: a click shows its details, whose Play button
+        // plays it in live TV, full screen.
         QVERIFY2(clickShows(QStringLiteral("guide programme on air"), 2, "TV guide: programme details open"), trail().constData());
         QVERIFY(photographed("tour_pointer_guide_details"));
-        QVERIFY2(clickOpens(QStringLiteral("guide programme on air"), 2, QStringLiteral("/channel")), trail().constData());
+        QVERIFY2(clickOpens(QStringLiteral("programme details play"), 0, QStringLiteral("/channel")), trail().constData());
         QVERIFY2(app.waitForLogAfter(mark, "live TV: full screen on"), trail().constData());
         QVERIFY(playing("tour_pointer_guide_live_tv", QRect()));
         // The pointer moved over the picture brings the banner back (it hides after 4 s); its
