@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Tarnovelle.Views
 
 // An icon that morphs from "play" (progress 0) to "pause" (progress 1): each half of the
 // triangle turns into one bar.

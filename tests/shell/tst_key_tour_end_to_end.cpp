@@ -9,6 +9,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace testsupport;
 
 // The real program against the demo panel, by keys alone as on a remote, from the sign-in to
@@ -171,6 +173,10 @@ private Q_SLOTS:
         QVERIFY2(app.waitForLogAfter(mark, "live TV: category"), trail().constData());
         QVERIFY(photographed("tour_keys_live_tv_again"));
         QVERIFY2(!log.contains(panel.password().toUtf8()), "the password reached the console");
+        // Every view the tour drew found the names it uses (a view that does not draws wrong
+        // or not at all, and says so only on the console).
+        const qsizetype unresolved = log.indexOf("ReferenceError");
+        QVERIFY2(unresolved < 0, log.mid(std::max<qsizetype>(0, unresolved - 200), 400).constData());
     }
 };
 
