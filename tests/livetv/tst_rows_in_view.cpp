@@ -40,6 +40,16 @@ QQuickItem *listOf(QQuickItem *root)
     return nullptr;
 }
 
+// The scroller that brings the list's rows into view.
+QObject *scrollerOf(QQuickItem *root, QQuickItem *list)
+{
+    const QList<QObject *> objects = root->findChildren<QObject *>();
+    for (QObject *object : objects)
+        if (object->property("alignmentSpan").isValid() && object->property("view").value<QObject *>() == list)
+            return object;
+    return nullptr;
+}
+
 } // namespace
 
 // The rows a list of live TV or of the guide reports in view decide whose programmes the next
@@ -73,6 +83,41 @@ private:
         }
     }
 
+    // The state asks for far rows, at once and eased, as the program does when it restores a
+    // channel far down a long category or goes to a search result: each row is then laid out
+    // in view with its top where the alignment asked, or, at the list's end, in view above it.
+    void scrollsLandOnTheRowsAsked(QuickScene &scene, QObject *state)
+    {
+        QQuickItem *list = listOf(scene.root());
+        QVERIFY(list);
+        QObject *scroller = scrollerOf(scene.root(), list);
+        QVERIFY(scroller);
+        const struct {
+            int row;
+            int durationMs;
+            qreal alignment;
+        } asks[] = {{150000, 0, 0.0}, {199990, 0, 0.0}, {120000, 0, 0.5}, {199999, 0, 0.0}, {100000, 300, 0.0},
+                    {180000, 300, 0.4}, {199995, 300, 0.0}, {150003, 300, 0.0}, {150001, 300, 0.0}, {5, 300, 0.0}};
+        for (const auto &ask : asks) {
+            QMetaObject::invokeMethod(state, "scrollRequested", Q_ARG(int, ask.row), Q_ARG(int, ask.durationMs),
+                                      Q_ARG(qreal, ask.alignment));
+            QTRY_VERIFY(!scroller->property("running").toBool());
+            const QString where = QStringLiteral("row %1 asked in %2 ms at %3").arg(ask.row).arg(ask.durationMs).arg(ask.alignment);
+            QQuickItem *item = nullptr;
+            QTRY_VERIFY2(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, ask.row))
+                             && item,
+                         qPrintable(where + QStringLiteral(": not laid out")));
+            const qreal top = item->y() - list->property("contentY").toReal();
+            const qreal leading = scroller->property("leading").toReal();
+            const qreal span = scroller->property("alignmentSpan").toReal();
+            QVERIFY2(top >= leading - 1 && top + item->height() <= list->height() + 1,
+                     qPrintable(where + QStringLiteral(": its top at %1 of %2").arg(top).arg(list->height())));
+            if (!list->property("atYEnd").toBool())
+                QVERIFY2(qAbs(top - (leading + ask.alignment * span)) <= 1,
+                         qPrintable(where + QStringLiteral(": its top at %1, asked at %2").arg(top).arg(leading + ask.alignment * span)));
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_cache.isValid()); }
 
@@ -88,6 +133,18 @@ private Q_SLOTS:
         jumpsReportTheRowsShown(scene, [&] { return qMakePair(grid.firstRowInView(), grid.lastRowInView()); });
     }
 
+    void guideScrollsToFarRows()
+    {
+        TempStore temp;
+        GuideGridState grid(temp.store(), {});
+        QuickScene scene(QSize(1280, 720));
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("gridState", &grid);
+        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }"), qPrintable(scene.error()));
+        grid.update(manyChannels(), nullptr, nullptr);
+        scrollsLandOnTheRowsAsked(scene, &grid);
+    }
+
     void channelListRowsAfterFarJumps()
     {
         LiveSession session;
@@ -99,6 +156,20 @@ private Q_SLOTS:
         scene.engine().rootContext()->setContextProperty("panelState", &panel);
         QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: panelState }"), qPrintable(scene.error()));
         jumpsReportTheRowsShown(scene, [&] { return qMakePair(panel.firstRowInView(), panel.lastRowInView()); });
+    }
+
+    void channelListScrollsToFarRows()
+    {
+        LiveSession session;
+        session.setChannels(manyChannels());
+        ChannelListPanelState panel(session);
+        panel.start();
+        QuickScene scene(QSize(640, 720));
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("panelState", &panel);
+        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: panelState; topInset: 40 }"),
+                 qPrintable(scene.error()));
+        scrollsLandOnTheRowsAsked(scene, &panel);
     }
 };
 
