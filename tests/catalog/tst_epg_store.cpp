@@ -2,28 +2,19 @@
 
 #include "catalog/epg_store.h"
 #include "support/fake_clock.h"
+#include "support/sample_records.h"
 #include "support/temp_store.h"
 
 #include <QTest>
 
 using namespace tarnovelle;
 using testsupport::awaitTask;
+using testsupport::programme;
 
 class EpgStoreTest : public QObject {
     Q_OBJECT
 private:
     static QTimeZone berlin() { return QTimeZone("Europe/Berlin"); }
-
-    static EpgProgramme programme(const QString &id, const QDateTime &start, int minutes = 30,
-                                  const QString &title = QStringLiteral("Show"))
-    {
-        EpgProgramme p;
-        p.id = id;
-        p.title = title;
-        p.start = start;
-        p.stop = start.addSecs(minutes * 60);
-        return p;
-    }
 
     static QStringList titles(const EpgProgrammeList &list)
     {

@@ -6,6 +6,7 @@
 #include "support/fake_catalog_store.h"
 #include "support/fixture_server.h"
 #include "support/panel_fixture.h"
+#include "support/sample_records.h"
 #include "support/temp_store.h"
 
 #include "catalog/catalog_parser.h"
@@ -30,15 +31,6 @@ using namespace tarnovelle;
 using namespace testsupport;
 
 namespace {
-
-template <class T>
-QList<qint64> idsOf(const std::vector<std::shared_ptr<T>> &items)
-{
-    QList<qint64> ids;
-    for (const auto &item : items)
-        ids << item->stream_id;
-    return ids;
-}
 
 QList<qint64> idsOfCategories(const CategoryList &categories)
 {
@@ -175,13 +167,13 @@ private Q_SLOTS:
         // A category page holds that category's movies in the order the panel served them.
         const qint64 shown = movies.categories[favourite];
         const MovieRows page = awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = shown}));
-        QCOMPARE(idsOf(page), movies.inCategory(shown));
+        QCOMPARE(streamIdsOf(page), movies.inCategory(shown));
         QCOMPARE(page.front()->name, movies.names[movies.ids.indexOf(page.front()->stream_id)]);
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
                  QList<qint64>{movies.ids[favourite]});
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -3}))), QList<qint64>{movies.ids[watched]});
-        QCOMPARE(idsOf(awaitTask(queryPlaylistSeries(m_store->store(), playlist, {.categoryId = -3}))), QList<qint64>{watchedSeries});
-        QCOMPARE(idsOf(awaitTask(queryPlaylistChannels(m_store->store(), playlist, {.categoryId = -1}))), channels.ids);
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -3}))), QList<qint64>{movies.ids[watched]});
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistSeries(m_store->store(), playlist, {.categoryId = -3}))), QList<qint64>{watchedSeries});
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistChannels(m_store->store(), playlist, {.categoryId = -1}))), channels.ids);
 
         QList<qint64> visibleMovies = QList<qint64>{-2, -3, -1} + movies.usedCategories(4);
         visibleMovies.removeAll(hiddenMovies);
@@ -444,14 +436,14 @@ private Q_SLOTS:
 
         QVERIFY(awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
         QCOMPARE(playlist->movieCount, qint64(movieCount));
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.limit = movieCount, .categoryId = -1}))), served.ids);
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = 5}))),
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.limit = movieCount, .categoryId = -1}))), served.ids);
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = 5}))),
                  served.ids.mid(movieCount - 5));
         QVERIFY(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, QStringLiteral("vods"))))
                     .contains(5));
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
                  QList<qint64>{served.ids.last()});
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -3}))),
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -3}))),
                  QList<qint64>{served.ids[movieCount - 2]});
 
         PanelCatalogue broken = catalogue;
@@ -461,8 +453,8 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(syncPlaylist(m_store->store(), playlist, {.skipAccountInfo = true})));
         QCOMPARE(m_messages, QStringList{"|The panel's list of movies could not be read.\n\n"
                                          "The catalogue is incomplete. Try later."});
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.limit = movieCount, .categoryId = -1}))), served.ids);
-        QCOMPARE(idsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.limit = movieCount, .categoryId = -1}))), served.ids);
+        QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
                  QList<qint64>{served.ids.last()});
         QCOMPARE(m_panel->requestCount(QStringLiteral("get_vod_categories")), 1);
     }

@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/sample_records.h"
 #include "support/temp_store.h"
 
 #include "catalog/playlist.h"
@@ -60,15 +61,6 @@ void fillCatalogue(TempStore &store)
                       {id, id - 1, channelNames[id - 1], id <= 3 ? 10 : 20, id, id == 5});
 }
 
-template <class T>
-QList<qint64> idsOf(const std::vector<std::shared_ptr<T>> &items)
-{
-    QList<qint64> ids;
-    for (const auto &item : items)
-        ids << item->stream_id;
-    return ids;
-}
-
 QList<qint64> range(int from, int to)
 {
     QList<qint64> ids;
@@ -80,10 +72,10 @@ QList<qint64> range(int from, int to)
 QList<qint64> runQuery(CatalogStore &store, const QString &table, const ItemQuery &query)
 {
     if (table == QLatin1String("channels"))
-        return idsOf(awaitTask(store.queryChannelRows(query)));
+        return streamIdsOf(awaitTask(store.queryChannelRows(query)));
     if (table == QLatin1String("vods"))
-        return idsOf(awaitTask(store.queryVodRows(query)));
-    return idsOf(awaitTask(store.querySeriesRows(query)));
+        return streamIdsOf(awaitTask(store.queryVodRows(query)));
+    return streamIdsOf(awaitTask(store.querySeriesRows(query)));
 }
 
 // Playlist "B": 3,000 items of each type in categories 1-3, positions shuffled against the
@@ -330,7 +322,7 @@ private Q_SLOTS:
         for (const OptText &sort : {OptText(), OptText("Title")}) {
             const MovieRows rows
                 = awaitTask(m_store->store().queryVodRows({.listId = QStringLiteral("M"), .categoryId = -1, .sort = sort, .limit = limit}));
-            QList<qint64> ids = idsOf(rows);
+            QList<qint64> ids = streamIdsOf(rows);
             std::sort(ids.begin(), ids.end());
             QCOMPARE(ids, expected);
             if (!sort)

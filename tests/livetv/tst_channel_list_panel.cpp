@@ -6,6 +6,7 @@
 #include "livetv/programme_details_state.h"
 #include "support/fake_clock.h"
 #include "support/property_changes.h"
+#include "support/sample_records.h"
 
 #include <QCoroTask>
 #include <QAbstractItemModelTester>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace tarnovelle;
+using testsupport::programme;
 
 namespace {
 
@@ -26,16 +28,6 @@ std::vector<ChannelPtr> makeChannels(int count, qint64 category = 10)
         list.push_back(std::make_shared<Channel>("L", i, QStringLiteral("Channel %1").arg(i), QString(), std::nullopt,
                                                  category, std::nullopt, i, QStringLiteral("e%1").arg(i)));
     return list;
-}
-
-EpgProgramme programme(const QString &id, const QDateTime &start, int minutes, const QString &title)
-{
-    EpgProgramme p;
-    p.id = id;
-    p.title = title;
-    p.start = start;
-    p.stop = start.addSecs(minutes * 60);
-    return p;
 }
 
 bool press(PageKeys &keys, KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }

@@ -1,8 +1,8 @@
 #include "support/metadata_fixture.h"
 
 #include "core/app_config.h"
+#include "support/screenshot.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -63,11 +63,7 @@ QByteArray picturePng(QSize size, QColor sky)
     painter.setBrush(QColor(14, 12, 18));
     painter.drawRect(0, size.height() * 7 / 10, size.width(), size.height());
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 } // namespace

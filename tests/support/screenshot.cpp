@@ -1,5 +1,6 @@
 #include "screenshot.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -149,6 +150,15 @@ bool picturesLoaded(QQuickItem *root)
 QString screenshotDirectory()
 {
     return QDir(QStringLiteral(TARNOVELLE_BUILD_DIR)).filePath(QStringLiteral("screenshots"));
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 bool sameColour(QColor a, QColor b, int tolerance)

@@ -77,6 +77,9 @@ bool picturesLoaded(QQuickItem *root);
 // Where screenshots go: <build>/screenshots.
 QString screenshotDirectory();
 
+// The image as the bytes of a PNG file: a picture a fixture server serves.
+QByteArray pngOf(const QImage &image);
+
 // Pixel checks. Colours match when every channel is within `tolerance`.
 bool sameColour(QColor a, QColor b, int tolerance = 6);
 // How many pixels of `area` (the whole image when empty) have this colour.

@@ -5,7 +5,6 @@
 
 #include "views/network_images.h"
 
-#include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -25,11 +24,7 @@ QByteArray pngBytes(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 int filesIn(const QString &directory)

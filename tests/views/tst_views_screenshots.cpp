@@ -7,7 +7,6 @@
 #include "views/network_images.h"
 #include "views/theme_state.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -29,11 +28,7 @@ QByteArray posterPng()
     QPainter painter(&image);
     painter.fillRect(40, 40, 220, 370, QColor(0xf0, 0xc0, 0x20));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 QUrl galleryUrl(const char *name)

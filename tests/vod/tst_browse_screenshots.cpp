@@ -9,7 +9,6 @@
 #include "views/network_images.h"
 #include "views/theme_state.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -39,11 +38,7 @@ QByteArray posterPng(int number)
     painter.setFont(font);
     painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 // What the window shows now, in the pixel format the checks read.
