@@ -73,11 +73,13 @@ private Q_SLOTS:
         options.channels = false;
         options.showProgress = false;
         QVERIFY(awaitTask(syncPlaylist(store.store(), playlist, options)));
+        // A sync without its progress returns while its rows are still being stored.
         PlaylistQuery first;
         first.limit = 1;
-        const MovieRows movies = awaitTask(queryPlaylistMovies(store.store(), playlist, first));
-        const SeriesRows series = awaitTask(queryPlaylistSeries(store.store(), playlist, first));
-        QVERIFY(!movies.empty() && !series.empty());
+        MovieRows movies;
+        SeriesRows series;
+        QTRY_VERIFY_WITH_TIMEOUT(!(movies = awaitTask(queryPlaylistMovies(store.store(), playlist, first))).empty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(series = awaitTask(queryPlaylistSeries(store.store(), playlist, first))).empty(), 20000);
 
         RootAppState root(store.store(), {});
         registerVodScreens(root);
