@@ -710,21 +710,19 @@ QCoro::Task<SeriesRows> queryPlaylistSeries(CatalogStore &store, PlaylistPtr pla
     co_return rows;
 }
 
-QCoro::Task<CategoryList> loadCategoriesOfType(CatalogStore &store, PlaylistPtr playlist, bool visibleOnly, QString word)
+QCoro::Task<CategoryList> loadCategoriesOfType(CatalogStore &store, PlaylistPtr playlist, bool visibleOnly,
+                                               ContentType type)
 {
-    const std::optional<ContentType> type = contentTypeFromWord(word);
-    if (!type)
-        co_return CategoryList();
     static const char *const labels[] = {"channels", "movies", "TV series"};
-    const QString label = QLatin1String(labels[int(*type)]);
-    if (!categoryCache(*playlist, *type)) {
-        CategoryList loaded = co_await store.queryCategoryRows(playlist->account.list_id, label, *type);
-        categoryCache(*playlist, *type) = std::move(loaded);
+    const QString label = QLatin1String(labels[int(type)]);
+    if (!categoryCache(*playlist, type)) {
+        CategoryList loaded = co_await store.queryCategoryRows(playlist->account.list_id, label, type);
+        categoryCache(*playlist, type) = std::move(loaded);
     }
-    const CategoryList &cached = *categoryCache(*playlist, *type);
+    const CategoryList &cached = *categoryCache(*playlist, type);
     if (!visibleOnly)
         co_return cached;
-    const auto visible = isCategoryVisible(*playlist, *type);
+    const auto visible = isCategoryVisible(*playlist, type);
     CategoryList result;
     for (const CategoryPtr &category : cached)
         if (visible(*category))

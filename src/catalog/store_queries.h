@@ -103,10 +103,9 @@ QCoro::Task<ChannelRows> queryPlaylistChannels(CatalogStore &store, PlaylistPtr 
 QCoro::Task<MovieRows> queryPlaylistMovies(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query = {});
 QCoro::Task<SeriesRows> queryPlaylistSeries(CatalogStore &store, PlaylistPtr playlist, PlaylistQuery query = {});
 
-// The playlist's categories of one type (table word "channels", "vods" or "series"), read once
-// and then served from its cache; with `visibleOnly`, without the ones its preferences hide.
-// Any other word gives an empty list.
+// The playlist's categories of one type, read once and then served from its cache; with
+// `visibleOnly`, without the ones its preferences hide.
 QCoro::Task<CategoryList> loadCategoriesOfType(CatalogStore &store, PlaylistPtr playlist, bool visibleOnly,
-                                               QString tableWord);
+                                               ContentType type);
 
 } // namespace tarnovelle

@@ -116,14 +116,14 @@ Rectangle {
                 designWidth: 150 / Theme.displayScale
                 label: root.details.playLabel
                 icon: Icons.material(0xE4CB)
-                highlighted: root.details.focusedButton === 0
+                highlighted: root.details.focusedButton === ProgrammeDetailsState.Play
                 onTapped: root.details.tapPlay()
             }
             FocusTextButton {
                 objectName: "programme details close"
                 designWidth: 150 / Theme.displayScale
                 label: "Close"
-                highlighted: root.details.focusedButton === 1
+                highlighted: root.details.focusedButton === ProgrammeDetailsState.Close
                 onTapped: root.details.tapClose()
             }
         }

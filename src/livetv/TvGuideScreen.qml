@@ -4,45 +4,21 @@ import Tarnovelle.Shell
 import Tarnovelle.LiveTv
 
 // "/tv-guide": the menu bar over the guide grid, with the live search and the two pickers over them.
-Item {
+SectionScreenFrame {
     id: root
 
     required property TvGuideScreenState state
+    section: root.state
 
-    opacity: state.shown ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
-
-    Column {
-        anchors.fill: parent
-        visible: root.state.loaded && root.state.hasPlaylist
-
-        SideMenu {
-            id: bar
-            menu: root.state.sideMenu
-        }
-
-        Loader {
-            x: Theme.scaled(10)
-            width: parent.width - Theme.scaled(20)
-            height: parent.height - bar.height
-            active: root.state.loaded && root.state.hasPlaylist
-            sourceComponent: GuideGrid { grid: root.state.grid }
-        }
-    }
-
-    LiveSearchPanel {
+    overlays: LiveSearchPanel {
         panel: root.state.search
     }
 
-    CategoryPicker {
-        picker: root.state.categoryPicker
+    Loader {
+        x: Theme.scaled(10)
+        width: parent.width - Theme.scaled(20)
+        height: parent.height
+        active: root.state.loaded
+        sourceComponent: GuideGrid { grid: root.state.grid }
     }
-
-    // The picker shows itself only while open: it decides its own visibility, or its shade
-    // would take every click and keep blurring the page.
-    PlaylistPicker {
-        picker: root.state.playlistPicker
-    }
-
-    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn) // qmllint disable type
 }

@@ -59,7 +59,7 @@ public:
     QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override;
-    QCoro::Task<bool> keyBack() override { return keyTaken(); }
+    QCoro::Task<BackAnswer> keyBack() override { return backAnswer(BackAnswer::Stay); }
     QCoro::Task<bool> refocus() override;
 
     ChannelListModel *model() { return &m_model; }

@@ -84,7 +84,7 @@ public:
     QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
-    QCoro::Task<bool> keyBack() override { return keyTaken(); }
+    QCoro::Task<BackAnswer> keyBack() override { return backAnswer(BackAnswer::Stay); }
 
     // Every player-state report of the preview's player.
     void handlePreviewReport(const PlayerStateReport &report);

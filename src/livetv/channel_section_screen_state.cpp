@@ -41,12 +41,12 @@ void ChannelSectionScreenState::openChannelMenu(const ChannelPtr &channel, QList
 
 QCoro::Task<void> ChannelSectionScreenState::toggleFavourite(ChannelPtr channel)
 {
-    if (!channel || !m_preferences)
+    if (!channel || !preferences())
         co_return;
     QPointer<ChannelSectionScreenState> self(this);
     try {
         QCoro::Task<void> marking =
-            setItemFavourite(store(), *m_preferences, favouritesCategory(), !channel->favorite, channel);
+            setItemFavourite(store(), *preferences(), favouritesCategory(), !channel->favorite, channel);
         co_await std::move(marking);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "changing the favourite failed:" << e.what();
@@ -54,20 +54,20 @@ QCoro::Task<void> ChannelSectionScreenState::toggleFavourite(ChannelPtr channel)
     }
     if (!self)
         co_return;
-    QCoro::Task<void> selecting = selectCategory(m_selectedCategory, m_playlist);
+    QCoro::Task<void> selecting = selectCategory(selectedCategory(), playlist());
     co_await std::move(selecting);
 }
 
 QCoro::Task<void> ChannelSectionScreenState::hideCategory()
 {
-    const CategoryPtr category = m_selectedCategory;
-    if (!category || !m_preferences)
+    const CategoryPtr category = selectedCategory();
+    if (!category || !preferences())
         co_return;
     QPointer<ChannelSectionScreenState> self(this);
     // A category that is not listed (one handed in by the search) has no place to refill.
-    const std::optional<std::size_t> position = categoryPosition(m_categories, category);
+    const std::optional<std::size_t> position = categoryPosition(categories(), category);
     try {
-        QCoro::Task<void> hiding = setCategoryHidden(*m_preferences, category, !category->hidden);
+        QCoro::Task<void> hiding = setCategoryHidden(*preferences(), category, !category->hidden);
         co_await std::move(hiding);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "hiding the category failed:" << e.what();
@@ -75,26 +75,28 @@ QCoro::Task<void> ChannelSectionScreenState::hideCategory()
     }
     if (!self)
         co_return;
-    CategoryPtr next = dropHiddenCategories(m_categories, position, m_selectedCategory);
+    // The shown list follows from the whole one, without the category now hidden.
+    CategoryList listed = categories();
+    CategoryPtr next = dropHiddenCategories(listed, position, category);
     // The last category of the list gives way to the one before it.
-    if (next && next->hidden && position && !m_categories.empty())
-        next = m_categories.back();
-    m_selectedCategory = next;
-    categoryHidden();
+    if (next && next->hidden && position && !listed.empty())
+        next = listed.back();
+    setSelectedCategory(next);
     // The category taking its place is shown at once, so the list, the picker's mark and the
     // channels agree.
     if (next && next != category) {
-        QCoro::Task<void> selecting = selectCategory(next, m_playlist);
+        QCoro::Task<void> selecting = selectCategory(next, playlist());
         co_await std::move(selecting);
     }
 }
 
 void ChannelSectionScreenState::rememberShownCategory(const std::vector<ChannelPtr> &channels, const ChannelPtr &playing)
 {
-    if (!m_selectedCategory || m_selectedCategory->category_id == kAllCategoryId || !m_playlist)
+    const CategoryPtr selected = selectedCategory();
+    if (!selected || selected->category_id == kAllCategoryId || !playlist())
         return;
     Settings &settings = globalSettings();
-    const QString &listId = m_playlist->account.list_id;
+    const QString &listId = playlist()->account.list_id;
     std::optional<qint64> stream;
     if (const std::optional<LastOpened> &record = settings.channelLastOpened;
         record && record->list_id == listId && record->stream) {
@@ -104,7 +106,7 @@ void ChannelSectionScreenState::rememberShownCategory(const std::vector<ChannelP
         else if (playing && playing->stream_id == id && playing->list_id == listId)
             return;
     }
-    rememberLastOpened(settings, m_selectedCategory->category_id, listId, route(), stream);
+    rememberLastOpened(settings, selected->category_id, listId, route(), stream);
 }
 
 } // namespace tarnovelle

@@ -38,8 +38,6 @@ protected:
     // Opens the channel's menu: the screen's own entries first, then the favourite entry and
     // "Hide category".
     void openChannelMenu(const ChannelPtr &channel, QList<MenuAction> entries = {});
-    // The selected category changed because the one shown was hidden.
-    virtual void categoryHidden() = 0;
     // Remembers the selected category as the one opened last, once its channels are shown. The
     // record also names the channel played last, which the next visit plays again: a category
     // that lists that channel keeps it in the record, and while that channel plays (`playing`)

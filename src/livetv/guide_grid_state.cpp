@@ -108,9 +108,9 @@ GuideGridState::GuideGridState(CatalogStore &store, QObject *parent)
 void GuideGridState::refreshDetails()
 {
     if (m_detailsOpen && m_selectedProgramme)
-        m_details.show(focusedChannel(), m_selectedProgramme, -1);
+        m_details.show(focusedChannel(), m_selectedProgramme, ProgrammeDetailsState::Button::None);
     else
-        m_details.show(nullptr, std::nullopt, -1);
+        m_details.show(nullptr, std::nullopt, ProgrammeDetailsState::Button::None);
 }
 
 GuideGridState::~GuideGridState()
@@ -134,13 +134,13 @@ QCoro::Task<bool> GuideGridState::keyLongSelect()
     co_return openFocusedDetails();
 }
 
-QCoro::Task<bool> GuideGridState::keyBack()
+QCoro::Task<BackAnswer> GuideGridState::keyBack()
 {
-    // Answers whether it closed the details; the screen decides what back does otherwise.
+    // Closes the details; with none open the screen decides what back does.
     if (!detailsOpen())
-        co_return false;
+        co_return BackAnswer::MayClose;
     closeDetails();
-    co_return true;
+    co_return BackAnswer::Stay;
 }
 
 QCoro::Task<bool> GuideGridState::keyUp(int step)

@@ -113,10 +113,10 @@ QCoro::Task<bool> LiveChannelOverlayState::keyLongSelect()
     co_return true;
 }
 
-QCoro::Task<bool> LiveChannelOverlayState::keyBack()
+QCoro::Task<BackAnswer> LiveChannelOverlayState::keyBack()
 {
     back();
-    co_return false;
+    co_return BackAnswer::Stay;
 }
 
 void LiveChannelOverlayState::follow(Change change)
@@ -270,7 +270,8 @@ void LiveChannelOverlayState::refreshDetails()
 {
     const EpgProgramme *programme = m_detailsOpen && detailsPanelShown() ? programmeAtIndex() : nullptr;
     m_details.show(shownChannel() ? shownChannel() : m_session.selectedChannel(),
-                   programme ? std::optional<EpgProgramme>(*programme) : std::nullopt, m_playFocused ? 0 : 1);
+                   programme ? std::optional<EpgProgramme>(*programme) : std::nullopt,
+                   m_playFocused ? ProgrammeDetailsState::Button::Play : ProgrammeDetailsState::Button::Close);
 }
 
 void LiveChannelOverlayState::updateBanner()
@@ -428,7 +429,7 @@ QCoro::Task<void> LiveChannelOverlayState::toggleLiveFavourite(ChannelPtr channe
     // The Favorites category from the playlist's whole list: the shown list lacks it once hidden.
     CategoryList categories;
     try {
-        QCoro::Task<CategoryList> loading = loadCategoriesOfType(m_store, playlist, false, QStringLiteral("channels"));
+        QCoro::Task<CategoryList> loading = loadCategoriesOfType(m_store, playlist, false, ContentType::channels);
         categories = co_await std::move(loading);
     } catch (const std::exception &error) {
         qCWarning(lcLiveTv) << "live overlay: channel categories not loaded:" << error.what();

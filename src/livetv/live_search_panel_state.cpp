@@ -206,7 +206,7 @@ QCoro::Task<void> LiveSearchPanelState::openSearchResult(ChannelPtr channel)
     }
     CategoryList categories;
     try {
-        auto loading = loadCategoriesOfType(m_store, playlist, false, QStringLiteral("channels"));
+        auto loading = loadCategoriesOfType(m_store, playlist, false, ContentType::channels);
         categories = co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "live search: the result's categories could not be read:" << e.what();

@@ -1,11 +1,13 @@
-// The live TV screen's keys: each key goes to the open overlay first, else to the panel with
-// the focus (the side menu, the channel list or the preview), as one table.
+// The live TV screen's content keys: each key goes to the open overlay first, else to the panel
+// with the focus (the side menu, the channel list or the preview), as one table.
 #include "livetv/live_tv_screen_state.h"
 
 #include "catalog/epg_timeline.h"
 #include "shell/navigator.h"
 
 namespace tarnovelle {
+
+using DetailsButton = ProgrammeDetailsState::Button;
 
 bool LiveTvScreenState::detailsCanReplay() const
 {
@@ -15,7 +17,7 @@ bool LiveTvScreenState::detailsCanReplay() const
            || isProgrammeNow(*m_detailsProgramme);
 }
 
-void LiveTvScreenState::setDetailsButton(int button)
+void LiveTvScreenState::setDetailsButton(ProgrammeDetailsState::Button button)
 {
     m_detailsButton = button;
     m_details.setFocusedButton(button);
@@ -32,16 +34,11 @@ KeyReceiver *LiveTvScreenState::focusedPanel()
     return &m_sideMenu;
 }
 
-// Up and down: the chrome first (an open picker moves its rows, so a keyboard alone chooses a
-// category or a playlist; the open search; the menu bar), then full screen, the details (which
-// take no rows) and the focused column.
+// Up and down: after the chrome (an open picker moves its rows, so a keyboard alone chooses a
+// category or a playlist; the open search; the menu bar), full screen, the details (which take
+// no rows) and the focused column.
 QCoro::Task<bool> LiveTvScreenState::verticalKey(KeySlot slot, int step)
 {
-    QPointer<LiveTvScreenState> self(this);
-    if (const std::optional<bool> chrome = co_await chromeKey(slot, step))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (fullScreen())
         co_return co_await sendKey(m_preview.overlay(), slot, step);
     if (m_detailsProgramme)
@@ -49,28 +46,23 @@ QCoro::Task<bool> LiveTvScreenState::verticalKey(KeySlot slot, int step)
     co_return co_await sendKey(focusedPanel(), slot, step);
 }
 
-QCoro::Task<bool> LiveTvScreenState::keyUp(int step)
+QCoro::Task<bool> LiveTvScreenState::contentUp(int step)
 {
     return verticalKey(KeySlot::Up, step);
 }
 
-QCoro::Task<bool> LiveTvScreenState::keyDown(int step)
+QCoro::Task<bool> LiveTvScreenState::contentDown(int step)
 {
     return verticalKey(KeySlot::Down, step);
 }
 
-QCoro::Task<bool> LiveTvScreenState::keyLeft(int step)
+QCoro::Task<bool> LiveTvScreenState::contentLeft(int step)
 {
-    QPointer<LiveTvScreenState> self(this);
-    if (fullScreen() && !pickerOpen())
+    if (fullScreen())
         co_return co_await sendKey(m_preview.overlay(), KeySlot::Left, step);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Left, step))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (m_detailsProgramme) {
-        if (m_detailsButton == 1 && detailsCanReplay())
-            setDetailsButton(0);
+        if (m_detailsButton == DetailsButton::Close && detailsCanReplay())
+            setDetailsButton(DetailsButton::Play);
         co_return true;
     }
     if (focusColumn() == LiveColumn::Preview)
@@ -80,18 +72,13 @@ QCoro::Task<bool> LiveTvScreenState::keyLeft(int step)
     co_return true;
 }
 
-QCoro::Task<bool> LiveTvScreenState::keyRight(int step)
+QCoro::Task<bool> LiveTvScreenState::contentRight(int step)
 {
-    QPointer<LiveTvScreenState> self(this);
-    if (fullScreen() && !pickerOpen() && !searchOpen())
+    if (fullScreen())
         co_return co_await sendKey(m_preview.overlay(), KeySlot::Right, step);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Right, step))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (m_detailsProgramme) {
-        if (m_detailsButton == 0 && detailsCanReplay())
-            setDetailsButton(1);
+        if (m_detailsButton == DetailsButton::Play && detailsCanReplay())
+            setDetailsButton(DetailsButton::Close);
         co_return true;
     }
     if (focusColumn() == LiveColumn::ChannelList && selectedChannel() && !previewTimeline().programmes.empty())
@@ -99,28 +86,23 @@ QCoro::Task<bool> LiveTvScreenState::keyRight(int step)
     co_return true;
 }
 
-QCoro::Task<bool> LiveTvScreenState::keySelect()
+QCoro::Task<bool> LiveTvScreenState::contentSelect()
 {
-    QPointer<LiveTvScreenState> self(this);
     if (m_detailsProgramme) {
-        if (m_detailsButton == 0 && selectedChannel() && selectedChannel()->tv_archive_duration > 0)
+        if (m_detailsButton == DetailsButton::Play && selectedChannel() && selectedChannel()->tv_archive_duration > 0)
             playSelectedChannel(m_detailsProgramme);
         showProgrammeDetails();
-        setDetailsButton(0);
+        setDetailsButton(DetailsButton::Play);
         co_return false;
     }
-    if (fullScreen() && !pickerOpen())
+    if (fullScreen())
         co_return co_await sendKey(m_preview.overlay(), KeySlot::Select);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Select))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     co_return co_await sendKey(focusedPanel(), KeySlot::Select);
 }
 
-QCoro::Task<bool> LiveTvScreenState::keyLongSelect()
+QCoro::Task<bool> LiveTvScreenState::contentLongSelect()
 {
-    if (m_detailsProgramme || pickerOpen() || searchOpen())
+    if (m_detailsProgramme)
         co_return true;
     if (fullScreen())
         co_return co_await sendKey(m_preview.overlay(), KeySlot::LongSelect);
@@ -129,37 +111,31 @@ QCoro::Task<bool> LiveTvScreenState::keyLongSelect()
     co_return co_await sendKey(focusedPanel(), KeySlot::LongSelect);
 }
 
-QCoro::Task<bool> LiveTvScreenState::keyBack()
+QCoro::Task<BackAnswer> LiveTvScreenState::contentBack()
 {
-    QPointer<LiveTvScreenState> self(this);
     if (m_detailsProgramme) {
         showProgrammeDetails();
-        co_return false;
+        co_return BackAnswer::Stay;
     }
-    if (!fullScreen() || pickerOpen() || searchOpen()) {
-        if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Back))
-            co_return *chrome;
-    }
-    if (!self)
-        co_return true;
     if (!fullScreen()) {
         // Opened from the guide, back on the list returns there; else it reaches the menu bar.
         if (focusColumn() == LiveColumn::ChannelList && m_openedWithChannel)
-            co_return true;
+            co_return BackAnswer::MayClose;
         setFocusColumn(focusColumn() == LiveColumn::Preview ? LiveColumn::ChannelList : LiveColumn::SideMenu);
-        co_return false;
+        co_return BackAnswer::Stay;
     }
     // Opened from the guide, back leaves full screen at once; the next back returns there.
     if (m_openedWithChannel) {
         m_preview.switchPreviewFullScreen(false, false);
         setFocusColumn(LiveColumn::ChannelList);
-        co_return false;
+        co_return BackAnswer::Stay;
     }
     // The live overlay closes what it shows, or leaves full screen when nothing shows.
-    co_await sendKey(m_preview.overlay(), KeySlot::Back);
+    QPointer<LiveTvScreenState> self(this);
+    co_await sendBack(m_preview.overlay());
     if (self && !m_preview.overlay()->controlsForKeys())
         setFocusColumn(LiveColumn::ChannelList);
-    co_return false;
+    co_return BackAnswer::Stay;
 }
 
 QCoro::Task<bool> LiveTvScreenState::refocus()

@@ -79,10 +79,6 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, QObject *pare
         connect(&m_session, changed, this, &LiveTvScreenState::previewChanged);
     for (auto changed : {&LiveSession::streamAddressChanged, &LiveSession::playingProgrammeChanged})
         connect(&m_session, changed, this, &LiveTvScreenState::playbackChanged);
-    connect(this, &LiveTvScreenState::categoryChanged, this, [this] {
-        m_sideMenu.update(playlists().list(), m_playlist);
-        updatePickers();
-    });
     // The loaded playlists changed: the selected category is read again.
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, &LiveTvScreenState::reload);
 }
@@ -93,200 +89,72 @@ LiveTvScreenState::~LiveTvScreenState()
     m_epgRunner.stop();
 }
 
-bool LiveTvScreenState::isVisibleNonEmptyCategory(const Category &category) const
-{
-    return !category.hidden && category.counter > 0;
-}
-
-void LiveTvScreenState::firstFrameDrawn()
-{
-    openFromArguments();
-}
-
-QCoro::Task<void> LiveTvScreenState::loadPlaylist(CategoryPtr category, std::optional<QString> listId,
-                                                  std::optional<qint64> categoryId)
+QCoro::Task<void> LiveTvScreenState::showCategory(CategoryPtr category)
 {
     QPointer<LiveTvScreenState> self(this);
-    PlaylistPtr candidate = listId && m_playlist && m_playlist->account.list_id == *listId ? m_playlist : nullptr;
-    bool categoriesLoaded = false;
-    auto anyVisible = [this](const CategoryList &list) {
-        return std::any_of(list.begin(), list.end(),
-                           [this](const CategoryPtr &c) { return c && isVisibleNonEmptyCategory(*c); });
-    };
-    auto load = [this](PlaylistPtr playlist) -> QCoro::Task<CategoryList> {
-        try {
-            CategoryList list = co_await loadCategoriesOfType(store(), playlist, false, QStringLiteral("channels"));
-            co_return list;
-        } catch (const std::exception &e) {
-            qCWarning(lcLiveTv) << "channel categories not loaded:" << e.what();
-            co_return CategoryList();
-        }
-    };
-
-    if (!candidate && listId) {
-        PlaylistPtr found;
-        const std::vector<PlaylistPtr> all = playlists().list();
-        for (const PlaylistPtr &p : all) {
-            if (p && p->account.list_id == *listId) {
-                found = p;
-                break;
-            }
-        }
-        if (found) {
-            CategoryList list = co_await load(found);
-            if (!self)
-                co_return;
-            if (!anyVisible(list)) {
-                co_await loadPlaylist();
-                co_return;
-            }
-            m_categories = std::move(list);
-            categoriesLoaded = true;
-            candidate = found;
-        }
-    }
-    if (!candidate) {
-        // A copy: the list may change while the categories load.
-        const std::vector<PlaylistPtr> all = playlists().list();
-        for (const PlaylistPtr &p : all) {
-            if (!p)
-                continue;
-            CategoryList list = co_await load(p);
-            if (!self)
-                co_return;
-            m_categories = std::move(list);
-            categoriesLoaded = true;
-            if (anyVisible(m_categories)) {
-                candidate = p;
-                break;
-            }
-        }
-    }
-    if (!candidate)
+    QCoro::Task<std::optional<quint64>> loading = loadCategoryChannels(std::move(category), playlist());
+    const std::optional<quint64> request = co_await std::move(loading);
+    if (!self || !request)
         co_return;
-
-    if (candidate == m_playlist) {
-        if (categoriesLoaded && m_preferences) {
-            m_allCategories = m_categories;
-            m_categories = sortVisibleCategories(m_categories, m_preferences->sc);
-        }
-        CategoryPtr chosen = category ? category : categoryId ? categoryWithId(m_categories, *categoryId) : nullptr;
-        if (chosen) {
-            m_selectedCategory = chosen;
-            Q_EMIT categoryChanged();
-            co_await showCategory(chosen, m_playlist);
-            if (!self)
-                co_return;
-        }
-    } else {
-        m_playlist = candidate;
-        m_preferences = &m_playlist->preferences.forType(ContentType::channels);
-        m_allCategories = m_categories;
-        m_categories = sortVisibleCategories(m_categories, m_preferences->sc);
-        CategoryPtr chosen = category;
-        if (!chosen && categoryId)
-            chosen = categoryWithId(m_categories, *categoryId);
-        if (!chosen && m_selectedCategory)
-            chosen = categoryWithId(m_categories, m_selectedCategory->category_id);
-        if (!chosen) {
-            for (const CategoryPtr &c : m_categories) {
-                if (c && c->category_id >= 0) {
-                    chosen = c;
-                    break;
-                }
-            }
-        }
-        if (!chosen && !m_categories.empty())
-            chosen = m_categories.front();
-        m_selectedCategory = chosen;
-        Q_EMIT categoryChanged();
-        co_await showCategory(chosen, m_playlist);
-        if (!self)
-            co_return;
-    }
-    beginScreenFadeIn();
-}
-
-QCoro::Task<void> LiveTvScreenState::showCategory(CategoryPtr category, PlaylistPtr playlist)
-{
-    QPointer<LiveTvScreenState> self(this);
-    QCoro::Task<std::optional<quint64>> loading = loadCategoryChannels(std::move(category), std::move(playlist));
-    const std::optional<quint64> generation = co_await std::move(loading);
-    if (!self || !generation)
-        co_return;
-    // The channels are on screen now; the EPG fills them in whenever the panel answers.
-    beginScreenFadeIn();
-    QCoro::Task<void> epg = followCategoryEpg(*generation);
+    // The channels are on screen now (the screen fades in); the EPG fills them in whenever
+    // the panel answers.
+    QCoro::Task<void> epg = followCategoryEpg(*request);
     Q_UNUSED(epg);
-}
-
-void LiveTvScreenState::beginScreenFadeIn()
-{
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    m_shown = false;
-    Q_EMIT loadedChanged();
-    QTimer::singleShot(fadeInDelayMs, this, [this] {
-        m_shown = true;
-        Q_EMIT shownChanged();
-    });
 }
 
 QCoro::Task<void> LiveTvScreenState::selectCategory(CategoryPtr category, PlaylistPtr playlist)
 {
     QPointer<LiveTvScreenState> self(this);
     QCoro::Task<std::optional<quint64>> loading = loadCategoryChannels(std::move(category), std::move(playlist));
-    const std::optional<quint64> generation = co_await std::move(loading);
-    if (!self || !generation)
+    const std::optional<quint64> request = co_await std::move(loading);
+    if (!self || !request)
         co_return;
-    co_await followCategoryEpg(*generation);
+    co_await followCategoryEpg(*request);
 }
 
 QCoro::Task<std::optional<quint64>> LiveTvScreenState::loadCategoryChannels(CategoryPtr category,
                                                                                 PlaylistPtr playlist)
 {
     QPointer<LiveTvScreenState> self(this);
-    const quint64 generation = ++m_categoryGeneration;
+    const quint64 request = newRequest();
     // The previous category's batches end now, not when the new channels have been read.
     m_epgTimer.stop();
     m_epgRunner.stop();
-    if (category) {
-        m_selectedCategory = category;
-        Q_EMIT categoryChanged();
-    }
-    if (!m_selectedCategory || !playlist)
+    if (category)
+        setSelectedCategory(std::move(category));
+    const CategoryPtr selected = selectedCategory();
+    if (!selected || !playlist)
         co_return std::nullopt;
 
     ChannelRows channels;
     try {
         PlaylistQuery query;
-        query.categoryId = m_selectedCategory->category_id;
-        if (m_preferences)
-            query.sort = m_preferences->ss;
+        query.categoryId = selected->category_id;
+        if (preferences())
+            query.sort = preferences()->ss;
         channels = co_await queryPlaylistChannels(store(), playlist, query);
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "channels not loaded:" << e.what();
     }
-    if (!self || generation != m_categoryGeneration)
+    if (!self || !isCurrent(request))
         co_return std::nullopt;
     // A channel chosen elsewhere (the guide's record of it) is followed by the list's own
     // record, so the list's cursor and its select stand on the channel that plays.
     if (ChannelPtr listed = listedChannel(selectedChannel(), channels); listed && listed != selectedChannel())
         m_session.setSelectedChannel(std::move(listed), m_session.selectedDay());
-    qCInfo(lcLiveTv) << "live TV: category" << m_selectedCategory->category_id << "with" << channels.size()
+    qCInfo(lcLiveTv) << "live TV: category" << selectedCategory()->category_id << "with" << channels.size()
                      << "channels";
     m_session.setPlaylist(playlist);
     m_session.setChannels(std::move(channels));
     m_session.setCategoryTimeline(std::make_shared<EpgTimeline>(initEpgTimeline({})));
-    co_return generation;
+    co_return request;
 }
 
-QCoro::Task<void> LiveTvScreenState::followCategoryEpg(quint64 generation)
+QCoro::Task<void> LiveTvScreenState::followCategoryEpg(quint64 request)
 {
     QPointer<LiveTvScreenState> self(this);
     co_await refreshEpg();
-    if (!self || generation != m_categoryGeneration)
+    if (!self || !isCurrent(request))
         co_return;
     rememberShownCategory(channels(), m_session.playingChannel());
 }
@@ -301,11 +169,11 @@ EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
         // Another screen's panel request would have this one refused: wait for its end.
         while (self && apiRequestInFlight())
             co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-        if (!self || self->m_epgRunner.generation() != run || !self->m_playlist)
+        if (!self || self->m_epgRunner.generation() != run || !self->playlist())
             co_return std::shared_ptr<EpgTimeline>();
         // The category timeline as it is when the batch is sent.
         QCoro::Task<std::shared_ptr<EpgTimeline>> request =
-            fetchEpg(self->store(), self->m_session.categoryTimeline(), self->m_playlist->account, ids);
+            fetchEpg(self->store(), self->m_session.categoryTimeline(), self->playlist()->account, ids);
         std::shared_ptr<EpgTimeline> result = co_await std::move(request);
         co_return result;
     };
@@ -315,7 +183,7 @@ QCoro::Task<void> LiveTvScreenState::refreshEpg()
 {
     m_epgTimer.stop();
     m_epgPlan.reset();
-    if (channels().empty() || !m_playlist || !m_selectedCategory) {
+    if (channels().empty() || !playlist() || !selectedCategory()) {
         m_epgRunner.stop();
         co_return;
     }
@@ -429,7 +297,7 @@ EpgTimeline LiveTvScreenState::channelDay(const ChannelPtr &channel) const
     if (!channel)
         return initEpgTimeline({});
     ChannelTimelineOptions options;
-    options.account = m_playlist ? &m_playlist->account : nullptr;
+    options.account = playlist() ? &playlist()->account : nullptr;
     return buildChannelTimeline(*m_session.categoryTimeline(), true, channel->epg_channel_id, channel->shift, options);
 }
 
@@ -459,13 +327,13 @@ void LiveTvScreenState::markPlayingChannel()
 void LiveTvScreenState::playSelectedChannel(std::optional<EpgProgramme> programme)
 {
     const ChannelPtr selected = selectedChannel();
-    if (!selected || !m_playlist)
+    if (!selected || !playlist())
         return;
     if (!programme) {
-        rememberLastOpened(m_settings, selected->category_id, m_playlist->account.list_id, liveRoute,
+        rememberLastOpened(m_settings, selected->category_id, playlist()->account.list_id, liveRoute,
                            selected->stream_id);
     }
-    m_session.setStreamAddress(buildCatchupUrl(*selected, m_playlist->account, programme ? &*programme : nullptr));
+    m_session.setStreamAddress(buildCatchupUrl(*selected, playlist()->account, programme ? &*programme : nullptr));
     markPlayingChannel();
     // The address holds the account's credentials: only the channel is logged.
     qCInfo(lcLiveTv) << "live TV: playing channel" << selected->stream_id << (programme ? "from the archive" : "live");
@@ -478,7 +346,7 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpened()
         co_return false;
     const LastOpened record = *m_settings.channelLastOpened;
     QPointer<LiveTvScreenState> self(this);
-    co_await loadPlaylist(nullptr, record.list_id, record.category);
+    co_await openPlaylist({.listId = record.list_id, .categoryId = record.category});
     if (!self)
         co_return true;
     if (record.stream) {
@@ -488,8 +356,8 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpened()
             if (channel && channel->stream_id == *record.stream) {
                 m_session.setFocusColumn(LiveColumn::ChannelList);
                 selectPreviewChannel(channel);
-                if (m_playlist) {
-                    m_session.setStreamAddress(buildCatchupUrl(*channel, m_playlist->account));
+                if (playlist()) {
+                    m_session.setStreamAddress(buildCatchupUrl(*channel, playlist()->account));
                     markPlayingChannel();
                 }
                 break;
@@ -509,7 +377,7 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
         if (!self)
             co_return;
         if (!restored)
-            co_await loadPlaylist();
+            co_await openPlaylist();
         if (!self)
             co_return;
         if (const ChannelPtr selected = selectedChannel())
@@ -517,18 +385,18 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
     } else if (!listId) {
         const bool restored = co_await restoreLastOpened();
         if (self && !restored)
-            co_await loadPlaylist();
+            co_await openPlaylist();
         co_return;
     } else {
-        co_await loadPlaylist(nullptr, *listId);
+        co_await openPlaylist({.listId = *listId});
         if (!self)
             co_return;
         const std::optional<ChannelPtr> channel = routeArgument<ChannelPtr>(arguments, QStringLiteral("channel"));
-        if (channel && *channel && m_playlist) {
+        if (channel && *channel && playlist()) {
             m_openedWithChannel = true;
             // A channel whose category is not shown keeps the category chosen for the playlist.
-            if (CategoryPtr category = categoryWithId(m_categories, (*channel)->category_id))
-                selectCategory(category, m_playlist);   // not awaited: the channel plays at once
+            if (CategoryPtr category = categoryWithId(categories(), (*channel)->category_id))
+                selectCategory(category, playlist());   // not awaited: the channel plays at once
             // The channels may already be listed: then their record is the one selected.
             ChannelPtr listed = listedChannel(*channel, channels());
             selectPreviewChannel(listed ? listed : *channel);
@@ -541,7 +409,7 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
             QTimer::singleShot(fullScreenDelayMs, this, [this] { setFullScreen(true); });
         }
     }
-    if (self && !m_playlist)
+    if (self && !playlist())
         leaveForSettings();
 }
 
@@ -553,8 +421,8 @@ void LiveTvScreenState::leaveForSettings()
 
 void LiveTvScreenState::reload()
 {
-    loadPlaylist(m_selectedCategory, m_playlist ? std::optional<QString>(m_playlist->account.list_id)
-                                                      : std::nullopt);
+    openPlaylist({.listId = playlist() ? std::optional<QString>(playlist()->account.list_id) : std::nullopt,
+                  .category = selectedCategory()});
 }
 
 void LiveTvScreenState::tapChannel(ChannelPtr channel)
@@ -584,7 +452,7 @@ void LiveTvScreenState::showProgrammeDetails(std::optional<EpgProgramme> program
 {
     m_detailsProgramme = std::move(programme);
     qCInfo(lcLiveTv) << "live TV: programme details" << (m_detailsProgramme ? "open" : "closed");
-    m_detailsButton = 1;
+    m_detailsButton = ProgrammeDetailsState::Button::Close;
     m_details.show(selectedChannel(), m_detailsProgramme, m_detailsButton);
     Q_EMIT detailsChanged();
 }
@@ -635,7 +503,7 @@ QCoro::Task<void> LiveTvScreenState::openSearchResult(ChannelPtr channel, Playli
     if (!channel || !playlist)
         co_return;
     QPointer<LiveTvScreenState> self(this);
-    co_await loadPlaylist(std::move(category), playlist->account.list_id);
+    co_await openPlaylist({.listId = playlist->account.list_id, .category = std::move(category)});
     if (!self)
         co_return;
     // The listed record of the channel, so the list marks it as selected; the preview shows the

@@ -38,12 +38,10 @@ class LiveTvScreenState : public tarnovelle::ChannelSectionScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
-    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(tarnovelle::LiveColumns::Column focusColumn READ focusColumn NOTIFY focusChanged)
     Q_PROPERTY(bool menuBarShown READ menuBarShown NOTIFY focusChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
-    Q_PROPERTY(QString categoryName READ categoryName NOTIFY categoryChanged)
+    Q_PROPERTY(QString categoryName READ categoryName NOTIFY selectedCategoryChanged)
     Q_PROPERTY(QString streamAddress READ streamAddressText NOTIFY playbackChanged)
     Q_PROPERTY(tarnovelle::ChannelListPanelState *channelList READ channelList CONSTANT)
     Q_PROPERTY(tarnovelle::ProgrammeDetailsState *details READ details CONSTANT)
@@ -57,7 +55,6 @@ public:
     static constexpr int epgBatchPauseMs = 3000;
     // Programmes are kept for the channels this many rows above and below the list's view.
     static constexpr int epgKeptAround = 300;
-    static constexpr int fadeInDelayMs = 100;
     static constexpr int fullScreenDelayMs = 100;
 
     // The page gives the route arguments; the navigator leaves for "/settings" when nothing can
@@ -65,15 +62,10 @@ public:
     explicit LiveTvScreenState(const ScreenContext &context, QObject *parent = nullptr);
     ~LiveTvScreenState() override;
 
-    // The view calls this after its first frame: opens what the route arguments ask for.
-    Q_INVOKABLE void firstFrameDrawn();
     // The pointer came to the top of the screen (or left it): the menu bar shows there while it
     // stays, so that a mouse reaches the other sections; the keys stay where they were.
     Q_INVOKABLE void setPointerAtMenuBar(bool at);
 
-    // Chooses the playlist and the category and loads them.
-    QCoro::Task<void> loadPlaylist(CategoryPtr category = nullptr, std::optional<QString> listId = std::nullopt,
-                                   std::optional<qint64> categoryId = std::nullopt);
     // Loads the category's channels, then their EPG; remembers the category unless it is All.
     QCoro::Task<void> selectCategory(CategoryPtr category, PlaylistPtr playlist) override;
     // Downloads the EPG of the category's channels: the first batch awaited, the rest after a
@@ -99,15 +91,13 @@ public:
     // is selected there (what plays does not change).
     QCoro::Task<void> openSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category);
 
-    bool loaded() const { return m_loaded; }
-    bool shown() const { return m_shown; }
     LiveColumn focusColumn() const { return m_session.focusColumn(); }
     bool menuBarShown() const { return focusColumn() == LiveColumn::SideMenu || m_pointerAtMenuBar; }
-    int detailsButton() const { return m_detailsButton; }
+    ProgrammeDetailsState::Button detailsButton() const { return m_detailsButton; }
     bool fullScreen() const { return m_session.fullScreen(); }
     bool openedWithChannel() const { return m_openedWithChannel; }
     const std::vector<ChannelPtr> &channels() const { return m_session.channels(); }
-    QString categoryName() const { return m_selectedCategory ? m_selectedCategory->category_name : QString(); }
+    QString categoryName() const { return selectedCategory() ? selectedCategory()->category_name : QString(); }
     ChannelPtr selectedChannel() const { return m_session.selectedChannel(); }
     const std::optional<QString> &streamAddress() const { return m_session.streamAddress(); }
     QString streamAddressText() const { return streamAddress().value_or(QString()); }
@@ -130,16 +120,11 @@ public:
     ChannelPreviewPanelState *preview() { return &m_preview; }
     LiveSearchPanelState *search() { return &m_search; }
 
-    // The page's keys (live_tv_keys.cpp): the open overlay first, else the panel with the focus.
-    TARNOVELLE_RECEIVES_KEYS
     QCoro::Task<bool> refocus() override;
 
 Q_SIGNALS:
-    void loadedChanged();
-    void shownChanged();
     void focusChanged();
     void fullScreenChanged();
-    void categoryChanged();
     void channelsChanged();
     void categoryTimelineChanged();
     void previewChanged();          // the selected channel or its preview timeline
@@ -147,8 +132,23 @@ Q_SIGNALS:
     void detailsChanged();
 
 protected:
-    void categoryChosen(CategoryPtr category) override { selectCategory(std::move(category), m_playlist); }
-    void playlistChosen(const QString &listId, CategoryPtr category) override { loadPlaylist(std::move(category), listId); }
+    // The content's keys (live_tv_keys.cpp): the open overlay first, else the panel with the focus.
+    TARNOVELLE_CONTENT_KEYS
+    // Full screen and the programme details lie over the chrome: they take the keys first.
+    bool chromeFirst(KeySlot) const override
+    {
+        return !m_detailsProgramme && !(m_fullScreen && !pickerOpen() && !searchOpen());
+    }
+    // Opens what the route arguments ask for.
+    void firstFrame() override { openFromArguments(); }
+    ContentType contentType() const override { return ContentType::channels; }
+    // The channels as the opening of a playlist shows them: the EPG goes on without being awaited.
+    QCoro::Task<void> showCategory(CategoryPtr category) override;
+    void categoryChosen(CategoryPtr category) override { selectCategory(std::move(category), playlist()); }
+    void playlistChosen(const QString &listId, CategoryPtr category) override
+    {
+        openPlaylist({.listId = listId, .category = std::move(category)});
+    }
     void showSearchPanel(bool open) override { m_search.setVisible(open); }
     KeyReceiver *searchReceiver() override { return &m_search; }
     // The menu bar has the focus as the column left of the channel list; full screen and the
@@ -158,19 +158,14 @@ protected:
         return focusColumn() == LiveColumn::SideMenu && !fullScreen() && !m_detailsProgramme;
     }
     void leaveSideMenu() override { setFocusColumn(LiveColumn::ChannelList); }
-    void categoryHidden() override { Q_EMIT categoryChanged(); }
 
 private:
     // The selected channel now plays: the caption follows it.
     void markPlayingChannel();
-    bool isVisibleNonEmptyCategory(const Category &category) const;
-    void beginScreenFadeIn();
     // Loading a category in two steps: its channels (shown as soon as they are read), then its
-    // EPG and the remembering. The generation is none when a newer choice made the load stale.
+    // EPG and the remembering. The request is none when a newer one made the load stale.
     QCoro::Task<std::optional<quint64>> loadCategoryChannels(CategoryPtr category, PlaylistPtr playlist);
-    QCoro::Task<void> followCategoryEpg(quint64 generation);
-    // The channels as loadPlaylist shows them: the EPG goes on without being awaited.
-    QCoro::Task<void> showCategory(CategoryPtr category, PlaylistPtr playlist);
+    QCoro::Task<void> followCategoryEpg(quint64 request);
     EpgBatchRunner::Fetch epgFetch();
     void startRemainingEpgBatches();
     // The plan of the batches learns the rows in view and the selected and playing channels.
@@ -189,17 +184,14 @@ private:
 
     Settings &m_settings;
 
-    bool m_loaded = false;
-    bool m_shown = false;
     bool m_pointerAtMenuBar = false;
-    int m_detailsButton = 0;
+    ProgrammeDetailsState::Button m_detailsButton = ProgrammeDetailsState::Button::Play;
     bool m_openedWithChannel = false;
     std::optional<EpgProgramme> m_detailsProgramme;
     QTimer m_epgTimer;
     std::shared_ptr<EpgBatchPlan> m_epgPlan;
 
     EpgBatchRunner m_epgRunner;
-    quint64 m_categoryGeneration = 0;
     // Declared before the panels, which follow it from their start to their end.
     LiveSession m_session;
     ChannelListPanelState m_channelList{m_session};
@@ -209,7 +201,7 @@ private:
     // The key table (live_tv_keys.cpp).
     QCoro::Task<bool> verticalKey(KeySlot slot, int step);
     bool detailsCanReplay() const;
-    void setDetailsButton(int button);
+    void setDetailsButton(ProgrammeDetailsState::Button button);
     KeyReceiver *focusedPanel();
 };
 

@@ -15,7 +15,7 @@ bool hasText(const std::optional<QString> &text) { return text && !text->isEmpty
 
 ProgrammeDetailsState::ProgrammeDetailsState(QObject *parent) : QObject(parent) { m_publisher.remember(); }
 
-void ProgrammeDetailsState::show(ChannelPtr channel, std::optional<EpgProgramme> programme, int focusedButton)
+void ProgrammeDetailsState::show(ChannelPtr channel, std::optional<EpgProgramme> programme, Button focusedButton)
 {
     m_channel = std::move(channel);
     m_programme = std::move(programme);
@@ -24,7 +24,7 @@ void ProgrammeDetailsState::show(ChannelPtr channel, std::optional<EpgProgramme>
     m_publisher.publish();
 }
 
-void ProgrammeDetailsState::setFocusedButton(int button)
+void ProgrammeDetailsState::setFocusedButton(Button button)
 {
     if (button == m_focusedButton)
         return;

@@ -36,14 +36,19 @@ class ProgrammeDetailsState : public QObject {
     Q_PROPERTY(QString ageLine READ ageLine NOTIFY ageLineChanged)
     Q_PROPERTY(bool playButtonShown READ playButtonShown NOTIFY playButtonShownChanged)
     Q_PROPERTY(QString playLabel READ playLabel NOTIFY playLabelChanged)
-    Q_PROPERTY(int focusedButton READ focusedButton NOTIFY focusedButtonChanged)
+    Q_PROPERTY(tarnovelle::ProgrammeDetailsState::Button focusedButton READ focusedButton NOTIFY focusedButtonChanged)
 
 public:
+    // The panel's buttons: the play button ("Play" or "Replay") and "Close"; none where the
+    // keys are elsewhere.
+    enum class Button { None = -1, Play, Close };
+    Q_ENUM(Button)
+
     explicit ProgrammeDetailsState(QObject *parent = nullptr);
 
-    // None hides the panel. Focused button: 0 the play button, 1 "Close", any other none.
-    void show(ChannelPtr channel, std::optional<EpgProgramme> programme, int focusedButton);
-    void setFocusedButton(int button);
+    // None hides the panel.
+    void show(ChannelPtr channel, std::optional<EpgProgramme> programme, Button focusedButton);
+    void setFocusedButton(Button button);
 
     // A tap on the play button asks to play and then to close; a tap on "Close" to close.
     Q_INVOKABLE void tapPlay();
@@ -67,7 +72,7 @@ public:
     QString ageLine() const;
     bool playButtonShown() const;
     QString playLabel() const;
-    int focusedButton() const { return m_focusedButton; }
+    Button focusedButton() const { return m_focusedButton; }
 
 Q_SIGNALS:
     void visibleChanged();
@@ -94,7 +99,7 @@ private:
 
     ChannelPtr m_channel;
     std::optional<EpgProgramme> m_programme;
-    int m_focusedButton = 1;
+    Button m_focusedButton = Button::Close;
     bool m_canReplay = false;
     PropertyPublisher m_publisher{this, staticMetaObject};
 };

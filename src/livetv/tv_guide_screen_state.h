@@ -21,13 +21,6 @@
 
 namespace tarnovelle {
 
-// What to open: a playlist by list id, and a category or a category id of it; all optional.
-struct GuideOpenRequest {
-    std::optional<QString> listId = std::nullopt;
-    CategoryPtr category = nullptr;
-    std::optional<qint64> categoryId = std::nullopt;
-};
-
 // "/tv-guide": the channels of one category of one playlist against the hours of one day (the
 // grid), with the side menu, the category and playlist pickers, the live search, the channel
 // menu and the way out to the settings when nothing can be shown.
@@ -35,16 +28,11 @@ class TvGuideScreenState : public tarnovelle::ChannelSectionScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
-    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
-    Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY contentChanged)
     Q_PROPERTY(bool sideMenuFocused READ sideMenuFocused NOTIFY focusChanged)
     Q_PROPERTY(tarnovelle::GuideGridState *grid READ grid CONSTANT)
     Q_PROPERTY(tarnovelle::LiveSearchPanelState *search READ search CONSTANT)
 
 public:
-    static constexpr int revealDelayMs = 100;
-
     explicit TvGuideScreenState(const ScreenContext &context, QObject *parent = nullptr);
     ~TvGuideScreenState() override;
 
@@ -52,19 +40,13 @@ public:
     // nothing to show leaves for the settings.
     QCoro::Task<void> openFirst();
     QCoro::Task<bool> restoreLastOpened();
-    QCoro::Task<void> loadPlaylist(GuideOpenRequest request = {});
     QCoro::Task<void> selectCategory(CategoryPtr category, PlaylistPtr playlist) override;
-    void reveal();
     void openSearchResult(ChannelPtr channel, PlaylistPtr playlist, CategoryPtr category);
     // The channel menu of the selected channel: the favourite entry and "Hide category".
     void showChannelMenu();
 
-    Q_INVOKABLE void firstFrameDrawn();
     void setSelectedChannel(ChannelPtr channel);
 
-    bool loaded() const { return m_loaded; }
-    bool shown() const { return m_shown; }
-    bool hasPlaylist() const { return bool(m_playlist); }
     bool sideMenuFocused() const override { return m_sideMenuFocused; }
     GuideGridState *grid() { return m_grid; }
     LiveSearchPanelState *search() { return m_search; }
@@ -72,44 +54,43 @@ public:
     ChannelPtr selectedChannel() const { return m_selectedChannel; }
     const ChannelRows &channels() const { return m_channels; }
 
-    TARNOVELLE_RECEIVES_KEYS
     QCoro::Task<bool> refocus() override;
 
 Q_SIGNALS:
-    void loadedChanged();
-    void shownChanged();
-    void contentChanged();
     void focusChanged();
 
 protected:
+    TARNOVELLE_CONTENT_KEYS
+    // The hold has its own way through the panels (see contentLongSelect).
+    bool chromeFirst(KeySlot slot) const override { return slot != KeySlot::LongSelect; }
+    void firstFrame() override;
+    ContentType contentType() const override { return ContentType::channels; }
+    QCoro::Task<void> showCategory(CategoryPtr category) override { return selectCategory(std::move(category), playlist()); }
+    // The guide's reload reads the shown playlist's categories again: one that has lost its
+    // channels gives way to the first playlist that has some.
+    bool keepsShownPlaylist() const override { return false; }
     void categoryChosen(CategoryPtr category) override;
     void playlistChosen(const QString &listId, CategoryPtr category) override;
     void showSearchPanel(bool open) override { m_search->setVisible(open); }
     KeyReceiver *searchReceiver() override { return m_search; }
     void leaveSideMenu() override { setSideMenuFocused(false); }
-    void categoryHidden() override;
 
 private:
     // The grid shows its focus only while the keys go to it.
     void syncGridFocus();
     void setSideMenuFocused(bool focused);
-    // A key the chrome does not take goes to the grid.
-    QCoro::Task<bool> gridKey(KeySlot slot, int step = 1);
+    // Up or left to the grid; with nowhere to go there (from the header's day button) they
+    // reach the menu bar.
+    QCoro::Task<bool> gridOrMenuBar(KeySlot slot, int step);
     void updateGrid();
-    QCoro::Task<CategoryList> loadAllCategories(PlaylistPtr playlist);
-    int newRequest() { return ++m_generation; }
 
     Settings &m_settings;
     GuideGridState *m_grid = nullptr;
     LiveSearchPanelState *m_search = nullptr;
 
-    bool m_loaded = false;
-    bool m_shown = false;
-    bool m_started = false;
     bool m_sideMenuFocused = false;
     ChannelRows m_channels;
     ChannelPtr m_selectedChannel;
-    int m_generation = 0;
 };
 
 } // namespace tarnovelle

@@ -11,7 +11,7 @@ Item {
     // The room the controls bar takes at the bottom while it shows, which the subtitles leave.
     property real barClearance: 0
 
-    Component.onCompleted: Qt.callLater(() => root.state.readPlayRouteArguments()) // qmllint disable type
+    Component.onCompleted: Qt.callLater(root.state.firstFrameDrawn) // qmllint disable type
 
     Rectangle {
         anchors.fill: parent

@@ -167,15 +167,15 @@ QCoro::Task<bool> PlayerScreenState::keyLongSelect()
     co_return true;
 }
 
-QCoro::Task<bool> PlayerScreenState::keyBack()
+QCoro::Task<BackAnswer> PlayerScreenState::keyBack()
 {
     if (!m_started)
-        co_return false;
-    // Answers whether the page may close: back hides one thing at a time, and with nothing
-    // left to hide it leaves the player as its close button does.
+        co_return BackAnswer::Stay;
+    // Back hides one thing at a time, and with nothing left to hide it leaves the player as its
+    // close button does.
     if (m_subtitlePanelVisible) {
         setSubtitlePanelVisible(false);
-        co_return false;
+        co_return BackAnswer::Stay;
     }
     // A focus kept in controls that hid on their own is not seen: it goes, and back goes on
     // to what the viewer sees.
@@ -183,19 +183,19 @@ QCoro::Task<bool> PlayerScreenState::keyBack()
         m_bar->leave();
     if (m_bar->hasKeys()) {
         leaveBar();
-        co_return false;
+        co_return BackAnswer::Stay;
     }
     if (m_controlsVisible) {
         hideControls();
-        co_return false;
+        co_return BackAnswer::Stay;
     }
     if (m_fullScreen) {
         m_host->setFullScreen(false);
         setFullScreenFlag(false);
-        co_return false;
+        co_return BackAnswer::Stay;
     }
     finishPlayback();
-    co_return true;
+    co_return BackAnswer::MayClose;
 }
 
 void PlayerScreenState::openKeyMenu()

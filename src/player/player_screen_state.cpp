@@ -122,7 +122,7 @@ qint64 PlayerScreenState::durationMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(m_duration).count();
 }
 
-void PlayerScreenState::readPlayRouteArguments()
+void PlayerScreenState::firstFrame()
 {
     if (m_started)
         return;

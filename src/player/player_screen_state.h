@@ -61,7 +61,7 @@ public:
     ~PlayerScreenState() override;
 
     // Runs after the page's first frame: reads the arguments and starts playback.
-    Q_INVOKABLE void readPlayRouteArguments();
+    void firstFrame() override;
 
     void onPlayerState(const PlayerStateReport &report);
     void finishPlayback();

@@ -8,7 +8,7 @@ Item {
 
     required property SettingsScreenState state
 
-    opacity: state.visible ? 1 : 0
+    opacity: state.shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
 
     Column {

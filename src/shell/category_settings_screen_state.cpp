@@ -106,12 +106,12 @@ QCoro::Task<bool> CategorySettingsScreenState::keyLeft(int)
     co_return true;
 }
 
-QCoro::Task<bool> CategorySettingsScreenState::keyBack()
+QCoro::Task<BackAnswer> CategorySettingsScreenState::keyBack()
 {
-    co_return stepBack();
+    co_return stepBack() ? BackAnswer::MayClose : BackAnswer::Stay;
 }
 
-void CategorySettingsScreenState::firstFrameDrawn()
+void CategorySettingsScreenState::firstFrame()
 {
     if (!page())
         return;
@@ -235,7 +235,7 @@ QCoro::Task<void> CategorySettingsScreenState::chooseType(int tabIndex)
     CategoryList loaded;
     try {
         // Every category, the hidden ones too: unticked, they are shown again from here.
-        auto loading = loadCategoriesOfType(store(), playlist, false, QString::fromLatin1(tableWord(type)));
+        auto loading = loadCategoriesOfType(store(), playlist, false, type);
         loaded = co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "loading the categories failed:" << e.what();

@@ -81,7 +81,7 @@ public:
     explicit CategorySettingsScreenState(const ScreenContext &context, QObject *parent = nullptr);
 
     // The view calls this after its first frame: takes the playlist from the route arguments.
-    Q_INVOKABLE void firstFrameDrawn();
+    void firstFrame() override;
 
     bool hasPlaylist() const { return bool(m_playlist); }
     PlaylistPtr playlist() const { return m_playlist; }

@@ -130,7 +130,7 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     if (LoadingOverlayController::instance().loadingVisible()) {
         if (abandonableWaitRunning() && kind == KeyKind::Press && navigationKey(qtKey) == KeySlot::Back) {
             if (m_pageKeys)
-                closeWhenAllowed(m_pageKeys->send(KeySlot::Back));
+                closeWhenAllowed(m_pageKeys->back());
         }
         return;
     }
@@ -181,7 +181,7 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
             setTypingActive(false);
             sendKey(target, KeySlot::Back);
         } else {
-            closeWhenAllowed(sendKey(target, KeySlot::Back));
+            closeWhenAllowed(sendBack(target));
         }
         break;
     case KeySlot::LongSelect: sendKey(target, KeySlot::LongSelect); break;
@@ -208,16 +208,16 @@ QCoro::Task<bool> KeyNavigationHostState::onBackRequest()
     }
     if (!m_pageKeys)
         co_return true;
-    co_return co_await m_pageKeys->send(KeySlot::Back);
+    co_return co_await m_pageKeys->back() == BackAnswer::MayClose;
 }
 
-void KeyNavigationHostState::closeWhenAllowed(QCoro::Task<bool> answer)
+void KeyNavigationHostState::closeWhenAllowed(QCoro::Task<BackAnswer> answer)
 {
     // A pushed page whose back key has nothing left to hide says it may close: back then
     // leaves it for the page below. A page alone on the stack stays.
-    [](QCoro::Task<bool> answer, QPointer<Page> page) -> QCoro::Task<void> {
-        const bool mayClose = co_await std::move(answer);
-        if (!mayClose || !page)
+    [](QCoro::Task<BackAnswer> answer, QPointer<Page> page) -> QCoro::Task<void> {
+        const BackAnswer said = co_await std::move(answer);
+        if (said != BackAnswer::MayClose || !page)
             co_return;
         auto *navigator = qobject_cast<Navigator *>(page->parent());
         if (navigator && navigator->depth() > 1 && navigator->currentPage() == page)

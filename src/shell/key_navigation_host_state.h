@@ -83,7 +83,7 @@ private:
     void registerTextEntry();
     void requestFocusSoon();
     bool answerBackRequestNow();
-    void closeWhenAllowed(QCoro::Task<bool> answer);
+    void closeWhenAllowed(QCoro::Task<BackAnswer> answer);
     void updateTakingKeys();
 
     QPointer<PageKeys> m_pageKeys;

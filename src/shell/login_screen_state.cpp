@@ -160,7 +160,7 @@ LoginScreenState::LoginScreenState(const ScreenContext &context, QObject *parent
     m_publisher.remember();
 }
 
-void LoginScreenState::firstFrameDrawn()
+void LoginScreenState::firstFrame()
 {
     if (!page())
         return;
@@ -230,7 +230,7 @@ QUrl EditLoginScreenState::logo() const
     return m_playlist ? accountLogo(m_playlist->account) : builtInLogo();
 }
 
-void EditLoginScreenState::firstFrameDrawn()
+void EditLoginScreenState::firstFrame()
 {
     if (!page() || page()->arguments().isEmpty())
         return;

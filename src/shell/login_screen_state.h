@@ -59,7 +59,6 @@ public:
     virtual QUrl logo() const;
 
     // The view calls this after its first frame: reads the route arguments.
-    Q_INVOKABLE virtual void firstFrameDrawn() = 0;
 
     // The form's callbacks.
     Q_INVOKABLE void credentialsChanged(const QVariant &username, const QVariant &password);
@@ -77,7 +76,7 @@ public:
     QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override;
-    QCoro::Task<bool> keyBack() override { return keyTaken(); }
+    QCoro::Task<BackAnswer> keyBack() override { return backAnswer(BackAnswer::MayClose); }
 
 Q_SIGNALS:
     void selectedRowChanged();
@@ -122,7 +121,7 @@ public:
     bool showWelcome() const override { return !m_alreadyLogged; }
     QString buttonLabel() const override { return QStringLiteral("Sign in"); }
 
-    void firstFrameDrawn() override;
+    void firstFrame() override;
     void submit() override;
 
 protected:
@@ -150,7 +149,7 @@ public:
     QString initialPassword() const override;
     QUrl logo() const override;
 
-    void firstFrameDrawn() override;
+    void firstFrame() override;
     void submit() override;
 
 protected:

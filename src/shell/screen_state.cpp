@@ -2,6 +2,8 @@
 
 #include "shell/navigator.h"
 
+#include <QTimer>
+
 namespace tarnovelle {
 
 ScreenState::ScreenState(const ScreenContext &context, QObject *parent)
@@ -26,6 +28,26 @@ void ScreenState::start()
 {
     installPageKeys();
     started();
+}
+
+void ScreenState::firstFrameDrawn()
+{
+    if (m_firstFrameDrawn)
+        return;
+    m_firstFrameDrawn = true;
+    firstFrame();
+}
+
+void ScreenState::reveal()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Q_EMIT loadedChanged();
+    QTimer::singleShot(fadeInDelayMs, this, [this] {
+        m_shown = true;
+        Q_EMIT shownChanged();
+    });
 }
 
 } // namespace tarnovelle

@@ -60,7 +60,7 @@ public:
     QCoro::Task<bool> keyDown(int step) override;
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
-    QCoro::Task<bool> keyBack() override { return keyTaken(); }
+    QCoro::Task<BackAnswer> keyBack() override { return backAnswer(BackAnswer::Stay); }
 
     bool present() const { return bool(m_node); }
     int rowCount() const { return m_node ? int(m_node->children.size()) : 0; }

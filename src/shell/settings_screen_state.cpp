@@ -191,17 +191,14 @@ QCoro::Task<bool> SettingsScreenState::keyRight(int)
     co_return true;
 }
 
-QCoro::Task<bool> SettingsScreenState::keyBack()
+QCoro::Task<BackAnswer> SettingsScreenState::keyBack()
 {
-    co_return stepBack();
+    co_return stepBack() ? BackAnswer::MayClose : BackAnswer::Stay;
 }
 
-void SettingsScreenState::firstFrameDrawn()
+void SettingsScreenState::firstFrame()
 {
-    QTimer::singleShot(fadeInDelayMs, this, [this] {
-        m_visible = !m_visible;
-        Q_EMIT visibleChanged();
-    });
+    reveal();
 }
 
 SettingsNodePtr SettingsScreenState::buildSettingsTree(const std::vector<PlaylistPtr> &list)

@@ -37,7 +37,6 @@ class SettingsScreenState : public tarnovelle::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
     Q_PROPERTY(tarnovelle::SideMenuState *sideMenu READ sideMenu CONSTANT)
     Q_PROPERTY(tarnovelle::SettingsPanelState *sectionsColumn READ sectionsColumn CONSTANT)
     Q_PROPERTY(tarnovelle::SettingsPanelState *entriesColumn READ entriesColumn CONSTANT)
@@ -51,9 +50,8 @@ public:
 
     SettingsScreenState(const ScreenContext &context, SettingsServices services, QObject *parent = nullptr);
     // The view calls this after its first frame: the page fades in 100 ms later.
-    Q_INVOKABLE void firstFrameDrawn();
+    void firstFrame() override;
 
-    bool visible() const { return m_visible; }
     SideMenuState *sideMenu() { return &m_sideMenu; }
     SettingsPanelState *sectionsColumn() { return &m_columns[0]; }
     SettingsPanelState *entriesColumn() { return &m_columns[1]; }
@@ -96,7 +94,6 @@ public:
     bool stepBack();
 
 Q_SIGNALS:
-    void visibleChanged();
     void focusChanged();
 
 protected:
@@ -116,7 +113,6 @@ private:
                         bool yesValue);
 
     SettingsServices m_services;
-    bool m_visible = false;
     std::vector<PlaylistPtr> m_menuPlaylists;
     SettingsNodePtr m_tree;
     QTimer m_menuRefreshTimer;

@@ -281,10 +281,10 @@ QCoro::Task<bool> SideMenuState::keyDown(int)
     co_return true;
 }
 
-QCoro::Task<bool> SideMenuState::keyBack()
+QCoro::Task<BackAnswer> SideMenuState::keyBack()
 {
     Q_EMIT leaveRequested();
-    co_return false;
+    co_return BackAnswer::Stay;
 }
 
 } // namespace tarnovelle

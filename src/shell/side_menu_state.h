@@ -116,7 +116,7 @@ public:
     QCoro::Task<bool> keyRight(int step) override;
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
-    QCoro::Task<bool> keyBack() override;
+    QCoro::Task<BackAnswer> keyBack() override;
 
 Q_SIGNALS:
     void categoriesRequested();

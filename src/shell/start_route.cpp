@@ -55,7 +55,7 @@ QCoro::Task<QVariant> storedItem(CatalogStore &store, QString route, PlaylistPtr
 // The playlist's Continue-to-watch pseudo-category of the route's section, from its whole list.
 QCoro::Task<QVariant> continueWatchingCategory(CatalogStore &store, QString route, PlaylistPtr playlist)
 {
-    const QString type = route.startsWith(QLatin1String("/series")) ? QStringLiteral("series") : QStringLiteral("vods");
+    const ContentType type = route.startsWith(QLatin1String("/series")) ? ContentType::series : ContentType::vods;
     auto loading = loadCategoriesOfType(store, playlist, false, type);
     const CategoryList categories = co_await std::move(loading);
     for (const CategoryPtr &category : categories) {

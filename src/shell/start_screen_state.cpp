@@ -65,11 +65,8 @@ void StartScreenState::navigate()
     navigator()->replace(m_pendingRoute);
 }
 
-void StartScreenState::firstFrameDrawn()
+void StartScreenState::firstFrame()
 {
-    if (m_checksStarted)
-        return;
-    m_checksStarted = true;
     runStartChecks();
 }
 

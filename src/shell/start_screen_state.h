@@ -49,7 +49,7 @@ public:
     // Set-up: brand, first route choice, the intro steps and the navigation timer.
     void initStartScreen();
     // The view calls this once its first frame has been drawn.
-    Q_INVOKABLE void firstFrameDrawn();
+    void firstFrame() override;
 
     void chooseStartRoute(const std::vector<PlaylistPtr> &playlists);
     QCoro::Task<void> runStartChecks();
@@ -80,7 +80,6 @@ private:
     std::array<bool, stepCount> m_steps{};
     PlaylistPtr m_brand;
     QString m_pendingRoute = QStringLiteral("/login");
-    bool m_checksStarted = false;
     bool m_navigated = false;
 };
 

@@ -40,10 +40,10 @@ QCoro::Task<bool> ConfirmDialogController::keyLongSelect()
     co_return true;
 }
 
-QCoro::Task<bool> ConfirmDialogController::keyBack()
+QCoro::Task<BackAnswer> ConfirmDialogController::keyBack()
 {
     close();
-    co_return true;
+    co_return BackAnswer::Stay;
 }
 
 

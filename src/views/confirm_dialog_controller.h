@@ -46,7 +46,7 @@ public:
     QCoro::Task<bool> keyRight(int step) override;
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override;
-    QCoro::Task<bool> keyBack() override;
+    QCoro::Task<BackAnswer> keyBack() override;
     QCoro::Task<bool> refocus() override { return keyTaken(); }
 
     bool dialogVisible() const { return m_visible; }

@@ -36,7 +36,7 @@ QCoro::Task<bool> KeyReceiver::keyLeft(int) { return notHandled(); }
 QCoro::Task<bool> KeyReceiver::keyRight(int) { return notHandled(); }
 QCoro::Task<bool> KeyReceiver::keySelect() { return notHandled(); }
 QCoro::Task<bool> KeyReceiver::keyLongSelect() { return notHandled(); }
-QCoro::Task<bool> KeyReceiver::keyBack() { return notHandled(); }
+QCoro::Task<BackAnswer> KeyReceiver::keyBack() { return backAnswer(BackAnswer::MayClose); }
 QCoro::Task<bool> KeyReceiver::refocus() { return notHandled(); }
 
 QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step)
@@ -54,7 +54,7 @@ QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step)
         case KeySlot::Right: co_return co_await receiver->keyRight(step);
         case KeySlot::Select: co_return co_await receiver->keySelect();
         case KeySlot::LongSelect: co_return co_await receiver->keyLongSelect();
-        case KeySlot::Back: co_return co_await receiver->keyBack();
+        case KeySlot::Back: co_return co_await receiver->keyBack() == BackAnswer::Stay;
         case KeySlot::Refocus: co_return co_await receiver->refocus();
         }
     } catch (const std::exception &e) {
@@ -63,6 +63,23 @@ QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step)
         qCWarning(lcViews) << "the key" << keyName(slot) << "failed";
     }
     co_return false;
+}
+
+QCoro::Task<BackAnswer> sendBack(KeyReceiver *receiver)
+{
+    const QPointer<QObject> alive(dynamic_cast<QObject *>(receiver));
+    if (!receiver || !alive) {
+        qCInfo(lcViews) << "no receiver for the key back; key ignored";
+        co_return BackAnswer::Stay;
+    }
+    try {
+        co_return co_await receiver->keyBack();
+    } catch (const std::exception &e) {
+        qCWarning(lcViews) << "the key back failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcViews) << "the key back failed";
+    }
+    co_return BackAnswer::Stay;
 }
 
 void PageKeys::setReceiver(KeyReceiver *receiver)

@@ -12,12 +12,18 @@ namespace tarnovelle {
 // to their panels).
 enum class KeySlot { Up, Down, Left, Right, Select, LongSelect, Back, Refocus };
 
+// What back answers: it hid or closed something of the receiver's own, so the page stays; or it
+// found nothing left to hide there, so whoever holds the receiver may close it (the page's host
+// the page, a screen the panel, or move on from it).
+enum class BackAnswer { Stay, MayClose };
+
 // What a screen, a panel or an overlay implements to receive keys. Every key is asynchronous
-// and completes with whether it was handled; for keyBack the answer is whether the page may
-// close. The arrows get the repeat step (1 for a single press, up to 8 for a long-held arrow).
-// A key a receiver does not take completes with false (not handled; a page stays open on back).
-// A receiver is a QObject; a key that waits must check it still lives when it resumes.
-// Send keys through sendKey(), not the methods themselves.
+// and completes with whether it was taken; back completes with its own answer, by default
+// that nothing is left to hide (a screen, see ScreenState, keeps its page open instead). The
+// arrows get the repeat step (1 for a single press, up to 8 for a long-held arrow). A key a
+// receiver does not take completes with false. A receiver is a QObject; a key that waits must
+// check it still lives when it resumes. Send keys through sendKey() and sendBack(), not the
+// methods themselves.
 class KeyReceiver {
 public:
     virtual QCoro::Task<bool> keyUp(int step);
@@ -26,7 +32,7 @@ public:
     virtual QCoro::Task<bool> keyRight(int step);
     virtual QCoro::Task<bool> keySelect();
     virtual QCoro::Task<bool> keyLongSelect();
-    virtual QCoro::Task<bool> keyBack();
+    virtual QCoro::Task<BackAnswer> keyBack();
     virtual QCoro::Task<bool> refocus();
 
 protected:
@@ -45,19 +51,29 @@ protected:
     QCoro::Task<bool> keyRight(int step) override;      \
     QCoro::Task<bool> keySelect() override;             \
     QCoro::Task<bool> keyLongSelect() override;         \
-    QCoro::Task<bool> keyBack() override;
+    QCoro::Task<BackAnswer> keyBack() override;
 
 // The name of a key, for the console.
 const char *keyName(KeySlot slot);
 
-// Hands a key to a receiver: no receiver, or one that is gone, completes with false; a failing
-// receiver is reported on the console and answered false instead of passing the exception on.
+// Hands a key to a receiver and answers whether it was taken (back: whether the page stays): no
+// receiver, or one that is gone, completes with false; a failing receiver is reported on the
+// console and answered false instead of passing the exception on.
 QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step = 1);
+// Hands back to a receiver and gives its answer; no receiver, one that is gone, or one that
+// fails answers that the page stays.
+QCoro::Task<BackAnswer> sendBack(KeyReceiver *receiver);
 
 // Completes with true: a key taken and nothing done.
 inline QCoro::Task<bool> keyTaken()
 {
     co_return true;
+}
+
+// Completes with the answer: back handled at once.
+inline QCoro::Task<BackAnswer> backAnswer(BackAnswer answer)
+{
+    co_return answer;
 }
 
 // The receiver of the top page's keys, which QML passes around: the root owns one, hands it to
@@ -73,6 +89,7 @@ public:
     KeyReceiver *receiver() const { return m_object ? m_receiver : nullptr; }
     void setReceiver(KeyReceiver *receiver);
     QCoro::Task<bool> send(KeySlot slot, int step = 1) const { return sendKey(receiver(), slot, step); }
+    QCoro::Task<BackAnswer> back() const { return sendBack(receiver()); }
 
 private:
     KeyReceiver *m_receiver = nullptr;

@@ -27,10 +27,10 @@ QCoro::Task<bool> OptionMenuController::keySelect()
     co_return true;
 }
 
-QCoro::Task<bool> OptionMenuController::keyBack()
+QCoro::Task<BackAnswer> OptionMenuController::keyBack()
 {
     close();
-    co_return false;
+    co_return BackAnswer::Stay;
 }
 
 

@@ -43,7 +43,7 @@ public:
     QCoro::Task<bool> keyDown(int step) override;
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override { return keyTaken(); }
-    QCoro::Task<bool> keyBack() override;
+    QCoro::Task<BackAnswer> keyBack() override;
     QCoro::Task<bool> refocus() override { return keyTaken(); }
 
     bool menuVisible() const { return m_visible; }

@@ -12,7 +12,7 @@ Item {
 
     FocusableBox {
         id: categoryButton
-        readonly property bool highlighted: root.state.focusRow === -1 && root.state.focusColumn === 0
+        readonly property bool highlighted: root.state.focusArea === CatalogBrowseScreenState.Header && root.state.focusColumn === 0
         readonly property bool focusLook: highlighted
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter

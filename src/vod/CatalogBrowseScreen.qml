@@ -5,59 +5,51 @@ import Tarnovelle.Vod
 
 // "/movie" and "/series": the menu bar, the header and the posters of one category (or one row
 // per category for All), the search panel and the two pickers.
-Item {
+SectionScreenFrame {
     id: root
 
     required property CatalogBrowseScreenState state
+    section: root.state
 
-    opacity: state.revealed ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 200 } }
+    overlays: CatalogSearchPanel {
+        panel: root.state.search
+    }
 
-    Column {
-        anchors.fill: parent
-        visible: root.state.loaded && root.state.hasPlaylist
+    Item {
+        id: content
+        x: Theme.scaled(2)
+        width: parent.width - Theme.scaled(4)
+        height: parent.height
 
-        SideMenu {
-            id: bar
-            menu: root.state.sideMenu
+        BrowseHeader {
+            id: header
+            x: Theme.scaled(18)
+            width: parent.width - Theme.scaled(36)
+            state: root.state
         }
 
-        Item {
-            id: content
-            x: Theme.scaled(2)
-            width: parent.width - Theme.scaled(4)
-            height: parent.height - bar.height
+        AppText {
+            id: empty
+            visible: root.state.itemCount === 0
+            anchors.top: header.bottom
+            anchors.topMargin: Theme.scaled(33.33)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "No movie found."
+            size: 14
+        }
 
-            BrowseHeader {
-                id: header
-                x: Theme.scaled(18)
-                width: parent.width - Theme.scaled(36)
-                state: root.state
-            }
+        Loader {
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            x: Theme.scaled(10.59)
+            width: parent.width - 2 * Theme.scaled(10.59)
+            active: root.state.hasCategory
+            sourceComponent: root.state.allView ? rowsView : gridView
+        }
 
-            AppText {
-                id: empty
-                visible: root.state.itemCount === 0
-                anchors.top: header.bottom
-                anchors.topMargin: Theme.scaled(33.33)
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "No movie found."
-                size: 14
-            }
-
-            Loader {
-                anchors.top: header.bottom
-                anchors.bottom: parent.bottom
-                x: Theme.scaled(10.59)
-                width: parent.width - 2 * Theme.scaled(10.59)
-                active: root.state.hasCategory
-                sourceComponent: root.state.allView ? rowsView : gridView
-            }
-
-            InactivePanelOverlay {
-                anchors.top: parent.top
-                shown: root.state.focusColumn < 0
-            }
+        InactivePanelOverlay {
+            anchors.top: parent.top
+            shown: root.state.focusArea === CatalogBrowseScreenState.SideMenu
         }
     }
 
@@ -70,19 +62,6 @@ Item {
         CategoryRowsView { state: root.state }
     }
 
-    CatalogSearchPanel {
-        panel: root.state.search
-    }
-
-    CategoryPicker {
-        picker: root.state.categoryPicker
-    }
-
-    // The picker shows itself only while open: it decides its own visibility, or its shade
-    // would take every click and keep blurring the page.
-    PlaylistPicker {
-        picker: root.state.playlistPicker
-    }
-
-    Component.onCompleted: { root.state.setPageWidth(width); Qt.callLater(root.state.firstFrameDrawn) } // qmllint disable type
+    // The columns are measured before the first load (the frame asks for it after this frame).
+    Component.onCompleted: root.state.setPageWidth(width)
 }

@@ -66,7 +66,7 @@ Item {
                     visible: root.state.hasEpisodes
                     spacing: Theme.spacingMedium
                     PlayButton {
-                        focused: root.state.focusRow === 0 && root.state.focusColumn === 0
+                        focused: root.state.focusRow === SeriesDetailsScreenState.Buttons && root.state.focusColumn === 0
                         watchedFraction: root.state.watchedFraction
                         episodeLabel: root.state.episodeLabel
                         onTapped: root.state.tapPlay()
@@ -74,14 +74,14 @@ Item {
                     FocusIconButton {
                         visible: root.state.hasTrailer
                         width: Theme.scaled(120)
-                        highlighted: root.state.focusRow === 0 && root.state.focusColumn === 2
+                        highlighted: root.state.focusRow === SeriesDetailsScreenState.Buttons && root.state.focusColumn === 2
                         icon: Icons.brands(0xF167)
                         label: "Trailer"
                         onTapped: root.state.tapTrailer()
                     }
                     FocusIconButton {
                         width: Theme.scaled(120)
-                        highlighted: root.state.focusRow === 0 && root.state.focusColumn === root.state.favouriteColumn
+                        highlighted: root.state.focusRow === SeriesDetailsScreenState.Buttons && root.state.focusColumn === root.state.favouriteColumn
                         icon: root.state.favourite ? Icons.solid(0xF004) : Icons.regular(0xF004)
                         label: "Favorite"
                         onTapped: root.state.tapFavourite()
@@ -94,7 +94,7 @@ Item {
                     width: parent.width
                     entries: root.state.seasons
                     currentIndex: root.state.seasonIndex
-                    focused: root.state.focusRow === 2
+                    focused: root.state.focusRow === SeriesDetailsScreenState.Seasons
                     onSeasonChosen: index => root.state.tapSeason(index)
                 }
 
@@ -125,7 +125,7 @@ Item {
             }
             Connections {
                 target: root.state
-                function onFocusRowChanged() { if (root.state.focusRow < 1) scroller.scrollTo(0, 200); else if (root.state.focusRow === 2) scroller.scrollTo(scroller.seasonsTop, 200) }
+                function onFocusRowChanged() { if (root.state.focusRow === SeriesDetailsScreenState.Seasons) scroller.scrollTo(scroller.seasonsTop, 200); else if (root.state.focusRow !== SeriesDetailsScreenState.Episodes) scroller.scrollTo(0, 200) }
             }
         }
     }
@@ -135,7 +135,7 @@ Item {
         objectName: "detailsBackButton"
         x: Theme.scaled(10)
         y: Theme.scaled(10)
-        highlighted: root.state.focusRow === -1
+        highlighted: root.state.focusRow === SeriesDetailsScreenState.Back
         icon: Icons.material(0xE5C4)
         onTapped: root.state.tapBack()
     }

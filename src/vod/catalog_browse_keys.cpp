@@ -57,13 +57,8 @@ void CatalogBrowseScreenState::leaveSideMenu()
     focusGridCell(m_focusColumn, m_focusRow);
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::keyUp(int step)
+QCoro::Task<bool> CatalogBrowseScreenState::contentUp(int step)
 {
-    QPointer<CatalogBrowseScreenState> self(this);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Up, step))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (m_focusRow == 0) {
         setFocus(0, headerRow);
     } else if (m_focusRow > 0) {
@@ -78,13 +73,8 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyUp(int step)
     co_return true;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::keyDown(int step)
+QCoro::Task<bool> CatalogBrowseScreenState::contentDown(int step)
 {
-    QPointer<CatalogBrowseScreenState> self(this);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Down, step))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (m_focusRow == headerRow) {
         setFocus(0, 0);
     } else if (contentFocused() && !m_items.empty()) {
@@ -104,13 +94,8 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyDown(int step)
     co_return true;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::keyLeft(int step)
+QCoro::Task<bool> CatalogBrowseScreenState::contentLeft(int step)
 {
-    QPointer<CatalogBrowseScreenState> self(this);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Left, step))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (m_focusRow == headerRow) {
         if (m_focusColumn == 0)
             setFocus(sideMenuColumn, 0);
@@ -126,13 +111,8 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyLeft(int step)
     co_return true;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::keyRight(int step)
+QCoro::Task<bool> CatalogBrowseScreenState::contentRight(int step)
 {
-    QPointer<CatalogBrowseScreenState> self(this);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Right, step))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (m_focusRow == headerRow) {
         setFocus(std::min(m_focusColumn + 1, lastHeaderColumn), headerRow);
     } else if (contentFocused() && !m_items.empty()) {
@@ -155,13 +135,8 @@ QCoro::Task<bool> CatalogBrowseScreenState::keyRight(int step)
     co_return true;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::keySelect()
+QCoro::Task<bool> CatalogBrowseScreenState::contentSelect()
 {
-    QPointer<CatalogBrowseScreenState> self(this);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Select))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (m_focusRow == headerRow) {
         selectHeader();
         co_return true;
@@ -176,28 +151,18 @@ QCoro::Task<bool> CatalogBrowseScreenState::keySelect()
     co_return true;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::keyLongSelect()
+QCoro::Task<bool> CatalogBrowseScreenState::contentLongSelect()
 {
-    QPointer<CatalogBrowseScreenState> self(this);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::LongSelect))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     if (contentFocused())
         showItemMenu();
     co_return true;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::keyBack()
+QCoro::Task<BackAnswer> CatalogBrowseScreenState::contentBack()
 {
-    QPointer<CatalogBrowseScreenState> self(this);
-    if (const std::optional<bool> chrome = co_await chromeKey(KeySlot::Back))
-        co_return *chrome;
-    if (!self)
-        co_return true;
     // Back with nothing open reaches the menu bar, from the header and the content alike.
     setFocus(sideMenuColumn, m_focusRow);
-    co_return false;
+    co_return BackAnswer::Stay;
 }
 
 QCoro::Task<bool> CatalogBrowseScreenState::refocus()
@@ -212,7 +177,7 @@ QCoro::Task<bool> CatalogBrowseScreenState::refocus()
 void CatalogBrowseScreenState::showItemMenu()
 {
     CatalogItemPtr item = m_selectedItem;
-    if (!item || !m_playlist)
+    if (!item || !playlist())
         return;
     QPointer<CatalogBrowseScreenState> self(this);
     QList<MenuAction> entries;
@@ -222,7 +187,7 @@ void CatalogBrowseScreenState::showItemMenu()
                                 return;
                             self->pushRoute(QStringLiteral("/movie/play"),
                                             {{QStringLiteral("stream"), routeValue(std::dynamic_pointer_cast<Movie>(item))},
-                                             {QStringLiteral("playlist"), routeValue(self->m_playlist)},
+                                             {QStringLiteral("playlist"), routeValue(self->playlist())},
                                              {QStringLiteral("continueToWatch"),
                                               QVariant::fromValue(self->pseudoCategory(kContinueWatchingCategoryId))}});
                         }});
@@ -237,7 +202,7 @@ void CatalogBrowseScreenState::showItemMenu()
                                 return;
                             [](QPointer<CatalogBrowseScreenState> self, CatalogItemPtr item) -> QCoro::Task<void> {
                                 try {
-                                    auto forgetting = dropWatchMark(self->store(), self->m_playlist, self->m_series,
+                                    auto forgetting = dropWatchMark(self->store(), self->playlist(), self->m_series,
                                                                     self->pseudoCategory(kContinueWatchingCategoryId),
                                                                     item);
                                     co_await std::move(forgetting);
@@ -251,11 +216,11 @@ void CatalogBrowseScreenState::showItemMenu()
     }
     entries.append({(item->favorite ? QStringLiteral("Remove from") : QStringLiteral("Add to")) + QStringLiteral(" favorites"),
                     [self, item] {
-                        if (!self || !self->m_preferences)
+                        if (!self || !self->preferences())
                             return;
                         [](QPointer<CatalogBrowseScreenState> self, CatalogItemPtr item) -> QCoro::Task<void> {
                             try {
-                                auto marking = setItemFavourite(self->store(), *self->m_preferences,
+                                auto marking = setItemFavourite(self->store(), *self->preferences(),
                                                                 self->pseudoCategory(kFavouritesCategoryId),
                                                                 !item->favorite, item);
                                 co_await std::move(marking);
@@ -264,20 +229,20 @@ void CatalogBrowseScreenState::showItemMenu()
                             }
                             if (!self)
                                 co_return;
-                            if (self->m_selectedCategory && self->m_selectedCategory->category_id == kFavouritesCategoryId)
+                            if (self->selectedCategory() && self->selectedCategory()->category_id == kFavouritesCategoryId)
                                 self->refilterItems();
                             else
                                 self->refreshCards(item.get());
                         }(self, item);
                     }});
     entries.append({QStringLiteral("Hide category"), [self] {
-                        if (!self || !self->m_preferences || !self->m_selectedCategory)
+                        if (!self || !self->preferences() || !self->selectedCategory())
                             return;
                         [](QPointer<CatalogBrowseScreenState> self) -> QCoro::Task<void> {
-                            CategoryPtr category = self->m_selectedCategory;
-                            const std::optional<std::size_t> position = categoryPosition(self->m_categories, category);
+                            CategoryPtr category = self->selectedCategory();
+                            const std::optional<std::size_t> position = categoryPosition(self->categories(), category);
                             try {
-                                auto hiding = setCategoryHidden(*self->m_preferences, category, !category->hidden);
+                                auto hiding = setCategoryHidden(*self->preferences(), category, !category->hidden);
                                 co_await std::move(hiding);
                             } catch (const std::exception &e) {
                                 qCWarning(lcVod) << "hiding the category failed:" << e.what();
@@ -285,11 +250,10 @@ void CatalogBrowseScreenState::showItemMenu()
                             }
                             if (!self)
                                 co_return;
-                            self->m_selectedCategory =
-                                dropHiddenCategories(self->m_categories, position, self->m_selectedCategory);
-                            self->m_rowCategories = rowCategoriesOf(self->m_categories);
-                            self->updatePickers();
-                            auto selecting = self->selectCategory(self->m_selectedCategory, true, true);
+                            // The shown list follows from the whole one, without the category now hidden.
+                            CategoryList listed = self->categories();
+                            self->setSelectedCategory(dropHiddenCategories(listed, position, category));
+                            auto selecting = self->selectCategory(self->selectedCategory(), true, true);
                             co_await std::move(selecting);
                         }(self);
                     }});
@@ -298,13 +262,12 @@ void CatalogBrowseScreenState::showItemMenu()
 
 void CatalogBrowseScreenState::refilterItems()
 {
-    if (!m_selectedCategory)
+    const CategoryPtr category = selectedCategory();
+    if (!category)
         return;
-    m_items = itemsOfCategory(m_items, m_selectedCategory->category_id);
-    m_selectedCategory->counter = qint64(m_items.size());
-    m_rowCount = (int(m_items.size()) + m_columnCount - 1) / m_columnCount;
-    rebuildRows();
-    Q_EMIT contentChanged();
+    std::vector<CatalogItemPtr> items = itemsOfCategory(m_items, category->category_id);
+    category->counter = qint64(items.size());
+    setItems(std::move(items));
     if (m_items.empty()) {
         setFocus(sideMenuColumn, m_focusRow);
         return;

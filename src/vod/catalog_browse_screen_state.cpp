@@ -20,15 +20,6 @@ namespace tarnovelle {
 
 namespace {
 
-// All counts every item of the playlist, hidden categories' included, so it alone does not
-// make a playlist worth opening: a row of the All view does.
-bool hasContent(const CategoryList &categories)
-{
-    return std::any_of(categories.begin(), categories.end(), [](const CategoryPtr &c) {
-        return c && !c->hidden && c->counter > 0 && c->category_id != kAllCategoryId;
-    });
-}
-
 int rowsFor(int items, int columns)
 {
     return (items + columns - 1) / columns;
@@ -75,7 +66,8 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
                              : QStringLiteral("/movie"),
                          parent),
       m_settings(globalSettings()),
-      m_series(route() == QLatin1String("/series"))
+      m_series(route() == QLatin1String("/series")),
+      m_forceVodTitle(m_settings.forceVodTitle)
 {
     m_sortOptions.setRows(sortOptionRows());
     m_search = new CatalogSearchPanelState(store(), &playlists().list(), m_series, this);
@@ -87,9 +79,19 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
     // A player full screen, or one whose release failed, may have left the screen kept awake;
     // this page shows no video, here and each time a page above it closes.
     screenWakeLock().setEnabled(false);
+    // Another playlist starts in its own item sort; the All view's rows follow the categories.
+    connect(this, &SectionScreenState::playlistChanged, this, [this] {
+        if (!preferences() || m_sortName == preferences()->ss)
+            return;
+        m_sortName = preferences()->ss;
+        Q_EMIT sortChanged();
+    });
+    connect(this, &SectionScreenState::categoriesChanged, this,
+            [this] { m_rowCategories = rowCategoriesOf(categories()); });
+    // The shown playlist stays as it is while it is loaded.
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, [this] {
-        if (m_playlist)
-            loadPlaylist({.listId = m_playlist->account.list_id, .category = m_selectedCategory});
+        if (playlist())
+            openPlaylist({.listId = playlist()->account.list_id});
     });
     // The base installs the keys again when the page above closes; the page also refreshes.
     if (context.routeObserver)
@@ -103,9 +105,13 @@ CatalogBrowseScreenState::CatalogBrowseScreenState(const ScreenContext &context,
 
 CatalogBrowseScreenState::~CatalogBrowseScreenState() = default;
 
-void CatalogBrowseScreenState::firstFrameDrawn()
+bool CatalogBrowseScreenState::hasContent(const CategoryList &categories) const
 {
-    openFirst();
+    // All counts every item of the playlist, hidden categories' included, so it alone does not
+    // make a playlist worth opening: a row of the All view does.
+    return std::any_of(categories.begin(), categories.end(), [](const CategoryPtr &c) {
+        return c && !c->hidden && c->counter > 0 && c->category_id != kAllCategoryId;
+    });
 }
 
 int CatalogBrowseScreenState::columnsForWidth(double pageWidth, double cardBaseSize)
@@ -143,7 +149,7 @@ QCoro::Task<void> CatalogBrowseScreenState::openFirst()
             listId = value.toString();
     }
     if (listId) {
-        auto opening = loadPlaylist({.listId = listId});
+        auto opening = openPlaylist({.listId = listId});
         co_await std::move(opening);
     } else {
         auto restoring = restoreLastOpened();
@@ -151,13 +157,13 @@ QCoro::Task<void> CatalogBrowseScreenState::openFirst()
         if (!self)
             co_return;
         if (!restored) {
-            auto opening = loadPlaylist();
+            auto opening = openPlaylist();
             co_await std::move(opening);
         }
     }
     if (!self)
         co_return;
-    if (!m_playlist && navigator())
+    if (!playlist() && navigator())
         navigator()->replace(QStringLiteral("/settings"));
 }
 
@@ -166,155 +172,9 @@ QCoro::Task<bool> CatalogBrowseScreenState::restoreLastOpened()
     const std::optional<LastOpened> record = m_series ? m_settings.seriesLastOpened : m_settings.movieLastOpened;
     if (!record)
         co_return false;
-    auto opening = loadPlaylist({.listId = record->list_id, .categoryId = record->category});
+    auto opening = openPlaylist({.listId = record->list_id, .categoryId = record->category});
     co_await std::move(opening);
     co_return true;
-}
-
-QCoro::Task<CategoryList> CatalogBrowseScreenState::loadShownCategories(PlaylistPtr playlist)
-{
-    try {
-        auto loading = loadCategoriesOfType(store(), std::move(playlist), true, tableWord());
-        co_return co_await std::move(loading);
-    } catch (const std::exception &e) {
-        qCWarning(lcVod) << "loading the categories failed:" << e.what();
-    }
-    co_return CategoryList();
-}
-
-QCoro::Task<void> CatalogBrowseScreenState::loadPlaylist(BrowseOpenRequest request)
-{
-    QPointer<CatalogBrowseScreenState> self(this);
-    const int generation = newRequest();
-    auto stale = [&] { return !self || !isCurrent(generation); };
-
-    PlaylistPtr candidate = request.listId && m_playlist && *request.listId == m_playlist->account.list_id
-                                ? m_playlist
-                                : nullptr;
-    CategoryList categories;
-    if (!candidate && request.listId) {
-        const std::vector<PlaylistPtr> loaded = playlists().list();
-        const auto found = std::find_if(loaded.begin(), loaded.end(), [&](const PlaylistPtr &p) {
-            return p && p->account.list_id == *request.listId;
-        });
-        if (found != loaded.end()) {
-            auto loading = loadShownCategories(*found);
-            CategoryList loaded = co_await std::move(loading);
-            if (stale())
-                co_return;
-            if (!hasContent(loaded)) {
-                auto opening = loadPlaylist();
-                co_await std::move(opening);
-                co_return;
-            }
-            candidate = *found;
-            categories = std::move(loaded);
-        }
-    }
-    if (!candidate) {
-        const std::vector<PlaylistPtr> loaded = playlists().list();
-        for (const PlaylistPtr &p : loaded) {
-            if (!p)
-                continue;
-            auto loading = loadShownCategories(p);
-            CategoryList loaded = co_await std::move(loading);
-            if (stale())
-                co_return;
-            if (hasContent(loaded)) {
-                candidate = p;
-                categories = std::move(loaded);
-                break;
-            }
-        }
-    }
-    if (!candidate)
-        co_return;
-
-    if (candidate == m_playlist) {
-        CategoryPtr target;
-        if (request.category && (!m_selectedCategory || request.category->category_id != m_selectedCategory->category_id))
-            target = request.category;
-        else if (request.categoryId) {
-            const auto found = std::find_if(m_categories.begin(), m_categories.end(), [&](const CategoryPtr &c) {
-                return c->category_id == *request.categoryId;
-            });
-            if (found != m_categories.end())
-                target = *found;
-        }
-        if (!target) {
-            Q_EMIT contentChanged();
-            co_return;
-        }
-        auto querying = queryCategory(target, m_playlist);
-        std::optional<std::vector<CatalogItemPtr>> items = co_await std::move(querying);
-        if (stale() || !items)
-            co_return;
-        m_selectedCategory = target;
-        applyItems(std::move(*items));
-        rememberCategory(target->category_id);
-        reveal();
-        co_return;
-    }
-
-    ContentPreferences *preferences = m_series ? static_cast<ContentPreferences *>(&candidate->preferences.s)
-                                               : &candidate->preferences.m;
-    CategoryList shown = sortVisibleCategories(categories, preferences->sc);
-    CategoryPtr selected = request.category;
-    if (!selected && request.categoryId) {
-        const auto found = std::find_if(shown.begin(), shown.end(),
-                                        [&](const CategoryPtr &c) { return c->category_id == *request.categoryId; });
-        if (found != shown.end())
-            selected = *found;
-    }
-    if (!selected && m_selectedCategory && std::find(shown.begin(), shown.end(), m_selectedCategory) != shown.end())
-        selected = m_selectedCategory;
-    if (!selected) {
-        const auto real = std::find_if(shown.begin(), shown.end(), [](const CategoryPtr &c) { return c->category_id >= 0; });
-        if (real != shown.end())
-            selected = *real;
-        else if (!shown.empty())
-            selected = shown.front();
-    }
-
-    CategoryList whole;
-    try {
-        auto loading = loadCategoriesOfType(store(), candidate, false, tableWord());
-        whole = co_await std::move(loading);
-    } catch (const std::exception &e) {
-        qCWarning(lcVod) << "loading the categories failed:" << e.what();
-    }
-    if (stale())
-        co_return;
-    const QString previousSort = m_sortName;
-    m_sortName = preferences->ss;
-    std::vector<CatalogItemPtr> items;
-    if (selected) {
-        auto querying = queryCategory(selected, candidate);
-        std::optional<std::vector<CatalogItemPtr>> answer = co_await std::move(querying);
-        if (stale()) {
-            if (self && !m_playlist)
-                m_sortName = previousSort;
-            co_return;
-        }
-        if (!answer) {
-            m_sortName = previousSort;
-            co_return;
-        }
-        items = std::move(*answer);
-    }
-    m_playlist = candidate;
-    m_preferences = preferences;
-    m_categories = std::move(shown);
-    m_allCategories = std::move(whole);
-    m_rowCategories = rowCategoriesOf(m_categories);
-    m_selectedCategory = selected;
-    Q_EMIT sortChanged();
-    applyItems(std::move(items));
-    if (selected)
-        rememberCategory(selected->category_id);
-    m_sideMenu.update(playlists().list(), m_playlist);
-    updatePickers();
-    reveal();
 }
 
 QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> CatalogBrowseScreenState::queryCategory(CategoryPtr category,
@@ -339,13 +199,13 @@ QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> CatalogBrowseScreenState
 QCoro::Task<void> CatalogBrowseScreenState::loadCategoryItems(CategoryPtr category, PlaylistPtr playlist)
 {
     QPointer<CatalogBrowseScreenState> self(this);
-    const int generation = newRequest();
-    CategoryPtr target = category ? category : m_selectedCategory;
+    const quint64 request = newRequest();
+    CategoryPtr target = category ? category : selectedCategory();
     auto querying = queryCategory(target, playlist);
     std::optional<std::vector<CatalogItemPtr>> items = co_await std::move(querying);
-    if (!self || !isCurrent(generation) || !items)
+    if (!self || !isCurrent(request) || !items)
         co_return;
-    m_selectedCategory = target;
+    setSelectedCategory(target);
     applyItems(std::move(*items));
     if (target && playlist)
         rememberCategory(target->category_id);
@@ -356,12 +216,12 @@ QCoro::Task<void> CatalogBrowseScreenState::selectCategory(CategoryPtr category,
     if (!category)
         co_return;
     QPointer<CatalogBrowseScreenState> self(this);
-    const int generation = newRequest();
-    auto querying = queryCategory(category, m_playlist);
+    const quint64 request = newRequest();
+    auto querying = queryCategory(category, playlist());
     std::optional<std::vector<CatalogItemPtr>> items = co_await std::move(querying);
-    if (!self || !isCurrent(generation) || !items)
+    if (!self || !isCurrent(request) || !items)
         co_return;
-    m_selectedCategory = category;
+    setSelectedCategory(category);
     applyItems(std::move(*items));
 
     int column = resetColumn ? 0 : m_focusColumn;
@@ -383,7 +243,7 @@ QCoro::Task<void> CatalogBrowseScreenState::selectCategory(CategoryPtr category,
         m_cardFocus.focusItem(m_selectedItem.get());
     }
     scrollToFocusedRow(5, false);
-    if (m_playlist)
+    if (playlist())
         rememberCategory(category->category_id);
 }
 
@@ -392,17 +252,26 @@ QCoro::Task<void> CatalogBrowseScreenState::changeSortOrder(QString sortName)
     m_descending = sortName == m_sortName ? !m_descending : false;
     m_sortName = sortName;
     Q_EMIT sortChanged();
-    auto loading = loadCategoryItems(m_selectedCategory, m_playlist);
+    auto loading = loadCategoryItems(selectedCategory(), playlist());
     co_await std::move(loading);
+}
+
+void CatalogBrowseScreenState::setItems(std::vector<CatalogItemPtr> items)
+{
+    m_items = std::move(items);
+    const int rows = rowsFor(int(m_items.size()), m_columnCount);
+    rebuildRows();
+    Q_EMIT itemsChanged();
+    if (rows != m_rowCount) {
+        m_rowCount = rows;
+        Q_EMIT rowCountChanged();
+    }
 }
 
 void CatalogBrowseScreenState::applyItems(std::vector<CatalogItemPtr> items)
 {
-    m_items = std::move(items);
-    m_rowCount = rowsFor(int(m_items.size()), m_columnCount);
     setSelectedItem(nullptr);
-    rebuildRows();
-    Q_EMIT contentChanged();
+    setItems(std::move(items));
     qCInfo(lcVod) << "browse page:" << m_items.size() << "items shown";
     // The card under the focus is the one Select and the item menu act on, from the first
     // frame on, not only after the first move.
@@ -435,16 +304,15 @@ void CatalogBrowseScreenState::setColumnCount(int columns)
     if (columns == m_columnCount)
         return;
     m_columnCount = columns;
-    m_rowCount = rowsFor(int(m_items.size()), m_columnCount);
-    rebuildRows();
-    Q_EMIT contentChanged();
+    Q_EMIT columnCountChanged();
+    setItems(std::move(m_items));
 }
 
 void CatalogBrowseScreenState::rememberCategory(qint64 categoryId)
 {
-    if (!m_playlist)
+    if (!playlist())
         return;
-    rememberLastOpened(m_settings, categoryId, m_playlist->account.list_id, routePath());
+    rememberLastOpened(m_settings, categoryId, playlist()->account.list_id, routePath());
 }
 
 CategoryList CatalogBrowseScreenState::rowCategoriesOf(const CategoryList &categories)
@@ -542,14 +410,14 @@ void CatalogBrowseScreenState::openItemDetails(CatalogItemPtr item, PlaylistPtr 
     if (!item)
         return;
     setSelectedItem(item);
-    PlaylistPtr owner = playlist ? playlist : m_playlist;
+    PlaylistPtr owner = playlist ? playlist : this->playlist();
     if (!owner)
         return;
     // The pseudo-categories belong to the item's own playlist: a search result may come from
     // another one than the page shows.
     CategoryPtr favourites = pseudoCategory(kFavouritesCategoryId);
     CategoryPtr watching = pseudoCategory(kContinueWatchingCategoryId);
-    if (owner != m_playlist) {
+    if (owner != this->playlist()) {
         favourites = watching = nullptr;
         if (const auto &cached = owner->categoriesOf(m_series ? ContentType::series : ContentType::vods))
             for (const CategoryPtr &c : *cached) {
@@ -570,32 +438,22 @@ void CatalogBrowseScreenState::openItemDetails(CatalogItemPtr item, PlaylistPtr 
     pushRoute(routePath() + QStringLiteral("/info"), arguments);
 }
 
-void CatalogBrowseScreenState::reveal()
-{
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    m_revealed = false;
-    Q_EMIT contentChanged();
-    Q_EMIT revealedChanged();
-    QTimer::singleShot(revealDelayMs, this, [this] {
-        m_revealed = !m_revealed;
-        Q_EMIT revealedChanged();
-    });
-}
-
 void CatalogBrowseScreenState::reactivate()
 {
     qCInfo(lcVod) << "browse page on top again, focus" << m_focusColumn << m_focusRow;
-    if (!m_playlist)
+    if (!playlist())
         return;
-    m_preferences = m_series ? static_cast<ContentPreferences *>(&m_playlist->preferences.s) : &m_playlist->preferences.m;
+    // The preferences and the shown categories afresh from the playlist.
+    setShown(playlist(), allCategories(), selectedCategory());
     // The page above may have changed an item's favourite or progress.
     if (allView())
         m_categoryRows.setRows(buildCategoryRows(m_rowCategories, m_items, m_columnCount));
     else if (!m_items.empty())
         Q_EMIT m_gridItems.dataChanged(m_gridItems.index(0), m_gridItems.index(int(m_items.size()) - 1));
-    Q_EMIT contentChanged();
+    if (m_forceVodTitle != m_settings.forceVodTitle) {
+        m_forceVodTitle = m_settings.forceVodTitle;
+        Q_EMIT forceVodTitleChanged();
+    }
 }
 
 void CatalogBrowseScreenState::tapGridItem(int index)

@@ -22,14 +22,6 @@
 
 namespace tarnovelle {
 
-
-// What to open: a playlist by list id, and a category or a category id of it; all optional.
-struct BrowseOpenRequest {
-    std::optional<QString> listId = std::nullopt;
-    CategoryPtr category = nullptr;
-    std::optional<qint64> categoryId = std::nullopt;
-};
-
 // The columns of a browse page, shared by every browse page of the run: once a page measured
 // more than the cap, every later page uses the cap without measuring again.
 struct BrowseColumns {
@@ -49,9 +41,8 @@ class CatalogBrowseScreenState : public tarnovelle::SectionScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY contentChanged)
-    Q_PROPERTY(bool revealed READ revealed NOTIFY revealedChanged)
     Q_PROPERTY(bool series READ series CONSTANT)
+    Q_PROPERTY(tarnovelle::CatalogBrowseScreenState::FocusArea focusArea READ focusArea NOTIFY focusChanged)
     Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusChanged)
     Q_PROPERTY(int focusRow READ focusRow NOTIFY focusChanged)
     Q_PROPERTY(bool contentFocused READ contentFocused NOTIFY contentFocusedChanged)
@@ -59,23 +50,25 @@ class CatalogBrowseScreenState : public tarnovelle::SectionScreenState {
     Q_PROPERTY(bool descending READ descending NOTIFY sortChanged)
     // The header's sort options with their icons, in the order of sortOptionNames().
     Q_PROPERTY(tarnovelle::LabelRowsModel *sortOptions READ sortOptions CONSTANT)
-    Q_PROPERTY(QString categoryName READ categoryName NOTIFY contentChanged)
-    Q_PROPERTY(bool hasCategory READ hasCategory NOTIFY contentChanged)
-    Q_PROPERTY(bool allView READ allView NOTIFY contentChanged)
-    Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY contentChanged)
-    Q_PROPERTY(int itemCount READ itemCount NOTIFY contentChanged)
-    Q_PROPERTY(int columnCount READ columnCount NOTIFY contentChanged)
-    Q_PROPERTY(int rowCount READ rowCount NOTIFY contentChanged)
+    Q_PROPERTY(QString categoryName READ categoryName NOTIFY selectedCategoryChanged)
+    Q_PROPERTY(bool hasCategory READ hasCategory NOTIFY selectedCategoryChanged)
+    Q_PROPERTY(bool allView READ allView NOTIFY selectedCategoryChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
+    Q_PROPERTY(int columnCount READ columnCount NOTIFY columnCountChanged)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged)
     Q_PROPERTY(double selectedItemKey READ selectedItemKey NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool forceVodTitle READ forceVodTitle NOTIFY contentChanged)
+    Q_PROPERTY(bool forceVodTitle READ forceVodTitle NOTIFY forceVodTitleChanged)
     Q_PROPERTY(tarnovelle::CatalogItemsModel *gridItems READ gridItems CONSTANT)
     Q_PROPERTY(tarnovelle::CategoryRowsModel *categoryRows READ categoryRows CONSTANT)
     Q_PROPERTY(tarnovelle::CardFocusStream *cardFocus READ cardFocus CONSTANT)
     Q_PROPERTY(tarnovelle::CatalogSearchPanelState *search READ search CONSTANT)
 
 public:
-    static constexpr int revealDelayMs = 100;
     static constexpr int jumpDelayMs = 100;
+    // Where the focus is: the menu bar (column sideMenuColumn, the row kept to return to), the
+    // header (row headerRow, its columns 0 to lastHeaderColumn) or the content (both 0 or more).
+    enum class FocusArea { SideMenu, Header, Content };
+    Q_ENUM(FocusArea)
     static constexpr int sideMenuColumn = -1;
     static constexpr int headerRow = -1;
     static constexpr int lastHeaderColumn = 4;
@@ -89,7 +82,6 @@ public:
     // Loading and navigation.
     QCoro::Task<void> openFirst();
     QCoro::Task<bool> restoreLastOpened();
-    QCoro::Task<void> loadPlaylist(BrowseOpenRequest request = {});
     QCoro::Task<void> loadCategoryItems(CategoryPtr category, PlaylistPtr playlist);
     QCoro::Task<void> selectCategory(CategoryPtr category, bool resetRow, bool resetColumn);
     QCoro::Task<void> changeSortOrder(QString sortName);
@@ -97,7 +89,6 @@ public:
     void scrollToFocusedRow(int step, bool downwards);
     void openItemDetails(CatalogItemPtr item, PlaylistPtr playlist = nullptr);
     void showItemMenu();
-    void reveal();
     void reactivate();
 
     // How long the list takes to bring the focused row into view for a key's repeat step;
@@ -106,9 +97,8 @@ public:
     // Columns for a page width: at least 1, at most the cap.
     static int columnsForWidth(double pageWidth, double cardBaseSize);
 
-    // The view reports its width and its first frame; the list reports whether it is shown.
+    // The view reports its width before its first frame; the list reports whether it is shown.
     Q_INVOKABLE void setPageWidth(double width) { m_pageWidth = width; }
-    Q_INVOKABLE void firstFrameDrawn();
     Q_INVOKABLE void setListAttached(bool attached) { m_listAttached = attached; }
 
     // Pointer actions of the views.
@@ -118,24 +108,27 @@ public:
     Q_INVOKABLE void tapSortOption(const QString &sortName);
     Q_INVOKABLE void tapCategoryButton() { toggleCategoryPicker(); }
 
-    bool loaded() const { return m_loaded; }
-    bool revealed() const { return m_revealed; }
     bool series() const { return m_series; }
     int focusColumn() const { return m_focusColumn; }
     int focusRow() const { return m_focusRow; }
-    bool contentFocused() const { return m_focusRow >= 0 && m_focusColumn >= 0; }
+    FocusArea focusArea() const
+    {
+        return m_focusColumn == sideMenuColumn ? FocusArea::SideMenu
+               : m_focusRow == headerRow       ? FocusArea::Header
+                                               : FocusArea::Content;
+    }
+    bool contentFocused() const { return focusArea() == FocusArea::Content; }
     QString sortName() const { return m_sortName; }
     LabelRowsModel *sortOptions() { return &m_sortOptions; }
     bool descending() const { return m_descending; }
-    QString categoryName() const { return m_selectedCategory ? m_selectedCategory->category_name : QString(); }
-    bool hasCategory() const { return bool(m_selectedCategory); }
-    bool allView() const { return m_selectedCategory && m_selectedCategory->category_id == kAllCategoryId; }
-    bool hasPlaylist() const { return bool(m_playlist); }
+    QString categoryName() const { return selectedCategory() ? selectedCategory()->category_name : QString(); }
+    bool hasCategory() const { return bool(selectedCategory()); }
+    bool allView() const { return selectedCategory() && selectedCategory()->category_id == kAllCategoryId; }
     int itemCount() const { return int(m_items.size()); }
     int columnCount() const { return m_columnCount; }
     int rowCount() const { return m_rowCount; }
     double selectedItemKey() const { return catalogItemKey(m_selectedItem.get()); }
-    bool forceVodTitle() const { return m_settings.forceVodTitle; }
+    bool forceVodTitle() const { return m_forceVodTitle; }
 
     CatalogItemsModel *gridItems() { return &m_gridItems; }
     CategoryRowsModel *categoryRows() { return &m_categoryRows; }
@@ -147,25 +140,30 @@ public:
     const CategoryList &rowCategories() const { return m_rowCategories; }
     const std::vector<CategoryRowContent> &rows() const { return m_categoryRows.rows(); }
     QString routePath() const { return m_series ? QStringLiteral("/series") : QStringLiteral("/movie"); }
-    QString tableWord() const { return m_series ? QStringLiteral("series") : QStringLiteral("vods"); }
 
-    TARNOVELLE_RECEIVES_KEYS
     QCoro::Task<bool> refocus() override;
 
 protected:
+    TARNOVELLE_CONTENT_KEYS
+    void firstFrame() override { openFirst(); }
+    ContentType contentType() const override { return m_series ? ContentType::series : ContentType::vods; }
+    bool hasContent(const CategoryList &categories) const override;
+    QCoro::Task<void> showCategory(CategoryPtr category) override { return loadCategoryItems(std::move(category), playlist()); }
     void categoryChosen(CategoryPtr category) override { selectCategory(std::move(category), true, false); }
     void playlistChosen(const QString &listId, CategoryPtr category) override
     {
-        loadPlaylist({.listId = listId, .category = std::move(category)});
+        openPlaylist({.listId = listId, .category = std::move(category)});
     }
     void showSearchPanel(bool open) override { m_search->setActive(open); }
     KeyReceiver *searchReceiver() override { return m_search; }
-    bool sideMenuFocused() const override { return m_focusColumn == sideMenuColumn; }
+    bool sideMenuFocused() const override { return focusArea() == FocusArea::SideMenu; }
     void leaveSideMenu() override;
 
 Q_SIGNALS:
-    void contentChanged();
-    void revealedChanged();
+    void itemsChanged();
+    void columnCountChanged();
+    void rowCountChanged();
+    void forceVodTitleChanged();
     void focusChanged();
     void contentFocusedChanged();
     void sortChanged();
@@ -179,8 +177,9 @@ private:
 
     // What one load asks and gets; applied only when no newer request started meanwhile.
     QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> queryCategory(CategoryPtr category, PlaylistPtr playlist);
-    QCoro::Task<CategoryList> loadShownCategories(PlaylistPtr playlist);
     void applyItems(std::vector<CatalogItemPtr> items);
+    // The items shown, and the grid's rows they fill.
+    void setItems(std::vector<CatalogItemPtr> items);
     void rememberCategory(qint64 categoryId);
     void setFocus(int column, int row);
     void setSelectedItem(CatalogItemPtr item);
@@ -188,8 +187,6 @@ private:
     void rebuildRows();
     void refreshCards(const CatalogItem *item);
     void refilterItems();
-    int newRequest() { return ++m_generation; }
-    bool isCurrent(int generation) const { return generation == m_generation; }
     const CategoryRowContent *rowAt(int row) const;
     bool moreCardFocused() const;
     void pushRoute(const QString &route, const QVariantMap &arguments);
@@ -197,8 +194,7 @@ private:
 
     Settings &m_settings;
     bool m_series = false;
-    bool m_loaded = false;
-    bool m_revealed = false;
+    bool m_forceVodTitle = false;
     int m_focusColumn = 0;
     int m_focusRow = 0;
     int m_columnBeforeMenu = 0;
@@ -212,7 +208,6 @@ private:
     int m_rowCount = 8;
     double m_pageWidth = 0;
     bool m_listAttached = false;
-    int m_generation = 0;
 
     CatalogItemsModel m_gridItems;
     CategoryRowsModel m_categoryRows;

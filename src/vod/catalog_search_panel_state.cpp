@@ -14,9 +14,9 @@ namespace tarnovelle {
 
 namespace {
 
-QString kindWord(bool series)
+ContentType contentTypeOf(bool series)
 {
-    return series ? QStringLiteral("series") : QStringLiteral("vods");
+    return series ? ContentType::series : ContentType::vods;
 }
 
 PlaylistPtr playlistOf(const std::vector<PlaylistPtr> *playlists, const CatalogItem &item)
@@ -92,7 +92,7 @@ QCoro::Task<void> SearchPreviewState::lookupSearchPreview()
         co_return;
     CategoryList categories;
     try {
-        auto loading = loadCategoriesOfType(m_store, playlist, false, kindWord(m_series));
+        auto loading = loadCategoriesOfType(m_store, playlist, false, contentTypeOf(m_series));
         categories = co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcVod) << "the preview's category lookup failed:" << e.what();
@@ -318,7 +318,7 @@ QCoro::Task<void> CatalogSearchPanelState::openSearchResultCategory(CatalogItemP
     if (!playlist)
         co_return;
     try {
-        auto loading = loadCategoriesOfType(m_store, playlist, false, kindWord(m_series));
+        auto loading = loadCategoriesOfType(m_store, playlist, false, contentTypeOf(m_series));
         co_await std::move(loading);
     } catch (const std::exception &e) {
         qCWarning(lcVod) << "loading the result's categories failed:" << e.what();

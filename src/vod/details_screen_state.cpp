@@ -25,8 +25,7 @@ QCoro::Task<void> completePseudoCategories(CatalogStore &store, PlaylistPtr play
 {
     if ((favourites && continueWatching) || !playlist)
         co_return;
-    const QString word = QString::fromLatin1(tableWord(type));
-    const CategoryList categories = co_await loadCategoriesOfType(store, playlist, false, word);
+    const CategoryList categories = co_await loadCategoriesOfType(store, playlist, false, type);
     for (const CategoryPtr &category : categories) {
         if (!favourites && category && category->category_id == kFavouritesCategoryId)
             favourites = category;
@@ -88,11 +87,8 @@ void DetailsScreenState::started()
     screenWakeLock().setEnabled(false);
 }
 
-void DetailsScreenState::firstFrameDrawn()
+void DetailsScreenState::firstFrame()
 {
-    if (m_loadStarted)
-        return;
-    m_loadStarted = true;
     loadDetails();
 }
 

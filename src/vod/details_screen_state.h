@@ -88,7 +88,7 @@ class DetailsScreenState : public tarnovelle::ScreenState {
 
 public:
     // The view calls this after its first frame: reads the route and runs the lookups.
-    Q_INVOKABLE void firstFrameDrawn();
+    void firstFrame() override;
     Q_INVOKABLE void tapBack();
 
     QString genres() const;
@@ -172,7 +172,6 @@ protected:
 private:
     DetailsPageServices m_services;
     ContentType m_type;
-    bool m_loadStarted = false;
     PropertyPublisher m_publisher{this, staticMetaObject};
 };
 

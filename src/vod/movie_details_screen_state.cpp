@@ -36,9 +36,9 @@ QCoro::Task<bool> MovieDetailsScreenState::keyRight(int)
     co_return stepRight();
 }
 
-QCoro::Task<bool> MovieDetailsScreenState::keyBack()
+QCoro::Task<BackAnswer> MovieDetailsScreenState::keyBack()
 {
-    co_return stepBack();
+    co_return stepBack() ? BackAnswer::MayClose : BackAnswer::Stay;
 }
 
 QCoro::Task<bool> MovieDetailsScreenState::keyLongSelect()
@@ -53,11 +53,8 @@ QCoro::Task<void> MovieDetailsScreenState::loadDetails()
         co_return;
     m_movie = *movie;
     publishChanges();
+    reveal();
     QPointer<MovieDetailsScreenState> self(this);
-    QTimer::singleShot(fadeInDelayMs, this, [this] {
-        m_shown = true;
-        publishChanges();
-    });
 
     try {
         const bool stillShown = co_await completeCategories();

@@ -23,8 +23,6 @@ class MovieDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the route table")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
-    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool hasDetails READ hasDetails NOTIFY hasDetailsChanged)
     Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusColumnChanged)
     Q_PROPERTY(int focusRow READ focusRow NOTIFY focusRowChanged)
@@ -35,8 +33,6 @@ class MovieDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_PROPERTY(int trailerColumn READ trailerColumn CONSTANT)
 
 public:
-    static constexpr int fadeInDelayMs = 100;
-
     MovieDetailsScreenState(const ScreenContext &context, DetailsPageServices services = defaultDetailsPageServices(),
                             QObject *parent = nullptr);
 
@@ -47,8 +43,6 @@ public:
     Q_INVOKABLE void tapTrailer();
     Q_INVOKABLE void tapFavourite();
 
-    bool loaded() const { return bool(m_movie); }
-    bool shown() const { return m_shown; }
     bool hasDetails() const { return m_details.has_value(); }
     // Both lookups have answered (or failed): the details are complete.
     bool lookupsDone() const { return m_lookupsDone; }
@@ -68,8 +62,6 @@ public:
     QCoro::Task<bool> refocus() override { return keyTaken(); }
 
 Q_SIGNALS:
-    void loadedChanged();
-    void shownChanged();
     void hasDetailsChanged();
     void focusColumnChanged();
     void focusRowChanged();
@@ -96,7 +88,6 @@ private:
 
     int m_focusColumn = 0;
     int m_focusRow = 0;
-    bool m_shown = false;
     bool m_lookupsDone = false;
     MoviePtr m_movie;
     std::optional<TmdbMovieDetails> m_details;

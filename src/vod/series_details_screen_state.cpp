@@ -50,11 +50,11 @@ SeriesDetailsScreenState::SeriesDetailsScreenState(const ScreenContext &context,
     connect(&m_episodeList, &EpisodeListState::playRequested, this, &SeriesDetailsScreenState::playEpisode);
 }
 
-QCoro::Task<bool> SeriesDetailsScreenState::keyBack()
+QCoro::Task<BackAnswer> SeriesDetailsScreenState::keyBack()
 {
     // The page leaves itself; the key host then finds it already gone.
     closePage();
-    co_return true;
+    co_return BackAnswer::MayClose;
 }
 
 QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
@@ -87,11 +87,11 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
                 message.dismissLabel = QStringLiteral("Okay");
                 showMessage(message);
             }
-            m_focusRow = backRow;
+            m_focusRow = FocusRow::Back;
             m_focusColumn = 0;
-        } else if (m_focusRow == nothingFocused) {
+        } else if (m_focusRow == FocusRow::None) {
             // The page shows its focus as soon as it has something to focus: the play button.
-            m_focusRow = buttonRow;
+            m_focusRow = FocusRow::Buttons;
             m_focusColumn = 0;
         }
         updateEpisodeList();
@@ -113,7 +113,7 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
     m_metadataDone = true;
     if (!m_info)
         setInfo(emptySeriesInfo());
-    if (m_focusRow == nothingFocused)
+    if (m_focusRow == FocusRow::None)
         takeFirstFocus();
     updateEpisodeList();
     publishChanges();
@@ -122,10 +122,10 @@ QCoro::Task<void> SeriesDetailsScreenState::loadDetails()
 void SeriesDetailsScreenState::updateEpisodeList()
 {
     if (m_series && hasEpisodes())
-        m_episodeList.update(m_series, m_selectedSeason, m_focusRow == episodeRow);
+        m_episodeList.update(m_series, m_selectedSeason, m_focusRow == FocusRow::Episodes);
 }
 
-void SeriesDetailsScreenState::setDetailsFocus(std::optional<int> column, std::optional<int> row)
+void SeriesDetailsScreenState::setDetailsFocus(std::optional<int> column, std::optional<FocusRow> row)
 {
     if (column)
         m_focusColumn = *column;
@@ -201,12 +201,12 @@ void SeriesDetailsScreenState::reactivate()
 
 bool SeriesDetailsScreenState::takeFirstFocus()
 {
-    if (m_focusRow != nothingFocused)
+    if (m_focusRow != FocusRow::None)
         return false;
     if (hasEpisodes())
-        setDetailsFocus(0, buttonRow);
+        setDetailsFocus(0, FocusRow::Buttons);
     else
-        setDetailsFocus(0, backRow);
+        setDetailsFocus(0, FocusRow::Back);
     return true;
 }
 
@@ -215,12 +215,12 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyUp(int)
     if (takeFirstFocus())
         co_return true;
     switch (m_focusRow) {
-    case episodeRow:
+    case FocusRow::Episodes:
         if (!co_await sendKey(&m_episodeList, KeySlot::Up))
-            setDetailsFocus(std::nullopt, seasonRow);
+            setDetailsFocus(std::nullopt, FocusRow::Seasons);
         break;
-    case seasonRow: setDetailsFocus(0, buttonRow); break;
-    case buttonRow: setDetailsFocus(0, backRow); break;
+    case FocusRow::Seasons: setDetailsFocus(0, FocusRow::Buttons); break;
+    case FocusRow::Buttons: setDetailsFocus(0, FocusRow::Back); break;
     default: break;
     }
     co_return true;
@@ -233,9 +233,9 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyDown(int)
     if (!hasEpisodes())
         co_return true;
     switch (m_focusRow) {
-    case backRow: setDetailsFocus(0, buttonRow); break;
-    case buttonRow: setDetailsFocus(std::nullopt, seasonRow); break;
-    case seasonRow: setDetailsFocus(std::nullopt, episodeRow); break;
+    case FocusRow::Back: setDetailsFocus(0, FocusRow::Buttons); break;
+    case FocusRow::Buttons: setDetailsFocus(std::nullopt, FocusRow::Seasons); break;
+    case FocusRow::Seasons: setDetailsFocus(std::nullopt, FocusRow::Episodes); break;
     default: co_await sendKey(&m_episodeList, KeySlot::Down); break;
     }
     co_return true;
@@ -245,13 +245,13 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyLeft(int)
 {
     if (takeFirstFocus())
         co_return true;
-    if (m_focusRow == episodeRow) {
+    if (m_focusRow == FocusRow::Episodes) {
         co_await sendKey(&m_episodeList, KeySlot::Left);
-    } else if (m_focusRow == seasonRow) {
+    } else if (m_focusRow == FocusRow::Seasons) {
         if (const int index = seasonIndex(); index > 0)
             chooseSeason(seasons()[std::size_t(index - 1)]);
-    } else if (m_focusRow == buttonRow) {
-        setDetailsFocus(previousButtonColumn(m_focusColumn), buttonRow);
+    } else if (m_focusRow == FocusRow::Buttons) {
+        setDetailsFocus(previousButtonColumn(m_focusColumn), FocusRow::Buttons);
     }
     co_return true;
 }
@@ -260,13 +260,13 @@ QCoro::Task<bool> SeriesDetailsScreenState::keyRight(int)
 {
     if (takeFirstFocus())
         co_return true;
-    if (m_focusRow == episodeRow) {
+    if (m_focusRow == FocusRow::Episodes) {
         co_await sendKey(&m_episodeList, KeySlot::Right);
-    } else if (m_focusRow == seasonRow) {
+    } else if (m_focusRow == FocusRow::Seasons) {
         if (const int index = seasonIndex(); index >= 0 && index + 1 < int(seasons().size()))
             chooseSeason(seasons()[std::size_t(index + 1)]);
-    } else if (m_focusRow == buttonRow) {
-        setDetailsFocus(nextButtonColumn(m_focusColumn, hasTrailer()), buttonRow);
+    } else if (m_focusRow == FocusRow::Buttons) {
+        setDetailsFocus(nextButtonColumn(m_focusColumn, hasTrailer()), FocusRow::Buttons);
     }
     co_return true;
 }
@@ -276,10 +276,10 @@ QCoro::Task<bool> SeriesDetailsScreenState::keySelect()
     if (takeFirstFocus())
         co_return true;
     switch (m_focusRow) {
-    case backRow: closePage(); break;
-    case episodeRow: co_await sendKey(&m_episodeList, KeySlot::Select); break;
-    case seasonRow: openSeasonMenu(); break;
-    case buttonRow:
+    case FocusRow::Back: closePage(); break;
+    case FocusRow::Episodes: co_await sendKey(&m_episodeList, KeySlot::Select); break;
+    case FocusRow::Seasons: openSeasonMenu(); break;
+    case FocusRow::Buttons:
         if (!hasEpisodes())
             break;
         if (m_focusColumn == 0)
@@ -296,7 +296,7 @@ QCoro::Task<bool> SeriesDetailsScreenState::keySelect()
 
 QCoro::Task<bool> SeriesDetailsScreenState::keyLongSelect()
 {
-    if (m_focusRow == episodeRow) {
+    if (m_focusRow == FocusRow::Episodes) {
         co_await sendKey(&m_episodeList, KeySlot::LongSelect);
         co_return true;
     }
@@ -321,13 +321,13 @@ void SeriesDetailsScreenState::tapPlay()
 
 void SeriesDetailsScreenState::tapTrailer()
 {
-    setDetailsFocus(2, buttonRow);
+    setDetailsFocus(2, FocusRow::Buttons);
     openTrailer();
 }
 
 void SeriesDetailsScreenState::tapFavourite()
 {
-    setDetailsFocus(favouriteColumn(), buttonRow);
+    setDetailsFocus(favouriteColumn(), FocusRow::Buttons);
     toggleFavourite();
 }
 

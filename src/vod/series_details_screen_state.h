@@ -30,8 +30,8 @@ QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &accou
 // "/series/info": a series over its backdrop with its header, Play or Continue, Trailer and
 // Favorite, the season chooser and the episodes of the chosen season.
 //
-// Rows of the page, top to bottom, as keys walk them with up and down: the back button (-1),
-// the buttons (0), the season chooser (2) and the episode list (1).
+// Rows of the page, top to bottom, as keys walk them with up and down: the back button, the
+// buttons, the season chooser and the episode list (FocusRow).
 class SeriesDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -39,7 +39,7 @@ class SeriesDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_PROPERTY(bool bodyShown READ bodyShown NOTIFY bodyShownChanged)
     Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY hasEpisodesChanged)
     Q_PROPERTY(int focusColumn READ focusColumn NOTIFY focusColumnChanged)
-    Q_PROPERTY(int focusRow READ focusRow NOTIFY focusRowChanged)
+    Q_PROPERTY(tarnovelle::SeriesDetailsScreenState::FocusRow focusRow READ focusRow NOTIFY focusRowChanged)
     Q_PROPERTY(bool creditsShown READ creditsShown NOTIFY creditsShownChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString infoLine READ infoLine NOTIFY infoLineChanged)
@@ -51,16 +51,14 @@ class SeriesDetailsScreenState : public tarnovelle::DetailsScreenState {
     Q_PROPERTY(tarnovelle::EpisodeListState *episodeList READ episodeList CONSTANT)
 
 public:
-    static constexpr int backRow = -1;
-    static constexpr int buttonRow = 0;
-    static constexpr int episodeRow = 1;
-    static constexpr int seasonRow = 2;
-    static constexpr int nothingFocused = -4;
+    // Where the keys are; none until the series is shown.
+    enum class FocusRow { None = -4, Back = -1, Buttons = 0, Episodes = 1, Seasons = 2 };
+    Q_ENUM(FocusRow)
 
     SeriesDetailsScreenState(const ScreenContext &context, DetailsPageServices services = defaultDetailsPageServices(),
                              QObject *parent = nullptr);
 
-    void setDetailsFocus(std::optional<int> column, std::optional<int> row);
+    void setDetailsFocus(std::optional<int> column, std::optional<FocusRow> row);
     QCoro::Task<void> playEpisode(EpisodePtr episode, bool external);
     void playLastWatched();
     void chooseSeason(qint64 season);
@@ -77,8 +75,8 @@ public:
     bool metadataDone() const { return m_metadataDone; }
     bool hasEpisodes() const { return m_info && !m_info->episodes.empty(); }
     int focusColumn() const { return m_focusColumn; }
-    int focusRow() const { return m_focusRow; }
-    bool creditsShown() const { return m_focusRow < 1; }
+    FocusRow focusRow() const { return m_focusRow; }
+    bool creditsShown() const { return m_focusRow != FocusRow::Episodes && m_focusRow != FocusRow::Seasons; }
     QString title() const;
     QString infoLine() const;
     double rating() const override;
@@ -125,8 +123,8 @@ private:
     void setInfo(SeriesInfoPtr info);
     const std::vector<qint64> &seasons() const;
 
-    int m_focusColumn = nothingFocused;
-    int m_focusRow = nothingFocused;
+    int m_focusColumn = 0;
+    FocusRow m_focusRow = FocusRow::None;
     bool m_metadataDone = false;
     bool m_infoDone = false;
     std::optional<TmdbSeriesDetails> m_details;

@@ -95,10 +95,10 @@ QCoro::Task<bool> WebViewScreenState::focusPage()
     co_return true;
 }
 
-QCoro::Task<bool> WebViewScreenState::keyBack()
+QCoro::Task<BackAnswer> WebViewScreenState::keyBack()
 {
     closePage();
-    co_return true;
+    co_return BackAnswer::MayClose;
 }
 
 void WebViewScreenState::tapBack()

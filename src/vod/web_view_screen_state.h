@@ -58,7 +58,7 @@ protected:
     QCoro::Task<bool> keyRight(int) override { return focusPage(); }
     QCoro::Task<bool> keySelect() override { return focusPage(); }
     QCoro::Task<bool> keyLongSelect() override { return focusPage(); }
-    QCoro::Task<bool> keyBack() override;
+    QCoro::Task<BackAnswer> keyBack() override;
     QCoro::Task<bool> refocus() override { return keyTaken(); }
 
 private:

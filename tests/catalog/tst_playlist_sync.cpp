@@ -177,10 +177,10 @@ private Q_SLOTS:
 
         QList<qint64> visibleMovies = QList<qint64>{-2, -3, -1} + movies.usedCategories(4);
         visibleMovies.removeAll(hiddenMovies);
-        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, QStringLiteral("vods")))), visibleMovies);
+        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, ContentType::vods))), visibleMovies);
         QList<qint64> visibleChannels = QList<qint64>{-2, -1} + channels.usedCategories(4);
         visibleChannels.removeAll(hiddenChannels);
-        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, QStringLiteral("channels")))),
+        QCOMPARE(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, ContentType::channels))),
                  visibleChannels);
         QCOMPARE(m_store->query("SELECT category_id FROM vods_categories WHERE hidden = 1").front()["category_id"].get<qint64>(),
                  hiddenMovies);
@@ -439,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.limit = movieCount, .categoryId = -1}))), served.ids);
         QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = 5}))),
                  served.ids.mid(movieCount - 5));
-        QVERIFY(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, QStringLiteral("vods"))))
+        QVERIFY(idsOfCategories(awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, ContentType::vods)))
                     .contains(5));
         QCOMPARE(streamIdsOf(awaitTask(queryPlaylistMovies(m_store->store(), playlist, {.categoryId = -2}))),
                  QList<qint64>{served.ids.last()});

@@ -456,14 +456,13 @@ private Q_SLOTS:
         playlist->preferences.m.hc = {30};
         playlist->preferences.c.hc = {10};
         QStringList names;
-        for (const CategoryPtr &c : awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, QStringLiteral("vods"))))
+        for (const CategoryPtr &c : awaitTask(loadCategoriesOfType(m_store->store(), playlist, true, ContentType::vods)))
             names << c->category_name;
         QCOMPARE(names, (QStringList{"Favorites", "Continue to watch", "All movies", "Cat 10", "Cat 20"}));
         // The full list is the cache itself, filled once.
-        const CategoryList all = awaitTask(loadCategoriesOfType(m_store->store(), playlist, false, QStringLiteral("vods")));
+        const CategoryList all = awaitTask(loadCategoriesOfType(m_store->store(), playlist, false, ContentType::vods));
         QCOMPARE(all.size(), std::size_t(6));
         QCOMPARE(all.front().get(), playlist->movieCategories->front().get());
-        QVERIFY(awaitTask(loadCategoriesOfType(m_store->store(), playlist, false, QStringLiteral("epg"))).empty());
     }
 
     void loadAllPlaylistsCountsVisibleItems()

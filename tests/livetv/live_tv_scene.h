@@ -98,7 +98,7 @@ struct LiveTvScreenUnderTest {
         if (!programmes.empty())
             testsupport::awaitTask(temp.store().saveEpgProgrammes(programmes));
         state.start();
-        testsupport::awaitTask(state.loadPlaylist());
+        testsupport::awaitTask(state.openPlaylist());
     }
     LiveTvScreenUnderTest(CategoryList categories, std::vector<ChannelPtr> channels, std::vector<PlaylistPtr> loaded,
                           const EpgProgrammeList &programmes = {})

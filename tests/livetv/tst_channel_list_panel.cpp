@@ -349,7 +349,7 @@ private Q_SLOTS:
         QCOMPARE(details.playButtonShown(), playShown);
         if (playShown)
             QCOMPARE(details.playLabel(), playLabel);
-        QCOMPARE(details.focusedButton(), 1);
+        QCOMPARE(details.focusedButton(), ProgrammeDetailsState::Button::Close);
     }
 
     void programmeDetailsLines()
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(details.categoriesLine(), QStringLiteral("Drama, Crime"));
         QCOMPARE(details.ageLine(), QStringLiteral("Age limit: 12"));
         QCOMPARE(details.releaseLine(), QStringLiteral("Release date: 2021"));
-        QCOMPARE(details.focusedButton(), -1);
+        QCOMPARE(details.focusedButton(), ProgrammeDetailsState::Button::None);
         // Another show announces the lines that changed and nothing else.
         testsupport::PropertyChanges changes(details);
         p.episode = 5;

@@ -328,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(row(0).focusedProgramme(), 2);
         QVERIFY(m_grid->details()->visible());
         QCOMPARE(m_grid->details()->programme()->start, row(0).rowProgrammes()[2].start);
-        QCOMPARE(m_grid->details()->focusedButton(), -1);
+        QCOMPARE(m_grid->details()->focusedButton(), ProgrammeDetailsState::Button::None);
         QVERIFY(press(KeySlot::Down));   // held while the details are open
         QCOMPARE(m_grid->focusedRow(), 0);
         QVERIFY(press(KeySlot::Select));

@@ -68,6 +68,7 @@ std::shared_ptr<EpgTimeline> makeTimeline()
 }
 
 bool press(KeyReceiver *receiver, KeySlot slot) { return QCoro::waitFor(sendKey(receiver, slot)); }
+BackAnswer back(KeyReceiver *receiver) { return QCoro::waitFor(sendBack(receiver)); }
 
 } // namespace
 
@@ -268,9 +269,10 @@ private Q_SLOTS:
             QVERIFY(press(m_overlay.get(), playFocused ? KeySlot::Left : KeySlot::Right));
             QCOMPARE(m_overlay->playFocused(), playFocused);
             // The highlighted button follows at once.
-            QCOMPARE(m_overlay->details()->focusedButton(), playFocused ? 0 : 1);
+            QCOMPARE(m_overlay->details()->focusedButton(),
+                     playFocused ? ProgrammeDetailsState::Button::Play : ProgrammeDetailsState::Button::Close);
         } else if (!controls) {
-            QVERIFY(!press(m_overlay.get(), KeySlot::Back));
+            QCOMPARE(back(m_overlay.get()), BackAnswer::Stay);
             QVERIFY(m_fullScreenCalls.isEmpty());
         }
         QCOMPARE(m_overlay->controlsShown(), controls);
@@ -605,7 +607,7 @@ private Q_SLOTS:
             LiveTvScreenState state(context);
             state.preview()->setWindowFullScreenOperation([](bool) {});
             state.start();
-            awaitTask(state.loadPlaylist());
+            awaitTask(state.openPlaylist());
             // The category's programmes are read from the store.
             QTRY_COMPARE(state.categoryTimeline()->programmes.size(), m_timeline->programmes.size());
             state.tapChannel(m_channels[0]);
@@ -638,10 +640,10 @@ private Q_SLOTS:
             // Escape shows nothing more to hide: full screen ends; with the banner up it hides first.
             QVERIFY(QCoro::waitFor(keys.send(KeySlot::Select)));
             QVERIFY(overlay.controlsShown());
-            QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
+            QCOMPARE(QCoro::waitFor(keys.back()), BackAnswer::Stay);
             QVERIFY(state.fullScreen());
             QVERIFY(!overlay.controlsShown());
-            QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
+            QCOMPARE(QCoro::waitFor(keys.back()), BackAnswer::Stay);
             QVERIFY(!state.fullScreen());
             QCOMPARE(state.focusColumn(), LiveColumn::ChannelList);
             QVERIFY(overlay.stripShown());

@@ -194,7 +194,7 @@ private Q_SLOTS:
             return overlay.banner()->slide() <= 0.0 && countPixels(shot, Qt::white, QRect(), 40) > 1500;
         });
         QVERIFY(countPixels(details, Qt::white, QRect(), 40) > 1500);
-        QVERIFY(!QCoro::waitFor(keys.send(KeySlot::Back)));
+        QCOMPARE(QCoro::waitFor(keys.back()), BackAnswer::Stay);
         QVERIFY(!overlay.detailsOpen());
     }
 };

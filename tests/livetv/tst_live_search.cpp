@@ -442,7 +442,7 @@ private Q_SLOTS:
         state.toggleSearch();
         state.search()->scheduleLiveSearch("film");
         QTRY_COMPARE(state.search()->results().size(), size_t(2));
-        QVERIFY(!press(KeySlot::Back));
+        QCOMPARE(awaitTask(keys.back()), BackAnswer::Stay);
         QVERIFY(!state.searchOpen());
         state.toggleSearch();
         QVERIFY(state.search()->empty());

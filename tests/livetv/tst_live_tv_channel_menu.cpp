@@ -73,7 +73,7 @@ private:
     {
         auto screen = std::make_unique<LiveTvScreenState>(m_harness->context());
         screen->start();
-        awaitTask(screen->loadPlaylist());
+        awaitTask(screen->openPlaylist());
         return screen;
     }
     OptionMenuController &menu() { return OptionMenuController::instance(); }
@@ -174,7 +174,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, favouritesHidden);
         PlaylistPtr playlist = addPlaylist(QStringLiteral("L"), {{10, "News"}, {11, "Sports"}});
-        const CategoryList whole = awaitTask(loadCategoriesOfType(m_store->store(), playlist, false, QStringLiteral("channels")));
+        const CategoryList whole = awaitTask(loadCategoriesOfType(m_store->store(), playlist, false, ContentType::channels));
         const CategoryPtr favourites = withId(whole, kFavouritesCategoryId);
         QVERIFY(favourites);
         if (favouritesHidden)
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
         screen->togglePlaylistPicker();
         QVERIFY(screen->playlistPicker()->open());
-        QVERIFY(!m_harness->press(KeySlot::Back));
+        QCOMPARE(m_harness->back(), BackAnswer::Stay);
         QVERIFY(!screen->playlistPickerOpen());
         screen->togglePlaylistPicker();
         QVERIFY(m_harness->press(KeySlot::Down));

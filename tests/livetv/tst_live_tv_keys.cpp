@@ -72,6 +72,7 @@ struct KeysScreen {
     {
     }
     bool press(KeySlot slot) { return QCoro::waitFor(loaded.keys.send(slot)); }
+    BackAnswer back() { return QCoro::waitFor(loaded.keys.back()); }
 
     std::vector<ChannelPtr> channels;
     NewsScreen loaded;
@@ -182,12 +183,12 @@ private Q_SLOTS:
         const QString live = *screen.state->streamAddress();
         const EpgProgramme programme = programmeFrom("e1", startMinutes, 60, "Show");
         screen.state->showProgrammeDetails(programme);
-        QCOMPARE(screen.state->detailsButton(), 1);   // "Close" first
+        QCOMPARE(screen.state->detailsButton(), ProgrammeDetailsState::Button::Close);   // "Close" first
         QVERIFY(screen.press(KeySlot::Left));
-        QCOMPARE(screen.state->detailsButton(), buttonAfterLeft);
+        QCOMPARE(int(screen.state->detailsButton()), buttonAfterLeft);
         if (buttonAfterLeft == 0) {
             QVERIFY(screen.press(KeySlot::Right));
-            QCOMPARE(screen.state->detailsButton(), 1);
+            QCOMPARE(screen.state->detailsButton(), ProgrammeDetailsState::Button::Close);
             QVERIFY(screen.press(KeySlot::Left));
         }
         QVERIFY(!screen.press(KeySlot::Select));
@@ -258,7 +259,7 @@ private Q_SLOTS:
         }
 
         // Back on the list reaches the bar too; Enter on the search entry opens the search.
-        QVERIFY(!screen.press(KeySlot::Back));
+        QCOMPARE(screen.back(), BackAnswer::Stay);
         QCOMPARE(screen.state->focusColumn(), menu);
         QVERIFY(screen.press(KeySlot::Left));
         QCOMPARE(items[screen.state->sideMenu()->cursor()], QStringLiteral("search"));

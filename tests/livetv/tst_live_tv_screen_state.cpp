@@ -183,7 +183,7 @@ private Q_SLOTS:
         addCategory(QStringLiteral("P"), 10, "Big");
         addChannels(QStringLiteral("P"), 10, 1, 250, [](int id) { return "e" + std::to_string(id); });
         auto screen = makeScreen();
-        awaitTask(screen->loadPlaylist());
+        awaitTask(screen->openPlaylist());
         // The load shows the channels; the first batch follows on its own.
         QTRY_COMPARE(batchSizes(), QList<int>{10});
         QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 4, 15000);
@@ -257,7 +257,7 @@ private Q_SLOTS:
         const std::string ids[] = {"a", "", "a", "b", ""};
         addChannels(QStringLiteral("P"), 10, 1, 5, [&ids](int id) { return ids[id - 1]; });
         auto screen = makeScreen();
-        awaitTask(screen->loadPlaylist());
+        awaitTask(screen->openPlaylist());
         QTRY_COMPARE(m_epgRequests.size(), 1);
         QCOMPARE(m_epgRequests[0].ids, (QStringList{"a", "b"}));
         QTest::qWait(600);   // does not happen: no later batch follows
@@ -273,7 +273,7 @@ private Q_SLOTS:
         addChannels(QStringLiteral("P"), 20, 301, 550, [](int id) { return "b" + std::to_string(id); });
         m_answerDelayMs = 400;
         auto screen = makeScreen();
-        awaitTask(screen->loadPlaylist());
+        awaitTask(screen->openPlaylist());
         QCOMPARE(screen->selectedCategory()->category_id, qint64(10));
         // The run's second batch is on the wire when the viewer picks the other category.
         QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 2, 5000);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         m_programmeAt.insert(QStringLiteral("e2"), -30);
         m_programmeAt.insert(QStringLiteral("e20"), -15);
         auto screen = makeScreen();
-        awaitTask(screen->loadPlaylist());
+        awaitTask(screen->openPlaylist());
         ChannelListModel *model = screen->channelList()->model();
         QCOMPARE(model->rowCount(), 30);
         QTRY_VERIFY(model->data(model->index(1), ChannelListModel::HasProgrammeRole).toBool());
@@ -470,10 +470,10 @@ private Q_SLOTS:
         // Opened with a channel (from the guide), back leaves full screen at once, banner or not;
         // the next back says the page may close, so the host returns to the guide.
         if (openedWithChannel) {
-            QVERIFY(!m_harness->press(KeySlot::Back));
+            QCOMPARE(m_harness->back(), BackAnswer::Stay);
             QVERIFY(!screen->fullScreen());
             QCOMPARE(screen->focusColumn(), LiveColumn::ChannelList);
-            QVERIFY(m_harness->press(KeySlot::Back));
+            QCOMPARE(m_harness->back(), BackAnswer::MayClose);
         }
         // A playlist was shown: the screen never leaves for the settings.
         QCOMPARE(m_harness->navigator.depth(), 0);

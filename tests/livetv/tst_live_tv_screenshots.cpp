@@ -87,7 +87,7 @@ private Q_SLOTS:
         QuickScene scene;
         QVERIFY2(screen.show(scene, m_cache.path()), qPrintable(scene.error()));
         // The list starts below the menu bar, which comes down over it.
-        const QQuickItem *bar = scene.root()->findChild<QQuickItem *>(QStringLiteral("liveSideMenu"));
+        const QQuickItem *bar = scene.root()->findChild<QQuickItem *>(QStringLiteral("sectionSideMenu"));
         QVERIFY(bar);
         const auto shownRows = [&scene] {
             QList<const QQuickItem *> rows;

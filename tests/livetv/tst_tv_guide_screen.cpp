@@ -101,6 +101,7 @@ private:
         return *qobject_cast<TvGuideScreenState *>(m_root->navigator()->currentPage()->screen());
     }
     bool press(KeySlot slot, int step = 1) { return awaitTask(m_root->pageKeys()->send(slot, step)); }
+    BackAnswer back() { return awaitTask(m_root->pageKeys()->back()); }
     QString top() { return m_root->navigator()->currentPage()->routeName(); }
 
 private Q_SLOTS:
@@ -165,7 +166,7 @@ private Q_SLOTS:
 
         // The same playlist again without a category changes nothing.
         m_store->queried.clear();
-        awaitTask(s.loadPlaylist({.listId = QStringLiteral("B")}));
+        awaitTask(s.openPlaylist({.listId = QStringLiteral("B")}));
         QVERIFY(m_store->queried.isEmpty());
     }
 
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(press(KeySlot::Down));
         QCOMPARE(s.grid()->focusedRow(), 0);
         QCOMPARE(s.categoryPicker()->keyRow(), shown + 1);
-        QVERIFY(!press(KeySlot::Back));
+        QCOMPARE(back(), BackAnswer::Stay);
         QVERIFY(!s.categoryPickerOpen());
         // Select chooses the key-highlighted row: Sports, the third shown category.
         s.toggleCategoryPicker();
@@ -209,13 +210,13 @@ private Q_SLOTS:
         QVERIFY(!OptionMenuController::instance().isOpen());
 
         // Back with nothing open: the side menu takes the keys, on the guide's own entry.
-        QVERIFY(!press(KeySlot::Back));
+        QCOMPARE(back(), BackAnswer::Stay);
         QVERIFY(s.sideMenuFocused());
         QCOMPARE(s.sideMenu()->itemKeys().value(s.sideMenu()->cursor()), QStringLiteral("/tv-guide"));
         QVERIFY(press(KeySlot::Down));   // back to the grid, where the focus was
         QVERIFY(!s.sideMenuFocused());
         QCOMPARE(s.grid()->focusedRow(), 1);
-        QVERIFY(!press(KeySlot::Back));
+        QCOMPARE(back(), BackAnswer::Stay);
         QVERIFY(press(KeySlot::Left));   // along the menu towards "Live TV"
         const QString entry = s.sideMenu()->itemKeys().value(s.sideMenu()->cursor());
         QVERIFY(entry != QStringLiteral("/tv-guide"));
@@ -315,7 +316,7 @@ private Q_SLOTS:
         auto hit = std::make_shared<Channel>(*m_store->channelsByCategory[21][4]);
         hit->list_id = QStringLiteral("B");
         m_store->channelsByCategory[-99] = {hit};   // a query without a category: the search
-        QVERIFY(!press(KeySlot::Back));       // the menu bar, whose Search entry opens it
+        QCOMPARE(back(), BackAnswer::Stay);       // the menu bar, whose Search entry opens it
         QVERIFY(s.sideMenuFocused());
         s.toggleSearch();
         QVERIFY(s.search()->visible());
@@ -344,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(press(KeySlot::Down));   // no results: the field takes the focus again
         QVERIFY(!searchMoved.isEmpty());
         QCOMPARE(s.grid()->focusedRow(), 0);
-        QVERIFY(!press(KeySlot::Back));
+        QCOMPARE(back(), BackAnswer::Stay);
         QVERIFY(!s.searchOpen());
         // A category that is not in the list (the search's own record) can be hidden safely.
         awaitTask(s.selectCategory(category(21, "Sports", 10), s.playlist()));

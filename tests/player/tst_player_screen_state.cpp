@@ -118,7 +118,7 @@ class PlayerScreenStateTest : public QObject {
         };
         m_state = std::make_unique<PlayerScreenState>(m_harness->context(), std::move(services));
         m_state->start();
-        m_state->readPlayRouteArguments();
+        m_state->firstFrameDrawn();
         if (drawn && m_state->playerHost()->view())
             m_state->playerHost()->view()->firstFrameDrawn();
         return *m_state;
@@ -477,16 +477,16 @@ private Q_SLOTS:
         press(KeySlot::Down);   // into the bar
         QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
         // Each back hides one thing and keeps the page.
-        QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));   // leaves the bar
+        QCOMPARE(m_harness->back(), BackAnswer::Stay);   // leaves the bar
         QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         QVERIFY(state.controlsVisible());
-        QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));   // hides the controls
+        QCOMPARE(m_harness->back(), BackAnswer::Stay);   // hides the controls
         QVERIFY(!state.controlsVisible());
-        QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));   // leaves full screen
+        QCOMPARE(m_harness->back(), BackAnswer::Stay);   // leaves full screen
         QVERIFY(!state.fullScreen());
         QCOMPARE(m_pops, 0);
         // Nothing left to hide: back leaves as the close button does, saving the progress.
-        QVERIFY(testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));
+        QCOMPARE(m_harness->back(), BackAnswer::MayClose);
         QVERIFY(state.finished());
         waitForSaves();
         QTRY_COMPARE(m_pops, 1);

@@ -59,7 +59,7 @@ public:
         *m_log << m_name;
         co_return true;
     }
-    QCoro::Task<bool> keyBack() override { co_return *m_mayClose; }
+    QCoro::Task<BackAnswer> keyBack() override { co_return *m_mayClose ? BackAnswer::MayClose : BackAnswer::Stay; }
 
 private:
     QString m_name;

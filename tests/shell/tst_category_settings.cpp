@@ -73,6 +73,7 @@ struct Fixture {
         state->firstFrameDrawn();
     }
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
+    BackAnswer back() { return QCoro::waitFor(keys.back()); }
     QStringList checks()
     {
         QStringList list;
@@ -145,9 +146,9 @@ private Q_SLOTS:
         QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
         f.press(KeySlot::Right);
         QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::List);
-        QVERIFY(!f.press(KeySlot::Back));
+        QCOMPARE(f.back(), BackAnswer::Stay);
         QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
-        QVERIFY(f.press(KeySlot::Back));
+        QCOMPARE(f.back(), BackAnswer::MayClose);
         QCOMPARE(f.nav.depth(), 2);
         f.press(KeySlot::Left);   // left on the tabs closes the screen
         QCOMPARE(f.nav.depth(), 1);
@@ -158,7 +159,7 @@ private Q_SLOTS:
         // By keys: up to the button, select.
         Fixture byKeys(5, 0, 2);
         byKeys.press(KeySlot::Up);
-        QVERIFY(byKeys.press(KeySlot::Back));   // the page may close from the button too
+        QCOMPARE(byKeys.back(), BackAnswer::MayClose);   // from the button too
         QCOMPARE(byKeys.nav.depth(), 2);
         byKeys.press(KeySlot::Select);
         QCOMPARE(byKeys.nav.depth(), 1);

@@ -57,6 +57,7 @@ struct Fixture {
     }
     SettingsScreenState &screen() { return *qobject_cast<SettingsScreenState *>(root.navigator()->currentPage()->screen()); }
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(root.pageKeys()->send(slot, step)); }
+    BackAnswer back() { return QCoro::waitFor(root.pageKeys()->back()); }
     QString top() const { return const_cast<RootAppState &>(root).navigator()->currentPage()->routeName(); }
 
     testsupport::UnopenedStore unopened;
@@ -498,11 +499,11 @@ private Q_SLOTS:
         QCOMPARE(hooks.messages.size(), 1);
         QCOMPARE(hooks.messages[0].title, std::optional<QString>("Do you want to delete user-a playlist?"));
 
-        QVERIFY(!f.press(KeySlot::Back));
+        QCOMPARE(f.back(), BackAnswer::Stay);
         QCOMPARE(s.focusedColumn(), 1);
         f.press(KeySlot::Left);
         QCOMPARE(s.focusedColumn(), 0);
-        QVERIFY(f.press(KeySlot::Back));   // the page may close
+        QCOMPARE(f.back(), BackAnswer::MayClose);
 
         // General options from the keys alone.
         f.press(KeySlot::Down);
@@ -545,9 +546,9 @@ private Q_SLOTS:
     {
         Fixture f({playlist("a")});
         SettingsScreenState &s = f.screen();
-        QVERIFY(!s.visible());
+        QVERIFY(!s.shown());
         s.firstFrameDrawn();
-        QTRY_VERIFY(s.visible());
+        QTRY_VERIFY(s.shown());
         // When the menu's playlists come back, timed from the last refresh.
         QElapsedTimer sinceRefresh;
         QList<qint64> restored;

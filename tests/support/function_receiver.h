@@ -9,7 +9,8 @@
 namespace testsupport {
 
 // A key receiver for tests: every key goes to one replaceable function (select and long select
-// with step 1); without it a key is not taken.
+// with step 1); without it a key is not taken. For back the function answers whether the page
+// may close.
 struct FunctionReceiver : QObject, tarnovelle::KeyReceiver {
     using KeySlot = tarnovelle::KeySlot;
     std::function<QCoro::Task<bool>(KeySlot, int)> onKey;
@@ -20,7 +21,11 @@ struct FunctionReceiver : QObject, tarnovelle::KeyReceiver {
     QCoro::Task<bool> keyRight(int step) override { return take(KeySlot::Right, step); }
     QCoro::Task<bool> keySelect() override { return take(KeySlot::Select, 1); }
     QCoro::Task<bool> keyLongSelect() override { return take(KeySlot::LongSelect, 1); }
-    QCoro::Task<bool> keyBack() override { return take(KeySlot::Back, 1); }
+    QCoro::Task<tarnovelle::BackAnswer> keyBack() override
+    {
+        const bool mayClose = co_await take(KeySlot::Back, 1);
+        co_return mayClose ? tarnovelle::BackAnswer::MayClose : tarnovelle::BackAnswer::Stay;
+    }
     QCoro::Task<bool> take(KeySlot slot, int step)
     {
         if (onKey)

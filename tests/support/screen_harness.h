@@ -31,6 +31,7 @@ struct ScreenHarness {
         return tarnovelle::ScreenContext{&navigator, &observer, &keys, &playlists, store, page ? page : navigator.currentPage()};
     }
     bool press(tarnovelle::KeySlot slot, int step = 1) { return QCoro::waitFor(keys.send(slot, step)); }
+    tarnovelle::BackAnswer back() { return QCoro::waitFor(keys.back()); }
 };
 
 } // namespace testsupport

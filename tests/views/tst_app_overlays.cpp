@@ -160,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(menu.labels().isEmpty());
 
         openOptionMenu(entries(&log, {"A"}), QStringLiteral("T"));
-        QCOMPARE(press(&menu, KeySlot::Back), false);
+        QCOMPARE(QCoro::waitFor(sendBack(&menu)), BackAnswer::Stay);
         QVERIFY(!menu.isOpen());
 
         openOptionMenu(entries(&log, {"A", "B"}), QStringLiteral("T"));

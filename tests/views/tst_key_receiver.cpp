@@ -21,10 +21,10 @@ public:
         seen = step;
         co_return step > 2;
     }
-    QCoro::Task<bool> keyBack() override
+    QCoro::Task<BackAnswer> keyBack() override
     {
         throw std::runtime_error("broken");
-        co_return true;
+        co_return BackAnswer::MayClose;
     }
 };
 
@@ -79,6 +79,9 @@ private Q_SLOTS:
         StepReceiver receiver;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the key back failed: broken"));
         QCOMPARE(QCoro::waitFor(sendKey(&receiver, KeySlot::Back)), false);
+        // A failed back keeps the page open.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the key back failed: broken"));
+        QCOMPARE(QCoro::waitFor(sendBack(&receiver)), BackAnswer::Stay);
     }
 
     // The page's keys follow their receiver: once it is gone they go nowhere, and a receiver

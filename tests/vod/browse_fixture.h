@@ -105,6 +105,7 @@ struct BrowseFixture {
         return *qobject_cast<CatalogBrowseScreenState *>(root.navigator()->currentPage()->screen());
     }
     bool press(KeySlot slot, int step = 1) { return QCoro::waitFor(root.pageKeys()->send(slot, step)); }
+    BackAnswer back() { return QCoro::waitFor(root.pageKeys()->back()); }
     void pressTimes(KeySlot slot, int times)
     {
         for (int i = 0; i < times; ++i)

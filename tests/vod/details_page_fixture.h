@@ -108,7 +108,7 @@ struct DetailsPage : testsupport::ScreenHarness {
             && state->continueWatchingCategory() == cachedOne(kContinueWatchingCategoryId);
     }
 
-    QString focus() const { return QStringLiteral("%1,%2").arg(state->focusRow()).arg(state->focusColumn()); }
+    QString focus() const { return QStringLiteral("%1,%2").arg(int(state->focusRow())).arg(state->focusColumn()); }
 
     testsupport::RecordedWakeLock wakeLock;
     PanelFixture panel;

@@ -107,7 +107,7 @@ private Q_SLOTS:
                                 "Item { CatalogBrowseScreen { id: page; anchors.fill: parent; state: screenState }\n"
                                 "AppOverlayLayer { anchors.fill: parent; backdrop: page } }"),
                  qPrintable(scene.error()));
-        QVERIFY(scene.waitUntil([&] { return state->revealed() && state->allView(); }));
+        QVERIFY(scene.waitUntil([&] { return state->shown() && state->allView(); }));
         f.press(KeySlot::Right);
         // The accent glow of the focused card and the posters' colours fill the rows.
         QVERIFY(scene.waitUntil([&] {

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(s.selectedCategory()->category_name, QString("Action"));
         QCOMPARE(names(s.items()), (QStringList{"Action 01", "Action 02", "Action 03"}));
         QVERIFY(s.loaded());
-        QTRY_VERIFY(s.revealed());
+        QTRY_VERIFY(s.shown());
         QVERIFY(globalSettings().movieLastOpened);
         QCOMPARE(globalSettings().movieLastOpened->list_id, QString("p2"));
         QCOMPARE(globalSettings().movieLastOpened->category, qint64(100));
@@ -206,7 +206,7 @@ private Q_SLOTS:
         f.pressTimes(KeySlot::Left, 4);
         f.press(KeySlot::Select);
         QVERIFY(s.categoryPickerOpen());
-        QVERIFY(!f.press(KeySlot::Back));
+        QCOMPARE(f.back(), BackAnswer::Stay);
         QVERIFY(!s.categoryPickerOpen());
 
         f.root.navigator()->pop();
@@ -269,7 +269,7 @@ private Q_SLOTS:
         f.pressTimes(KeySlot::Left, 2);
         QCOMPARE(focus(s), QString("0,4"));
         // Back and left on the first column reach the menu bar; down returns where the focus was.
-        QVERIFY(!f.press(KeySlot::Back));
+        QCOMPARE(f.back(), BackAnswer::Stay);
         QCOMPARE(s.focusColumn(), -1);
         QVERIFY(f.press(KeySlot::Down));
         QCOMPARE(focus(s), QString("0,4"));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(f.press(KeySlot::Down));
         QCOMPARE(focus(s), QString("0,4"));
         f.press(KeySlot::Right);
-        QVERIFY(!f.press(KeySlot::Back));  // any other column: to the side menu
+        QCOMPARE(f.back(), BackAnswer::Stay);  // any other column: to the side menu
         QCOMPARE(s.focusColumn(), -1);
         QVERIFY(f.press(KeySlot::Down));    // the side menu hands the focus back to that card
         QCOMPARE(focus(s), QString("1,4"));
@@ -356,7 +356,7 @@ private Q_SLOTS:
         f.press(KeySlot::Right);
         f.press(KeySlot::Back);
         QCOMPARE(s.focusColumn(), -1);
-        QVERIFY(!f.press(KeySlot::Back));   // back in the menu returns to the page, where it was
+        QCOMPARE(f.back(), BackAnswer::Stay);   // back in the menu returns to the page, where it was
         QCOMPARE(focus(s), QString("1,0"));
         f.press(KeySlot::Right);
         f.press(KeySlot::Back);
@@ -527,7 +527,7 @@ private Q_SLOTS:
         QVERIFY(s.allView());
 
         s.selectCategory(categoryWithId(s, 100), true, true);   // Action, slow
-        s.loadPlaylist({.listId = QStringLiteral("p2")});
+        s.openPlaylist({.listId = QStringLiteral("p2")});
         QTRY_VERIFY(std::any_of(gate.pending.begin(), gate.pending.end(),
                                 [](const auto &p) { return p->categoryId == 100 && !p->released; }));
         QTRY_COMPARE(int(std::count_if(gate.pending.begin(), gate.pending.end(), [](const auto &p) { return !p->released; })), 2);
@@ -578,7 +578,7 @@ private Q_SLOTS:
         QCOMPARE(s.selectedCategory()->category_name, QString("Comedy"));
 
         // Opened from the menu bar, a choice gives the keys to the grid, not back to the bar.
-        QVERIFY(!f.press(KeySlot::Back));
+        QCOMPARE(f.back(), BackAnswer::Stay);
         QCOMPARE(s.focusColumn(), -1);
         s.sideMenu()->setCursor(int(s.sideMenu()->itemKeys().indexOf(QStringLiteral("categories"))));
         f.press(KeySlot::Select);

@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(page.state->hasTrailer());
         QTRY_COMPARE(page.metadata.requestsTo(search).size(), 1);
         QVERIFY(!page.state->lookupsDone());
-        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.back(), BackAnswer::MayClose);
         QCOMPARE(page.nav.depth(), 1);
         page.state.reset();
         QTRY_COMPARE_WITH_TIMEOUT(page.metadata.server().openConnections(), 0, 10000);
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page.panel.panel().requestCount(QStringLiteral("get_movie_info")) == 1, 10000);
         QVERIFY(hooks.overlayVisible());
         QVERIFY(abandonableWaitRunning());
-        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.back(), BackAnswer::MayClose);
         QCOMPARE(page.nav.depth(), 1);
         page.state.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!hooks.overlayVisible(), 10000);
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QTest::qWait(50);   // does not happen: the page does not close
         QCOMPARE(empty.nav.depth(), 2);
         QVERIFY(!empty.state->loaded());
-        QVERIFY(empty.press(KeySlot::Back));
+        QCOMPARE(empty.back(), BackAnswer::MayClose);
         QCOMPARE(empty.nav.depth(), 1);   // back leaves the page
     }
 };

@@ -167,7 +167,7 @@ private Q_SLOTS:
         QTRY_COMPARE(page.metadata.requestsTo(QStringLiteral("/3/search/tv")).size(), 1);
         QVERIFY(!page.state->metadataDone());
         QCOMPARE(page.hooks.messages.size(), 0);
-        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.back(), BackAnswer::MayClose);
         QCOMPARE(page.nav.depth(), 1);
         page.state.reset();
         QTRY_COMPARE_WITH_TIMEOUT(page.metadata.server().openConnections(), 0, 10000);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         page.press(KeySlot::Right);
         QCOMPARE(page.focus(), QStringLiteral("0,3"));
         page.press(KeySlot::Down);
-        QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::seasonRow));
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Seasons);
         QVERIFY(!page.state->creditsShown());
         page.press(KeySlot::Right);
         QCOMPARE(page.state->selectedSeason(), 2);
@@ -247,7 +247,7 @@ private Q_SLOTS:
         page.press(KeySlot::Left);
 
         page.press(KeySlot::Down);
-        QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::episodeRow));
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Episodes);
         QVERIFY(page.state->episodeList()->focused());
         QVERIFY(page.state->episodeList()->index(0).data(EpisodeListState::HighlightedRole).toBool());
         // Down and up walk the column of episodes; the last one holds.
@@ -256,22 +256,22 @@ private Q_SLOTS:
         page.press(KeySlot::Down);
         page.press(KeySlot::Down);
         QCOMPARE(page.state->episodeList()->focusedIndex(), 2);
-        QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::episodeRow));
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Episodes);
         QVERIFY(!page.state->episodeList()->index(0).data(EpisodeListState::HighlightedRole).toBool());
         page.press(KeySlot::Up);
         QCOMPARE(page.state->episodeList()->focusedIndex(), 1);
-        QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::episodeRow));
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Episodes);
         // Left and right still step through them.
         page.press(KeySlot::Right);
         QCOMPARE(page.state->episodeList()->focusedIndex(), 2);
         page.press(KeySlot::Left);
         page.press(KeySlot::Left);
         QCOMPARE(page.state->episodeList()->focusedIndex(), 0);
-        QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::episodeRow));
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Episodes);
 
         // Up from the first episode reaches the season chooser.
         page.press(KeySlot::Up);
-        QCOMPARE(page.state->focusRow(), int(SeriesDetailsScreenState::seasonRow));
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Seasons);
         QVERIFY(!page.state->episodeList()->focused());
         page.press(KeySlot::Up);
         QCOMPARE(page.focus(), QStringLiteral("0,0"));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(page.favourites->counter, 0);
         QCOMPARE(page.changes, 2);
 
-        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.back(), BackAnswer::MayClose);
         QCOMPARE(page.nav.depth(), 1);
     }
 

@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(!browser.started());
 
         // Back closes the view and the details page has its keys again.
-        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.back(), BackAnswer::MayClose);
         QCOMPARE(page.nav.depth(), 2);
         QCOMPARE(page.focus(), QStringLiteral("0,0"));
         QVERIFY(page.press(KeySlot::Right));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(page.press(KeySlot::Select));
         QCOMPARE(page.nav.depth(), 3);
         QCOMPARE(focusAsked.size(), 2);
-        QVERIFY(page.press(KeySlot::Back));
+        QCOMPARE(page.back(), BackAnswer::MayClose);
         QCOMPARE(page.nav.depth(), 2);
     }
 
