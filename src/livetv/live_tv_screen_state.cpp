@@ -346,7 +346,7 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpened()
         co_return false;
     const LastOpened record = *m_settings.channelLastOpened;
     QPointer<LiveTvScreenState> self(this);
-    co_await openPlaylist({.listId = record.list_id, .categoryId = record.category});
+    co_await openLastOpened(record);
     if (!self)
         co_return true;
     if (record.stream) {
@@ -409,14 +409,8 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
             QTimer::singleShot(fullScreenDelayMs, this, [this] { setFullScreen(true); });
         }
     }
-    if (self && !playlist())
-        leaveForSettings();
-}
-
-void LiveTvScreenState::leaveForSettings()
-{
-    if (navigator())
-        navigator()->replace(QStringLiteral("/settings"));
+    if (self)
+        leaveForSettingsWhenEmpty();
 }
 
 void LiveTvScreenState::reload()

@@ -180,7 +180,6 @@ private:
     void showSelected(ChannelPtr selected, const ChannelPtr &dayOf);
     // The list's own record of a channel (same stream and playlist), else null.
     static ChannelPtr listedChannel(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels);
-    void leaveForSettings();
 
     Settings &m_settings;
 

@@ -67,29 +67,12 @@ void TvGuideScreenState::firstFrame()
 
 QCoro::Task<void> TvGuideScreenState::openFirst()
 {
-    QPointer<TvGuideScreenState> self(this);
-    auto restoring = restoreLastOpened();
-    const bool restored = co_await std::move(restoring);
-    if (!self)
-        co_return;
-    if (!restored) {
-        auto loading = openPlaylist();
-        co_await std::move(loading);
-        if (!self)
-            co_return;
-    }
-    if (!playlist() && navigator())
-        navigator()->replace(QStringLiteral("/settings"));
+    return openLastOrFirst(m_settings.channelLastOpened);
 }
 
 QCoro::Task<bool> TvGuideScreenState::restoreLastOpened()
 {
-    const std::optional<LastOpened> record = m_settings.channelLastOpened;
-    if (!record)
-        co_return false;
-    auto loading = openPlaylist({.listId = record->list_id, .categoryId = record->category});
-    co_await std::move(loading);
-    co_return true;
+    return openLastOpened(m_settings.channelLastOpened);
 }
 
 QCoro::Task<void> TvGuideScreenState::selectCategory(CategoryPtr category, PlaylistPtr playlist)

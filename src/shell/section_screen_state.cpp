@@ -155,6 +155,37 @@ QCoro::Task<void> SectionScreenState::openPlaylist(PlaylistOpenRequest request)
         reveal();
 }
 
+QCoro::Task<bool> SectionScreenState::openLastOpened(std::optional<LastOpened> record)
+{
+    if (!record)
+        co_return false;
+    auto opening = openPlaylist({.listId = record->list_id, .categoryId = record->category});
+    co_await std::move(opening);
+    co_return true;
+}
+
+QCoro::Task<void> SectionScreenState::openLastOrFirst(std::optional<LastOpened> record)
+{
+    QPointer<SectionScreenState> self(this);
+    auto restoring = openLastOpened(std::move(record));
+    const bool restored = co_await std::move(restoring);
+    if (!self)
+        co_return;
+    if (!restored) {
+        auto opening = openPlaylist();
+        co_await std::move(opening);
+        if (!self)
+            co_return;
+    }
+    leaveForSettingsWhenEmpty();
+}
+
+void SectionScreenState::leaveForSettingsWhenEmpty()
+{
+    if (!m_playlist && navigator())
+        navigator()->replace(QStringLiteral("/settings"));
+}
+
 void SectionScreenState::setShown(PlaylistPtr playlist, CategoryList allCategories, CategoryPtr selected)
 {
     const bool playlistMoved = playlist != m_playlist;

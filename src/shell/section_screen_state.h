@@ -2,6 +2,7 @@
 
 #include "catalog/category.h"
 #include "catalog/content_type.h"
+#include "catalog/last_opened.h"
 #include "catalog/playlist.h"
 #include "shell/picker_state.h"
 #include "shell/screen_state.h"
@@ -74,6 +75,11 @@ public:
     // selected category's id when the playlist has it, else its first real category, else its
     // first. The screen fades in after the first.
     QCoro::Task<void> openPlaylist(PlaylistOpenRequest request = {});
+    // Opens the playlist and category of the section's last-opened record; false without one.
+    QCoro::Task<bool> openLastOpened(std::optional<LastOpened> record);
+    // The first opening: the last-opened record's, else the first playlist with content; with
+    // nothing to show the page gives way to the settings.
+    QCoro::Task<void> openLastOrFirst(std::optional<LastOpened> record);
 
     // The keys go to the chrome first (see chromeKey), then to the content's own keys below.
     QCoro::Task<bool> keyUp(int step) final { return sectionKey(KeySlot::Up, step); }
@@ -139,6 +145,8 @@ protected:
     virtual bool sideMenuFocused() const = 0;
     virtual void leaveSideMenu() = 0;
 
+    // Nothing could be opened: the settings replace the page, where a playlist is added.
+    void leaveForSettingsWhenEmpty();
     // The menu bar's cursor for a change of focus: off when the content has the focus, on the
     // section's own entry when the bar takes it.
     void placeSideMenuCursor(bool focused);

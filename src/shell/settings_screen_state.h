@@ -45,7 +45,6 @@ class SettingsScreenState : public tarnovelle::ScreenState {
 
 public:
     static constexpr int menuRefreshMs = 100;
-    static constexpr int fadeInDelayMs = 100;
     static constexpr int menuBarFocus = -1;
 
     SettingsScreenState(const ScreenContext &context, SettingsServices services, QObject *parent = nullptr);

@@ -94,7 +94,7 @@ QCoro::Task<bool> CatalogBrowseScreenState::contentDown(int step)
     co_return true;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::contentLeft(int step)
+QCoro::Task<bool> CatalogBrowseScreenState::contentLeft(int)
 {
     if (m_focusRow == headerRow) {
         if (m_focusColumn == 0)
@@ -111,7 +111,7 @@ QCoro::Task<bool> CatalogBrowseScreenState::contentLeft(int step)
     co_return true;
 }
 
-QCoro::Task<bool> CatalogBrowseScreenState::contentRight(int step)
+QCoro::Task<bool> CatalogBrowseScreenState::contentRight(int)
 {
     if (m_focusRow == headerRow) {
         setFocus(std::min(m_focusColumn + 1, lastHeaderColumn), headerRow);

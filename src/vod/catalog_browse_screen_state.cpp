@@ -148,33 +148,20 @@ QCoro::Task<void> CatalogBrowseScreenState::openFirst()
         if (value.isValid() && !value.isNull() && value.canConvert<QString>())
             listId = value.toString();
     }
-    if (listId) {
-        auto opening = openPlaylist({.listId = listId});
+    if (!listId) {
+        auto opening = openLastOrFirst(lastOpened());
         co_await std::move(opening);
-    } else {
-        auto restoring = restoreLastOpened();
-        const bool restored = co_await std::move(restoring);
-        if (!self)
-            co_return;
-        if (!restored) {
-            auto opening = openPlaylist();
-            co_await std::move(opening);
-        }
-    }
-    if (!self)
         co_return;
-    if (!playlist() && navigator())
-        navigator()->replace(QStringLiteral("/settings"));
+    }
+    auto opening = openPlaylist({.listId = listId});
+    co_await std::move(opening);
+    if (self)
+        leaveForSettingsWhenEmpty();
 }
 
 QCoro::Task<bool> CatalogBrowseScreenState::restoreLastOpened()
 {
-    const std::optional<LastOpened> record = m_series ? m_settings.seriesLastOpened : m_settings.movieLastOpened;
-    if (!record)
-        co_return false;
-    auto opening = openPlaylist({.listId = record->list_id, .categoryId = record->category});
-    co_await std::move(opening);
-    co_return true;
+    return openLastOpened(lastOpened());
 }
 
 QCoro::Task<std::optional<std::vector<CatalogItemPtr>>> CatalogBrowseScreenState::queryCategory(CategoryPtr category,

@@ -140,6 +140,7 @@ public:
     const CategoryList &rowCategories() const { return m_rowCategories; }
     const std::vector<CategoryRowContent> &rows() const { return m_categoryRows.rows(); }
     QString routePath() const { return m_series ? QStringLiteral("/series") : QStringLiteral("/movie"); }
+    std::optional<LastOpened> lastOpened() const { return m_series ? m_settings.seriesLastOpened : m_settings.movieLastOpened; }
 
     QCoro::Task<bool> refocus() override;
 
