@@ -344,7 +344,7 @@ private Q_SLOTS:
         EpgProgramme p = programme("e1", noon.addSecs(startMinutes * 60), 60, "Film");
         p.dummy = placeholder;
         ProgrammeDetailsState details;
-        details.show(channel, p, 1);
+        details.show(channel, p, ProgrammeDetailsState::Button::Close);
         QVERIFY(details.visible());
         QCOMPARE(details.playButtonShown(), playShown);
         if (playShown)
@@ -368,7 +368,7 @@ private Q_SLOTS:
         int closed = 0;
         QObject::connect(&details, &ProgrammeDetailsState::playRequested, [&] { ++played; });
         QObject::connect(&details, &ProgrammeDetailsState::closeRequested, [&] { ++closed; });
-        details.show(channel, p, -1);
+        details.show(channel, p, ProgrammeDetailsState::Button::None);
         QCOMPARE(details.title(), QStringLiteral("Film - Part two"));
         QCOMPARE(details.times(), QStringLiteral("11:50 - 12:50"));
         // A season without an episode gives no season line.
@@ -384,13 +384,13 @@ private Q_SLOTS:
         p.episode = 5;
         p.producers.reset();
         p.writers = QStringList{"Cy"};
-        details.show(channel, p, 0);
+        details.show(channel, p, ProgrammeDetailsState::Button::Play);
         QCOMPARE(details.seasonLine(), QStringLiteral("Season: 2 - Episode: 5"));
         QCOMPARE(details.producersLine(), QString());
         QCOMPARE(details.writersLine(), QStringLiteral("Writers: Cy"));
         QCOMPARE(changes.take(), (QStringList{"seasonLine", "producersLine", "writersLine", "focusedButton"}));
-        details.show(channel, p, 0);
-        details.setFocusedButton(0);
+        details.show(channel, p, ProgrammeDetailsState::Button::Play);
+        details.setFocusedButton(ProgrammeDetailsState::Button::Play);
         QCOMPARE(changes.take(), QStringList());
 
         details.tapPlay();
@@ -398,7 +398,7 @@ private Q_SLOTS:
         QCOMPARE(closed, 1);
         details.tapClose();
         QCOMPARE(closed, 2);
-        details.show(channel, std::nullopt, 0);
+        details.show(channel, std::nullopt, ProgrammeDetailsState::Button::Play);
         QVERIFY(!details.visible());
         details.tapPlay();
         QCOMPARE(played, 1);

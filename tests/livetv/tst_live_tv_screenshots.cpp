@@ -141,7 +141,7 @@ private Q_SLOTS:
         const QImage panel = scene.grabWhen("live-tv-programme-details", detailsShown);
         QVERIFY(countPixels(panel, QColor(0xd8, 0x31, 0x3d), QRect(), 10) > 1000);
         QVERIFY(countNotBackground(panel, QColor(0, 0, 0), QRect(0, 0, panel.width(), panel.height() / 2), 40) > 2000);
-        state.details()->setFocusedButton(0);
+        state.details()->setFocusedButton(ProgrammeDetailsState::Button::Play);
         // "Play" shows the focus, filled with the accent colour.
         const auto playLit = [&](const QImage &shot) {
             const QList<QQuickItem *> looks = focusLookItems(scene.root());

@@ -89,7 +89,7 @@ private Q_SLOTS:
         scene.engine().rootContext()->setContextProperty("screenState", state);
         QVERIFY2(scene.loadData("import Tarnovelle.Shell\nSettingsScreen { state: screenState }"),
                  qPrintable(scene.error()));
-        QVERIFY(scene.waitUntil([&] { return state->visible(); }));
+        QVERIFY(scene.waitUntil([&] { return state->shown(); }));
         // Highlighted rows are white; the information lines are drawn under the actions.
         auto firstColumn = [](const QImage &shot) {
             return countPixels(shot, Qt::white, QRect(0, 81, shot.width() / 3, shot.height() - 81));
