@@ -73,6 +73,16 @@ bool SectionScreenState::hasContent(const CategoryList &categories) const
                        [](const CategoryPtr &c) { return c && !c->hidden && c->counter > 0; });
 }
 
+CategoryList SectionScreenState::visibleOf(const Playlist &playlist, const CategoryList &categories) const
+{
+    const auto visible = isCategoryVisible(playlist, contentType());
+    CategoryList kept;
+    for (const CategoryPtr &category : categories)
+        if (category && visible(*category))
+            kept.push_back(category);
+    return kept;
+}
+
 QCoro::Task<CategoryList> SectionScreenState::loadCategories(PlaylistPtr playlist)
 {
     try {
@@ -100,7 +110,7 @@ QCoro::Task<void> SectionScreenState::openPlaylist(PlaylistOpenRequest request)
             CategoryList loaded = co_await std::move(loading);
             if (stale())
                 co_return;
-            if (!hasContent(loaded)) {
+            if (!hasContent(visibleOf(*found, loaded))) {
                 auto again = openPlaylist();
                 co_await std::move(again);
                 co_return;
@@ -119,7 +129,7 @@ QCoro::Task<void> SectionScreenState::openPlaylist(PlaylistOpenRequest request)
             CategoryList loaded = co_await std::move(loading);
             if (stale())
                 co_return;
-            if (hasContent(loaded)) {
+            if (hasContent(visibleOf(*p, loaded))) {
                 candidate = p;
                 categories = std::move(loaded);
                 break;
@@ -136,7 +146,8 @@ QCoro::Task<void> SectionScreenState::openPlaylist(PlaylistOpenRequest request)
         if (!chosen)
             co_return;
     } else {
-        const CategoryList shown = sortVisibleCategories(categories, candidate->preferences.forType(contentType()).sc);
+        const CategoryList shown =
+            sortVisibleCategories(visibleOf(*candidate, categories), candidate->preferences.forType(contentType()).sc);
         if (!chosen && request.categoryId)
             chosen = categoryWithId(shown, *request.categoryId);
         if (!chosen && m_selectedCategory)
@@ -192,7 +203,8 @@ void SectionScreenState::setShown(PlaylistPtr playlist, CategoryList allCategori
     m_playlist = std::move(playlist);
     m_preferences = m_playlist ? &m_playlist->preferences.forType(contentType()) : nullptr;
     m_allCategories = std::move(allCategories);
-    CategoryList shown = m_preferences ? sortVisibleCategories(m_allCategories, m_preferences->sc) : CategoryList();
+    CategoryList shown =
+        m_preferences ? sortVisibleCategories(visibleOf(*m_playlist, m_allCategories), m_preferences->sc) : CategoryList();
     const bool categoriesMoved = shown != m_categories;
     m_categories = std::move(shown);
     const bool selectedMoved = selected != m_selectedCategory;

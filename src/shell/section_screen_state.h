@@ -180,6 +180,8 @@ private:
     QCoro::Task<bool> sectionKey(KeySlot slot, int step);
     QCoro::Task<bool> contentKey(KeySlot slot, int step);
     void focusContent();
+    // The categories the playlist's preferences of the section's type do not hide.
+    CategoryList visibleOf(const Playlist &playlist, const CategoryList &categories) const;
     // The playlist's whole category list of the section's type; empty when it cannot be read.
     QCoro::Task<CategoryList> loadCategories(PlaylistPtr playlist);
 

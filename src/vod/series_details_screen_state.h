@@ -123,7 +123,8 @@ private:
     void setInfo(SeriesInfoPtr info);
     const std::vector<qint64> &seasons() const;
 
-    int m_focusColumn = 0;
+    // Nothing focused until the series is shown: the column, too, at none's value.
+    int m_focusColumn = int(FocusRow::None);
     FocusRow m_focusRow = FocusRow::None;
     bool m_metadataDone = false;
     bool m_infoDone = false;

@@ -239,9 +239,9 @@ private Q_SLOTS:
         QTest::newRow("details: up does nothing") << 0 << 1 << false << true << false << KeySlot::Up << 0 << 1 << false << true << none << false << false << true;
         QTest::newRow("details: left then select replays") << 0 << 1 << false << true << true << KeySlot::Select << 0 << 1 << false << false << QStringLiteral("Morning 1") << false << false << true;
         QTest::newRow("details: right then select only closes") << 0 << 1 << false << true << false << KeySlot::Select << 0 << 1 << false << false << none << false << false << true;
-        QTest::newRow("back, controls hidden: leaves full screen") << 0 << 2 << false << false << false << KeySlot::Back << 0 << 2 << false << false << none << true << false << false;
-        QTest::newRow("back, controls shown: hides them") << 0 << 2 << true << false << false << KeySlot::Back << 0 << 2 << false << false << none << false << false << false;
-        QTest::newRow("back with the details: closes them") << 0 << 1 << false << true << false << KeySlot::Back << 0 << 1 << false << false << none << false << false << false;
+        QTest::newRow("back, controls hidden: leaves full screen") << 0 << 2 << false << false << false << KeySlot::Back << 0 << 2 << false << false << none << true << false << true;
+        QTest::newRow("back, controls shown: hides them") << 0 << 2 << true << false << false << KeySlot::Back << 0 << 2 << false << false << none << false << false << true;
+        QTest::newRow("back with the details: closes them") << 0 << 1 << false << true << false << KeySlot::Back << 0 << 1 << false << false << none << false << false << true;
         QTest::newRow("long select: the option menu") << 0 << 2 << true << false << false << KeySlot::LongSelect << 0 << 2 << false << false << none << false << false << true;
     }
     void keyTable()

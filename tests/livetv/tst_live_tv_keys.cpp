@@ -110,12 +110,12 @@ private Q_SLOTS:
         QTest::newRow("left in the side menu: stays in the bar") << menu << false << false << false << KeySlot::Left << menu << false << false << false << true;
         QTest::newRow("up in the side menu: stays in the bar") << menu << false << false << false << KeySlot::Up << menu << false << false << false << true;
         QTest::newRow("down in the side menu: the list") << menu << false << false << false << KeySlot::Down << list << false << false << false << true;
-        QTest::newRow("back in the side menu: the list") << menu << false << false << false << KeySlot::Back << list << false << false << false << false;
-        QTest::newRow("back on the list: the side menu") << list << false << false << false << KeySlot::Back << menu << false << false << false << false;
-        QTest::newRow("back in the preview: the list") << preview << false << false << false << KeySlot::Back << list << false << false << false << false;
-        QTest::newRow("back in full screen: the banner hides") << list << true << false << false << KeySlot::Back << list << true << false << false << false;
-        QTest::newRow("back with details: closes them") << preview << false << true << false << KeySlot::Back << preview << false << false << false << false;
-        QTest::newRow("back with the picker: hides it") << list << false << false << true << KeySlot::Back << list << false << false << false << false;
+        QTest::newRow("back in the side menu: the list") << menu << false << false << false << KeySlot::Back << list << false << false << false << true;
+        QTest::newRow("back on the list: the side menu") << list << false << false << false << KeySlot::Back << menu << false << false << false << true;
+        QTest::newRow("back in the preview: the list") << preview << false << false << false << KeySlot::Back << list << false << false << false << true;
+        QTest::newRow("back in full screen: the banner hides") << list << true << false << false << KeySlot::Back << list << true << false << false << true;
+        QTest::newRow("back with details: closes them") << preview << false << true << false << KeySlot::Back << preview << false << false << false << true;
+        QTest::newRow("back with the picker: hides it") << list << false << false << true << KeySlot::Back << list << false << false << false << true;
         QTest::newRow("picker shown: left does nothing") << list << false << false << true << KeySlot::Left << list << false << false << true << true;
         QTest::newRow("details open: right stays") << preview << false << true << false << KeySlot::Right << preview << false << true << false << true;
         QTest::newRow("select on details closes them") << preview << false << true << false << KeySlot::Select << preview << false << false << false << false;

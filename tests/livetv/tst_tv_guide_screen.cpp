@@ -173,7 +173,7 @@ private Q_SLOTS:
     void nothingToShowLeavesForTheSettings()
     {
         TvGuideScreenState &s = open({playlist("A")});
-        QVERIFY(!s.hasPlaylist());
+        QVERIFY(!s.playlist());
         QCOMPARE(top(), QStringLiteral("/settings"));
     }
 
