@@ -350,7 +350,7 @@ int main(int argc, char *argv[])
         testsupport::QuickScene scene(QSize(1280, 720));
         if (!bench.show(scene, "listState", live.channelList(), "import Tarnovelle.LiveTv\nChannelListPanel { panel: listState }"))
             return 1;
-        testsupport::awaitTask(live.loadPlaylist());
+        testsupport::awaitTask(live.openPlaylist());
         QQuickItem *list = listViewOf(scene.root(), channelCount);
         if (!list) {
             std::fprintf(stderr, "no channel list view\n");

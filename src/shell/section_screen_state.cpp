@@ -75,6 +75,8 @@ bool SectionScreenState::hasContent(const CategoryList &categories) const
 
 CategoryList SectionScreenState::visibleOf(const Playlist &playlist, const CategoryList &categories) const
 {
+    if (!readsShownOnly())
+        return categories;
     const auto visible = isCategoryVisible(playlist, contentType());
     CategoryList kept;
     for (const CategoryPtr &category : categories)
@@ -150,8 +152,10 @@ QCoro::Task<void> SectionScreenState::openPlaylist(PlaylistOpenRequest request)
             sortVisibleCategories(visibleOf(*candidate, categories), candidate->preferences.forType(contentType()).sc);
         if (!chosen && request.categoryId)
             chosen = categoryWithId(shown, *request.categoryId);
-        if (!chosen && m_selectedCategory)
-            chosen = categoryWithId(shown, m_selectedCategory->category_id);
+        // The selected category itself, not one of the same id: another panel's ids name
+        // other categories.
+        if (!chosen && m_selectedCategory && std::find(shown.begin(), shown.end(), m_selectedCategory) != shown.end())
+            chosen = m_selectedCategory;
         if (!chosen) {
             const auto real = std::find_if(shown.begin(), shown.end(),
                                            [](const CategoryPtr &c) { return c && c->category_id >= 0; });

@@ -72,8 +72,7 @@ public:
     // content, else the first loaded one that has; none leaves the screen as it is. The shown
     // playlist asked for again keeps its categories and shows the category asked for, if any.
     // Another playlist shows the category asked for, else the one of the id asked for, else the
-    // selected category's id when the playlist has it, else its first real category, else its
-    // first. The screen fades in after the first.
+    // selected category while its list holds it, else its first real category, else its first. The screen fades in after the first.
     QCoro::Task<void> openPlaylist(PlaylistOpenRequest request = {});
     // Opens the playlist and category of the section's last-opened record; false without one.
     QCoro::Task<bool> openLastOpened(std::optional<LastOpened> record);
@@ -122,6 +121,10 @@ protected:
     // Whether a request naming the shown playlist takes it as it is; false reads its categories
     // again, so that a playlist that has lost its content gives way to the first that has.
     virtual bool keepsShownPlaylist() const { return true; }
+    // Whether the section reads only the categories the playlist's preferences do not hide (the
+    // movie and series pages); the channel screens read them all and go by each category's own
+    // hidden flag.
+    virtual bool readsShownOnly() const { return false; }
 
     // What the section shows: the playlist, its whole category list (the shown ones, in the
     // viewer's order, follow from it and the playlist's preferences) and the selected category.
@@ -180,7 +183,8 @@ private:
     QCoro::Task<bool> sectionKey(KeySlot slot, int step);
     QCoro::Task<bool> contentKey(KeySlot slot, int step);
     void focusContent();
-    // The categories the playlist's preferences of the section's type do not hide.
+    // The categories the section lists: with readsShownOnly, those the playlist's preferences of
+    // the section's type do not hide; else all.
     CategoryList visibleOf(const Playlist &playlist, const CategoryList &categories) const;
     // The playlist's whole category list of the section's type; empty when it cannot be read.
     QCoro::Task<CategoryList> loadCategories(PlaylistPtr playlist);

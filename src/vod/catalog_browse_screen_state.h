@@ -149,6 +149,7 @@ protected:
     void firstFrame() override { openFirst(); }
     ContentType contentType() const override { return m_series ? ContentType::series : ContentType::vods; }
     bool hasContent(const CategoryList &categories) const override;
+    bool readsShownOnly() const override { return true; }
     QCoro::Task<void> showCategory(CategoryPtr category) override { return loadCategoryItems(std::move(category), playlist()); }
     void categoryChosen(CategoryPtr category) override { selectCategory(std::move(category), true, false); }
     void playlistChosen(const QString &listId, CategoryPtr category) override

@@ -211,7 +211,7 @@ private Q_SLOTS:
         for (int id = 1; id <= 2000; ++id)
             m_programmeAt.insert(QStringLiteral("e%1").arg(id), -30);
         auto screen = makeScreen();
-        awaitTask(screen->loadPlaylist());
+        awaitTask(screen->openPlaylist());
         ChannelListPanelState *list = screen->channelList();
         ChannelListModel *model = list->model();
         list->setRowsInView(0, 9);
