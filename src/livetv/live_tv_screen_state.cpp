@@ -346,7 +346,9 @@ QCoro::Task<bool> LiveTvScreenState::restoreLastOpened()
         co_return false;
     const LastOpened record = *m_settings.channelLastOpened;
     QPointer<LiveTvScreenState> self(this);
-    co_await openLastOpened(record);
+    // Named, not built inside the co_await: GCC 12 destroys such temporaries twice.
+    QCoro::Task<bool> opening = openLastOpened(record);
+    co_await std::move(opening);
     if (!self)
         co_return true;
     if (record.stream) {
@@ -388,7 +390,8 @@ QCoro::Task<void> LiveTvScreenState::openFromArguments()
             co_await openPlaylist();
         co_return;
     } else {
-        co_await openPlaylist({.listId = *listId});
+        QCoro::Task<void> opening = openPlaylist({.listId = *listId});
+        co_await std::move(opening);
         if (!self)
             co_return;
         const std::optional<ChannelPtr> channel = routeArgument<ChannelPtr>(arguments, QStringLiteral("channel"));
@@ -497,7 +500,8 @@ QCoro::Task<void> LiveTvScreenState::openSearchResult(ChannelPtr channel, Playli
     if (!channel || !playlist)
         co_return;
     QPointer<LiveTvScreenState> self(this);
-    co_await openPlaylist({.listId = playlist->account.list_id, .category = std::move(category)});
+    QCoro::Task<void> opening = openPlaylist({.listId = playlist->account.list_id, .category = std::move(category)});
+    co_await std::move(opening);
     if (!self)
         co_return;
     // The listed record of the channel, so the list marks it as selected; the preview shows the

@@ -137,7 +137,7 @@ protected:
     // Full screen and the programme details lie over the chrome: they take the keys first.
     bool chromeFirst(KeySlot) const override
     {
-        return !m_detailsProgramme && !(m_fullScreen && !pickerOpen() && !searchOpen());
+        return !m_detailsProgramme && !(fullScreen() && !pickerOpen() && !searchOpen());
     }
     // Opens what the route arguments ask for.
     void firstFrame() override { openFromArguments(); }

@@ -655,7 +655,7 @@ private Q_SLOTS:
         press(KeySlot::Right);
         QCOMPARE(state.bar()->focus(), PlayerBar::SeekForward);
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-        QVERIFY(!testsupport::awaitTask(m_harness->keys.send(KeySlot::Back)));
+        QCOMPARE(m_harness->back(), BackAnswer::Stay);
         QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         QVERIFY(!state.controlsVisible());
         QVERIFY(!state.fullScreen());

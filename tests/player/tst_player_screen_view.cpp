@@ -192,7 +192,7 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 %2").arg(subtitleBottom()).arg(title->mapToScene(QPointF(0, 0)).y())));
         QVERIFY(subtitle->parentItem()->z() > bar->parentItem()->z());
         QVERIFY(window.grabWindow().save(screenshotPath(QStringLiteral("player-subtitle-over-controls.png"))));
-        QVERIFY(!testsupport::awaitTask(keys.send(KeySlot::Back)));   // hides the controls
+        QCOMPARE(testsupport::awaitTask(keys.back()), BackAnswer::Stay);   // hides the controls
         QTRY_VERIFY(subtitleBottom() >= window.height() - 30);
 
         // Leaving stores the shown fraction in the database.
