@@ -324,7 +324,8 @@ private Q_SLOTS:
         openFullScreen(0);
         QElapsedTimer sinceLast;
         for (int i = 0; i < 3; ++i) {
-            QTest::qWait(1000);   // the input: a second passes before the next key
+            // The timer runs down a while, the controls still shown, before the next key.
+            QTRY_VERIFY(m_overlay->hideTimerRemainingMs() < 3000);
             QVERIFY(m_overlay->controlsShown());
             // Left on the first programme moves nothing but still restarts the timer.
             QVERIFY(press(m_overlay.get(), i == 0 ? KeySlot::Right : KeySlot::Left));
@@ -332,7 +333,8 @@ private Q_SLOTS:
             QVERIFY(m_overlay->hideTimerRemainingMs() > 3500);
         }
         // A click on one of the banner's own arrows is a programme step too.
-        QTest::qWait(1000);   // the input: a second passes before the click
+        QTRY_VERIFY(m_overlay->hideTimerRemainingMs() < 3000);
+        QVERIFY(m_overlay->controlsShown());
         m_overlay->banner()->stepProgramme(1);
         QVERIFY(m_overlay->hideTimerRemainingMs() > 3500);
         m_overlay->pointerMoved(10, 10);
