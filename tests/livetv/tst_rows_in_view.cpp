@@ -118,6 +118,14 @@ private:
         }
     }
 
+    // The view in its scene, bound to its state by name; the scene's error when it cannot load.
+    QString load(QuickScene &scene, const char *name, QObject *state, const char *qml)
+    {
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty(QString::fromLatin1(name), state);
+        return scene.loadData(QByteArray("import Tarnovelle.LiveTv\n") + qml) ? QString() : scene.error();
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_cache.isValid()); }
 
@@ -126,9 +134,8 @@ private Q_SLOTS:
         TempStore temp;
         GuideGridState grid(temp.store(), {});
         QuickScene scene(QSize(1280, 720));
-        installViewSupport(scene.engine(), m_cache.path());
-        scene.engine().rootContext()->setContextProperty("gridState", &grid);
-        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }"), qPrintable(scene.error()));
+        const QString error = load(scene, "gridState", &grid, "GuideGrid { grid: gridState }");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         grid.update(manyChannels(), nullptr, nullptr);
         jumpsReportTheRowsShown(scene, [&] { return qMakePair(grid.firstRowInView(), grid.lastRowInView()); });
     }
@@ -138,9 +145,8 @@ private Q_SLOTS:
         TempStore temp;
         GuideGridState grid(temp.store(), {});
         QuickScene scene(QSize(1280, 720));
-        installViewSupport(scene.engine(), m_cache.path());
-        scene.engine().rootContext()->setContextProperty("gridState", &grid);
-        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nGuideGrid { grid: gridState }"), qPrintable(scene.error()));
+        const QString error = load(scene, "gridState", &grid, "GuideGrid { grid: gridState }");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         grid.update(manyChannels(), nullptr, nullptr);
         scrollsLandOnTheRowsAsked(scene, &grid);
     }
@@ -152,9 +158,8 @@ private Q_SLOTS:
         ChannelListPanelState panel(session);
         panel.start();
         QuickScene scene(QSize(640, 720));
-        installViewSupport(scene.engine(), m_cache.path());
-        scene.engine().rootContext()->setContextProperty("panelState", &panel);
-        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: panelState }"), qPrintable(scene.error()));
+        const QString error = load(scene, "panelState", &panel, "ChannelListPanel { panel: panelState }");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         jumpsReportTheRowsShown(scene, [&] { return qMakePair(panel.firstRowInView(), panel.lastRowInView()); });
     }
 
@@ -165,10 +170,8 @@ private Q_SLOTS:
         ChannelListPanelState panel(session);
         panel.start();
         QuickScene scene(QSize(640, 720));
-        installViewSupport(scene.engine(), m_cache.path());
-        scene.engine().rootContext()->setContextProperty("panelState", &panel);
-        QVERIFY2(scene.loadData("import Tarnovelle.LiveTv\nChannelListPanel { panel: panelState; topInset: 40 }"),
-                 qPrintable(scene.error()));
+        const QString error = load(scene, "panelState", &panel, "ChannelListPanel { panel: panelState; topInset: 40 }");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         scrollsLandOnTheRowsAsked(scene, &panel);
     }
 };
