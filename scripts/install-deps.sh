@@ -20,7 +20,7 @@ packages=(
   # Names in every script: DejaVu has Latin, Cyrillic, Greek, Hebrew and Arabic; these add
   # Chinese, Japanese and Korean, Thai, Devanagari (and Arabic in a UI cut), and colour emoji.
   fonts-wqy-microhei fonts-noto-ui-core fonts-noto-color-emoji
-  xvfb xauth ffmpeg xdotool imagemagick
+  xvfb xauth ffmpeg xdotool imagemagick x11-xserver-utils
 )
 
 # npm comes with the machine's Node.js; Debian's own npm only where none is present.

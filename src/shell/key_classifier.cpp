@@ -13,7 +13,9 @@ bool isArrow(std::optional<KeySlot> key)
     return key == KeySlot::Up || key == KeySlot::Down || key == KeySlot::Left || key == KeySlot::Right;
 }
 
-// A press this soon after the last registered event is a bounce, not a second press.
+// An arrow pressed this soon after the last registered event is a bounce, not a second press;
+// the arrow just released, pressed again this soon, is the second half of X11's auto-repeat (a
+// release and a press of the same instant, which Qt does not always flag as a repeat).
 constexpr qint64 kMinPressGapMs = 10;
 
 } // namespace
@@ -85,6 +87,15 @@ KeyClassification KeyClassifier::classify(int qtKey, KeyKind kind)
     switch (kind) {
     case KeyKind::Press: {
         const std::optional<KeySlot> key = navigationKey(qtKey);
+        if (isArrow(key) && m_released && m_released->qtKey == qtKey && t - m_released->at < kMinPressGapMs) {
+            // The key was never let go: the hold goes on as it was, and this is its repeat.
+            m_heldKey = key;
+            m_holdStart = m_released->holdStart;
+            m_selectHeld = m_released->selectHeld;
+            m_released.reset();
+            return classify(qtKey, KeyKind::Repeat);
+        }
+        m_released.reset();
         const qint64 held = key == m_heldKey ? secondsHeld(t) : 0;
         if (key == KeySlot::Select) {
             // Select acts on release (short) or on its first repeat (long).
@@ -125,6 +136,7 @@ KeyClassification KeyClassifier::classify(int qtKey, KeyKind kind)
             return {m_heldKey, repeatStepForSeconds(secondsHeld(t)), KeyKind::Repeat};
         return {m_heldKey, 1, KeyKind::Repeat};
     case KeyKind::Release: {
+        m_released = Release{qtKey, t, m_holdStart, m_selectHeld};
         KeyClassification result{std::nullopt, 1, KeyKind::Release};
         if (m_heldKey == KeySlot::Back)
             result.endsHold = true;

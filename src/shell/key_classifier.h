@@ -16,7 +16,7 @@ struct KeyClassification {
     std::optional<KeySlot> key;
     int step = -1;
     KeyKind kind = KeyKind::Other;
-    // Releasing Escape, or select after a long press: the next press is never a throttled repeat.
+    // Releasing Escape, or select after a long press: the hold ends without a key of its own.
     bool endsHold = false;
     friend bool operator==(const KeyClassification &, const KeyClassification &) = default;
 };
@@ -46,6 +46,14 @@ private:
     qint64 m_lastEventTime = 0;
     qint64 m_holdStart = 0;
     bool m_selectHeld = false;
+    // The last release, while it may still turn out to be half of an auto-repeat pair.
+    struct Release {
+        int qtKey;
+        qint64 at;
+        qint64 holdStart;
+        bool selectHeld;
+    };
+    std::optional<Release> m_released;
 };
 
 } // namespace tarnovelle

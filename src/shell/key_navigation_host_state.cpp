@@ -152,19 +152,19 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
         }
     }
 
-    if (key.endsHold) {
-        m_lastKey.reset();
-        m_lastKeyTime.reset();
+    if (!key.key)
         return;
-    }
+    // Only a held key's repeats are paced; a new press always acts (the classifier drops
+    // bounces). A release that calls nothing leaves the pace alone: under X11 it may be half of
+    // an auto-repeat pair, and the repeat that follows it keeps the held key's pace.
     const qint64 now = Clock::instance().monotonicMs();
-    if (key.key == m_lastKey && m_lastKeyTime && key.step > 0
+    if (key.kind == KeyKind::Repeat && key.key == m_lastKey && m_lastKeyTime && key.step > 0
         && *m_lastKeyTime + m_keyRepeatInterval / key.step > now)
         return;
     m_lastKey = key.key;
     m_lastKeyTime = now;
 
-    if (!target || !key.key)
+    if (!target)
         return;
     // Where a held select means nothing of its own, it selects once.
     const KeySlot slot = *key.key == KeySlot::LongSelect && !m_longSelectOnHold ? KeySlot::Select : *key.key;

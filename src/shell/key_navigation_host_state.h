@@ -55,8 +55,10 @@ public:
 
     std::optional<KeySlot> lastKey() const { return m_lastKey; }
 
-    // A key event from the view. X11 sends a held key's repeats as release/press pairs that Qt
-    // marks as automatic: the release of such a pair is dropped and its press is a repeat.
+    // A key event from the view. X11 sends a held key's repeats as release/press pairs; the
+    // release of a pair that Qt marks as automatic is dropped and its press is a repeat. Qt marks
+    // only a pair whose press has already come in with its release: the classifier takes an
+    // unmarked pair for a repeat too.
     Q_INVOKABLE void keyEvent(int qtKey, bool pressed, bool autoRepeat);
     void dispatch(int qtKey, KeyKind kind);
 

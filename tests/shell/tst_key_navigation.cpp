@@ -170,6 +170,12 @@ private Q_SLOTS:
             << "pEnter +500 xEnter rEnter +30 xEnter rEnter +100 uEnter" << true << "long";
         QTest::newRow("x11 pairs keep an arrow held")
             << "pDown +2100 xDown rDown +100 xDown rDown +100 uDown" << true << "down:1 down:2 down:2";
+        // Qt flags a pair only when its press came in with its release; the others come as a
+        // plain release and press of the same instant.
+        QTest::newRow("unflagged x11 pairs keep an arrow held")
+            << "pDown +2100 uDown pDown +100 uDown pDown +100 uDown" << true << "down:1 down:2 down:2";
+        QTest::newRow("unflagged x11 pairs keep the held arrow's pace")
+            << "pDown +40 uDown pDown +40 uDown pDown +40 uDown pDown +40 uDown" << true << "down:1 down:1";
         QTest::newRow("escape release resets the throttle")
             << "pEsc +10 uEsc +10 pEsc +10 uEsc" << true << "back back";
     }
@@ -188,17 +194,57 @@ private Q_SLOTS:
         QCOMPARE(page.log.join(QLatin1Char(' ')), calls);
     }
 
+    // A held arrow as Qt delivers X11's auto-repeat: every 40 ms a release and a press of the
+    // same instant, some flagged as automatic (the view drops the flagged release), most not.
+    // Each press is a repeat of the hold that began at the first press, with its step. (Other
+    // keys keep their own press at once: Escape and Enter pressed again act again.)
+    void classifierKeepsAKeyHeldThroughReleasePressPairs()
+    {
+        testsupport::FakeClock clock;
+        KeyClassifier &classifier = KeyClassifier::instance();
+        QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Press),
+                 (KeyClassification{KeySlot::Down, 1, KeyKind::Press}));
+        clock.advanceMs(660);
+        for (int at = 660, pair = 0; at < 9000; at += 40, ++pair) {
+            const bool flagged = pair % 3 == 0;
+            KeyClassification repeat;
+            if (flagged) {
+                repeat = classifier.classify(Qt::Key_Down, KeyKind::Repeat);
+            } else {
+                QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Release).key, std::nullopt);
+                repeat = classifier.classify(Qt::Key_Down, KeyKind::Press);
+            }
+            QCOMPARE(repeat, (KeyClassification{KeySlot::Down, repeatStepForSeconds(at / 1000), KeyKind::Repeat}));
+            clock.advanceMs(40);
+        }
+        // Let go for real: the next press, a viewer's, is a new press with its own step.
+        QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Release).key, std::nullopt);
+        clock.advanceMs(30);
+        QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Press),
+                 (KeyClassification{KeySlot::Down, 1, KeyKind::Press}));
+        // Another arrow pressed at once after a release is still a bounce.
+        QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Release).key, std::nullopt);
+        QCOMPARE(classifier.classify(Qt::Key_Up, KeyKind::Press), (KeyClassification{std::nullopt, -1, KeyKind::Press}));
+        clock.advanceMs(30);
+        QCOMPARE(classifier.classify(Qt::Key_Escape, KeyKind::Press), (KeyClassification{KeySlot::Back, 1, KeyKind::Press}));
+        QCOMPARE(classifier.classify(Qt::Key_Escape, KeyKind::Release).endsHold, true);
+        QCOMPARE(classifier.classify(Qt::Key_Escape, KeyKind::Press), (KeyClassification{KeySlot::Back, 1, KeyKind::Press}));
+    }
+
     // A held arrow accelerates by hold time and is throttled to interval / step.
     void heldArrowAcceleratesAndThrottles_data()
     {
         QTest::addColumn<int>("interval");
-        QTest::newRow("80") << 80;
-        QTest::newRow("150") << 150;
-        QTest::newRow("350") << 350;
+        QTest::addColumn<bool>("flaggedPairs");   // X11's release/press pairs flagged as automatic
+        for (const int interval : {80, 150, 350}) {
+            QTest::addRow("%d", interval) << interval << true;
+            QTest::addRow("%d, unflagged pairs", interval) << interval << false;
+        }
     }
     void heldArrowAcceleratesAndThrottles()
     {
         QFETCH(int, interval);
+        QFETCH(bool, flaggedPairs);
         testsupport::FakeClock clock;
         testsupport::FunctionReceiver receiver;
         PageKeys handlers;
@@ -216,8 +262,8 @@ private Q_SLOTS:
         host.keyEvent(Qt::Key_Down, true, false);
         for (int t = 0; t < 9000; t += 5) {
             clock.advanceMs(5);
-            host.keyEvent(Qt::Key_Down, false, true);
-            host.keyEvent(Qt::Key_Down, true, true);
+            host.keyEvent(Qt::Key_Down, false, flaggedPairs);
+            host.keyEvent(Qt::Key_Down, true, flaggedPairs);
         }
         host.keyEvent(Qt::Key_Down, false, false);
 
