@@ -202,7 +202,8 @@ void GuideGridState::update(std::vector<ChannelPtr> channels, PlaylistPtr playli
         return list.empty() ? std::optional<qint64>() : std::optional<qint64>(list.front()->category_id);
     };
 
-    if (selectedChannel && (!oldSelected || oldSelected->stream_id != selectedChannel->stream_id)) {
+    // Another record is another choice, also of the same channel in the list of its own category.
+    if (selectedChannel && selectedChannel != oldSelected) {
         const auto it = std::find_if(channels.begin(), channels.end(), [&](const ChannelPtr &c) {
             return c->stream_id == selectedChannel->stream_id;
         });

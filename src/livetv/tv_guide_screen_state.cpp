@@ -6,6 +6,7 @@
 #include "shell/navigator.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnovelle {
 
@@ -100,6 +101,14 @@ QCoro::Task<void> TvGuideScreenState::selectCategory(CategoryPtr category, Playl
         co_return;
     m_channels = std::move(channels);
     qCInfo(lcLiveTv) << "TV guide: category" << selected->category_id << "with" << m_channels.size() << "channels";
+    // A search result's category has come: its channel's row takes the focus, as it would have
+    // at once had the shown list held it.
+    if (const ChannelPtr searched = std::exchange(m_searchedChannel, nullptr)) {
+        const auto it = std::find_if(m_channels.begin(), m_channels.end(),
+                                     [&](const ChannelPtr &c) { return c && c->stream_id == searched->stream_id; });
+        if (it != m_channels.end())
+            m_selectedChannel = *it;
+    }
     updateGrid();
     rememberShownCategory(m_channels);
 }
@@ -132,6 +141,7 @@ void TvGuideScreenState::openSearchResult(ChannelPtr channel, PlaylistPtr playli
             setSelectedChannel(m_channels.front());
     }
     if (playlist) {
+        m_searchedChannel = channel;
         QCoro::Task<void> loading = openPlaylist({.listId = playlist->account.list_id, .category = category});
         Q_UNUSED(loading);
     }
@@ -144,12 +154,14 @@ void TvGuideScreenState::showChannelMenu()
 
 void TvGuideScreenState::categoryChosen(CategoryPtr category)
 {
+    m_searchedChannel.reset();
     QCoro::Task<void> selecting = selectCategory(std::move(category), playlist());
     Q_UNUSED(selecting);
 }
 
 void TvGuideScreenState::playlistChosen(const QString &listId, CategoryPtr category)
 {
+    m_searchedChannel.reset();
     QCoro::Task<void> loading = openPlaylist({.listId = listId, .category = std::move(category)});
     Q_UNUSED(loading);
 }

@@ -91,6 +91,8 @@ private:
     bool m_sideMenuFocused = false;
     ChannelRows m_channels;
     ChannelPtr m_selectedChannel;
+    // The search result whose category is loading: its row takes the focus once it comes.
+    ChannelPtr m_searchedChannel;
 };
 
 } // namespace tarnovelle

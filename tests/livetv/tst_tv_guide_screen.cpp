@@ -294,18 +294,39 @@ private Q_SLOTS:
     }
 
     // A result of another category: its row is focused at once when the shown list has that
-    // channel too, and the first row once the other category's channels arrive.
+    // channel too (the first row when not), and the chosen channel's row in its own category
+    // once that category's channels arrive.
+    void searchResultOfAnotherCategory_data()
+    {
+        QTest::addColumn<bool>("alsoShown");   // the shown category lists the same channel
+        QTest::addColumn<int>("rowAtOnce");
+        QTest::newRow("channel in both lists") << true << 6;
+        QTest::newRow("channel only in its own category") << false << 0;
+    }
     void searchResultOfAnotherCategory()
     {
+        QFETCH(bool, alsoShown);
+        QFETCH(int, rowAtOnce);
+        if (!alsoShown) {
+            for (const ChannelPtr &c : m_store->channelsByCategory[21])
+                c->stream_id += 100;
+        }
         TvGuideScreenState &s = open({playlist("B")});
         const CategoryPtr sports = s.categories().back();
-        const ChannelPtr result = m_store->channelsByCategory[21][4];
+        // A record of its own, as the search makes it.
+        const auto result = std::make_shared<Channel>(*m_store->channelsByCategory[21][6]);
         s.openSearchResult(result, s.playlist(), sports);
-        QCOMPARE(s.grid()->focusedRow(), 4);
+        QCOMPARE(s.grid()->focusedRow(), rowAtOnce);
         QTRY_COMPARE(s.selectedCategory()->category_id, qint64(21));
         QTRY_COMPARE(s.grid()->channelCount(), 10);
-        QCOMPARE(s.grid()->focusedRow(), 0);
+        QCOMPARE(s.grid()->focusedRow(), 6);
+        QCOMPARE(s.selectedChannel(), m_store->channelsByCategory[21][6]);   // the listed record
         QVERIFY(!s.searchOpen());
+
+        // Another category chosen afterwards starts at its first row.
+        awaitTask(s.selectCategory(s.categories()[1], s.playlist()));   // News
+        QCOMPARE(s.grid()->channelCount(), 20);
+        QCOMPARE(s.grid()->focusedRow(), 0);
     }
 
     // The guide's search panel: shown by the search toggle, it takes the keys; a chosen result
