@@ -46,11 +46,18 @@ Item {
                 enabled: frame.barOverContent
                 onHoveredChanged: frame.barHovered(hovered)
             }
+            // The pointer here brings the bar: a click here is the bar's, never the content's
+            // beneath, also in the instant before the bar has begun to draw.
+            MouseArea {
+                anchors.fill: parent
+                enabled: frame.barOverContent
+            }
             SideMenu {
                 id: bar
                 objectName: "sectionSideMenu"
                 menu: frame.section.sideMenu
-                visible: opacity > 0
+                // Its entries take clicks from the moment it begins to come, not once it fades in.
+                visible: frame.barShown || opacity > 0
                 opacity: frame.barShown ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
             }

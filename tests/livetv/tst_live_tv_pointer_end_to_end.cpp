@@ -8,8 +8,9 @@
 
 using namespace testsupport;
 
-// The live TV screen of the real program driven by the pointer where a popup lies over the
-// channel list: a click on a popup does only what it says, never also what lies beneath it; in
+// The live TV screen of the real program driven by the pointer where a popup or the menu bar lies
+// over the channel list: a click on either does only what it says, never also what lies beneath
+// it (also the instant the bar begins to come down); in
 // full screen each click on a banner arrow steps once, and a click where the hidden banner's
 // arrow lay only brings the banner back.
 class LiveTvPointerEndToEndTest : public QObject {
@@ -46,7 +47,8 @@ private Q_SLOTS:
     {
         if (const QString why = endToEndUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        DemoPanel panel;
+        // Enough channels that the first category's list scrolls beneath the menu bar.
+        DemoPanel panel({90, 40, 12, 6});
         AppProcess app(panel);
         const QByteArray &log = app.log();
         auto guard = qScopeGuard([&app] { app.keepConsoleIfFailed(QStringLiteral("live_tv_pointer_console.txt")); });
@@ -86,6 +88,8 @@ private Q_SLOTS:
         QVERIFY(app.hover(640, 20));
         const QRect categories = firstDrawn(app, QStringLiteral("menu entry Categories"));
         QVERIFY(!categories.isNull());
+        const QRect search = firstDrawn(app, QStringLiteral("menu entry Search"));
+        QVERIFY(!search.isNull());
         QVERIFY(click(app, categories.center()));
         const QList<QRect> close = settled(app, QStringLiteral("picker close button"));
         QVERIFY(!close.isEmpty());
@@ -93,6 +97,22 @@ private Q_SLOTS:
         QVERIFY(click(app, close.first().center()));
         QTRY_VERIFY_WITH_TIMEOUT(app.itemRects(QStringLiteral("picker close button"), 5000).isEmpty(), 15000);
         QVERIFY2(!played(mark), app.trail().constData());
+
+        // A click made the instant the pointer reaches the top, as the bar begins to come down,
+        // is the bar's: with the list scrolled so that rows lie beneath the bar, the Search entry
+        // opens the search and no row plays.
+        QVERIFY2(app.press(QStringLiteral("Down"), 10), app.trail().constData());
+        QVERIFY(app.hover(960, 700));
+        QTRY_VERIFY_WITH_TIMEOUT(app.itemRects(QStringLiteral("menu entry Search"), 5000).isEmpty(), 15000);
+        const QList<QRect> rows = drawn(app, QStringLiteral("channel row"));
+        QVERIFY2(std::any_of(rows.begin(), rows.end(), [&](QRect row) { return row.contains(search.center()); }),
+                 "no row lies beneath the menu bar's Search entry");
+        mark = log.size();
+        QVERIFY(app.clickOnArrival(search.center().x(), search.center().y()));
+        QVERIFY2(!settled(app, QStringLiteral("liveSearchPanel")).isEmpty(), app.trail().constData());
+        QVERIFY2(!played(mark), app.trail().constData());
+        QVERIFY2(app.press(QStringLiteral("Escape")), app.trail().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(app.itemRects(QStringLiteral("liveSearchPanel"), 5000).isEmpty(), 15000);
 
         // Full screen: the banner's arrows step through the day's programmes on a click.
         QVERIFY(app.hover(0, 719));

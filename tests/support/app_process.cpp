@@ -242,6 +242,13 @@ bool AppProcess::click(int x, int y, int count)
     return clickInPlace(count);
 }
 
+bool AppProcess::clickOnArrival(int x, int y)
+{
+    const QString window = findWindow();
+    return !window.isEmpty()
+        && xdotool(toWindow({"mousemove", "--window", window, "--sync", QString::number(x), QString::number(y), "click", "1"}));
+}
+
 bool AppProcess::clickInPlace(int count)
 {
     // 120 ms apart: well inside any double-click interval.

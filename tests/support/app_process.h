@@ -72,6 +72,9 @@ public:
     // mouse makes it: the pointer moves there, rests a moment, then presses and releases; with
     // a count, that many clicks in quick succession (2: a double click).
     bool click(int x, int y, int count = 1);
+    // A left click the instant the pointer arrives at a point of the window, without the rest
+    // of click(): a quick viewer's.
+    bool clickOnArrival(int x, int y);
     // Left clicks where the pointer rests, without moving it.
     bool clickInPlace(int count = 1);
     // The pointer moved to a point of the window, no button pressed.
