@@ -131,10 +131,14 @@ public:
             wrongKind(m_key, "text");
         m_consumed = true;
         // A string without escapes is taken straight from the answer (already checked as
-        // UTF-8 when the text was indexed); only escaped ones are decoded.
+        // UTF-8 when the text was indexed); only escaped ones are decoded. Either way the value
+        // is read through the reader, which moves past it, so what follows it is checked too.
         const std::string_view token = m_value.raw_json_token();
-        if (const auto plain = unescapedContent(token))
+        if (const auto plain = unescapedContent(token)) {
+            od::raw_json_string raw;
+            check(m_value.get_raw_json_string().get(raw), "not JSON");
             return *plain;
+        }
         std::string_view text;
         check(m_value.get_string().get(text), "not JSON");
         return text;

@@ -232,6 +232,10 @@ private Q_SLOTS:
         QTest::newRow("element not an object") << "series" << QByteArray("[1]");
         QTest::newRow("bad element after good ones") << "live" << "[" + liveElement("'stream_id':1") + ",[]]";
         QTest::newRow("epg id null") << "live" << "[" + liveElement("'stream_id':1").replace("\"one.uk\"", "null") + "]";
+        // A text value followed by more than a comma or the element's end is not JSON, whether
+        // it is taken as it stands or decoded.
+        QTest::newRow("text value followed by a colon") << "live" << "[" + liveElement("'stream_id':1").replace("\"tv_archive_duration\":\"0\"", "\"tv_archive_duration\":\"0\":1]") + "]";
+        QTest::newRow("escaped text value followed by a colon") << "movie" << "[{" + movie + j(",'rating_5based':4,'container_extension':'m\\u006bv':2}]");
         QTest::newRow("archive as number") << "live" << "[" + liveElement("'stream_id':1").replace("\"tv_archive_duration\":\"0\"", "\"tv_archive_duration\":0") + "]";
         QTest::newRow("empty added text") << "live" << "[" + liveElement("'stream_id':1,'added':''") + "]";
         QTest::newRow("live category not numeric") << "live" << "[" + liveElement("'stream_id':1").replace("\"3\"", "\"x\"") + "]";
