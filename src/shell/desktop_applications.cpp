@@ -16,17 +16,26 @@ namespace {
 
 using Groups = QHash<QString, QHash<QString, QString>>;
 
+// The largest desktop entry read: the largest ones installed hold a few hundred translations in
+// some tens of kilobytes.
+constexpr qint64 kMaxEntryBytes = 1024 * 1024;
+
 // The groups and keys of a desktop entry or mimeapps.list file, localised keys ("Name[fr]") as
-// they are written.
-Groups readKeyFile(const QString &path)
+// they are written. A file longer than `maxBytes` (when given) reads as empty.
+Groups readKeyFile(const QString &path, qint64 maxBytes = -1)
 {
     Groups groups;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return groups;
+    const QByteArray text = maxBytes < 0 ? file.readAll() : file.read(maxBytes + 1);
+    if (maxBytes >= 0 && text.size() > maxBytes) {
+        qCWarning(lcShell).noquote() << "not reading a desktop entry larger than" << maxBytes << "bytes:" << path;
+        return groups;
+    }
     QString group;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &bytes : text.split('\n')) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
@@ -121,13 +130,18 @@ bool isReserved(QChar c)
     return reserved.contains(c);
 }
 
+struct ExecWord {
+    QString text;
+    bool quoted = false;
+};
+
 // The Exec line's arguments: separated by spaces; an argument holding a reserved character is
 // quoted whole in double quotes, inside which a backslash escapes " ` $ and \ (and those four
 // appear only so escaped). None for a line that quotes otherwise (single quotes quote nothing),
 // leaves a quote open or holds a reserved character outside quotes.
-std::optional<QStringList> splitExec(const QString &exec)
+std::optional<QList<ExecWord>> splitExecWords(const QString &exec)
 {
-    QStringList words;
+    QList<ExecWord> words;
     qsizetype i = 0;
     const qsizetype size = exec.size();
     while (i < size) {
@@ -162,25 +176,84 @@ std::optional<QStringList> splitExec(const QString &exec)
             // The quotes enclose the whole argument.
             if (!closed || (i < size && exec.at(i) != QLatin1Char(' ')))
                 return std::nullopt;
+            words.append({word, true});
         } else {
             for (; i < size && exec.at(i) != QLatin1Char(' '); ++i) {
                 if (isReserved(exec.at(i)))
                     return std::nullopt;
                 word += exec.at(i);
             }
+            words.append({word, false});
         }
-        words << word;
     }
     return words;
 }
 
+// True when the text holds a field code other than %% (a lone percent sign at its end counts).
+bool holdsFieldCode(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('%'))
+            continue;
+        if (i + 1 == text.size() || text.at(i + 1) != QLatin1Char('%'))
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+// The Exec line's words for an entry: none also when a quoted argument holds a field code,
+// whose expansion the desktop entry rules leave undefined ("sh -c \"player %u\"" would put the
+// address into a script, where a shell reads it).
+std::optional<QStringList> splitExec(const QString &exec)
+{
+    const auto words = splitExecWords(exec);
+    if (!words)
+        return std::nullopt;
+    QStringList texts;
+    for (const ExecWord &word : *words) {
+        if (word.quoted && holdsFieldCode(word.text))
+            return std::nullopt;
+        texts << word.text;
+    }
+    return texts;
+}
+
+// Bounds of an expanded Exec line: the longest argument Linux passes to a program
+// (MAX_ARG_STRLEN, 128 KiB) and twice that for the whole command. A longer one could not
+// start anyway, and without a bound a word of many %c in a large entry grows with the square of
+// the entry's size.
+constexpr qsizetype kMaxArgumentLength = 128 * 1024;
+constexpr qsizetype kMaxCommandLength = 256 * 1024;
+
 // The Exec arguments with their field codes expanded; none when the line is invalid: a field
-// code the freedesktop desktop entry rules do not list, more than one of %f %u %F %U, %F %U or %i inside a
-// longer argument, or a field code in the program's own name.
+// code the freedesktop desktop entry rules do not list, more than one of %f %u %F %U, %F %U or %i
+// inside a longer argument, a field code in the program's own name, or a result past the bounds
+// above (the expansion stops there, so its work stays within them).
 std::optional<QStringList> expandExec(const DesktopApplication &application, const QString &address)
 {
     QStringList command;
     int addressCodes = 0;
+    qsizetype total = 0;
+    // Whether an argument may grow by `added` characters within the bounds.
+    auto fits = [&](const QString &argument, qsizetype added) {
+        return argument.size() + added <= kMaxArgumentLength && total + added <= kMaxCommandLength;
+    };
+    // Adds to an argument within the bounds; false past them.
+    auto append = [&](QString &argument, const QString &text) {
+        if (!fits(argument, text.size()))
+            return false;
+        argument += text;
+        total += text.size();
+        return true;
+    };
+    auto addWord = [&](const QString &word) {
+        if (!fits(QString(), word.size()))
+            return false;
+        command << word;
+        total += word.size();
+        return true;
+    };
     for (qsizetype w = 0; w < application.exec.size(); ++w) {
         const QString &word = application.exec.at(w);
         QString expanded;
@@ -188,7 +261,10 @@ std::optional<QStringList> expandExec(const DesktopApplication &application, con
         bool codes = false;
         for (qsizetype i = 0; i < word.size(); ++i) {
             if (word.at(i) != QLatin1Char('%')) {
+                if (!fits(expanded, 1))
+                    return std::nullopt;
                 expanded += word.at(i);
+                ++total;
                 literal = true;
                 continue;
             }
@@ -196,7 +272,8 @@ std::optional<QStringList> expandExec(const DesktopApplication &application, con
                 return std::nullopt;
             const char code = word.at(++i).toLatin1();
             if (code == '%') {
-                expanded += QLatin1Char('%');
+                if (!append(expanded, QStringLiteral("%")))
+                    return std::nullopt;
                 literal = true;
                 continue;
             }
@@ -207,7 +284,8 @@ std::optional<QStringList> expandExec(const DesktopApplication &application, con
             case 'f':
             case 'u':
                 ++addressCodes;
-                expanded += address;
+                if (addressCodes > 1 || !append(expanded, address))
+                    return std::nullopt;
                 break;
             case 'F':
             case 'U':
@@ -215,34 +293,40 @@ std::optional<QStringList> expandExec(const DesktopApplication &application, con
                 if (word.size() != 2)
                     return std::nullopt;
                 if (code == 'i') {
-                    if (!application.icon.isEmpty())
-                        command << QStringLiteral("--icon") << application.icon;
+                    if (!application.icon.isEmpty() && !(addWord(QStringLiteral("--icon")) && addWord(application.icon)))
+                        return std::nullopt;
                 } else {
                     ++addressCodes;
-                    command << address;
+                    if (addressCodes > 1 || !addWord(address))
+                        return std::nullopt;
                 }
                 break;
-            case 'c': expanded += application.name; break;
-            case 'k': expanded += application.location; break;
+            case 'c':
+                if (!append(expanded, application.name))
+                    return std::nullopt;
+                break;
+            case 'k':
+                if (!append(expanded, application.location))
+                    return std::nullopt;
+                break;
             // Deprecated: removed.
             case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': break;
             default: return std::nullopt;
             }
         }
-        if (addressCodes > 1)
-            return std::nullopt;
         if (codes && word.size() == 2 && (word.at(1) == QLatin1Char('F') || word.at(1) == QLatin1Char('U') ||
                                           word.at(1) == QLatin1Char('i')))
             continue;
         // An argument of field codes alone that give nothing is no argument at all.
         if (codes && !literal && expanded.isEmpty())
             continue;
+        // Its length is already counted in the total.
         command << expanded;
     }
     if (command.isEmpty() || command.first().isEmpty())
         return std::nullopt;
-    if (addressCodes == 0)
-        command << address;
+    if (addressCodes == 0 && !addWord(address))
+        return std::nullopt;
     return command;
 }
 
@@ -324,7 +408,7 @@ std::optional<DesktopApplication> findApplication(const QString &id)
 
 std::optional<DesktopApplication> readDesktopEntry(const QString &path)
 {
-    const Groups groups = readKeyFile(path);
+    const Groups groups = readKeyFile(path, kMaxEntryBytes);
     const auto entry = groups.constFind(QStringLiteral("Desktop Entry"));
     if (entry == groups.cend())
         return std::nullopt;
@@ -389,6 +473,17 @@ std::optional<DesktopApplication> defaultApplicationFor(const QString &mimeType)
         if (auto application = findApplication(id))
             return application;
     return std::nullopt;
+}
+
+std::optional<QStringList> splitCommandLine(const QString &line)
+{
+    const auto words = splitExecWords(line);
+    if (!words)
+        return std::nullopt;
+    QStringList texts;
+    for (const ExecWord &word : *words)
+        texts << word.text;
+    return texts;
 }
 
 ApplicationLookup &applicationLookup()

@@ -30,10 +30,18 @@ std::optional<DesktopApplication> defaultApplicationFor(const QString &mimeType)
 using ApplicationLookup = std::function<std::optional<DesktopApplication>(const QString &mimeType)>;
 ApplicationLookup &applicationLookup();
 
-// Reads a desktop entry file; none when it is not an application that can be started, or when
-// its Exec line is not one the freedesktop desktop entry rules allow (quoting other than whole
-// arguments in double quotes, an unknown field code, a field code as the program).
+// Reads a desktop entry file; none when it is not an application that can be started, when it
+// is larger than a megabyte, or when its Exec line is not one the freedesktop desktop entry
+// rules allow (quoting other than whole arguments in double quotes, an unknown field code, a
+// field code as the program or inside a quoted argument) or expands past an argument of 128 KiB
+// or a command of 256 KiB.
 std::optional<DesktopApplication> readDesktopEntry(const QString &path);
+
+// A command line split into words as an Exec line is (a percent sign is taken as it stands):
+// words apart by spaces; a word that holds a space or one of " ' \ > < ~ | & ; $ * ? # ( ) `
+// is quoted whole in double quotes, inside which " ` $ and \ each follow a backslash. None for
+// a line quoted otherwise or left open.
+std::optional<QStringList> splitCommandLine(const QString &line);
 
 // The program and arguments that open the address with the application: its field codes
 // replaced (%f %u %F %U the address, also inside an argument for %f and %u; %i "--icon" and the

@@ -4,10 +4,13 @@
 #include "shell/desktop_applications.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace tarnovelle;
 
@@ -54,6 +57,14 @@ struct FakeDesktop {
     QTemporaryDir dir;
     QList<QPair<const char *, QByteArray>> saved;
 };
+
+// The process's largest resident size so far.
+long peakMemoryKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 QString lookedUp(const QString &mimeType)
 {
@@ -127,7 +138,9 @@ private Q_SLOTS:
     }
 
     // Exec lines read as the freedesktop desktop entry rules say; an empty command is a refused
-    // entry. "<entry>" stands for the entry's own file.
+    // entry. "<entry>" stands for the entry's own file. The keys of `extra` come before the
+    // entry's own Name keys, so they win. Each row reads in a bounded time and memory, however
+    // the expansion would grow.
     void buildsTheCommand_data()
     {
         QTest::addColumn<QString>("exec");
@@ -139,7 +152,7 @@ private Q_SLOTS:
         QTest::newRow("file code") << "player %f" << "" << QStringList{"player", a};
         QTest::newRow("no code: last") << "player  --fs" << "" << QStringList{"player", "--fs", a};
         QTest::newRow("code inside an argument") << "player --url=%u --fs" << "" << QStringList{"player", "--url=" + a, "--fs"};
-        QTest::newRow("translated name") << "kdeapp -caption \"%c\" %u" << "" << QStringList{"kdeapp", "-caption", "B", a};
+        QTest::newRow("translated name") << "kdeapp -caption %c %u" << "" << QStringList{"kdeapp", "-caption", "B", a};
         QTest::newRow("icon") << "player %i %u" << "Icon=player-icon\n" << QStringList{"player", "--icon", "player-icon", a};
         QTest::newRow("no icon") << "player %i %u" << "" << QStringList{"player", a};
         QTest::newRow("location") << "player --entry=%k %u" << "" << QStringList{"player", "--entry=<entry>", a};
@@ -151,6 +164,18 @@ private Q_SLOTS:
         QTest::newRow("escaped dollar") << "sh -c \"exec player \\\\$0\" %u" << ""
                                         << QStringList{"sh", "-c", "exec player $0", a};
         QTest::newRow("empty quoted argument") << "player \"\" %u" << "" << QStringList{"player", "", a};
+        QTest::newRow("percent in a quoted argument") << "player \"--title=100%% sure\" %u" << ""
+                                                      << QStringList{"player", "--title=100% sure", a};
+        QTest::newRow("address code in a quoted argument") << "sh -c \"player %u\"" << "" << refused;
+        QTest::newRow("name code in a quoted argument") << "kdeapp -caption \"%c\" %u" << "" << refused;
+        // 64 KB: a word of 16,384 %c and a name of 32 KB, half a gigabyte once expanded.
+        QTest::newRow("expansion past the bounds") << "player " + QString("%c").repeated(16384)
+                                                   << "Name[fr]=" + QString(32768, QLatin1Char('n')) + "\n" << refused;
+        QTest::newRow("expansion within the bounds") << "player " + QString("%c").repeated(3) + " %u"
+                                                     << "Name[fr]=" + QString(32768, QLatin1Char('n')) + "\n"
+                                                     << QStringList{"player", QString(3 * 32768, QLatin1Char('n')), a};
+        QTest::newRow("entry over a megabyte") << "player %u" << "X-Padding=" + QString(1100000, QLatin1Char('x')) + "\n"
+                                               << refused;
         QTest::newRow("program is a field code") << "%u --fs" << "" << refused;
         QTest::newRow("program holds a field code") << "\"%c\" %u" << "" << refused;
         QTest::newRow("single quotes") << "sh -c 'player %u'" << "" << refused;
@@ -170,12 +195,20 @@ private Q_SLOTS:
         QFETCH(QStringList, command);
         FakeDesktop desktop;
         qputenv("LC_ALL", "fr_FR.UTF-8");
-        desktop.application("data/applications/p.desktop", exec.toUtf8(), extra.toUtf8());
+        desktop.write("data/applications/p.desktop", "[Desktop Entry]\nType=Application\n" + extra.toUtf8() +
+                                                         "Name=A\nName[fr]=B\nExec=" + exec.toUtf8() + "\n");
         const QString entry = desktop.path("data/applications/p.desktop");
         command.replaceInStrings(QStringLiteral("<entry>"), entry);
+        const long peakBefore = peakMemoryKb();
+        QElapsedTimer timer;
+        timer.start();
         const auto application = readDesktopEntry(entry);
-        QCOMPARE(application ? applicationCommand(*application, QStringLiteral("http://127.0.0.1:9/a b;$(x)")) : QStringList(),
-                 command);
+        const QStringList built =
+            application ? applicationCommand(*application, QStringLiteral("http://127.0.0.1:9/a b;$(x)")) : QStringList();
+        // Generous: the unbounded expansion took seconds and a gigabyte.
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY2(peakMemoryKb() - peakBefore < 100 * 1024, qPrintable(QString::number(peakMemoryKb() - peakBefore) + " KB"));
+        QCOMPARE(built, command);
     }
 
     // The program gets the address as one argument, word for word: no shell reads it. The
