@@ -3,13 +3,19 @@
 #include "shell/desktop_applications.h"
 #include "shell/logging.h"
 
-#include <QDesktopServices>
-
 namespace tarnovelle {
+
+bool openWithSystemOpener(const QUrl &url)
+{
+    // The desktop's own opener, started as every program this one starts is, so that it and what
+    // it opens do not inherit this program's web engine switches (QDesktopServices would pass
+    // them on).
+    return startProgram({QStringLiteral("xdg-open")}, url.toString(QUrl::FullyEncoded));
+}
 
 UrlOpener &urlOpener()
 {
-    static UrlOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    static UrlOpener opener = &openWithSystemOpener;
     return opener;
 }
 

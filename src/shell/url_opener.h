@@ -6,7 +6,12 @@
 
 namespace tarnovelle {
 
-// Opens an address with the system's default handler. Tests replace the function.
+// Opens an address with the desktop's opener (xdg-open), directly and without this program's
+// web engine switches in its environment; false when it could not be started.
+bool openWithSystemOpener(const QUrl &url);
+
+// Opens an address with the system's default handler (openWithSystemOpener). Tests replace the
+// function.
 using UrlOpener = std::function<bool(const QUrl &url)>;
 
 UrlOpener &urlOpener();

@@ -2,6 +2,7 @@
 #include "support/test_registry.h"
 
 #include "shell/desktop_applications.h"
+#include "shell/url_opener.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -212,7 +213,7 @@ private Q_SLOTS:
     }
 
     // The program gets the address as one argument, word for word: no shell reads it. The
-    // switch that runs this program's web view unsandboxed is not passed on.
+    // switch that runs this program's web view unsandboxed is passed on to none of them.
     void startsTheProgram()
     {
         const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
@@ -233,7 +234,20 @@ private Q_SLOTS:
         application.exec = {viaEntry.path(), QStringLiteral("%U"), QStringLiteral("--last")};
         QVERIFY(startApplication(application, address));
         QCOMPARE(viaEntry.waitForArguments(), (QStringList{address, "--last"}));
-        for (const testsupport::RecordingProgram *started : {&program, &viaEntry}) {
+
+        // So is the desktop's opener of addresses, which opens the update archive.
+        testsupport::RecordingProgram opener;
+        const QString openerPath = opener.dir.filePath(QStringLiteral("xdg-open"));
+        QVERIFY(QFile::copy(opener.path(), openerPath));
+        QVERIFY(QFile::setPermissions(openerPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray searchPath = qgetenv("PATH");
+        qputenv("PATH", opener.dir.path().toUtf8() + ":" + searchPath);
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", searchPath); });
+        const QUrl archive(QStringLiteral("https://127.0.0.1:9/tarnovelle_player_mac.zip"));
+        QVERIFY(openWithSystemOpener(archive));
+        QCOMPARE(opener.waitForArguments(), QStringList{archive.toString()});
+
+        for (const testsupport::RecordingProgram *started : {&program, &viaEntry, &opener}) {
             QVERIFY(started->environment().contains(QStringLiteral("HOME=") + QDir::homePath()));
             QVERIFY(started->environment().filter(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")).isEmpty());
         }
