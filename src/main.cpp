@@ -41,7 +41,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Tarnovelle Player"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnovelle"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TARNOVELLE_VERSION));
-    removeExternalPlayerPlaylists();
+    // Outside players' playlists: earlier runs' left-overs go now, this run's when it ends.
+    const ExternalPlayerPlaylists externalPlayerPlaylists;
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
 

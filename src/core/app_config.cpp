@@ -3,11 +3,39 @@
 #include "core/logging.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSettings>
 
 namespace tarnovelle {
+
+namespace {
+
+// A value of the general section as the file has it: the INI reader would take its quotes,
+// commas and semicolons for its own syntax, which a command line needs as they are written.
+QString rawGeneralValue(const QString &path, QLatin1String key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    bool general = true;   // keys before any section belong to the general one
+    for (const QByteArray &bytes : file.readAll().split('\n')) {
+        QString line = QString::fromUtf8(bytes).trimmed();
+        if (line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            general = line.compare(QLatin1String("[General]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (general && equals > 0 && QStringView(line).left(equals).trimmed() == key)
+            return line.mid(equals + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
 
 AppConfig AppConfig::loadFile(const QString &path)
 {
@@ -26,7 +54,7 @@ AppConfig AppConfig::loadFile(const QString &path)
     config.subtitleSiteAddress = text("subtitleSiteAddress");
     config.subtitleDownloadAddress = text("subtitleDownloadAddress");
     config.videoSiteAddress = text("videoSiteAddress");
-    config.externalPlayer = text("externalPlayer");
+    config.externalPlayer = rawGeneralValue(path, QLatin1String("externalPlayer"));
     return config;
 }
 

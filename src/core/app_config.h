@@ -15,8 +15,9 @@ struct AppConfig {
     QString subtitleSiteAddress;
     QString subtitleDownloadAddress;
     QString videoSiteAddress;
-    // The outside player's command (a program and its own arguments); empty: the desktop's
-    // default application for the stream's type.
+    // The outside player's command line (a program and its own arguments) as the file has it,
+    // split when a player is started; empty: the desktop's default application for the
+    // stream's type.
     QString externalPlayer;
 
     // Reads the configuration file: TARNOVELLE_CONFIG, else the file beside the executable,

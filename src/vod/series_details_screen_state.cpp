@@ -35,6 +35,22 @@ EpisodePtr findLastWatchedEpisode(const SeriesInfo &info, qint64 lastEpisode, qi
     return info.episodes.front();
 }
 
+namespace {
+
+// Why an account that may not play gives the outside player nothing.
+QString accountRefusal(AccountStatus status)
+{
+    switch (status) {
+    case AccountStatus::EXPIRED: return QStringLiteral("The external player was not started: the playlist's account has expired.");
+    case AccountStatus::DISABLED: return QStringLiteral("The external player was not started: the playlist's account is disabled.");
+    case AccountStatus::NOT_FOUND:
+    case AccountStatus::OK: break;
+    }
+    return QStringLiteral("The external player was not started: the playlist's account was not found.");
+}
+
+} // namespace
+
 QString episodeStreamUrlIfAccountOk(const Episode &episode, const Account &account)
 {
     return account.status == AccountStatus::OK ? episode.url : QString();
@@ -147,6 +163,20 @@ QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool
     if (!episode || !m_series || !m_playlist)
         co_return;
     if (m_externalPlayerVods || external) {
+        const QString address = episodeStreamUrlIfAccountOk(*episode, m_playlist->account);
+        const ExternalPlayerStart start = address.isEmpty() && m_playlist->account.status != AccountStatus::OK
+                                              ? ExternalPlayerStart{accountRefusal(m_playlist->account.status)}
+                                              : startExternalPlayer(address);
+        if (!start.started()) {
+            // Nothing plays, so nothing is marked as watched; the header still shows the choice.
+            m_selectedEpisode = episode;
+            publishChanges();
+            MessageOptions message;
+            message.message = start.failure;
+            message.dismissLabel = QStringLiteral("Okay");
+            showMessage(message);
+            co_return;
+        }
         QPointer<SeriesDetailsScreenState> self(this);
         RecordMap progress{{"s", episode->season ? RecordMap(*episode->season) : RecordMap()},
                            {"e", episode->episodeNumber ? RecordMap(*episode->episodeNumber) : RecordMap()},
@@ -158,12 +188,6 @@ QCoro::Task<void> SeriesDetailsScreenState::playEpisode(EpisodePtr episode, bool
             co_return;
         m_selectedEpisode = episode;
         publishChanges();
-        if (startExternalPlayer(episodeStreamUrlIfAccountOk(*episode, m_playlist->account)))
-            co_return;
-        MessageOptions message;
-        message.message = QStringLiteral("No external player is configured.");
-        message.dismissLabel = QStringLiteral("Okay");
-        showMessage(message);
         co_return;
     }
     if (!navigator())

@@ -11,9 +11,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace tarnovelle;
 using namespace vodtest;
@@ -68,10 +73,37 @@ QString handedProblem(const testsupport::RecordingProgram &player, const QString
         return QStringLiteral("the playlist's mode is ") + player.givenFileMode();
     if (player.givenFile() != QStringLiteral("#EXTM3U\n") + address + QLatin1Char('\n'))
         return QStringLiteral("the playlist holds ") + player.givenFile();
-    // Removed once the player has ended.
-    if (!QTest::qWaitFor([&] { return !QFile::exists(playlist); }, 10000))
-        return QStringLiteral("the playlist stays after the player ended");
+    // Kept while the program runs, whatever the player does; removed when it ends.
+    if (!QFile::exists(playlist))
+        return QStringLiteral("the playlist went before the program ended");
+    removeThisRunsExternalPlayerPlaylists();
+    if (QFile::exists(playlist))
+        return QStringLiteral("the playlist stays after the program ended");
     return {};
+}
+
+// The outside player's setting as the configuration file gives it, read as the program does.
+void configureFromFile(const QTemporaryDir &dir, const QByteArray &externalPlayer)
+{
+    const QString path = dir.filePath(QStringLiteral("tarnovelle.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# written by the test\n[General]\nplaylistServiceAddress=http://127.0.0.1:1\nexternalPlayer=" +
+               externalPlayer + "\nvideoSiteAddress=https://127.0.0.1:1\n");
+    file.close();
+    EnvironmentFor named({{"TARNOVELLE_CONFIG", path}});
+    AppConfig::instance() = AppConfig::load();
+}
+
+// The state of a process: its letter in /proc ("Z" once it has ended and waits to be reaped),
+// empty once it is gone.
+QString processState(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2, 1));
 }
 
 } // namespace
@@ -350,21 +382,25 @@ private Q_SLOTS:
         QCOMPARE(OptionMenuController::instance().labels().mid(0, 2),
                  (QStringList{"Play", "Open with external player"}));
         OptionMenuController::instance().tapEntry(1);
-        QTRY_COMPARE(page.recording.watchMarks, QStringList{R"({"s":1,"e":2,"w":1e-06})"});
-        QCOMPARE(page.watching->counter, 1);   // the route's category counts the new mark
+        // Nothing to start it with: the viewer is told so, the episode is chosen, and no mark is
+        // stored for what did not play.
+        QTRY_COMPARE(page.hooks.messages.size(), 1);
+        QCOMPARE(opt(page.hooks.messages.first().message),
+                 QStringLiteral("No external player is configured, and the desktop has no application it accepts "
+                                "for video/x-matroska videos."));
         QCOMPARE(page.nav.depth(), 2);
-        // The episode is chosen once its mark is stored.
-        QTRY_COMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[1]);
+        QCOMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[1]);
         QCOMPARE(page.state->title(), QStringLiteral("Chapter 2"));
-        QCOMPARE(page.hooks.messages.size(), 1);
-        QCOMPARE(opt(page.hooks.messages.first().message), QStringLiteral("No external player is configured."));
+        QTest::qWait(200);   // does not happen: a mark stored
+        QVERIFY(page.recording.watchMarks.isEmpty());
+        QCOMPARE(page.watching->counter, 0);
     }
 
-    // The configured command first, else the desktop's player for the stream's type. Neither
-    // gets the address, which holds the password, on its command line: its last argument is a
+    // The configured command, else the desktop's player for the stream's type. Neither gets
+    // the address, which holds the password, on its command line: its last argument is a
     // playlist file that only the user can read, in the user's runtime folder, holding the
-    // address and removed once the player has ended. Only when neither starts is nothing
-    // configured.
+    // address and kept until the program ends. The episode is marked as started once a player
+    // has started.
     void externalPlayerStarts()
     {
         QTemporaryDir runtime;   // the owner's alone, as a runtime folder is
@@ -380,7 +416,8 @@ private Q_SLOTS:
             page.press(KeySlot::Right);
             page.press(KeySlot::LongSelect);
             OptionMenuController::instance().tapEntry(1);
-            QTRY_COMPARE(page.recording.watchMarks.size(), 1);
+            QTRY_COMPARE(page.recording.watchMarks, QStringList{R"({"s":1,"e":2,"w":1e-06})"});
+            QCOMPARE(page.watching->counter, 1);   // the route's category counts the new mark
         };
         {
             SeriesPage page(answer);
@@ -395,7 +432,7 @@ private Q_SLOTS:
         {
             SeriesPage page(answer);
             testsupport::RecordingProgram desktopPlayer;
-            AppConfig::instance().externalPlayer = QStringLiteral("/nonexistent/player");
+            AppConfig::instance().externalPlayer.clear();
             QStringList asked;
             applicationLookup() = [&](const QString &type) -> std::optional<DesktopApplication> {
                 asked << type;
@@ -408,21 +445,191 @@ private Q_SLOTS:
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
             QCOMPARE(asked, QStringList{"video/x-matroska"});
             QVERIFY(page.hooks.messages.isEmpty());
-            // Nothing is left behind once the players have ended.
-            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+            QCOMPARE(QDir(folder).entryList({"stream-*"}, QDir::Files), QStringList());
         }
-        {
-            // An account that may not play gives no address: nothing is started.
-            SeriesPage page;
-            testsupport::RecordingProgram configured;
-            AppConfig::instance().externalPlayer = "\"" + configured.path() + "\"";
+    }
+
+    // Each way a start fails tells the viewer what failed; none marks the episode as started
+    // or leaves a playlist behind.
+    void externalPlayerFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure");
+        const QString off = QStringLiteral("The external player was not started: ");
+        QTest::newRow("account expired") << "expired" << off + "the playlist's account has expired.";
+        QTest::newRow("account disabled") << "disabled" << off + "the playlist's account is disabled.";
+        QTest::newRow("no stream address") << "file address" << off + "the stream's address is not one it can be given.";
+        QTest::newRow("no private folder") << "no folder"
+                                           << off + "no private folder could be made for the file that hands it the stream.";
+        QTest::newRow("setting not a command line")
+            << "unclosed quote"
+            << "The external player setting (externalPlayer) is not a command line: an argument that holds a space or "
+               "one of \" ' \\ > < ~ | & ; $ * ? # ( ) ` is written whole in double quotes, and inside them \" ` $ \\ "
+               "each after a backslash.";
+        QTest::newRow("configured player does not start") << "missing program"
+                                                          << "The external player /nonexistent/player could not be started.";
+        QTest::newRow("address tells no type")
+            << "no type"
+            << "No external player is configured, and the stream's address does not tell which kind of video it is, "
+               "so no application of the desktop can be chosen.";
+        QTest::newRow("desktop default refused")
+            << "refused entry"
+            << "No external player is configured, and the desktop has no application it accepts for video/x-matroska videos.";
+        QTest::newRow("desktop player does not start")
+            << "desktop program missing"
+            << "The desktop's player for video/x-matroska videos, Sea Player, could not be started.";
+    }
+    void externalPlayerFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        QTemporaryDir runtime;
+        QTemporaryDir desktop;
+        QList<QPair<const char *, QString>> variables{{"XDG_RUNTIME_DIR", runtime.path()}};
+        if (kind == QLatin1String("no folder")) {
+            // No private runtime folder, and a cache folder that cannot be made.
+            QFile blocker(desktop.filePath(QStringLiteral("cache")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            variables = {{"XDG_RUNTIME_DIR", desktop.filePath(QStringLiteral("none"))},
+                         {"XDG_CACHE_HOME", blocker.fileName()}};
+        }
+        if (kind == QLatin1String("refused entry")) {
+            // The desktop's default for the type runs the address through a shell script.
+            variables << QPair<const char *, QString>{"XDG_CONFIG_HOME", desktop.filePath("config")}
+                      << QPair<const char *, QString>{"XDG_CONFIG_DIRS", desktop.filePath("etc")}
+                      << QPair<const char *, QString>{"XDG_DATA_HOME", desktop.filePath("data")}
+                      << QPair<const char *, QString>{"XDG_DATA_DIRS", desktop.filePath("system")};
+            QVERIFY(QDir().mkpath(desktop.filePath("data/applications")) && QDir().mkpath(desktop.filePath("config")));
+            // The system's MIME database stays in reach: the type is read from it again a few
+            // seconds after the data folders changed.
+            const QString mime = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                        QStandardPaths::LocateDirectory);
+            QVERIFY(!mime.isEmpty() && QFile::link(mime, desktop.filePath("data/mime")));
+            QFile entry(desktop.filePath("data/applications/shell-player.desktop"));
+            QVERIFY(entry.open(QIODevice::WriteOnly));
+            entry.write("[Desktop Entry]\nType=Application\nName=Shell player\nExec=sh -c \"player %u\"\n");
+            entry.close();
+            QFile list(desktop.filePath("config/mimeapps.list"));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write("[Default Applications]\nvideo/x-matroska=shell-player.desktop\n");
+            list.close();
+            applicationLookup() = &defaultApplicationFor;
+        }
+        EnvironmentFor environment(variables);
+        json answer = panelSeriesAnswer({{"1", 3}});
+        if (kind == QLatin1String("file address"))
+            answer["episodes"]["1"][1]["direct_source"] = "file:///srv/ep1_2.mkv";
+        if (kind == QLatin1String("no type"))
+            answer["episodes"]["1"][1]["direct_source"] = "http://127.0.0.1:1/series/viewer/s3cret/1002";
+        SeriesPage page(answer);
+        if (kind == QLatin1String("expired"))
             page.playlist->account.status = AccountStatus::EXPIRED;
-            openSecondEpisode(page);
-            QTRY_COMPARE(page.hooks.messages.size(), 1);
-            QCOMPARE(opt(page.hooks.messages.first().message), QStringLiteral("No external player is configured."));
-            QTest::qWait(200);   // does not happen: no player is started
-            QVERIFY(!configured.started());
+        if (kind == QLatin1String("disabled"))
+            page.playlist->account.status = AccountStatus::DISABLED;
+        testsupport::RecordingProgram player;
+        if (kind == QLatin1String("unclosed quote"))
+            AppConfig::instance().externalPlayer = "\"" + player.path() + " --fs";
+        else if (kind == QLatin1String("missing program"))
+            AppConfig::instance().externalPlayer = QStringLiteral("/nonexistent/player --fs");
+        else if (kind != QLatin1String("no type") && kind != QLatin1String("refused entry") &&
+                 kind != QLatin1String("desktop program missing"))
+            AppConfig::instance().externalPlayer = "\"" + player.path() + "\"";
+        if (kind == QLatin1String("desktop program missing")) {
+            applicationLookup() = [](const QString &) -> std::optional<DesktopApplication> {
+                DesktopApplication application;
+                application.name = QStringLiteral("Sea Player");
+                application.exec = {QStringLiteral("/nonexistent/sea-player"), QStringLiteral("%U")};
+                return application;
+            };
         }
+        QVERIFY(page.load());
+        page.press(KeySlot::Down);
+        page.press(KeySlot::Down);
+        page.press(KeySlot::Right);
+        page.press(KeySlot::LongSelect);
+        OptionMenuController::instance().tapEntry(1);
+        QTRY_COMPARE(page.hooks.messages.size(), 1);
+        QCOMPARE(opt(page.hooks.messages.first().message), failure);
+        QCOMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[1]);
+        QTest::qWait(200);   // does not happen: a player started, a mark stored
+        QVERIFY(!player.started());
+        QVERIFY(page.recording.watchMarks.isEmpty());
+        QCOMPARE(QDir(runtime.filePath(QStringLiteral("tarnovelle-player"))).entryList({"stream-*"}, QDir::Files),
+                 QStringList());
+    }
+
+    // The setting as users write it in the configuration file: quoted words with spaces, and
+    // commas, semicolons and percent signs that the file's own syntax must not take.
+    void externalPlayerSettingFromTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("quoted program path") << QByteArray("\"<player>\" --fs") << QStringList{"--fs"};
+        QTest::newRow("quoted argument") << QByteArray("\"<player>\" --fs --title \"Sea House\"")
+                                         << QStringList{"--fs", "--title", "Sea House"};
+        QTest::newRow("comma") << QByteArray("\"<player>\" --vf=scale=1280:720,fps=25")
+                               << QStringList{"--vf=scale=1280:720,fps=25"};
+        QTest::newRow("semicolon, quoted") << QByteArray("\"<player>\" \"--script-opts=a=1;b=2\" --fs")
+                                           << QStringList{"--script-opts=a=1;b=2", "--fs"};
+        QTest::newRow("escapes inside quotes") << QByteArray("\"<player>\" \"say \\\"hi\\\"\" \"\\$HOME\"")
+                                               << QStringList{"say \"hi\"", "$HOME"};
+        QTest::newRow("percent, hash, spaces") << QByteArray("  \"<player>\"   --title=100%  \"#1\"  ")
+                                               << QStringList{"--title=100%", "#1"};
+    }
+    void externalPlayerSettingFromTheFile()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QStringList, words);
+        QTemporaryDir runtime;
+        EnvironmentFor environment({{"XDG_RUNTIME_DIR", runtime.path()}});
+        testsupport::RecordingProgram player;
+        QTemporaryDir config;
+        configureFromFile(config, setting.replace("<player>", player.path().toUtf8()));
+        const QString address = QStringLiteral("http://127.0.0.1:1/series/viewer/s3cret/1002.mkv");
+        const ExternalPlayerStart start = startExternalPlayer(address);
+        QVERIFY2(start.started(), qPrintable(start.failure));
+        const QString problem = handedProblem(player, words, runtime.filePath(QStringLiteral("tarnovelle-player")), address);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A launcher that forks and ends at once, its child reading the playlist only afterwards
+    // (as one that hands the file to a player already running does), still finds it.
+    void playlistOutlivesAForkingLauncher()
+    {
+        QTemporaryDir runtime;
+        EnvironmentFor environment({{"XDG_RUNTIME_DIR", runtime.path()}});
+        QTemporaryDir launcherDir;
+        const QString launcher = launcherDir.filePath(QStringLiteral("launcher"));
+        {
+            QFile script(launcher);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n"
+                         "dir=\"$(dirname \"$0\")\"\n"
+                         "( while [ ! -e \"$dir/go\" ]; do sleep 0.05; done\n"
+                         "  cat \"$1\" > \"$dir/read.part\" 2> \"$dir/error\"; mv \"$dir/read.part\" \"$dir/read\" ) &\n"
+                         "echo $$ > \"$dir/pid.part\"; mv \"$dir/pid.part\" \"$dir/pid\"\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QTemporaryDir config;
+        configureFromFile(config, "\"" + launcher.toUtf8() + "\"");
+        const QString address = QStringLiteral("http://127.0.0.1:1/movie/viewer/s3cret/5.mp4");
+        QVERIFY(startExternalPlayer(address).started());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(launcherDir.filePath(QStringLiteral("pid"))), 10000);
+        QFile pidFile(launcherDir.filePath(QStringLiteral("pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
+        // The launcher has ended (the events of its end have been handled meanwhile).
+        QTRY_VERIFY_WITH_TIMEOUT(processState(pid).isEmpty() || processState(pid) == QLatin1String("Z"), 10000);
+        QFile(launcherDir.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(launcherDir.filePath(QStringLiteral("read"))), 10000);
+        QFile read(launcherDir.filePath(QStringLiteral("read")));
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(read.readAll()), QStringLiteral("#EXTM3U\n") + address + QLatin1Char('\n'));
+        const QString folder = runtime.filePath(QStringLiteral("tarnovelle-player"));
+        QCOMPARE(QDir(folder).entryList({"stream-*"}, QDir::Files).size(), 1);
+        removeThisRunsExternalPlayerPlaylists();
+        QCOMPARE(QDir(folder).entryList({"stream-*"}, QDir::Files), QStringList());
     }
 
     void outsidePlayerAddresses_data()
@@ -446,7 +653,7 @@ private Q_SLOTS:
         EnvironmentFor environment({{"XDG_RUNTIME_DIR", runtime.path()}});
         testsupport::RecordingProgram program;
         AppConfig::instance().externalPlayer = "\"" + program.path() + "\"";
-        QCOMPARE(startExternalPlayer(address), starts);
+        QCOMPARE(startExternalPlayer(address).started(), starts);
         if (starts) {
             QCOMPARE(program.waitForArguments().size(), 1);
             QCOMPARE(program.givenFile(), QString::fromUtf8("#EXTM3U\n" + QUrl(address).toEncoded() + "\n"));
@@ -455,7 +662,8 @@ private Q_SLOTS:
 
     // A runtime folder that others may enter is not used: the playlist goes to a folder of the
     // program's own in its cache folder, made for the user alone. The playlists a former run
-    // left behind are removed, and nothing else.
+    // left behind are removed when no other run uses their folder, and nothing else: not this
+    // run's own, not what a link in the folder's place leads to.
     void playlistFolderAndLeftOvers()
     {
         QTemporaryDir runtime;
@@ -470,13 +678,15 @@ private Q_SLOTS:
         testsupport::RecordingProgram program;
         AppConfig::instance().externalPlayer = "\"" + program.path() + "\"";
         const QString address = QStringLiteral("http://127.0.0.1:1/movie/viewer/s3cret/5.mp4");
-        QVERIFY(startExternalPlayer(address));
+        QVERIFY(startExternalPlayer(address).started());
         const QString problem = handedProblem(program, {}, folder, address);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(!QFileInfo::exists(runtime.filePath(QStringLiteral("tarnovelle-player"))));
 
         // A player still running when this program ended, in either folder.
         QVERIFY(QDir().mkpath(runtime.filePath(QStringLiteral("tarnovelle-player"))));
+        QVERIFY(QFile::setPermissions(runtime.filePath(QStringLiteral("tarnovelle-player")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QStringList leftOvers{runtime.filePath(QStringLiteral("tarnovelle-player/stream-a1B2c3.m3u")),
                                     folder + QStringLiteral("/stream-x9Y8z7.m3u")};
@@ -485,10 +695,40 @@ private Q_SLOTS:
             QFile file(path);
             QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
         }
+        testsupport::RecordingProgram running;
+        AppConfig::instance().externalPlayer = "\"" + running.path() + "\"";
+        QVERIFY(startExternalPlayer(address).started());
+        const QString own = running.waitForArguments().value(0);
+        QVERIFY(own.startsWith(runtime.path()));
+
+        // Another run of the program is going: it may still hand its playlists to a player.
+        {
+            const int otherRun = ::open(QFile::encodeName(leftOvers.first()).replace("stream-a1B2c3.m3u", "runs.lock"),
+                                        O_RDONLY | O_CLOEXEC);
+            QVERIFY(otherRun >= 0);
+            const auto release = qScopeGuard([otherRun] { ::close(otherRun); });
+            QCOMPARE(::flock(otherRun, LOCK_SH), 0);
+            removeExternalPlayerPlaylists();
+            QVERIFY(QFile::exists(leftOvers.first()));
+            QVERIFY(!QFile::exists(leftOvers.last()));
+        }
         removeExternalPlayerPlaylists();
         for (const QString &path : leftOvers)
             QVERIFY2(!QFile::exists(path), qPrintable(path));
         QVERIFY(QFile::exists(other));
+        QVERIFY(QFile::exists(own));
+        removeThisRunsExternalPlayerPlaylists();
+        QVERIFY(!QFile::exists(own));
+
+        // The folder is a link to another folder of the user's: nothing is removed through it.
+        QTemporaryDir linked;
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), linked.filePath(QStringLiteral("tarnovelle-player"))));
+        const QString target = elsewhere.filePath(QStringLiteral("stream-q1W2e3.m3u"));
+        QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+        EnvironmentFor linkedRuntime({{"XDG_RUNTIME_DIR", linked.path()}});
+        removeExternalPlayerPlaylists();
+        QVERIFY(QFile::exists(target));
     }
 
     void streamTypes()
@@ -503,6 +743,10 @@ private Q_SLOTS:
 
     void externalPlayerSetting()
     {
+        QTemporaryDir runtime;
+        EnvironmentFor environment({{"XDG_RUNTIME_DIR", runtime.path()}});
+        testsupport::RecordingProgram player;
+        AppConfig::instance().externalPlayer = "\"" + player.path() + "\"";
         SeriesPage page;
         globalSettings().externalPlayerVods = true;
         QVERIFY(page.load());
@@ -511,6 +755,7 @@ private Q_SLOTS:
         QTRY_COMPARE(page.recording.watchMarks.size(), 1);
         QCOMPARE(page.nav.depth(), 2);
         QTRY_COMPARE(page.state->selectedEpisode(), page.series->seriesInfo->episodes[0]);
+        QCOMPARE(player.waitForArguments().size(), 1);
     }
 
     void pseudoCategoriesFromTheWholeList()
