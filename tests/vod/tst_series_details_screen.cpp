@@ -92,7 +92,8 @@ void configureFromFile(const QTemporaryDir &dir, const QByteArray &externalPlaye
                externalPlayer + "\nvideoSiteAddress=https://127.0.0.1:1\n");
     file.close();
     EnvironmentFor named({{"TARNOVELLE_CONFIG", path}});
-    AppConfig::instance() = AppConfig::load();
+    // Only the setting under test: the other values of the file stay with this test.
+    AppConfig::instance().externalPlayer = AppConfig::load().externalPlayer;
 }
 
 // The state of a process: its letter in /proc ("Z" once it has ended and waits to be reaped),
