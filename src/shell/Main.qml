@@ -12,6 +12,9 @@ Window {
 
     width: 1280
     height: 720
+    // The smallest window at which every screen has room for its menu bar and columns.
+    minimumWidth: 1080
+    minimumHeight: 560
     visible: true
     title: "Tarnovelle Player"
     color: Theme.backgroundColour

@@ -136,6 +136,19 @@ private Q_SLOTS:
         QCOMPARE(rememberedWindowSize(), f.window->size());
     }
 
+    // A window manager keeps the window at least at its minimum size (at which every screen
+    // has its menu bar and columns whole), and a remembered size below it opens at the minimum.
+    void aWindowSmallerThanItsMinimumOpensAtIt()
+    {
+        const QSize saved = rememberedWindowSize();
+        const auto restore = qScopeGuard([saved] { rememberedWindowSize() = saved; });
+        rememberedWindowSize() = QSize(640, 400);
+        TwoPageWindow f;
+        QVERIFY(f.open());
+        QCOMPARE(f.window->minimumSize(), QSize(1080, 560));
+        QCOMPARE(f.window->size(), QSize(1080, 560));
+    }
+
     void pageHostAnswersAndTakesThePageBack()
     {
         TwoPageWindow f;
