@@ -49,8 +49,9 @@ public:
     // Stores programmes in batches of 100, each committed in its own transaction; a programme
     // with the same channel id and start replaces the stored one. A failing row is skipped.
     virtual QCoro::Task<void> saveEpgProgrammes(EpgProgrammeList programmes) = 0;
-    // The stored programmes of these channels starting from `from` up to `to` (both included;
-    // `to` defaults to the coming local midnight), asked 100 ids at a time.
+    // The stored programmes of these channels that are still running at `from` (they stop
+    // after it) and start at `to` at the latest (`to` defaults to the coming local midnight),
+    // asked 100 ids at a time.
     virtual QCoro::Task<EpgProgrammeList> queryEpgProgrammes(QStringList ids, QDateTime from,
                                                              std::optional<QDateTime> to) = 0;
     // Deletes the programmes that started more than five days ago.

@@ -119,7 +119,9 @@ QCoro::Task<EpgProgrammeList> SqliteCatalogStore::queryEpgProgrammes(QStringList
             sql += i ? ",?" : "?";
             params.push_back(dbText(slice.at(i)));
         }
-        sql += ")\n      AND start >= ? AND START <= ?\n      ";
+        // A programme belongs to every day it overlaps: one that began before `from` and is
+        // still running (over midnight) is part of the day that `from` starts.
+        sql += ")\n      AND stop > ? AND START <= ?\n      ";
         params.push_back(fromSecs);
         params.push_back(toSecs);
         const DbRows rows = co_await db->query(std::move(sql), std::move(params));

@@ -37,7 +37,8 @@ private Q_SLOTS:
         full.actors = QStringList{QStringLiteral("Ann"), QStringLiteral("Bo")};
         full.season = 1;
         awaitTask(store.store().saveEpgProgrammes({
-            programme(QStringLiteral("a"), today.addSecs(-1)),   // yesterday, before the window
+            programme(QStringLiteral("a"), today.addSecs(-1800)),   // yesterday, ends exactly at `from`
+            programme(QStringLiteral("a"), today.addSecs(-5400), 120, QStringLiteral("Late")),   // 22:30 to 00:30
             programme(QStringLiteral("a"), today),               // exactly at `from`
             full,
             programme(QStringLiteral("a"), tomorrow),            // exactly at the default upper bound
@@ -45,13 +46,15 @@ private Q_SLOTS:
             programme(QStringLiteral("b"), today.addSecs(7200)),
             programme(QStringLiteral("c"), today.addSecs(7200)),
         }));
-        QCOMPARE(store.count("epg"), qint64(7));
+        QCOMPARE(store.count("epg"), qint64(8));
 
         const EpgProgrammeList found =
             awaitTask(store.store().queryEpgProgrammes({QStringLiteral("a"), QStringLiteral("b")}, today, std::nullopt));
-        QCOMPARE(titles(found), (QStringList{QStringLiteral("a@10 00:00:00"), QStringLiteral("a@10 01:00:00"),
-                                             QStringLiteral("a@11 00:00:00"), QStringLiteral("b@10 02:00:00")}));
-        const EpgProgramme &back = found[1];
+        // The programme over midnight belongs to the day it runs into.
+        QCOMPARE(titles(found), (QStringList{QStringLiteral("a@09 22:30:00"), QStringLiteral("a@10 00:00:00"),
+                                             QStringLiteral("a@10 01:00:00"), QStringLiteral("a@11 00:00:00"),
+                                             QStringLiteral("b@10 02:00:00")}));
+        const EpgProgramme &back = found[2];
         QCOMPARE(back.actors, full.actors);
         QCOMPARE(back.season, std::optional<qint64>(1));
         QCOMPARE(back.description, std::optional<QString>(QString()));
@@ -61,7 +64,7 @@ private Q_SLOTS:
                  std::string("[\"Ann\",\"Bo\"]"));
 
         // An explicit upper bound.
-        QCOMPARE(awaitTask(store.store().queryEpgProgrammes({QStringLiteral("a")}, today, today.addSecs(3600))).size(), size_t(2));
+        QCOMPARE(awaitTask(store.store().queryEpgProgrammes({QStringLiteral("a")}, today, today.addSecs(3600))).size(), size_t(3));
         QVERIFY(awaitTask(store.store().queryEpgProgrammes({}, today, std::nullopt)).empty());
     }
 

@@ -209,6 +209,29 @@ private Q_SLOTS:
         m_grid.reset();
     }
 
+    // A programme from 22:30 to 00:30 stored the evening before, the guide opened after a
+    // restart at 00:10: today's row begins with it, and it has the focus, being on air.
+    void aProgrammeOverMidnightOpensTheDay()
+    {
+        const QDateTime midnight = at(today, 0, 0);
+        awaitTask(m_temp->store().saveEpgProgrammes({programme(QStringLiteral("e1"), midnight.addSecs(-90 * 60), 120,
+                                                               QStringLiteral("Late film")),
+                                                     programme(QStringLiteral("e1"), midnight.addSecs(30 * 60), 60,
+                                                               QStringLiteral("Night news"))}));
+        m_temp->reopen();
+        m_clock->setNow(midnight.addSecs(10 * 60));
+        m_grid = makeGrid(m_temp->store());
+        m_keys.setReceiver(m_grid.get());
+        m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
+        m_grid->update({channel(1, QStringLiteral("e1"))}, refusingPlaylist(), nullptr);
+        m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), 0));
+        m_grid->viewReady();
+        QTRY_COMPARE(row(0).rowProgrammes().front().title, QStringLiteral("Late film"));
+        QVERIFY(!row(0).rowProgrammes().front().dummy);
+        QCOMPARE(row(0).rowProgrammes()[1].title, QStringLiteral("Night news"));
+        QTRY_COMPARE(focusedTitle(0), QStringLiteral("Late film"));
+    }
+
     void aCategoryWithoutEpgIdsStillShows()
     {
         open({channel(1, QString()), channel(2, QString())});

@@ -329,6 +329,44 @@ private Q_SLOTS:
                  QStringLiteral("Show of e20"));
     }
 
+    // A programme from 22:30 to 00:30, stored the evening before, read back after a restart at
+    // 00:10: the row, the preview and the full-screen banner show it on air; the day's stored
+    // programmes ask the panel for nothing.
+    void aProgrammeOverMidnightShowsAfterARestart()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 1, [](int id) { return "e" + std::to_string(id); });
+        const QDateTime midnight(QDate(2024, 3, 6), QTime(0, 0), berlin());
+        EpgProgramme late;
+        late.id = QStringLiteral("e1");
+        late.title = QStringLiteral("Late film");
+        late.start = midnight.addSecs(-90 * 60);
+        late.stop = midnight.addSecs(30 * 60);
+        EpgProgramme next = late;
+        next.title = QStringLiteral("Night news");
+        next.start = late.stop;
+        next.stop = late.stop.addSecs(3600);
+        awaitTask(m_store->store().saveEpgProgrammes({late, next}));
+        m_store->reopen();
+        m_clock->setNow(midnight.addSecs(10 * 60));
+
+        auto screen = makeScreen();
+        awaitTask(screen->openPlaylist());
+        ChannelListModel *model = screen->channelList()->model();
+        QTRY_VERIFY(model->data(model->index(0), ChannelListModel::HasProgrammeRole).toBool());
+        QCOMPARE(model->data(model->index(0), ChannelListModel::ProgrammeTitleRole).toString(), QStringLiteral("Late film"));
+        QCOMPARE(model->data(model->index(0), ChannelListModel::PeriodRole).toString(), QStringLiteral("22:30 - 00:30"));
+        screen->tapChannel(screen->channels()[0]);
+        QCOMPARE(screen->currentProgramme() ? screen->currentProgramme()->title : QString(), QStringLiteral("Late film"));
+        QCOMPARE(screen->preview()->titleLine(), QStringLiteral("22:30 - 00:30 Late film"));
+        QVERIFY(!screen->previewTimeline().programmes.front().dummy);
+        screen->setFullScreen(true);
+        QTRY_VERIFY2(screen->preview()->overlay()->banner()->programmeLine().contains(QStringLiteral("Late film")),
+                     qPrintable(screen->preview()->overlay()->banner()->programmeLine()));
+        QCOMPARE(m_epgRequests.size(), 0);
+    }
+
     // The panel's EPG hangs: the stored channels are shown (and the last channel selected) at
     // once, with placeholder programmes, and the EPG comes in whenever it does.
     void channelsShowWhileTheEpgStalls()
