@@ -195,6 +195,7 @@ void GuideGridState::update(std::vector<ChannelPtr> channels, PlaylistPtr playli
     m_selectedChannel = selectedChannel;
     const bool sameList = old == channels;
     if (!sameList) {
+        ++m_channelListGeneration;
         m_channelModel.setChannels(channels);
         Q_EMIT channelsChanged();
     }
@@ -419,6 +420,15 @@ void GuideGridState::reloadGuideEpg()
     QTimer::singleShot(1, this, [self] {
         if (!self)
             return;
+        // One load per channel list and day: the grid's start and the channels' arrival both
+        // ask for it, and a second load would empty the rows the first has filled (a click or
+        // Enter on them in between would be lost).
+        const std::pair<quint64, qint64> load{self->m_channelListGeneration, self->m_dayStart.toMSecsSinceEpoch()};
+        if (self->channelCount() > 0 && self->m_loadedFor == load) {
+            self->setEpgReady(true);
+            return;
+        }
+        self->m_loadedFor = self->channelCount() > 0 ? std::optional(load) : std::nullopt;
         // A fresh timeline: an answer still on its way for the old run fills the old one.
         self->m_batches.stop();
         self->m_plan.reset();

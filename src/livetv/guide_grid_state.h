@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarnovelle {
@@ -220,6 +221,9 @@ private:
     EpgBatchRunner m_batches;
     std::shared_ptr<EpgBatchPlan> m_plan;
     bool m_programmesShown = false;
+    // Counts the channel lists shown; with the day start it names the load reloadGuideEpg made last.
+    quint64 m_channelListGeneration = 0;
+    std::optional<std::pair<quint64, qint64>> m_loadedFor;
     bool m_rowsInView = false;
     int m_firstInView = 0;
     int m_lastInView = 0;

@@ -568,6 +568,29 @@ private Q_SLOTS:
         QCOMPARE(m_grid->focusedRow(), 0);
     }
 
+    // The view reports itself ready after the channels came and their first batch was shown
+    // (a busy machine draws the first frame late): the rows keep their programmes and nothing
+    // is asked again, so a select in between is not lost.
+    void aLateFirstFrameLoadsNothingAgain()
+    {
+        m_store->held.push_back(programme(QStringLiteral("e0"), at(today, 19, 0), 120, QStringLiteral("Film")));
+        m_grid = makeGrid(*m_store);
+        m_keys.setReceiver(m_grid.get());
+        m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
+        m_grid->update({channel(1, QStringLiteral("e0"))}, refusingPlaylist(), nullptr);
+        m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), 0));
+        QTRY_VERIFY(firstBatchAnswered());
+        QTRY_COMPARE(focusedTitle(0), QStringLiteral("Film"));
+        const std::shared_ptr<EpgTimeline> shown = m_grid->guideTimeline();
+        m_grid->viewReady();
+        QTest::qWait(600);   // does not happen: a second load would start within 300 ms
+        QCOMPARE(requests().size(), 1);
+        QCOMPARE(m_grid->guideTimeline(), shown);
+        QCOMPARE(focusedTitle(0), QStringLiteral("Film"));
+        QVERIFY(press(KeySlot::Select));
+        QCOMPARE(m_pushed.size(), 1);
+    }
+
     // A second tap on the focused cell of a running or archived programme opens it in the live
     // TV screen over the guide, whose details close: Back returns to the grid.
     void tappingTheFocusedCellPlaysIt()

@@ -162,13 +162,6 @@ private Q_SLOTS:
         // With the details closed, a click on the programme they showed plays it, as Enter does.
         QTest::qWait(doubleClickMs + 200);   // the input: a separate click
         QVERIFY(clickOnAir(2));
-        // Once, with eight tests at once, this click played nothing (cause not found; the
-        // programme was still on air): it is given once more before the check fails.
-        if (!QTest::qWaitFor([&] { return opened(app, "/channel") > channelsBefore; }, 15000)) {
-            qWarning() << "the click on the programme played nothing; clicking again";
-            QTest::qWait(doubleClickMs + 200);   // the input: a separate click
-            QVERIFY(clickOnAir(2));
-        }
         QTRY_VERIFY2_WITH_TIMEOUT(opened(app, "/channel") > channelsBefore, app.log().right(3000).constData(), 15000);
 
         // The guide again: the day button (at the left of the header) opens the days; down and
