@@ -130,7 +130,7 @@ void ChannelPreviewPanelState::follow(Change change)
     const bool showsProgramme = m_shown && channel;
     QString titleLine;
     if (m_shown) {
-        titleLine = m_session.playingProgramme() ? m_shown->title
+        titleLine = m_session.showsReplay() ? m_shown->title
                                                  : formatProgrammeStart(*m_shown) + QStringLiteral(" - ")
                                                        + formatProgrammeEnd(*m_shown) + QLatin1Char(' ') + m_shown->title;
     }

@@ -122,12 +122,17 @@ void LiveSession::setStreamAddress(std::optional<QString> address)
 
 std::optional<EpgProgramme> LiveSession::shownProgramme() const
 {
-    if (m_playingProgramme)
+    if (showsReplay())
         return m_playingProgramme;
-    // A channel selected without playing it (a search result) leaves the caption on what plays.
-    if (m_playingChannel && m_selectedChannel && !isPlaying(*m_selectedChannel))
-        return findCurrentProgramme(m_playingDay).second;
     return findCurrentProgramme(m_selectedDay).second;
+}
+
+bool LiveSession::showsReplay() const
+{
+    // The caption sits over the selected channel's programme list and names the same channel,
+    // also while another one plays (a search result only selects): the list's programmes and
+    // select act on the selected channel.
+    return m_playingProgramme && (!m_playingChannel || !m_selectedChannel || isPlaying(*m_selectedChannel));
 }
 
 void LiveSession::setFocusColumn(LiveColumn column)

@@ -62,9 +62,11 @@ public:
     void setPlayingProgramme(std::optional<EpgProgramme> programme);
     const std::optional<QString> &streamAddress() const { return m_streamAddress; }
     void setStreamAddress(std::optional<QString> address);
-    // The programme the preview shows: the one replayed, else the one running now on the
-    // channel that plays (while another channel is only selected), else on the selected one.
+    // The programme the preview's caption shows: the one replayed when the selected channel is
+    // the one that plays, else the one running now on the selected channel, whose day the
+    // programme list under it shows.
     std::optional<EpgProgramme> shownProgramme() const;
+    bool showsReplay() const;
 
     LiveColumn focusColumn() const { return m_focusColumn; }
     void setFocusColumn(LiveColumn column);

@@ -5,6 +5,7 @@
 
 #include "catalog/catalog_store_writes.h"
 #include "catalog/settings.h"
+#include "livetv/channel_preview_panel_state.h"
 #include "livetv/live_search_panel_state.h"
 #include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
@@ -77,6 +78,21 @@ QStringList names(const std::vector<ChannelPtr> &channels)
     for (const ChannelPtr &c : channels)
         out << (c ? c->name : QStringLiteral("?"));
     return out;
+}
+
+// Whether the preview's programme list is the day of the channel whose programme on air has
+// this title: it lists that programme and no other channel's.
+bool previewListNames(LiveTvScreenState &state, const QString &title)
+{
+    const PreviewProgrammeModel *list = state.preview()->programmes();
+    bool found = false;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const QString shown = list->data(list->index(row), PreviewProgrammeModel::TitleRole).toString();
+        if (shown.startsWith(QStringLiteral("On air ")) && shown != title)
+            return false;
+        found |= shown == title;
+    }
+    return found;
 }
 
 // The store's channel reads recorded ("list id:search"); an answer can be held back or made to
@@ -366,8 +382,7 @@ private Q_SLOTS:
             EpgProgramme p;
             p.id = QStringLiteral("e%1").arg(id);
             p.title = QStringLiteral("On air ") + p.id;
-            // Read from the store as a programme of today: it starts after midnight.
-            p.start = std::max(now.addSecs(-1800), QDateTime(now.date(), QTime(0, 0, 1)));
+            p.start = now.addSecs(-1800);
             p.stop = now.addSecs(1800);
             onAir.push_back(p);
         }
@@ -412,11 +427,13 @@ private Q_SLOTS:
         QCOMPARE(state.channelList()->currentIndex(), 1);   // select now plays the channel found
         QCOMPARE(state.focusColumn(), LiveColumn::ChannelList);
         QCOMPARE(state.streamAddressText(), playing);   // playback did not change
-        // The caption still describes what plays, also once the found channel's day is in.
-        QTRY_VERIFY(std::any_of(state.categoryTimeline()->programmes.begin(), state.categoryTimeline()->programmes.end(),
-                                [](const EpgProgramme &p) { return p.id == QStringLiteral("e6"); }));
-        QVERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e1")), qPrintable(state.preview()->titleLine()));
-        // Select on the channel found plays it, and the caption follows.
+        // The caption and the programme list under it both name the channel found, once its
+        // day is in, while the other channel still plays.
+        QTRY_VERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e6")),
+                     qPrintable(state.preview()->titleLine()));
+        QVERIFY(previewListNames(state, QStringLiteral("On air e6")));
+        QCOMPARE(state.streamAddressText(), playing);
+        // Select on the channel found plays it; the caption stays on it.
         press(KeySlot::Select);
         QVERIFY(state.streamAddressText() != playing);
         QVERIFY(!state.fullScreen());
@@ -432,10 +449,14 @@ private Q_SLOTS:
         press(KeySlot::Down);
         press(KeySlot::Select);
         QTRY_COMPARE(state.selectedChannel() ? state.selectedChannel()->name : QString(), QString("Sport Five"));
+        QTRY_VERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e5")),
+                     qPrintable(state.preview()->titleLine()));
+        QVERIFY(previewListNames(state, QStringLiteral("On air e5")));
         state.setFullScreen(true);
         QCOMPARE(state.streamAddressText(), nowPlaying);
         QCOMPARE(state.preview()->overlay()->banner()->channelName(), QStringLiteral("Sport News"));
         QVERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e6")), qPrintable(state.preview()->titleLine()));
+        QVERIFY(previewListNames(state, QStringLiteral("On air e6")));
         state.setFullScreen(false);
 
         // Back closes the search; shown again it starts empty with the field focused.

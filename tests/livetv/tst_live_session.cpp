@@ -129,8 +129,8 @@ private Q_SLOTS:
         QCOMPARE(fullScreen.size(), 1);
     }
 
-    // What the preview names: the replay, else what runs on the channel that plays while
-    // another is only selected, else what runs on the selected one.
+    // What the preview's caption names: the replay while its channel is the selected one, else
+    // what runs on the selected channel, also while another one plays.
     void theShownProgramme()
     {
         testsupport::FakeClock clock(QDateTime(QDate(2026, 12, 16), QTime(12, 30)), QTimeZone::systemTimeZone());
@@ -143,9 +143,13 @@ private Q_SLOTS:
         QVERIFY(session.isPlaying(*channel(1)));
         QVERIFY(!session.isPlaying(*channel(1, QStringLiteral("M"))));
         session.setSelectedChannel(channel(2), day({programme(QStringLiteral("On the one selected"), 12)}));
-        QCOMPARE(session.shownProgramme()->title, QStringLiteral("On the one playing"));
+        QCOMPARE(session.shownProgramme()->title, QStringLiteral("On the one selected"));
         session.setPlayingProgramme(programme(QStringLiteral("Replayed"), 9));
+        QCOMPARE(session.shownProgramme()->title, QStringLiteral("On the one selected"));
+        QVERIFY(!session.showsReplay());
+        session.setSelectedChannel(playing, day({programme(QStringLiteral("On the one playing"), 12)}));
         QCOMPARE(session.shownProgramme()->title, QStringLiteral("Replayed"));
+        QVERIFY(session.showsReplay());
         session.setPlayingProgramme(std::nullopt);
         session.setSelectedChannel(channel(2), day({}));
         session.setPlayingChannel(nullptr, {});
