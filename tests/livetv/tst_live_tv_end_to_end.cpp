@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTime>
 
 #include <functional>
 
@@ -147,30 +146,26 @@ private Q_SLOTS:
         QVERIFY2(press("Return", "live TV: full screen off"), trail(log).constData());
 
         // The preview's programme list, the programme before the one on air, its details and
-        // Replay: the preview plays the panel's catch-up address of that programme. (In the
-        // first hour of the day the programme before is the day's last one, not yet shown.)
-        if (QTime::currentTime().hour() > 0) {
-            QVERIFY2(press("Right", "live TV: focus on column 1"), trail(log).constData());
-            QVERIFY(app.key(QStringLiteral("Up")));
-            QVERIFY2(press("Return", "live TV: programme details open"), trail(log).constData());
-            QVERIFY(app.screenshot(QStringLiteral("app_live_tv_details")));
-            QVERIFY(app.key(QStringLiteral("Left")));   // from "Close" to "Replay"
-            const qsizetype requestsBefore = server.requests().size();
-            mark = log.size();
-            QVERIFY2(press("Return", "from the archive"), trail(log).constData());
-            QVERIFY2(app.waitForLogAfter(mark, "live TV: programme details closed"), trail(log).constData());
-            QTRY_VERIFY_WITH_TIMEOUT(!streamPathsSince(server, requestsBefore).isEmpty(), 30000);
-            const QString catchUp = streamPathsSince(server, requestsBefore).constFirst();
-            // /timeshift/<user>/<password>/<minutes>/<yyyy-MM-dd:HH:mm>/<stream id>.ts
-            const QRegularExpression form(QStringLiteral("^/timeshift/%1/%2/60/\\d{4}-\\d\\d-\\d\\d:\\d\\d:00/\\d+\\.ts$")
-                                              .arg(QRegularExpression::escape(panel.username()),
-                                                   QRegularExpression::escape(panel.password())));
-            QVERIFY2(form.match(catchUp).hasMatch(), qPrintable(catchUp));
-            QVERIFY(app.photographShows(QStringLiteral("app_live_tv_replay"), clipFills(previewVideo, 0.5)));
-            QVERIFY2(press("Left", "live TV: focus on column 0"), trail(log).constData());
-        } else {
-            qInfo("the replay step needs a programme before the one on air today: left out in the first hour");
-        }
+        // Replay: the preview plays the panel's catch-up address of that programme. (The program
+        // runs at midday, so the programme before is one of the day's.)
+        QVERIFY2(press("Right", "live TV: focus on column 1"), trail(log).constData());
+        QVERIFY(app.key(QStringLiteral("Up")));
+        QVERIFY2(press("Return", "live TV: programme details open"), trail(log).constData());
+        QVERIFY(app.screenshot(QStringLiteral("app_live_tv_details")));
+        QVERIFY(app.key(QStringLiteral("Left")));   // from "Close" to "Replay"
+        const qsizetype requestsBefore = server.requests().size();
+        mark = log.size();
+        QVERIFY2(press("Return", "from the archive"), trail(log).constData());
+        QVERIFY2(app.waitForLogAfter(mark, "live TV: programme details closed"), trail(log).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!streamPathsSince(server, requestsBefore).isEmpty(), 30000);
+        const QString catchUp = streamPathsSince(server, requestsBefore).constFirst();
+        // /timeshift/<user>/<password>/<minutes>/<yyyy-MM-dd:HH:mm>/<stream id>.ts
+        const QRegularExpression form(QStringLiteral("^/timeshift/%1/%2/60/\\d{4}-\\d\\d-\\d\\d:\\d\\d:00/\\d+\\.ts$")
+                                          .arg(QRegularExpression::escape(panel.username()),
+                                               QRegularExpression::escape(panel.password())));
+        QVERIFY2(form.match(catchUp).hasMatch(), qPrintable(catchUp));
+        QVERIFY(app.photographShows(QStringLiteral("app_live_tv_replay"), clipFills(previewVideo, 0.5)));
+        QVERIFY2(press("Left", "live TV: focus on column 0"), trail(log).constData());
 
         // Escape on the channel list: the menu bar, its cursor on live TV's own entry; right to
         // the last entry, the settings.

@@ -3,6 +3,7 @@
 #include "support/demo_panel.h"
 #include "support/screenshot.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/types.h>
 
 namespace testsupport {
@@ -52,7 +54,17 @@ bool screenshotScreen(const QString &name)
     return screenshotWindow(QStringLiteral("root"), name);
 }
 
-AppProcess::AppProcess(DemoPanel &panel, QObject *parent) : QObject(parent), m_panel(panel)
+// A zone whose local time is now between 12:00 and 13:00, whatever the machine's clock says:
+// Etc/GMT-N lies N hours east of UTC (the sign is the POSIX one).
+QString middayZone()
+{
+    const int east = 12 - QDateTime::currentDateTimeUtc().time().hour();
+    if (east == 0)
+        return QStringLiteral("Etc/UTC");
+    return QStringLiteral("Etc/GMT%1%2").arg(east > 0 ? QLatin1Char('-') : QLatin1Char('+')).arg(std::abs(east));
+}
+
+AppProcess::AppProcess(DemoPanel &panel, QObject *parent) : QObject(parent), m_panel(panel), m_timeZone(middayZone())
 {
     m_config = m_home.filePath(QStringLiteral("tarnovelle.conf"));
     m_panel.writeConfig(m_config);
@@ -82,6 +94,7 @@ bool AppProcess::start(const QStringList &arguments)
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
     env.insert(QStringLiteral("TARNOVELLE_CONFIG"), m_config);
+    env.insert(QStringLiteral("TZ"), m_timeZone);
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnovelle.*.info=true"));
     env.insert(QStringLiteral("TARNOVELLE_ITEM_REPORT"), QStringLiteral("1"));
     env.remove(QStringLiteral("TARNOVELLE_START_ROUTE"));

@@ -25,8 +25,14 @@ bool xdotool(const QStringList &args);
 // The whole X screen as <build>/screenshots/<name>.png.
 bool screenshotScreen(const QString &name);
 
+// The zone the program runs in: local time there is now between 12:00 and 13:00.
+QString middayZone();
+
 // The real program in a home folder of its own, pointed at the demo panel: start it, wait for
 // the pages it opens (its console says "opening page <route>"), send keys and take screenshots.
+// It runs in the time zone middayZone() gave when this object was made (every start the same
+// one), so a test's steps through the guide, live TV and catch-up never cross midnight,
+// whatever the hour of the machine.
 //     DemoPanel panel;
 //     AppProcess app(panel);
 //     app.openAt("/movie/info", {{"playlist", 0}, {"stream", 5}});   // before start(); optional
@@ -139,6 +145,7 @@ private:
     DemoPanel &m_panel;
     QTemporaryDir m_home;
     QString m_config;
+    QString m_timeZone;
     QProcess m_process;
     QByteArray m_log;
     QString m_window;
