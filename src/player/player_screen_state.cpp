@@ -268,6 +268,11 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
         const qint64 target = qint64(double(durationSeconds) * m_resumeFraction);
         if (m_resumePending && wholeSeconds(report.position) >= target - 1)
             m_resumePending = false;
+        // Said once: playback has moved on from where it opened, so there is a place to keep.
+        if (!m_positionLogged && report.playing && wholeSeconds(report.position) >= 1) {
+            m_positionLogged = true;
+            qCInfo(lcPlayer) << "playback position" << wholeSeconds(report.position) << "s";
+        }
     }
     if (report.playing != m_playing) {
         m_playing = report.playing;

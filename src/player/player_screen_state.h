@@ -185,6 +185,7 @@ private:
     bool m_fullScreen = false;
     bool m_seeking = false;
     bool m_resumed = false;
+    bool m_positionLogged = false;
     bool m_finished = false;
     bool m_replaced = false;
     bool m_error = false;

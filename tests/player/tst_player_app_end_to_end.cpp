@@ -169,7 +169,8 @@ private Q_SLOTS:
     void aLogoutEndsTheProgramAsClosingTheWindow()
     {
         AppProcess &app = m_run->app;
-        QTest::qWait(3000);   // the input: the movie plays on for a while before the signal
+        // The movie has played on from its start, so there is a place to store.
+        QVERIFY2(app.waitForLog("playback position"), app.trail().constData());
         QCOMPARE(app.endBySignal(SIGTERM), 0);
         QVERIFY2(app.log().contains("watch progress saved"), app.trail().constData());
         QVERIFY2(app.log().contains("store closed"), app.trail().constData());
