@@ -21,6 +21,8 @@ packages=(
   # Chinese, Japanese and Korean, Thai, Devanagari (and Arabic in a UI cut), and colour emoji.
   fonts-wqy-microhei fonts-noto-ui-core fonts-noto-color-emoji
   xvfb xauth ffmpeg xdotool imagemagick x11-xserver-utils
+  # The end-to-end tests ask the window to close as a window manager does (Xlib).
+  libx11-dev
 )
 
 # npm comes with the machine's Node.js; Debian's own npm only where none is present.

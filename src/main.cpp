@@ -24,9 +24,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
-#include <QCoroTask>
-
 #include <clocale>
+#include <cstdlib>
 
 using namespace tarnovelle;
 
@@ -75,14 +74,18 @@ int main(int argc, char *argv[])
     const int status = app.exec();
     // A player page closed with the window saves its watch progress: give that save its time.
     waitForWatchProgressSaves(std::chrono::seconds(5));
-    // What the run stored goes from the write-ahead log into the database file, so that the
-    // next start reads one file and the log does not grow from run to run.
-    try {
-        QCoro::waitFor(store.checkpoint());
-    } catch (const std::exception &error) {
-        qCWarning(lcCore) << "the database file could not take the write-ahead log:" << error.what();
+    // A sync still storing stops between two of its transactions (the next start completes
+    // the catalogue); what the run stored goes from the write-ahead log into the database
+    // file, so that the next start reads one file and the log does not grow from run to run.
+    // Nothing here runs an event loop or waits on a task that may fail: no failure to write
+    // (a full disk) keeps the program from ending.
+    if (!store.close(std::chrono::seconds(10))) {
+        // A statement that does not end: what was committed is in the log, what was not is
+        // rolled back at the next start. The destructors are skipped: they would tear down
+        // what the worker still uses.
+        qCWarning(lcCore) << "the database did not close in time; ending without it";
+        std::_Exit(status);
     }
-    store.close();
     qCInfo(lcCore) << "store closed";
     return status;
 }

@@ -2,8 +2,9 @@
 
 #include "catalog/private_folder.h"
 
-#include "core/logging.h"
+#include "catalog/logging.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
@@ -338,6 +339,17 @@ public:
         return future;
     }
 
+    // Lets the jobs queued so far run (and those they queue, which find no connection once
+    // it is closed), then ends the thread.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+    }
+
     sqlite3 *db = nullptr; // touched only on the worker thread
 
 protected:
@@ -548,6 +560,9 @@ QCoro::Task<void> CatalogDatabase::commitInTurns(std::function<bool(sqlite3 *)> 
         try {
             if (!db)
                 throw DatabaseError("database is not open");
+            // The program is ending: the write stops between two transactions.
+            if (m_closing)
+                throw DatabaseError("the write was stopped: the database is closing", SQLITE_INTERRUPT);
             execAll(db, "BEGIN");
             try {
                 more = fill(db);
@@ -581,6 +596,29 @@ QCoro::Task<void> CatalogDatabase::withConnection(std::function<void(sqlite3 *)>
         work(db);
     });
     co_await future;
+}
+
+bool CatalogDatabase::close(std::chrono::milliseconds limit)
+{
+    m_closing = true;
+    const std::string path = QFile::encodeName(m_path).toStdString();
+    m_worker->post([worker = m_worker.get(), path](sqlite3 *db) {
+        if (!db)
+            return;
+        int logFrames = 0;
+        int checkpointed = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed);
+        if (rc != SQLITE_OK)
+            qCWarning(lcCatalog).nospace() << "the write-ahead log of " << path.c_str()
+                                        << " could not be written into the database file (" << sqlite3_errmsg(db)
+                                        << "): it is kept for the next start";
+        // A statement still prepared (a bulk write stopped half-way) ends the connection
+        // once it is finalised, on this thread, before the worker ends.
+        sqlite3_close_v2(db);
+        worker->db = nullptr;
+    });
+    m_worker->stop();
+    return m_worker->wait(QDeadlineTimer(limit));
 }
 
 } // namespace tarnovelle

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -152,6 +153,14 @@ public:
     // its own statements). Exceptions reach the awaiting caller.
     QCoro::Task<void> withConnection(std::function<void(sqlite3 *)> work);
 
+    // Ends the connection, as the program ends, without an event loop: a bulk write
+    // (commitInTurns) stops before its next transaction (its caller gets DatabaseError), what
+    // was issued before runs, the log goes into the database file (a disk too full for that
+    // keeps the log, whole, for the next open) and the connection and its worker end. Waits
+    // at most `limit`; false when the worker had not ended by then. Everything issued later
+    // fails with DatabaseError.
+    bool close(std::chrono::milliseconds limit);
+
     // Number of batch transactions committed so far (for tests and figures).
     int batchesCommitted() const { return m_batches.load(); }
 
@@ -159,6 +168,7 @@ public:
 
 private:
     std::atomic<int> m_batches{0};
+    std::atomic<bool> m_closing{false};
     CatalogDatabase() = default;
     QString m_path;
     std::unique_ptr<Worker> m_worker;

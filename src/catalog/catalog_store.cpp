@@ -193,9 +193,13 @@ std::shared_ptr<CatalogDatabase> SqliteCatalogStore::connection() const
     return m_db;
 }
 
-void SqliteCatalogStore::close()
+bool SqliteCatalogStore::close(std::chrono::milliseconds limit)
 {
+    if (!m_db)
+        return true;
+    const bool ended = m_db->close(limit);
     m_db.reset();
+    return ended;
 }
 
 QCoro::Task<void> SqliteCatalogStore::checkpoint()

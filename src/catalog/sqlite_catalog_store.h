@@ -2,13 +2,14 @@
 
 #include "catalog/catalog_store_interface.h"
 
+#include <chrono>
 #include <memory>
 
 namespace tarnovelle {
 
 // The catalogue store on an SQLite file (by default catalogStorePath()); it owns the one
 // connection, opened by open(). Each operation holds the connection until it ends, so a save
-// left running in the background keeps its connection even when the store is closed or gone.
+// left running in the background keeps its connection when the store is gone; close() ends it.
 // The operations are written beside what they use: the schema and opening in
 // catalog_store.cpp, the writes in catalog_store_writes.cpp, the reads in store_queries.cpp
 // the programme guide in epg_store.cpp and the page cache in store_cache.cpp.
@@ -23,8 +24,12 @@ public:
     bool isOpen() const { return bool(m_db); }
     // The open connection; DatabaseError while the store is not open.
     std::shared_ptr<CatalogDatabase> connection() const;
-    // Lets go of the connection; its worker ends once no running operation holds it.
-    void close();
+    // Ends the connection as the program ends, waiting at most `limit` and running no event
+    // loop: a save running in the background stops between two of its transactions, the log
+    // goes into the database file, the connection and its worker end (CatalogDatabase::close).
+    // False when the worker had not ended in time. Operations after it fail with
+    // DatabaseError until the store is opened again.
+    bool close(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // A file SQLite finds damaged (not a database, malformed) is renamed aside with a time
     // stamp, its -wal and -shm files with it, never deleted, and a new empty database takes

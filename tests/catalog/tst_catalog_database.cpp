@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <atomic>
+
 #include <sqlite3.h>
 
 #include <QtEndian>
@@ -375,6 +377,42 @@ private Q_SLOTS:
         again.close();
         const StoreOpening second = awaitTask(store.store().open());
         QCOMPARE(second.damagedFileKeptAs, std::optional(store.dir() + QStringLiteral("/tarnovelle.damaged-20260310-120000-2.db")));
+    }
+
+    // The program's end closes the store while a bulk write runs (a sync's, started and not
+    // awaited): the write stops between two of its transactions, so the file holds whole
+    // batches only, the log is written into it and the connection closes; the write's caller
+    // hears that it stopped. Nothing later reaches the closed store.
+    void closeStopsABulkWriteBetweenTransactions()
+    {
+        TempStore store;
+        fillEveryTable(store);
+        CatalogDatabase &db = store.db();
+        const int batches = 100000;
+        auto written = std::make_shared<std::atomic<int>>(0);
+        std::function<bool(sqlite3 *)> fill = [written](sqlite3 *connection) {
+            const int batch = (*written)++;
+            const std::string sql = "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 99) "
+                                    "INSERT INTO vods (list_id, stream_id, position, name, url, category_id) "
+                                    "SELECT 'list-1', 1000 + "
+                + std::to_string(batch) + " * 100 + x, x, 'm', 'u', 7 FROM n";
+            sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr);
+            return batch + 1 < batches;
+        };
+        auto writing = db.commitInTurns(std::move(fill));
+        QTRY_VERIFY(db.batchesCommitted() >= 3);
+
+        QVERIFY(store.store().close(std::chrono::seconds(10)));
+        const int committed = written->load();
+        QVERIFY2(committed < batches, qPrintable(QString::number(committed)));
+        QVERIFY(!QFileInfo::exists(store.databasePath() + QStringLiteral("-wal")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, awaitTask(std::move(writing)));
+        QTest::qWait(200);   // does not happen: no batch after the close
+        QCOMPARE(written->load(), committed);
+
+        store.open();
+        QCOMPARE(store.count("vods"), qint64(1) + qint64(committed) * 100);   // whole batches
+        QCOMPARE(store.query("PRAGMA integrity_check").front().begin()->get<std::string>(), std::string("ok"));
     }
 
     void checkpointCutShortByAFullDiskLosesNothing()

@@ -2,6 +2,7 @@
 
 #include "support/demo_panel.h"
 #include "support/screenshot.h"
+#include "support/window_close.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -121,6 +122,17 @@ int AppProcess::endBySignal(int signal, int timeoutMs)
 {
     if (m_process.state() != QProcess::Running || ::kill(pid_t(m_process.processId()), signal) != 0)
         return -1;
+    return waitForEnd(timeoutMs);
+}
+
+bool AppProcess::closeWindow()
+{
+    const QString window = findWindow();
+    return !window.isEmpty() && askWindowToClose(window.toULong());
+}
+
+int AppProcess::waitForEnd(int timeoutMs)
+{
     // The test's own servers (the demo panel) answer what the program sends as it ends: the
     // wait runs the event loop.
     QDeadlineTimer deadline(timeoutMs);
@@ -369,6 +381,11 @@ bool AppProcess::pressUntil(const QString &keysym, const QByteArray &text, int t
 
 bool AppProcess::signIn()
 {
+    return startSignIn() && waitForPage(QStringLiteral("/channel"));
+}
+
+bool AppProcess::startSignIn()
+{
     if (!waitForPage(QStringLiteral("/login")) || !focusWindow() || !waitForKeys(QStringLiteral("/login")))
         return false;
     // Typed as a fast typist does once the username field has taken the keyboard (it does so
@@ -378,9 +395,7 @@ bool AppProcess::signIn()
         return false;
     if (!type(m_panel.username()) || !key("Return") || !type(m_panel.password()) || !key("Return"))
         return false;
-    if (!waitForLog("on complete") || !key("Return"))   // select: sign in
-        return false;
-    return waitForPage(QStringLiteral("/channel"));
+    return waitForLog("on complete") && key("Return");   // select: sign in
 }
 
 bool AppProcess::signInAndReopenAt(const QString &route, const QJsonObject &arguments)

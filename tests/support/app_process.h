@@ -58,6 +58,11 @@ public:
     // time given: its exit code when it ended by itself, -1 when it did not end or the signal
     // killed it.
     int endBySignal(int signal, int timeoutMs = 60000);
+    // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+    bool closeWindow();
+    // Waits for the program to end by itself, at most the time given: its exit code, or -1
+    // when it did not end or a signal killed it.
+    int waitForEnd(int timeoutMs = 60000);
 
     // Waits for the console to show the text; generous by default, the machine may be busy.
     bool waitForLog(const QByteArray &text, int timeoutMs = 60000);
@@ -124,6 +129,8 @@ public:
     // Signs in to the demo panel by keys on the sign-in screen of a fresh start and waits for
     // the live TV section; the program then runs on, signed in.
     bool signIn();
+    // The same up to the sign-in button's press: the catalogue's download starts.
+    bool startSignIn();
     // A fresh start signed in by keys, then the program started again on the route (see
     // openAt), which it opens.
     bool signInAndReopenAt(const QString &route, const QJsonObject &arguments = {});

@@ -38,21 +38,28 @@ QByteArray pointAt(const std::string &answer, const char *streamKey, const QStri
 
 } // namespace
 
-DemoPanel::DemoPanel(PanelCatalogSize size, EpgIds epgIds) : m_size(size)
+DemoPanel::DemoPanel(PanelCatalogSize size, EpgIds epgIds) : m_size(size), m_epgIds(epgIds)
 {
     m_fixture.acceptSignIn();
     m_catalogue = std::make_unique<CatalogueFixture>(m_fixture);
     serveMedia();
+    serveCatalogue(size);
+    serveEpg();
+    serveDetails();
+}
 
+void DemoPanel::serveCatalogue(PanelCatalogSize size, std::uint64_t seed)
+{
+    m_size = size;
     const QString base = m_fixture.panel().baseUrl();
-    const PanelCatalogGenerator generator(size, 7);
+    const PanelCatalogGenerator generator(size, seed);
     PanelCatalogue catalogue = generatedCatalogue(generator);
     // Channels have the panel's own address form (account and stream id in the path), from which
     // the player makes the catch-up address of a past programme.
     const QString live = base + QStringLiteral("/live/%1/%2/{id}.ts").arg(m_fixture.username, m_fixture.password);
     catalogue.liveStreams = pointAt(generator.liveStreams(), "direct_source", live,
                                     "stream_icon", base + QStringLiteral("/demo/logo.png"));
-    if (epgIds == EpgIds::OnePerChannel) {
+    if (m_epgIds == EpgIds::OnePerChannel) {
         json channels = json::parse(catalogue.liveStreams.toStdString());
         for (json &channel : channels)
             channel["epg_channel_id"] = "ch" + channel["stream_id"].dump() + ".demo";
@@ -62,8 +69,6 @@ DemoPanel::DemoPanel(PanelCatalogSize size, EpgIds epgIds) : m_size(size)
                                    "stream_icon", base + QStringLiteral("/demo/poster.png"));
     catalogue.series = pointAt(generator.seriesList(), nullptr, QString(), "cover", base + QStringLiteral("/demo/poster.png"));
     m_catalogue->setCatalogue(catalogue);
-    serveEpg();
-    serveDetails();
 }
 
 void DemoPanel::serveDetails()

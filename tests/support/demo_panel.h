@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 
 namespace testsupport {
@@ -32,6 +33,11 @@ public:
     QString username() const { return m_fixture.username; }
     QString password() const { return m_fixture.password; }
     int channelCount() const { return m_size.channels; }
+    const PanelCatalogSize &catalogueSize() const { return m_size; }
+
+    // From now on the panel answers a catalogue of this size, made with this seed (another
+    // seed gives other names), as a panel whose lists changed.
+    void serveCatalogue(PanelCatalogSize size, std::uint64_t seed = 7);
 
     // A configuration file that points the player at this panel.
     QString configText() const;
@@ -43,6 +49,7 @@ private:
     void serveDetails();
 
     PanelCatalogSize m_size;
+    EpgIds m_epgIds;
     PanelFixture m_fixture;
     std::unique_ptr<CatalogueFixture> m_catalogue;
     // The metadata service of the details pages, with a key of its own.
