@@ -32,6 +32,13 @@ using namespace tarnovelle;
 int main(int argc, char *argv[])
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The renderer's shader caches in the cache folder are not needed (the program's shaders
+    // are few and quick to build), and on a full disk the software renderer's mapped cache
+    // file faults (SIGBUS): Qt's program cache and Mesa's shader cache stay off, unless the
+    // viewer's own environment asks for Mesa's.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    if (!qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DISABLE"))
+        qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     limitTextureAtlasSize();
     // The in-app web view's engine is set up before the application object, as it must be.
     prepareWebEngine();

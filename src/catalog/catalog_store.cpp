@@ -1,4 +1,5 @@
 #include "catalog/catalog_store.h"
+#include "catalog/disk_space.h"
 #include "catalog/store_cache.h"
 
 #include "catalog/sqlite_catalog_store.h"
@@ -146,6 +147,15 @@ QCoro::Task<CheckedConnection> openAndCheck(QString path)
     co_return opened;
 }
 
+// A failure to open the store on a disk without room is that, whatever SQLite called it
+// (growing the -shm file there fails as an I/O error): DiskFullError names the folder.
+[[noreturn]] void throwAsFullDisk(const DatabaseError &error, const QString &path)
+{
+    if (error.diskFull() || diskIsFull(path))
+        throw DiskFullError(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), error.what(), error.code);
+    throw error;
+}
+
 // Renames the damaged file and its companions; the database file itself must move.
 QString setDamagedStoreAside(const QString &path)
 {
@@ -230,7 +240,7 @@ QCoro::Task<StoreOpening> SqliteCatalogStore::open()
         co_return StoreOpening{};
     } catch (const DatabaseError &error) {
         if (!isDamage(error))
-            throw;
+            throwAsFullDisk(error, path);
         damage = error.what();
     }
     // The failed connection is closed by now; nothing of the damaged file is deleted.

@@ -1,6 +1,9 @@
 #include "player/watch_progress.h"
 
+#include "catalog/catalog_database.h"
+#include "catalog/disk_space.h"
 #include "catalog/playlist_preference_ops.h"
+#include "core/app_hooks.h"
 #include "player/logging.h"
 
 #include <QEventLoop>
@@ -16,14 +19,46 @@ int &pendingSaves()
     return count;
 }
 
+// Whether the viewer was told of a save that failed since the last one that went through:
+// saves failing one after another (a full disk) are told of once.
+bool &failureTold()
+{
+    static bool told = false;
+    return told;
+}
+
+void tellProgressNotSaved(const std::exception &error)
+{
+    if (failureTold())
+        return;
+    failureTold() = true;
+    MessageOptions message;
+    message.title = QStringLiteral("The progress could not be saved");
+    if (const std::optional<QString> folder = fullDiskFolder(error)) {
+        message.message = QStringLiteral("No room is left on the disk that holds %1: where you stopped watching was "
+                                         "not saved.\nFree some space on it.")
+                              .arg(*folder);
+    } else if (const auto *database = dynamic_cast<const DatabaseError *>(&error); database && database->diskFull()) {
+        message.message = QStringLiteral("The disk is full: where you stopped watching was not saved.\nFree some space "
+                                         "on it.");
+    } else {
+        message.message = QStringLiteral("Where you stopped watching was not saved: %1")
+                              .arg(redact(QString::fromUtf8(error.what())));
+    }
+    message.dismissLabel = QStringLiteral("Okay");
+    showMessage(message);
+}
+
 QCoro::Task<> runSave(QCoro::Task<> save, PlaylistPtr keepAlive)
 {
     ++pendingSaves();
     try {
         co_await std::move(save);
         qCInfo(lcPlayer) << "watch progress saved";
+        failureTold() = false;
     } catch (const std::exception &error) {
         qCWarning(lcPlayer) << "watch progress not saved:" << error.what();
+        tellProgressNotSaved(error);
     }
     --pendingSaves();
     keepAlive.reset();

@@ -1,5 +1,6 @@
 #include "shell/root_app_state.h"
 
+#include "catalog/disk_space.h"
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
 #include "core/app_hooks.h"
@@ -34,18 +35,8 @@ QCoro::Task<void> RootAppState::runStartup()
         // the awaited task throws.
         auto opened = m_store.open();
         opening = co_await std::move(opened);
-    } catch (const PreferencesError &e) {
-        // Opening the store records its table versions in the preferences file: a file that
-        // cannot be written (a full disk) stops the start, and the database is not to blame.
-        failStartup(QStringLiteral("The preferences cannot be saved"),
-                    QStringLiteral("Tarnovelle Player cannot start while it cannot write its preferences file. "
-                                   "Free some space on the disk, or make the folder writable, and start it "
-                                   "again.\n\n"),
-                    e);
-        co_return;
     } catch (const std::exception &e) {
-        failStartup(QStringLiteral("The database cannot be opened"),
-                    QStringLiteral("Tarnovelle Player cannot start without its database.\n\n"), e);
+        failStartup(e);
         co_return;
     }
     co_await loadPlaylistsAtStartup();
@@ -78,15 +69,32 @@ QCoro::Task<void> RootAppState::runStartup()
     }
 }
 
-void RootAppState::failStartup(const QString &title, const QString &text, const std::exception &error)
+void RootAppState::failStartup(const std::exception &error)
 {
     // Without the store nothing can be shown; the window stays empty and says why.
     qCCritical(lcShell) << "the catalogue store could not be opened:" << error.what();
     Q_EMIT startupFailed(QString::fromUtf8(error.what()));
     MessageOptions message;
-    message.title = title;
-    message.message = text + redact(QString::fromUtf8(error.what()));
     message.dismissLabel = QStringLiteral("Okay");
+    if (const std::optional<QString> folder = fullDiskFolder(error)) {
+        // Freeing space is what helps, wherever SQLite or the preferences file met the lack of it.
+        message.title = QStringLiteral("The disk is full");
+        message.message = QStringLiteral("No room is left on the disk that holds %1.\nFree some space on it and "
+                                         "start Tarnovelle Player again.")
+                              .arg(*folder);
+    } else if (dynamic_cast<const PreferencesError *>(&error)) {
+        // Opening the store records its table versions in the preferences file: a file that
+        // cannot be written stops the start, and the database is not to blame.
+        message.title = QStringLiteral("The preferences cannot be saved");
+        message.message = QStringLiteral("Tarnovelle Player cannot start while it cannot write its preferences file. "
+                                         "Free some space on the disk, or make the folder writable, and start it "
+                                         "again.\n\n")
+            + redact(QString::fromUtf8(error.what()));
+    } else {
+        message.title = QStringLiteral("The database cannot be opened");
+        message.message = QStringLiteral("Tarnovelle Player cannot start without its database.\n\n")
+            + redact(QString::fromUtf8(error.what()));
+    }
     showMessage(message);
 }
 

@@ -81,8 +81,9 @@ Q_SIGNALS:
     void startupFailed(const QString &error);
 
 private:
-    // The start stops at the store: the window stays empty with a message saying why.
-    void failStartup(const QString &title, const QString &text, const std::exception &error);
+    // The start stops at the store: the window stays empty with a message saying why (a
+    // full disk, the preferences file, the database).
+    void failStartup(const std::exception &error);
 
     CatalogStore &m_store;
     StartupServices m_services;

@@ -54,6 +54,12 @@ private Q_SLOTS:
         QCOMPARE(cut.integrity, QStringLiteral("ok"));
         QCOMPARE(cut.accounts, qint64(1));
         QVERIFY2(cut.movies < size.movies, cut.describe().constData());   // cut short
+        // Neither renderer cache was written into the cache folder.
+        const QDir cache(app.homePath() + QStringLiteral("/.cache"));
+        QVERIFY2(cache.entryList({QStringLiteral("mesa_shader_cache*")}, QDir::Dirs).isEmpty(),
+                 qPrintable(cache.entryList().join(' ')));
+        QVERIFY(QDir(cache.filePath(QStringLiteral("Tarnovelle/Tarnovelle Player")))
+                    .entryList({QStringLiteral("qtshadercache*")}, QDir::Dirs).isEmpty());
 
         // The next start, signed in, completes the catalogue.
         QVERIFY(app.start());

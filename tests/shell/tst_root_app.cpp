@@ -4,6 +4,7 @@
 #include "support/hook_recorder.h"
 #include "support/test_registry.h"
 
+#include "catalog/disk_space.h"
 #include "catalog/loaded_playlists.h"
 #include "catalog/sqlite_catalog_store.h"
 #include "catalog/preferences_store.h"
@@ -157,29 +158,36 @@ private Q_SLOTS:
     // store's open records its table versions (a full disk), which is not the database's fault.
     void storeThatCannotOpenIsReported_data()
     {
-        QTest::addColumn<bool>("preferences");
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
-        QTest::newRow("the database") << false << "The database cannot be opened" << "/nowhere/tarnovelle.db";
-        QTest::newRow("the preferences file") << true << "The preferences cannot be saved" << "/full/preferences.ini";
+        QTest::newRow("the database") << "database" << "The database cannot be opened" << "/nowhere/tarnovelle.db";
+        QTest::newRow("the preferences file") << "preferences" << "The preferences cannot be saved"
+                                              << "/full/preferences.ini";
+        // SQLite growing its -shm file on a full disk says "disk I/O error"; the store names
+        // the disk and the folder.
+        QTest::newRow("a full disk") << "full disk" << "The disk is full" << "/home/viewer/Documents/Tarnovelle Player";
     }
     void storeThatCannotOpenIsReported()
     {
-        QFETCH(bool, preferences);
+        QFETCH(QString, failure);
         QFETCH(QString, title);
         QFETCH(QString, path);
         struct UnopenableStore : testsupport::FakeCatalogStore {
             using FakeCatalogStore::FakeCatalogStore;
             QCoro::Task<StoreOpening> open() override
             {
-                if (preferences)
+                if (failure == QLatin1String("preferences"))
                     throw PreferencesError("the preferences file cannot be written: /full/preferences.ini");
+                if (failure == QLatin1String("full disk"))
+                    throw DiskFullError(QStringLiteral("/home/viewer/Documents/Tarnovelle Player"),
+                                        "cannot open the database: disk I/O error", 4874);
                 throw DatabaseError("cannot open /nowhere/tarnovelle.db: disk I/O error");
                 co_return StoreOpening{};
             }
-            bool preferences = false;
+            QString failure;
         } store(m_store);
-        store.preferences = preferences;
+        store.failure = failure;
         testsupport::HookRecorder hooks;
         RootAppState root(store, {});
         QSignalSpy failed(&root, &RootAppState::startupFailed);
