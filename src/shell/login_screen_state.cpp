@@ -110,8 +110,10 @@ void LoginFormState::moveUp()
     case Row::Button: moveTo(Row::Password); break;
     case Row::Password: moveTo(Row::Username); break;
     case Row::Username:
-        if (showBackButton())
+        if (showBackButton()) {
+            ++m_moves;
             setRow(Row::BackButton, false);
+        }
         break;
     case Row::BackButton: break;
     }
@@ -125,10 +127,22 @@ void LoginFormState::closePage()
 
 void LoginFormState::moveTo(Row row)
 {
-    // An arrow only selects: a field opens for typing on Enter, so the Enter that follows a
-    // move types into the field moved to rather than moving on from it.
+    // An arrow closes the typing; a moment later a field moved onto opens for typing, and the
+    // button takes the keys back from the field that had them.
     setRow(row, false);
-    QTimer::singleShot(delayMs, this, [] { reclaimOverlayHandlers(true); });
+    const int move = ++m_moves;
+    if (row == Row::Button) {
+        QTimer::singleShot(delayMs, this, [] { reclaimOverlayHandlers(true); });
+        return;
+    }
+    QTimer::singleShot(delayMs, this, [this, row, move] {
+        // Only the newest move opens its field: a quicker press has moved on since, and an
+        // older one must not leave the typing switched on for the row it reached.
+        if (move != m_moves || m_selectedRow != row)
+            return;
+        setRow(row, true);
+        qCDebug(lcShell) << "row" << int(row) << "open for typing";
+    });
 }
 
 void LoginFormState::actOnRow()
@@ -175,6 +189,8 @@ void LoginScreenState::firstFrame()
 
 void LoginScreenState::keyDownOnButton()
 {
+    // Back at the top without opening the field: Enter opens it.
+    ++m_moves;
     setRow(Row::Username, m_textEntryActive);
 }
 

@@ -68,8 +68,8 @@ public:
     Q_INVOKABLE void closePage();
     Q_INVOKABLE virtual void submit() = 0;
 
-    // The keys: up and down move between the rows, select (held too) acts on the row; left,
-    // right and back do nothing.
+    // The keys: up and down move between the rows (a field moved onto opens for typing a
+    // moment later), select (held too) acts on the row; left, right and back do nothing.
     QCoro::Task<bool> keyDown(int step) override;
     QCoro::Task<bool> keyUp(int step) override;
     QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
@@ -95,13 +95,17 @@ protected:
     void moveUp();
     void actOnRow();
 
-    void moveTo(Row row);   // an arrow move: closes typing, then reclaims the keys
+    // An arrow move: closes the typing, then opens the field moved onto (the button reclaims
+    // the keys instead).
+    void moveTo(Row row);
     void setRow(Row row, bool typing);
     // Down on the button: the sign-in form starts again at the username, the edit form stays.
     virtual void keyDownOnButton() = 0;
 
     Row m_selectedRow;
     bool m_textEntryActive = true;
+    // Counts the arrow moves, so that a field opens only for the newest one.
+    int m_moves = 0;
     QString m_username;
     QString m_password;
     // Derived screens remember their first values once built (the base cannot read them).

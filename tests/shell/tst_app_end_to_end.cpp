@@ -97,8 +97,7 @@ private Q_SLOTS:
 
         QVERIFY(app.key("Return"));   // closes the message
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("message box closed"), 30000);
-        QVERIFY(app.key("Up"));       // back to the password field; Enter opens it for typing
-        QVERIFY(app.key("Return"));
+        QVERIFY(app.key("Up"));       // back to the password field, which opens for typing
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("row 1 open for typing"), 30000);
         QVERIFY(app.key("ctrl+a"));
         QVERIFY(app.type(panel.password()));

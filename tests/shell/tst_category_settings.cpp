@@ -133,6 +133,9 @@ private Q_SLOTS:
         QCOMPARE(cursorMoves.size(), 1);
         QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
         QVERIFY(!f.state->listShown());
+        // No tab chosen yet, so no list: right stays on the tabs.
+        f.press(KeySlot::Right);
+        QCOMPARE(f.state->focusArea(), CategorySettingsScreenState::FocusArea::Tabs);
         areaMoves.clear();
         f.press(KeySlot::Select);
         QCOMPARE(areaMoves.size(), 1);

@@ -67,13 +67,10 @@ private Q_SLOTS:
         press(s.keys, KeySlot::Up);
         QCOMPARE(state.selectedRow(), Row::Username);
 
+        // Down closes the typing and, a moment later, opens the field moved onto.
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Password);
         QVERIFY(!state.textEntryActive());
-        // Moving onto a field does not open it; Enter does.
-        QTest::qWait(3 * LoginFormState::delayMs);   // does not happen: the field stays closed
-        QVERIFY(!state.textEntryActive());
-        press(s.keys, KeySlot::Select);
         QTRY_VERIFY(state.textEntryActive());
         QCOMPARE(state.selectedRow(), Row::Password);
         int reclaims = 0;
@@ -81,18 +78,53 @@ private Q_SLOTS:
         const auto unhook = qScopeGuard([] { reclaimOverlayHandlersHook() = nullptr; });
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Button);
+        QVERIFY(!state.textEntryActive());
         // Down on the button (once the button has taken the keys back) selects the username
-        // field without opening it.
+        // field without opening it; Select opens it.
         QTRY_VERIFY(reclaims > 0);
-        const bool typingBefore = state.textEntryActive();
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Username);
-        QCOMPARE(state.textEntryActive(), typingBefore);
+        QTest::qWait(3 * LoginFormState::delayMs);   // does not happen: the field stays closed
+        QVERIFY(!state.textEntryActive());
         press(s.keys, KeySlot::Left);
         press(s.keys, KeySlot::Back);
         QCOMPARE(state.selectedRow(), Row::Username);
         press(s.keys, KeySlot::Select);
         QTRY_VERIFY(state.textEntryActive());
+        // Up from the button opens the password field again.
+        press(s.keys, KeySlot::Down);
+        press(s.keys, KeySlot::Down);
+        QTRY_VERIFY(state.selectedRow() == Row::Button && reclaims > 1);
+        press(s.keys, KeySlot::Up);
+        QCOMPARE(state.selectedRow(), Row::Password);
+        QVERIFY(!state.textEntryActive());
+        QTRY_VERIFY(state.textEntryActive());
+    }
+
+    // Presses quicker than the field's moment: only the row the keys stopped on opens, so the
+    // button that two quick Downs reach leaves the typing off, and Down from it opens nothing.
+    void onlyTheNewestMoveOpensAField()
+    {
+        Screen s;
+        s.nav.push(QStringLiteral("/login"));
+        LoginScreenState state(s.context());
+        state.start();
+        state.firstFrameDrawn();
+        press(s.keys, KeySlot::Down);
+        press(s.keys, KeySlot::Down);
+        QCOMPARE(state.selectedRow(), Row::Button);
+        QTest::qWait(3 * LoginFormState::delayMs);   // does not happen: nothing opens on the button
+        QVERIFY(!state.textEntryActive());
+        press(s.keys, KeySlot::Down);
+        QCOMPARE(state.selectedRow(), Row::Username);
+        QTest::qWait(3 * LoginFormState::delayMs);   // does not happen: the field stays closed
+        QVERIFY(!state.textEntryActive());
+        // Down and straight back up: the username field opens, the password field never did.
+        press(s.keys, KeySlot::Down);
+        press(s.keys, KeySlot::Up);
+        QCOMPARE(state.selectedRow(), Row::Username);
+        QTRY_VERIFY(state.textEntryActive());
+        QCOMPARE(state.selectedRow(), Row::Username);
     }
 
     void alreadyLoggedReachesBackButton()
@@ -112,11 +144,14 @@ private Q_SLOTS:
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Username);
         QCOMPARE(changes.take(), (QStringList{"selectedRow", "textEntryActive"}));
-        QTest::qWait(3 * LoginFormState::delayMs);   // does not happen: the field stays closed
-        QVERIFY(!state.textEntryActive());
-        QVERIFY(changes.take().isEmpty());
+        // The field moved onto opens for typing a moment later.
+        QTRY_VERIFY(state.textEntryActive());
+        QCOMPARE(changes.take(), QStringList{"textEntryActive"});
         press(s.keys, KeySlot::Up);
         QCOMPARE(state.selectedRow(), Row::BackButton);
+        QVERIFY(!state.textEntryActive());
+        QTest::qWait(3 * LoginFormState::delayMs);   // does not happen: the back button opens nothing
+        QVERIFY(!state.textEntryActive());
         press(s.keys, KeySlot::Select);
         QCOMPARE(s.nav.depth(), 1);
         QCOMPARE(s.nav.currentPage()->routeName(), QStringLiteral("/settings"));
@@ -245,7 +280,11 @@ private Q_SLOTS:
 
         press(s.keys, KeySlot::Up);
         QCOMPARE(state.selectedRow(), Row::BackButton);
+        // Down opens the username field, which shows the stored username.
         press(s.keys, KeySlot::Down);
+        QCOMPARE(state.selectedRow(), Row::Username);
+        QTRY_VERIFY(state.textEntryActive());
+        QCOMPARE(state.initialUsername(), QStringLiteral("olduser"));
         press(s.keys, KeySlot::Down);
         press(s.keys, KeySlot::Down);
         QCOMPARE(state.selectedRow(), Row::Button);

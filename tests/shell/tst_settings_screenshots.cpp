@@ -3,6 +3,7 @@
 #include "support/screenshot.h"
 #include "support/screen_harness.h"
 #include "support/function_receiver.h"
+#include "support/global_state.h"
 #include "support/test_registry.h"
 
 #include "shell/key_navigation_host_state.h"
@@ -293,6 +294,65 @@ private Q_SLOTS:
         QVERIFY2(oneLook(field), qPrintable(focusLookProblem(scene.root(), field, accent)));
         QVERIFY2(backDrawn(field) < 500, qPrintable(QString::number(backDrawn(field))));
         QVERIFY(focusLookItems(scene.root()).constFirst()->objectName() == QStringLiteral("usernameField"));
+    }
+
+    // The sign-in form in its page host, driven by real key presses: Down onto a field gives it
+    // the keyboard, the arrows leave a field being typed in for the next one, which takes the
+    // typing, and Enter in the password field moves on to the button.
+    void signInFieldsOpenByArrows()
+    {
+        // Real key presses: the key classifier forgets the keys of the fake clock's tests before.
+        testsupport::resetGlobalState();
+        testsupport::ScreenHarness h;
+        h.navigator.push("/settings");
+        h.navigator.push("/login", {{"already_logged", true}});
+        LoginScreenState state(h.context());
+        state.start();
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", &state);
+        scene.engine().rootContext()->setContextProperty("screenKeys", &h.keys);
+        scene.engine().rootContext()->setContextProperty("screenPage", h.navigator.currentPage());
+        QVERIFY2(scene.loadData("import Tarnovelle.Shell\nKeyNavigationHost { pageKeys: screenKeys; page: screenPage\n"
+                                "  LoginScreen { anchors.fill: parent; state: screenState } }"),
+                 qPrintable(scene.error()));
+        scene.window().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&scene.window()));
+        auto *username = scene.root()->findChild<QQuickItem *>("usernameField");
+        auto *password = scene.root()->findChild<QQuickItem *>("passwordField");
+        QVERIFY(username && password);
+        QTRY_COMPARE(state.selectedRow(), LoginFormState::Row::BackButton);
+        QTRY_VERIFY(scene.root()->hasActiveFocus());
+        const auto type = [&](const char *text) {
+            for (const char *c = text; *c; ++c)
+                QTest::keyClick(&scene.window(), *c);
+            QTest::qWait(200);   // the input: the viewer pauses after typing
+        };
+        const auto key = [&](Qt::Key k) {
+            QTest::keyClick(&scene.window(), k);
+            QTest::qWait(200);   // the input: presses further apart than the page's repeat interval
+        };
+        key(Qt::Key_Down);
+        QCOMPARE(state.selectedRow(), LoginFormState::Row::Username);
+        QTRY_VERIFY(username->property("hasFocus").toBool());
+        type("viewer");
+        QTRY_COMPARE(username->property("text").toString(), QStringLiteral("viewer"));
+        key(Qt::Key_Down);
+        QCOMPARE(state.selectedRow(), LoginFormState::Row::Password);
+        QTRY_VERIFY(password->property("hasFocus").toBool());
+        QVERIFY(!username->property("hasFocus").toBool());
+        type("pw");
+        QTRY_COMPARE(password->property("text").toString(), QStringLiteral("pw"));
+        key(Qt::Key_Up);
+        QCOMPARE(state.selectedRow(), LoginFormState::Row::Username);
+        QTRY_VERIFY(username->property("hasFocus").toBool());
+        key(Qt::Key_Down);
+        QTRY_VERIFY(password->property("hasFocus").toBool());
+        key(Qt::Key_Return);
+        QCOMPARE(state.selectedRow(), LoginFormState::Row::Button);
+        QTRY_VERIFY(!password->property("hasFocus").toBool());
+        QCOMPARE(username->property("text").toString(), QStringLiteral("viewer"));
+        QCOMPARE(password->property("text").toString(), QStringLiteral("pw"));
     }
 
 private:
