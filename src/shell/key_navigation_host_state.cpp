@@ -59,11 +59,16 @@ void KeyNavigationHostState::setRouteObserver(RouteObserver *observer)
     if (m_routeObserver == observer)
         return;
     disconnect(m_uncoveredConnection);
+    disconnect(m_focusReturnedConnection);
     m_routeObserver = observer;
     if (observer) {
         m_uncoveredConnection = connect(observer, &RouteObserver::uncovered, this, [this](Page *page) {
             if (page && page == m_page)
                 pageUncovered();
+        });
+        m_focusReturnedConnection = connect(observer, &RouteObserver::focusReturned, this, [this](Page *page) {
+            if (page && page == m_page)
+                requestFocusSoon();
         });
     }
     Q_EMIT inputsChanged();
@@ -287,8 +292,24 @@ void KeyNavigationHostState::pageUncovered()
     registerHandlers();
 }
 
+bool KeyNavigationHostState::pageOnTop() const
+{
+    auto *navigator = m_page ? qobject_cast<Navigator *>(m_page->parent()) : nullptr;
+    return !navigator || navigator->currentPage() == m_page;
+}
+
 void KeyNavigationHostState::setFocused(bool focused)
 {
+    if (focused && !m_focused && !pageOnTop()) {
+        // Something of a page that is gone or lies below another (a load ending late, a timer)
+        // took the focus: the keys stay with the page on top.
+        auto *navigator = qobject_cast<Navigator *>(m_page->parent());
+        qCInfo(lcShell).noquote() << "page" << m_page->routeName() << "is not on top: its focus goes back to"
+                                  << (navigator->currentPage() ? navigator->currentPage()->routeName() : QString());
+        if (m_routeObserver && navigator->currentPage())
+            Q_EMIT m_routeObserver->focusReturned(navigator->currentPage());
+        return;
+    }
     m_focused = focused;
     updateTakingKeys();
 }

@@ -69,7 +69,8 @@ public:
     Q_INVOKABLE void pageShown();
     // The page above was closed.
     Q_INVOKABLE void pageUncovered();
-    // The view's focus scope has the keyboard focus (or lost it).
+    // The view's focus scope has the keyboard focus (or lost it). A page that is closed, or
+    // covered by another, does not keep a focus it gains: the page on top takes it back.
     Q_INVOKABLE void setFocused(bool focused);
 
 Q_SIGNALS:
@@ -87,6 +88,10 @@ private:
     bool answerBackRequestNow();
     void closeWhenAllowed(QCoro::Task<BackAnswer> answer);
     void updateTakingKeys();
+    // Whether the page is the navigator's top page (a host without a navigator's page is).
+    bool pageOnTop() const;
+
+    QMetaObject::Connection m_focusReturnedConnection;
 
     QPointer<PageKeys> m_pageKeys;
     QPointer<Page> m_page;

@@ -67,6 +67,8 @@ Q_SIGNALS:
     void popped(tarnovelle::Page *page);
     void covered(tarnovelle::Page *page);     // a new page was opened over it
     void uncovered(tarnovelle::Page *page);   // the page above it was closed
+    // The page on top is to take the keyboard focus back: a page that is closed or covered took it.
+    void focusReturned(tarnovelle::Page *page);
 };
 
 // Builds the screen of a route: the navigator asks the factory registered for the name.

@@ -54,8 +54,9 @@ Item {
                 webView.url = request.requestedUrl
         }
         onUrlChanged: root.state.showAddress(webView.url)
-        // The page has the keys once it is loaded (and whenever it is clicked).
-        onLoadingChanged: if (!webView.loading) webView.forceActiveFocus()
+        // The page has the keys once it is loaded (and whenever it is clicked), while the view is
+        // on top.
+        onLoadingChanged: if (!webView.loading) root.state.pageLoaded()
         Component.onCompleted: root.state.keepBackKeyFrom(webView)
 
         Connections {

@@ -106,9 +106,20 @@ void WebViewScreenState::tapBack()
     closePage();
 }
 
+bool WebViewScreenState::onTop() const
+{
+    return navigator() && page() && navigator()->currentPage() == page();
+}
+
+void WebViewScreenState::pageLoaded()
+{
+    if (onTop())
+        Q_EMIT pageFocusRequested();
+}
+
 void WebViewScreenState::closePage()
 {
-    if (navigator() && page() && navigator()->currentPage() == page())
+    if (onTop())
         navigator()->pop();
 }
 

@@ -41,6 +41,8 @@ public:
     Q_INVOKABLE void keepBackKeyFrom(QQuickItem *page);
 
     Q_INVOKABLE void tapBack();
+    // The page has loaded: it takes the keys unless the view has been closed or covered since.
+    Q_INVOKABLE void pageLoaded();
 
 Q_SIGNALS:
     void addressChanged();
@@ -64,6 +66,7 @@ protected:
 private:
     QCoro::Task<bool> focusPage();
     void closePage();
+    bool onTop() const;
 
     QUrl m_url;
     QUrl m_address;

@@ -13,6 +13,7 @@
 #include "views/text_entry_hooks.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -195,6 +196,35 @@ private Q_SLOTS:
         QTest::qWait(200);   // does not happen: the last page is not closed
         QCOMPARE(f.root.navigator()->currentPage(), f.home);
         QCOMPARE(f.root.navigator()->depth(), 1);
+    }
+
+    // Something of a closed page (a load that ends late, a timer) takes the focus while the page
+    // slides away, after the page below has taken the keys back; so does a page left below
+    // another. Neither keeps it: the page on top has the keys.
+    void aPageNotOnTopDoesNotTakeTheKeys()
+    {
+        TwoPageWindow f;
+        QVERIFY(f.open());
+        QPointer<QQuickItem> overHost = qobject_cast<QQuickItem *>(hostOf(f.window, f.over)->parent());
+        QVERIFY(overHost);
+        f.root.navigator()->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(f.window, hostOf(f.window, f.home)), 20000);
+        QVERIFY2(overHost && f.stack->property("busy").toBool(), "the closed page was gone before it could take the focus");
+        overHost->forceActiveFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.stack->property("busy").toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(f.window, hostOf(f.window, f.home)), 20000);
+        QTest::keyClick(f.window, Qt::Key_Down);
+        QTRY_COMPARE(f.keysSeen, QStringList{"home"});
+
+        // A page covered by another.
+        f.root.navigator()->push(QStringLiteral("/movie/info"));
+        Page *top = f.root.navigator()->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(f.window, hostOf(f.window, top)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.stack->property("busy").toBool(), 20000);
+        qobject_cast<QQuickItem *>(hostOf(f.window, f.home)->parent())->forceActiveFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(hasFocusInside(f.window, hostOf(f.window, top)), 20000);
+        QTest::keyClick(f.window, Qt::Key_Down);
+        QTRY_COMPARE(f.keysSeen, (QStringList{"home", "over"}));
     }
 
     // One page in place of the whole stack: the window's stack holds it alone, with the keys.

@@ -3,7 +3,12 @@
 #include "support/screenshot.h"
 #include "support/test_registry.h"
 
+#include "shell/app_wiring.h"
 #include "shell/desktop_applications.h"
+#include "shell/key_navigation_host_state.h"
+#include "shell/root_app_state.h"
+#include "support/fake_catalog_store.h"
+#include "vod/register_vod_screens.h"
 #include "views/network_images.h"
 #include "vod/movie_page_fixture.h"
 #include "vod/open_link.h"
@@ -11,6 +16,7 @@
 #include "vod/web_view_screen_state.h"
 
 #include <QDesktopServices>
+#include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -129,6 +135,33 @@ struct ProbeView {
     QQuickItem *view = nullptr;
 };
 
+// A screen that counts the down keys it is given.
+class CountingScreen : public ScreenState {
+public:
+    CountingScreen(const ScreenContext &context, int *downs) : ScreenState(context), m_downs(downs) {}
+    QCoro::Task<bool> keyDown(int) override
+    {
+        ++*m_downs;
+        co_return true;
+    }
+
+private:
+    int *m_downs;
+};
+
+// Whether the window's keyboard focus lies inside the host the window made for the page.
+bool focusInPageHost(QQuickWindow *window, Page *page)
+{
+    for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem()) {
+        const auto hosts = item->findChildren<KeyNavigationHostState *>(Qt::FindDirectChildrenOnly);
+        for (KeyNavigationHostState *host : hosts) {
+            if (host->page() == page)
+                return true;
+        }
+    }
+    return false;
+}
+
 DesktopApplication application(const QString &program, const QStringList &categories)
 {
     DesktopApplication entry;
@@ -221,6 +254,56 @@ private Q_SLOTS:
         QCOMPARE(focusAsked.size(), 2);
         QCOMPARE(page.back(), BackAnswer::MayClose);
         QCOMPARE(page.nav.depth(), 2);
+    }
+
+    // In the real window: the web view closed with Escape while its page still loads, opened
+    // again 1.2 s later and closed the same way; each page arrives once its view has gone. The
+    // page below keeps the keys.
+    void keysStayBelowAViewClosedWhileLoading()
+    {
+        FixtureServer site;
+        int asked = 0;
+        site.on("GET", "/watch", [&asked](const RecordedRequest &) {
+            ScriptedResponse response = textResponse(trailerPage(), 200, "text/html; charset=utf-8");
+            response.holdUntil = QStringLiteral("watch-%1").arg(++asked);
+            return response;
+        });
+        testsupport::UnopenedStore store;
+        RootAppState root(store, StartupServices{});
+        int downs = 0;
+        root.registerScreen(QStringLiteral("/"), RouteFlags{.sectionPage = true},
+                            QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_SOURCE_DIR "/tests/shell/data/BlankScreen.qml")),
+                            [&downs](const ScreenContext &context) { return new CountingScreen(context, &downs); });
+        registerVodScreens(root);
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = openMainWindow(engine, root, m_cache.path());
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(root.started(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        Page *home = root.navigator()->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(focusInPageHost(window, home), 20000);
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+        QVERIFY(stack);
+
+        for (int open = 1; open <= 2; ++open) {
+            if (open == 2)
+                QTest::qWait(1200);   // the input: the viewer opens the trailer again a moment later
+            root.navigator()->push(webViewRoute(), {{QStringLiteral("url"), QUrl(site.baseUrl() + QStringLiteral("/watch"))}});
+            Page *web = root.navigator()->currentPage();
+            QTRY_VERIFY_WITH_TIMEOUT(focusInPageHost(window, web), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(site.heldCount(QStringLiteral("watch-%1").arg(open)), 1, 60000);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_COMPARE(root.navigator()->currentPage(), home);
+            // The page comes while its view slides away.
+            site.release(QStringLiteral("watch-%1").arg(open));
+            QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 20000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(focusInPageHost(window, home), 20000);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_COMPARE(downs, 1);
+        QTest::qWait(500);   // does not happen: nothing takes the focus away later
+        QVERIFY(focusInPageHost(window, home));
     }
 
     // The main frame stays on the link's own host, in http or https; a frame within the page
