@@ -28,6 +28,7 @@ Row {
 
     ComboBox {
         id: chooser
+        objectName: "seasonChooser"
         width: (root.width - root.spacing) * 2 / 7
         height: Theme.controlHeight
         model: root.entries

@@ -23,6 +23,7 @@ Item {
         // The content scrolls below the back button's strip, so the button never covers it.
         Flickable {
             id: scroller
+            objectName: "seriesScroller"
             anchors.fill: parent
             anchors.topMargin: backButton.y + backButton.height
             contentHeight: body.y + body.height + Theme.scaled(40)
@@ -48,6 +49,20 @@ Item {
                 scroll.to = target
                 scroll.duration = durationMs
                 scroll.start()
+            }
+            // The place the last scroll of the keys aimed at, as a function of the layout: the
+            // header above the seasons folds its credits away as the focus leaves the buttons (and
+            // grows when the metadata comes), which moves what the scroll aimed at, and the scroll
+            // follows it. A drag of the pointer ends the aim.
+            property var aim: null
+            function aimAt(place, durationMs) {
+                aim = place
+                scrollTo(place(), durationMs)
+            }
+            onMovementStarted: aim = null
+            Connections {
+                target: seasons
+                function onYChanged() { if (scroller.aim) scroller.scrollTo(scroller.aim(), scroll.running ? 200 : 0) }
             }
 
             Column {
@@ -117,15 +132,21 @@ Item {
             Connections {
                 target: root.state.episodeList
                 function onScrollRequested(index, durationMs, alignment) {
-                    const row = rows.itemAt(index)
-                    if (!row) return
-                    const y = body.y + episodes.y + row.y - scroller.height * alignment
-                    scroller.scrollTo(y, durationMs)
+                    if (!rows.itemAt(index)) return
+                    scroller.aimAt(() => {
+                        const row = rows.itemAt(index)
+                        return row ? body.y + episodes.y + row.y - scroller.height * alignment : scroller.contentY
+                    }, durationMs)
                 }
             }
             Connections {
                 target: root.state
-                function onFocusRowChanged() { if (root.state.focusRow === SeriesDetailsScreenState.Seasons) scroller.scrollTo(scroller.seasonsTop, 200); else if (root.state.focusRow !== SeriesDetailsScreenState.Episodes) scroller.scrollTo(0, 200) }
+                function onFocusRowChanged() {
+                    if (root.state.focusRow === SeriesDetailsScreenState.Seasons)
+                        scroller.aimAt(() => scroller.seasonsTop, 200)
+                    else if (root.state.focusRow !== SeriesDetailsScreenState.Episodes)
+                        scroller.aimAt(() => 0, 200)
+                }
             }
         }
     }

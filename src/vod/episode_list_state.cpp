@@ -82,7 +82,10 @@ void EpisodeListState::update(SeriesPtr series, qint64 season, bool focused)
     }
     if (seasonChanged) {
         reload();
-        reportFocusSoon(first ? 0.03 : 0, 0);
+        // The page opens at its top, with the series' title and overview in view: the first
+        // list only reports its focused episode, which comes into view once the list has the
+        // focus; a season chosen later brings its list into view.
+        reportFocusSoon(first && !focused ? std::nullopt : std::optional<double>(first ? 0.03 : 0), 0);
     } else if (gainedFocus) {
         reportFocusSoon(0.03, 200);
     }
@@ -112,14 +115,15 @@ int EpisodeListState::findCurrentEpisodeIndex() const
     return 0;
 }
 
-void EpisodeListState::reportFocusSoon(double fraction, int durationMs)
+void EpisodeListState::reportFocusSoon(std::optional<double> fraction, int durationMs)
 {
     // After the next frame, when the rows have their places.
     QPointer<EpisodeListState> self(this);
     QTimer::singleShot(0, this, [self, fraction, durationMs] {
         if (!self || self->m_episodes.empty())
             return;
-        Q_EMIT self->scrollRequested(self->m_focusedIndex, durationMs, fraction);
+        if (fraction)
+            Q_EMIT self->scrollRequested(self->m_focusedIndex, durationMs, *fraction);
         Q_EMIT self->focusMoved(self->m_focusedIndex, self->focusedEpisode());
     });
 }

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tarnovelle {
@@ -89,7 +90,8 @@ private:
     bool stepLongSelect();
     void reload();
     void setFocusedIndex(int index);
-    void reportFocusSoon(double fraction, int durationMs);
+    // Reports the focused episode after the next frame; with a fraction, scrolls it into view there.
+    void reportFocusSoon(std::optional<double> fraction, int durationMs);
 
     SeriesPtr m_series;
     qint64 m_season = 1;

@@ -76,6 +76,55 @@ private Q_SLOTS:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
+    // The view stands before the page loads, as in the program: the page opens at its top, the
+    // genres, title and overview in view, and the episodes scroll into view once they have the
+    // focus.
+    void seriesOpensAtTheTop()
+    {
+        // A season longer than the window.
+        SeriesPage page(panelSeriesAnswer({{"1", 10}, {"2", 2}}, true));
+        page.open();
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", page.state.get());
+        QVERIFY2(scene.loadData("import Tarnovelle.Vod\nSeriesDetailsScreen { state: screenState }"), qPrintable(scene.error()));
+        auto *scroller = scene.root()->findChild<QQuickItem *>("seriesScroller");
+        QVERIFY(scroller);
+        QVERIFY(scene.waitUntil([&] { return page.state->metadataDone(); }, 20000));
+        const QImage shot = scene.grabStill("series-details-top", [&](const QImage &) { return picturesLoaded(scene.root()); });
+        QVERIFY2(scroller->property("contentY").toReal() <= 0, qPrintable(scroller->property("contentY").toString()));
+        // The genres and the title, white on the left above the buttons.
+        QVERIFY(countPixels(shot, Qt::white, QRect(0, 60, shot.width() / 2, 120)) > 500);
+        page.press(KeySlot::Down);
+        page.press(KeySlot::Down);
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Episodes);
+        QTRY_VERIFY(scroller->property("contentY").toReal() > 0);
+    }
+
+    // The season chooser with the focus stands whole inside the scrolled area, its focus look
+    // unclipped.
+    void seasonChooserFocused()
+    {
+        SeriesPage page(panelSeriesAnswer({{"1", 10}, {"2", 2}}, true));
+        page.open();
+        QuickScene scene;
+        installViewSupport(scene.engine(), m_cache.path());
+        scene.engine().rootContext()->setContextProperty("screenState", page.state.get());
+        QVERIFY2(scene.loadData("import Tarnovelle.Vod\nSeriesDetailsScreen { state: screenState }"), qPrintable(scene.error()));
+        QVERIFY(scene.waitUntil([&] { return page.state->metadataDone(); }, 20000));
+        auto *scroller = scene.root()->findChild<QQuickItem *>("seriesScroller");
+        auto *chooser = scene.root()->findChild<QQuickItem *>("seasonChooser");
+        QVERIFY(scroller && chooser);
+        page.press(KeySlot::Down);
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Seasons);
+        const QImage shot = scene.grabStill("series-season-chooser", [&](const QImage &) { return picturesLoaded(scene.root()); });
+        const QRectF area = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        const QRectF box = chooser->mapRectToScene(QRectF(0, 0, chooser->width(), chooser->height()));
+        QVERIFY2(area.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+        const QString problem = focusLookProblem(scene.root(), shot, AppTheme::instance().accentColour());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void seriesWithoutMetadata()
     {
         SeriesPage page(panelSeriesAnswer({{"1", 4}, {"2", 2}}, true));

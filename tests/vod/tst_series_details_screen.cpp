@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -183,6 +184,30 @@ private Q_SLOTS:
         QVERIFY(page.state->episodeList()->index(2).data(EpisodeListState::LastRole).toBool());
         QCOMPARE(page.hooks.messages.size(), 0);
         QVERIFY(page.recording.categoryLoads.isEmpty());
+    }
+
+    // The page opens at its top: the episode list reports its focused episode but asks for no
+    // scroll until it has the focus; a season chosen later brings its list to the top.
+    void opensAtTheTopUntilTheEpisodesHaveTheFocus()
+    {
+        SeriesPage page;
+        page.open();
+        QSignalSpy scrolls(page.state->episodeList(), &EpisodeListState::scrollRequested);
+        QSignalSpy reports(page.state->episodeList(), &EpisodeListState::focusMoved);
+        QVERIFY(page.load());
+        QTRY_VERIFY(!reports.isEmpty());
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Buttons);
+        QVERIFY(scrolls.isEmpty());
+        page.press(KeySlot::Down);
+        page.press(KeySlot::Down);
+        QCOMPARE(page.state->focusRow(), SeriesDetailsScreenState::FocusRow::Episodes);
+        QTRY_COMPARE(scrolls.size(), 1);
+        QCOMPARE(scrolls[0][2].toReal(), 0.03);
+        page.press(KeySlot::Up);
+        page.press(KeySlot::Right);
+        QCOMPARE(page.state->selectedSeason(), 2);
+        QTRY_COMPARE(scrolls.size(), 2);
+        QCOMPARE(scrolls[1][2].toReal(), 0.0);
     }
 
     // The metadata service hangs: the panel's seasons and episodes are shown as soon as they
