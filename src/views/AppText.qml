@@ -12,6 +12,8 @@ Item {
     property int maxLines: 1
     property bool bold: false
     property int alignment: Qt.AlignLeft | Qt.AlignVCenter
+    // How the lines of a wrapped text lie within the box's width.
+    property int lineAlignment: Text.AlignLeft
     property int weight: Font.Normal
 
     readonly property real pixelSize: size * Theme.displayScale * Theme.textSizeFactor
@@ -32,7 +34,7 @@ Item {
         color: root.colour
         font.pointSize: Theme.pointSize(root.pixelSize)
         font.weight: root.bold ? Font.Bold : root.weight
-        horizontalAlignment: Text.AlignLeft
+        horizontalAlignment: root.lineAlignment
         wrapMode: Text.Wrap
         maximumLineCount: Math.max(1, root.maxLines)
         elide: Text.ElideRight

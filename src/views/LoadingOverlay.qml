@@ -33,7 +33,8 @@ FocusPanel {
                 text: LoadingOverlayController.loadingText
                 size: 26
                 weight: 300
-                maxLines: 1
+                maxLines: 3
+                lineAlignment: Text.AlignHCenter
                 alignment: Qt.AlignCenter
             }
         }

@@ -10,6 +10,18 @@ ConfirmDialogController::ConfirmDialogController()
     m_publisher.remember();
 }
 
+QCoro::Task<bool> ConfirmDialogController::keyUp(int)
+{
+    Q_EMIT scrollRequested(-1);
+    co_return true;
+}
+
+QCoro::Task<bool> ConfirmDialogController::keyDown(int)
+{
+    Q_EMIT scrollRequested(1);
+    co_return true;
+}
+
 QCoro::Task<bool> ConfirmDialogController::keyRight(int)
 {
     if (m_selectedButton == 0 && m_confirmAction && m_hasDismiss) {

@@ -39,9 +39,10 @@ public:
 
     bool isOpen() const { return m_visible; }
     // The keys the page host sends while the dialog is open: left and right choose a button,
-    // select (held too) presses it, back closes; up and down do nothing.
-    QCoro::Task<bool> keyUp(int) override { return keyTaken(); }
-    QCoro::Task<bool> keyDown(int) override { return keyTaken(); }
+    // select (held too) presses it, back closes; up and down scroll a message too tall for
+    // the window.
+    QCoro::Task<bool> keyUp(int) override;
+    QCoro::Task<bool> keyDown(int) override;
     QCoro::Task<bool> keyLeft(int step) override;
     QCoro::Task<bool> keyRight(int step) override;
     QCoro::Task<bool> keySelect() override;
@@ -74,6 +75,8 @@ Q_SIGNALS:
     void hasDismissChanged();
     void confirmLabelChanged();
     void dismissLabelChanged();
+    // The view scrolls its message by this many lines (negative: back up).
+    void scrollRequested(int lines);
 
 private:
     friend class AppSingleton<ConfirmDialogController>;

@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "support/global_state.h"
 #include "support/popup_fades.h"
 #include "support/test_registry.h"
@@ -22,6 +23,7 @@
 #include <memory>
 
 using namespace tarnovelle;
+using testsupport::awaitTask;
 
 namespace {
 
@@ -213,6 +215,75 @@ private Q_SLOTS:
                                     [&](const QImage &shot) { return highlighted(shot, rightButton) > 200 && highlighted(shot, leftButton) < 20; });
         QVERIFY(highlighted(image, rightButton) > 200);
         QVERIFY(highlighted(image, leftButton) < 20);
+    }
+
+    // The whole text of a message is drawn: a long title and a message of several paragraphs
+    // (a sync's report) wrap, and the box grows with them; nothing is cut. A message taller than
+    // the window scrolls between the title and the buttons, which stay in the window.
+    void longMessagesAreDrawnWhole_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("a sync's report") << 3 << false;
+        QTest::newRow("taller than the window") << 60 << true;
+    }
+    void longMessagesAreDrawnWhole()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, scrolls);
+        QStringList problems;
+        for (int i = 1; i <= lines; ++i)
+            problems << QStringLiteral("Line %1: the panel's list of live channels could not be read, and the disk is "
+                                       "full: the movies could not be stored.").arg(i);
+        MessageOptions options;
+        options.title = QStringLiteral("The panel said something rather long about its own trouble today, more than fits");
+        options.message = problems.join(QLatin1Char('\n')) + QStringLiteral("\n\nThe catalogue is incomplete. Try later.");
+        ConfirmDialogController::instance().showMessage(options);
+
+        QQuickItem *title = nullptr;
+        QQuickItem *message = nullptr;
+        QQuickItem *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((title = scene->root()->findChild<QQuickItem *>(QStringLiteral("confirmDialogTitle")))
+                                     && (message = scene->root()->findChild<QQuickItem *>(QStringLiteral("confirmDialogMessage")))
+                                     && (view = scene->root()->findChild<QQuickItem *>(QStringLiteral("confirmDialogMessageView"))),
+                                 10000);
+        const auto button = [this](const QImage &image) {
+            return countPixels(image, QRect(0, 0, 1280, 720), [this](QColor c) { return near(c, accent, 20); }) > 200;
+        };
+        const QImage image = settle(scrolls ? QStringLiteral("message_taller_than_window") : QStringLiteral("message_long"),
+                                    button);
+        QVERIFY(button(image));
+        QVERIFY(!title->property("truncated").toBool());
+        QVERIFY(!message->property("truncated").toBool());
+        QVERIFY(title->height() > title->property("pixelSize").toReal() * 1.5);   // wrapped onto two lines or more
+        const QRectF window(0, 0, 1280, 720);
+        const QRectF titleArea = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+        const QRectF viewArea = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        QVERIFY(window.contains(titleArea));
+        QVERIFY(window.contains(viewArea));
+        QVERIFY(!titleArea.intersects(viewArea));
+        // The buttons lie below the message, in the window: the accent fill of the highlighted one.
+        QVERIFY(countPixels(image, QRect(0, int(viewArea.bottom()), 1280, int(720 - viewArea.bottom())),
+                            [this](QColor c) { return near(c, accent, 20); }) > 200);
+        if (!scrolls) {
+            QCOMPARE(view->height(), message->height());   // the whole message shows at once
+            QVERIFY(message->height() > message->property("pixelSize").toReal() * 4.5);   // its three lines and the note
+            QVERIFY(!view->property("interactive").toBool());
+            return;
+        }
+        QVERIFY(view->height() < message->height());
+        QVERIFY(view->property("interactive").toBool());
+        // Down scrolls the message on; Up brings it back.
+        QCOMPARE(view->property("contentY").toReal(), 0.0);
+        QVERIFY(awaitTask(ConfirmDialogController::instance().keyDown(1)));
+        QVERIFY(view->property("contentY").toReal() > 0);
+        for (int i = 0; i < 200; ++i)
+            awaitTask(ConfirmDialogController::instance().keyDown(1));
+        QCOMPARE(view->property("contentY").toReal(), message->height() - view->height());   // the last line reached
+        scene->grab(QStringLiteral("overlay_message_scrolled_to_its_end"));
+        for (int i = 0; i < 200; ++i)
+            awaitTask(ConfirmDialogController::instance().keyUp(1));
+        QCOMPARE(view->property("contentY").toReal(), 0.0);
     }
 
     void emptyDialogIsNotDrawn()
