@@ -322,6 +322,8 @@ QCoro::Task<void> showServerMessage(ApiResponse &response)
             options.message = QString::fromStdString(text->get<std::string>());
         showMessage(options);
         response.messageShown = true;
+        response.shownTitle = options.title;
+        response.shownText = options.message;
     } catch (const std::exception &error) {
         qCWarning(lcCatalog) << "server message not shown:" << error.what();
     }

@@ -57,6 +57,9 @@ struct ApiResponse {
     int statusCode;                    // the server's; 0 no answer; 400 refused (busy); 502 connect time-out
     std::optional<AnswerBody> body;    // the answer whatever its status; nothing when empty or no answer
     bool messageShown = false;
+    // What was shown when messageShown is set, so that a caller reporting more can keep it.
+    std::optional<QString> shownTitle;
+    std::optional<QString> shownText;
     bool tooLarge = false;             // no answer (0): the answer ran past its size cap
 
     explicit ApiResponse(int statusCode, std::optional<AnswerBody> body = std::nullopt);

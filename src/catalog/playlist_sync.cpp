@@ -28,14 +28,45 @@ const char *const kReadFailureMessage = "Unknown error. Try later. #2";
 
 // What a run could not do, told to the viewer once it ends: a line per list that did not come
 // or could not be read or stored, and whether the catalogue holds part of this run's lists.
+// A list the panel refused with a message of its own has no line: the panel's message was
+// shown at once, and the report keeps it (its title and text first) rather than replace it.
 struct SyncReport {
     QStringList problems;
     bool stored = false;   // some of this run's lists went into the store
+    bool panelMessageShown = false;
+    std::optional<QString> panelTitle;
+    std::optional<QString> panelText;
 
-    QString message() const
+    // A list's request that did not answer 200.
+    void listMissing(const QString &line, const ApiResponse &response)
     {
-        return problems.join(QLatin1Char('\n'))
-            + (stored ? QStringLiteral("\n\nThe catalogue is incomplete. Try later.") : QStringLiteral("\n\nTry later."));
+        if (!response.messageShown) {
+            problems << line;
+            return;
+        }
+        // The last one shown is the one on screen.
+        panelMessageShown = true;
+        panelTitle = response.shownTitle;
+        panelText = response.shownText;
+    }
+
+    // Nothing to tell beyond what the panel's own message already says.
+    bool empty() const { return problems.isEmpty() && !(panelMessageShown && stored); }
+
+    MessageOptions message() const
+    {
+        MessageOptions options;
+        QStringList paragraphs;
+        if (panelMessageShown) {
+            options.title = panelTitle;
+            if (panelText && !panelText->isEmpty())
+                paragraphs << *panelText;
+        }
+        if (!problems.isEmpty())
+            paragraphs << problems.join(QLatin1Char('\n'));
+        paragraphs << (stored ? QStringLiteral("The catalogue is incomplete. Try later.") : QStringLiteral("Try later."));
+        options.message = paragraphs.join(QStringLiteral("\n\n"));
+        return options;
     }
 };
 
@@ -68,9 +99,7 @@ QString failureText(const std::exception &error, const char *what)
 
 void showSyncProblems(const SyncReport &report)
 {
-    MessageOptions message;
-    message.message = report.message();
-    showMessage(message);
+    showMessage(report.message());
 }
 
 // Hides the overlay a run showed, on whatever path the run leaves.
@@ -314,7 +343,7 @@ QCoro::Task<void> downloadContent(CatalogStore &store, PlaylistPtr playlist, con
     ApiResponse streams = co_await callPlayerApi(std::move(streamsRequest), std::move(target), false,
                                                  step.streamsTimeout, AnswerLimits::catalogueDownloadInFile());
     if (streams.statusCode != 200) {
-        report.problems << missingListText(step.listName, streams);
+        report.listMissing(missingListText(step.listName, streams), streams);
         co_return;
     }
     const Account account = playlist->account;
@@ -371,8 +400,9 @@ QCoro::Task<void> downloadContent(CatalogStore &store, PlaylistPtr playlist, con
             storeItemsQuietly(store, std::move(itemArgs), step.listName);
         (*playlist).*(step.count) = count;
     } else {
-        report.problems << missingListText(step.categoriesName, categoriesAnswer)
-                               + QStringLiteral(" The %1 were not stored.").arg(QLatin1String(step.listName));
+        report.listMissing(missingListText(step.categoriesName, categoriesAnswer)
+                               + QStringLiteral(" The %1 were not stored.").arg(QLatin1String(step.listName)),
+                           categoriesAnswer);
     }
     playlist->account.lastUpdate = Clock::instance().now();
 }
@@ -500,13 +530,13 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
         }
     }
     overlay.hide();
-    if (failed && report.problems.isEmpty()) {
+    if (failed && report.empty() && !report.panelMessageShown) {
         MessageOptions message;
         message.message = QString::fromLatin1(kReadFailureMessage);
         showMessage(message);
         co_return false;
     }
-    if (!report.problems.isEmpty())
+    if (!report.empty())
         showSyncProblems(report);
     co_return !failed;
 }

@@ -320,31 +320,49 @@ private Q_SLOTS:
     }
 
     // A run says what failed: a list that did not come, or the disk full while a list was
-    // stored; the types before it stay stored, and the catalogue is called incomplete.
+    // stored; the types before it stay stored, and the catalogue is called incomplete. A list
+    // the panel refused with its own title and text keeps that message: the report adds to it
+    // and never replaces it with a text of its own.
     void failedRunSaysWhatFailed_data()
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("ranToItsEnd");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("messages");
+        const QString panel = QStringLiteral("Service error|get_series failed (503).");
         QTest::newRow("a list that did not come")
             << "series dropped" << true
-            << "|The list of TV series did not come from the panel.\n\nThe catalogue is incomplete. Try later.";
+            << QStringList{"|The list of TV series did not come from the panel.\n\nThe catalogue is incomplete. Try later."};
         QTest::newRow("the only list asked did not come")
-            << "only series, dropped" << true << "|The list of TV series did not come from the panel.\n\nTry later.";
+            << "only series dropped" << true << QStringList{"|The list of TV series did not come from the panel.\n\nTry later."};
         QTest::newRow("the disk full")
             << "disk full at movies" << false
-            << "|The disk is full: the movies could not be stored.\n\nThe catalogue is incomplete. Try later.";
+            << QStringList{"|The disk is full: the movies could not be stored.\n\nThe catalogue is incomplete. Try later."};
+        QTest::newRow("the panel's own message")
+            << "series refused by the panel" << true
+            << QStringList{panel, panel + "\n\nThe catalogue is incomplete. Try later."};
+        QTest::newRow("the panel's own message for the only list asked")
+            << "only series, refused by the panel" << true << QStringList{panel};
+        QTest::newRow("the panel's own message and a list that did not come")
+            << "series refused by the panel, movies dropped" << true
+            << QStringList{panel, panel + "\n\nThe list of movies did not come from the panel.\n\n"
+                                          "The catalogue is incomplete. Try later."};
     }
     void failedRunSaysWhatFailed()
     {
         QFETCH(QString, failure);
         QFETCH(bool, ranToItsEnd);
-        QFETCH(QString, message);
+        QFETCH(QStringList, messages);
         SyncOptions options{.skipAccountInfo = true};
-        if (failure.contains(QLatin1String("dropped"))) {
-            ScriptedResponse dropped;
-            dropped.drop = true;
+        ScriptedResponse dropped;
+        dropped.drop = true;
+        if (failure.contains(QLatin1String("series dropped")))
             m_fixture->service().onAction(QStringLiteral("get_series"), dropped);
+        if (failure.contains(QLatin1String("movies dropped")))
+            m_fixture->service().onAction(QStringLiteral("get_vod_streams"), dropped);
+        if (failure.contains(QLatin1String("refused by the panel"))) {
+            m_fixture->service().onAction(
+                QStringLiteral("get_series"),
+                jsonResponse(nlohmann::ordered_json{{"title", "Service error"}, {"body", "get_series failed (503)."}}, 503));
         }
         if (failure.startsWith(QLatin1String("only")))
             options.channels = options.movies = false;
@@ -369,13 +387,13 @@ private Q_SLOTS:
         PlaylistPtr playlist = storedServicePlaylist();
 
         QCOMPARE(awaitTask(syncPlaylist(store, playlist, options)), ranToItsEnd);
-        QCOMPARE(m_messages, QStringList{message});
+        QCOMPARE(m_messages, messages);
         QCOMPARE(m_loading.last(), QStringLiteral("<hidden>"));
         QCOMPARE(m_store->count("channels"), qint64(options.channels ? 20 : 0));
         if (store.full)
             QVERIFY(m_store->count("vods") < 40);
         else
-            QCOMPARE(m_store->count("vods"), qint64(options.movies ? 40 : 0));
+            QCOMPARE(m_store->count("vods"), qint64(options.movies && !failure.contains("movies dropped") ? 40 : 0));
         QCOMPARE(m_store->count("series"), qint64(0));
     }
 
