@@ -17,6 +17,10 @@
 
 #include <QCoroNetworkReply>
 
+#include <algorithm>
+#include <coroutine>
+#include <deque>
+
 namespace tarnovelle {
 
 using namespace std::chrono_literals;
@@ -25,6 +29,67 @@ using json = nlohmann::ordered_json;
 namespace {
 
 bool inFlight = false;
+
+// The panel takes one request at a time: a request that finds it busy waits here for its turn,
+// first come first served, rather than be refused. The slot passes straight from the request
+// that ends to the first one waiting, so a request made meanwhile cannot slip in ahead.
+struct SlotWaiter {
+    std::coroutine_handle<> handle;
+    bool granted = false;   // resumed holding the slot; else it left the queue (its owner went)
+    QMetaObject::Connection ownerGone;
+};
+std::deque<SlotWaiter *> slotQueue;
+
+void resumeLater(std::coroutine_handle<> handle)
+{
+    // From the event loop, never inside the request that ends or the owner's destruction.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+}
+
+void releaseSlot()
+{
+    if (slotQueue.empty()) {
+        inFlight = false;
+        return;
+    }
+    SlotWaiter *next = slotQueue.front();
+    slotQueue.pop_front();
+    QObject::disconnect(next->ownerGone);
+    next->granted = true;   // the slot stays taken: it is the next request's now
+    resumeLater(next->handle);
+}
+
+// Awaited before a request is sent: true once the request holds the slot, false when its owner
+// went while it waited (it is then not sent).
+struct SlotTurn {
+    const RequestOwner &owner;
+    SlotWaiter waiter;
+
+    bool await_ready()
+    {
+        if (inFlight)
+            return false;
+        inFlight = true;
+        waiter.granted = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        waiter.handle = handle;
+        slotQueue.push_back(&waiter);
+        if (owner.object) {
+            SlotWaiter *self = &waiter;
+            waiter.ownerGone = QObject::connect(owner.object, &QObject::destroyed, QCoreApplication::instance(), [self] {
+                const auto found = std::find(slotQueue.begin(), slotQueue.end(), self);
+                if (found == slotQueue.end())
+                    return;
+                slotQueue.erase(found);
+                resumeLater(self->handle);
+            });
+        }
+    }
+    bool await_resume() const { return waiter.granted; }
+};
 
 QNetworkAccessManager &networkManager()
 {
@@ -329,8 +394,15 @@ QCoro::Task<void> showServerMessage(ApiResponse &response)
     }
 }
 
-// Clears the in-flight mark and hides the overlay on every way out of a request, thrown
-// errors included.
+// Hands the slot on (the in-flight mark stays set while a request waits for it) and hides the
+// overlay on every way out of a request, thrown errors included.
+struct SlotHold {
+    SlotHold() = default;
+    ~SlotHold() { releaseSlot(); }
+    SlotHold(const SlotHold &) = delete;
+    SlotHold &operator=(const SlotHold &) = delete;
+};
+
 struct RequestScope {
     bool overlay;
     bool abandonable;
@@ -340,7 +412,6 @@ struct RequestScope {
             showLoading(true);
         if (abandonable)
             beginAbandonableWait();
-        inFlight = true;
     }
     ~RequestScope()
     {
@@ -348,7 +419,6 @@ struct RequestScope {
             endAbandonableWait();
         if (overlay)
             showLoading(false);
-        inFlight = false;
     }
     RequestScope(const RequestScope &) = delete;
     RequestScope &operator=(const RequestScope &) = delete;
@@ -391,9 +461,6 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
 QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> account, bool withLoadingOverlay,
                                        std::chrono::milliseconds timeout, AnswerLimits limits, RequestOwner owner)
 {
-    if (inFlight)
-        co_return ApiResponse(400);
-
     json body = parameters.is_object() ? std::move(parameters) : json{{"tarnovelle", "1"}};
     if (account) {
         registerSecret(account->password);
@@ -414,9 +481,20 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
 
     HttpOutcome outcome;
     {
+        // The overlay shows from the start: the viewer waits as long for a request that waits
+        // its turn as for one on the wire.
         const RequestScope scope(withLoadingOverlay, owner.given);
-        outcome = co_await sendHttp(endpoint, "POST", QByteArray::fromStdString(body.dump()), timeout, timeout, limits,
-                                    std::move(owner));
+        // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+        SlotTurn turn{owner, {}};
+        const bool myTurn = co_await turn;
+        if (myTurn) {
+            const SlotHold hold;
+            if (owner.gone() || (owner.wanted && !owner.wanted()))
+                qCInfo(lcCatalog).noquote() << "request not sent, no longer wanted:" << redact(endpoint.toString());
+            else
+                outcome = co_await sendHttp(endpoint, "POST", QByteArray::fromStdString(body.dump()), timeout, timeout,
+                                            limits, std::move(owner));
+        }
     }
     // Shown after the overlay is gone, so that a server message shows on a free page.
     ApiResponse response = responseOf(std::move(outcome));

@@ -54,7 +54,7 @@ private:
 // object with a text "title" and/or "body" is shown to the viewer before the caller sees it,
 // and messageShown tells the caller to stay silent.
 struct ApiResponse {
-    int statusCode;                    // the server's; 0 no answer; 400 refused (busy); 502 connect time-out
+    int statusCode;                    // the server's; 0 no answer (or not sent); 502 connect time-out
     std::optional<AnswerBody> body;    // the answer whatever its status; nothing when empty or no answer
     bool messageShown = false;
     // What was shown when messageShown is set, so that a caller reporting more can keep it.
@@ -111,24 +111,32 @@ struct AnswerLimits {
 
 // The object whose end ends a request (a page's state): a request whose owner has gone is
 // aborted at once, or not sent at all. A default owner is nobody's: the request runs its course.
+// `wanted`, when set, is asked once the request's turn comes: a request no longer wanted (a
+// screen shows another category or day by then) is not sent, and gives status 0.
 struct RequestOwner {
     RequestOwner() = default;
     RequestOwner(const QObject *object) : given(object != nullptr), object(object) {}
+    RequestOwner(const QObject *object, std::function<bool()> wanted)
+        : given(object != nullptr), object(object), wanted(std::move(wanted))
+    {
+    }
     bool gone() const { return given && !object; }
 
     bool given = false;
     QPointer<const QObject> object;
+    std::function<bool()> wanted;
 };
 
-// True exactly while a callPlayerApi request is on the wire.
+// True while a callPlayerApi request is on the wire or has the panel's turn.
 bool apiRequestInFlight();
 
 // POSTs the parameters as a JSON object to the player API: the account's panel, or the
 // playlist service when no account is given or the account is served by the service. With
 // an account its credentials and "tarnovelle": "1" are added. Only one request runs at a
-// time: a second one gets 400 at once and is not sent. `timeout` is both the connect and the
-// receive time-out. An answer beyond `limits` fails like no answer (status 0). Never throws for
-// network failures.
+// time: one made while another runs waits for its turn, first come first served (with its
+// overlay shown from the start), and is sent then, unless its owner has gone meanwhile.
+// `timeout` is both the connect and the receive time-out, counted from its sending. An answer
+// beyond `limits` fails like no answer (status 0). Never throws for network failures.
 QCoro::Task<ApiResponse> callPlayerApi(nlohmann::ordered_json parameters,
                                        std::optional<Account> account = std::nullopt,
                                        bool withLoadingOverlay = true, int timeout = 50, AnswerLimits limits = {},

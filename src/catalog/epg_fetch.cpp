@@ -90,6 +90,15 @@ bool addEpgProgrammes(EpgTimeline &timeline, EpgProgrammeList programmes, const 
 QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
                                                    QStringList ids, std::optional<QDateTime> day)
 {
+    QCoro::Task<EpgBatchResult> batch =
+        fetchEpgBatch(store, std::move(timeline), std::move(account), std::move(ids), day, RequestOwner());
+    EpgBatchResult result = co_await std::move(batch);
+    co_return result.timeline;
+}
+
+QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
+                                          QStringList ids, std::optional<QDateTime> day, RequestOwner owner)
+{
     const QDateTime from = day ? *day : localMidnight(Clock::instance().now());
     const size_t remembered = timeline->programmes.size();
     // Taken before the first wait: the download may outlive its caller's hold on the store.
@@ -104,7 +113,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
         }
     }
     if (wanted.isEmpty())
-        co_return std::shared_ptr<EpgTimeline>();
+        co_return EpgBatchResult{};
 
     HeldProgrammes held(*timeline);
     EpgProgrammeList stored = co_await store.queryEpgProgrammes(wanted, from, std::nullopt);
@@ -117,7 +126,7 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
             missing.append(id);
     }
     if (missing.isEmpty())
-        co_return timeline;
+        co_return EpgBatchResult{timeline, true};
 
     nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
     parameters["action"] = "get_epg_tn";
@@ -126,7 +135,10 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
         epgIds.push_back(id.toStdString());
     parameters["epg_ids"] = std::move(epgIds);
     parameters["date"] = double(midnight.toMSecsSinceEpoch()) / 1000.0;
-    const ApiResponse response = co_await callPlayerApi(std::move(parameters), account, false, epgRequestTimeoutSecs);
+    QCoro::Task<ApiResponse> request =
+        callPlayerApi(std::move(parameters), account, false, epgRequestTimeoutSecs, {}, std::move(owner));
+    const ApiResponse response = co_await std::move(request);
+    const bool answered = response.statusCode == 200;
 
     if (response.statusCode == 200 && response.body) {
         // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
@@ -146,8 +158,8 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
 
     timeline->count = int(timeline->programmes.size());
     if (timeline->programmes.size() == remembered)
-        co_return std::shared_ptr<EpgTimeline>();
-    co_return timeline;
+        co_return EpgBatchResult{nullptr, answered};
+    co_return EpgBatchResult{timeline, answered};
 }
 
 } // namespace tarnovelle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/account.h"
+#include "catalog/api_client.h"
 #include "catalog/epg_programme.h"
 #include "catalog/epg_timeline.h"
 
@@ -23,6 +24,20 @@ class CatalogStore;
 // else nothing.
 QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
                                                    QStringList ids, std::optional<QDateTime> day = std::nullopt);
+
+// What one batch of fetchEpgBatch brought: the timeline as fetchEpg gives it, and whether the
+// channels it had to ask the panel for were answered. A batch the panel did not answer (no
+// answer, an error status, or not sent because it was no longer wanted) leaves its channels to
+// be asked again.
+struct EpgBatchResult {
+    std::shared_ptr<EpgTimeline> timeline;
+    bool answered = true;
+};
+
+// fetchEpg for a screen's batch: `owner` decides, once the panel's turn comes, whether the
+// request is still wanted.
+QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
+                                          QStringList ids, std::optional<QDateTime> day, RequestOwner owner);
 
 // Adds to the timeline the programmes of these channels it does not hold yet (same channel id
 // and start), sharing their id text and times as fetchEpg does; true when any was added.

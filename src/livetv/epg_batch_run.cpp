@@ -130,7 +130,7 @@ std::optional<QStringList> EpgBatchPlan::next()
     return batch;
 }
 
-void EpgBatchPlan::answered(const QStringList &ids, const EpgTimeline &timeline)
+void EpgBatchPlan::answered(const QStringList &ids, const EpgTimeline &timeline, bool panelAnswered)
 {
     ++m_answered;
     for (const QString &id : ids) {
@@ -141,7 +141,7 @@ void EpgBatchPlan::answered(const QStringList &ids, const EpgTimeline &timeline)
         if (state != State::Asked)
             continue;
         const bool held = !channelProgrammePositions(timeline, id).empty();
-        state = held ? State::Held : State::Done;
+        state = held ? State::Held : panelAnswered ? State::Done : State::NotAsked;
         m_held += held ? 1 : 0;
     }
 }
@@ -273,7 +273,7 @@ QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fe
     };
     // Every batch but the last is followed by another, so its pause counts; the last one's too,
     // unless it was the only one.
-    PlannedDone plannedDone = [done, taken](const QStringList &, std::shared_ptr<EpgTimeline> result) {
+    PlannedDone plannedDone = [done, taken](const QStringList &, EpgBatchResult result) {
         if (done)
             done(int(*taken) - 1, std::move(result));
     };
@@ -307,23 +307,18 @@ QCoro::Task<void> EpgBatchRunner::runBatches(NextBatch next, Fetch fetch, Planne
                 co_return;
             ids = next();
         }
-        // The previous run's request still holds the panel: wait for its end rather than be
-        // refused.
-        while (current() && m_inFlight)
-            co_await m_requestWaiters.wait();
-        if (!current())
-            co_return;
-
-        m_inFlight = true;
+        // A request of an older run may still be on the wire or waiting for the panel's turn:
+        // this one queues behind it in the panel client (the older one, no longer current, is
+        // not sent when its turn comes).
+        ++m_requests;
         QElapsedTimer sent;
         sent.start();
         Q_EMIT requestStarted(*ids);
-        QCoro::Task<std::shared_ptr<EpgTimeline>> request = fetch(*ids);
-        std::shared_ptr<EpgTimeline> result = co_await std::move(request);
+        QCoro::Task<EpgBatchResult> request = fetch(*ids);
+        EpgBatchResult result = co_await std::move(request);
         if (!self)
             co_return;
-        m_inFlight = false;
-        m_requestWaiters.resumeAll();
+        --m_requests;
         Q_EMIT requestEnded();
         if (!current())
             co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/catalog_item.h"
+#include "catalog/epg_fetch.h"
 #include "catalog/epg_programme.h"
 
 #include <QCoroTask>
@@ -54,8 +55,10 @@ public:
     // The next batch: the first one always (it may be empty); none when nothing is left to ask
     // for until the view moves.
     std::optional<QStringList> next();
-    // A batch was answered: its ids the timeline now holds count as held, the others as done.
-    void answered(const QStringList &ids, const EpgTimeline &timeline);
+    // A batch has ended: its ids the timeline now holds count as held; the others count as done
+    // when the panel answered the batch, else they are to be asked again (the panel was busy,
+    // failed, or the request was never sent).
+    void answered(const QStringList &ids, const EpgTimeline &timeline, bool panelAnswered = true);
     // The timeline without the programmes of the held channels far from the view, whose ids then
     // count as dropped; null when nothing is to be dropped.
     std::shared_ptr<EpgTimeline> pruned(const EpgTimeline &timeline);
@@ -108,16 +111,16 @@ QCoro::Task<void> readBackInView(std::shared_ptr<EpgBatchPlan> plan, CatalogStor
 
 // Runs one screen's batched EPG download. A screen that changes what it shows (another
 // category, another day) or goes away starts a new run or stops: the old run then sends no
-// further batch and its late answer is dropped. Since the panel takes one request at a time and
-// refuses any other, a new run's first request waits until the old run's request in flight has
-// ended instead of being refused.
+// further batch, a batch of it still waiting for the panel's turn is not sent (see isCurrent),
+// and its late answer is dropped. The panel client queues the requests of every run and of the
+// catalogue refresh, so a batch waits its turn rather than being refused.
 class EpgBatchRunner : public QObject {
     Q_OBJECT
 public:
-    using Fetch = std::function<QCoro::Task<std::shared_ptr<EpgTimeline>>(QStringList ids)>;
+    using Fetch = std::function<QCoro::Task<EpgBatchResult>(QStringList ids)>;
     // Called for every batch of the current run, in order, with its index and what the fetch
-    // gave (null when nothing changed or nothing arrived).
-    using BatchDone = std::function<void(int batch, std::shared_ptr<EpgTimeline> result)>;
+    // gave (its timeline null when nothing changed or nothing arrived).
+    using BatchDone = std::function<void(int batch, EpgBatchResult result)>;
 
     // A pause runs from a batch's request to the next one's: batches 3 s apart start 3 s
     // apart (or as soon as the one before has ended, when its answer took longer), so a channel
@@ -133,7 +136,7 @@ public:
 
     // What a planned run asks for next: none when nothing is to be asked for now.
     using NextBatch = std::function<std::optional<QStringList>()>;
-    using PlannedDone = std::function<void(const QStringList &ids, std::shared_ptr<EpgTimeline> result)>;
+    using PlannedDone = std::function<void(const QStringList &ids, EpgBatchResult result)>;
 
     // Ends the current run and runs these batches; completes when this run has ended (its last
     // pause over, or ended by a newer run or stop()).
@@ -152,7 +155,10 @@ public:
         m_wakeWaiters.resumeNow();
     }
 
-    bool requestInFlight() const { return m_inFlight; }
+    bool requestInFlight() const { return m_requests > 0; }
+    // Whether the run of this generation is still the current one: a fetch asks it when the
+    // panel's turn comes, and a batch of a run that has ended is not sent.
+    bool isCurrent(quint64 generation) const { return m_generation == generation; }
 
     // Every run's pauses become this long (a benchmark runs a thousand batches in minutes);
     // a negative value gives them their own length again.
@@ -160,7 +166,7 @@ public:
     quint64 generation() const { return m_generation; }
 
 Q_SIGNALS:
-    // A batch's request is sent, with its ids.
+    // A batch's request is made (it may then wait for the panel's turn), with its ids.
     void requestStarted(const QStringList &ids);
     void requestEnded();
     // The batch's answer has been taken: the screen shows what it brought.
@@ -171,8 +177,7 @@ private:
 
     static inline int s_pauseOverrideMs = -1;
     quint64 m_generation = 0;
-    bool m_inFlight = false;
-    WaitList m_requestWaiters{this};
+    int m_requests = 0;   // of every run, sent or waiting for the panel's turn
     WaitList m_wakeWaiters{this};
 };
 

@@ -453,11 +453,15 @@ void GuideGridState::downloadGuideEpgBatches()
     followEpgView();
     QPointer<GuideGridState> self(this);
     // The guide timeline as it is when the batch is sent: dropping programmes makes a new one.
-    auto fetch = [self, account](QStringList ids) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
+    // A batch still waiting for the panel's turn when the guide shows another category or day
+    // (a newer run) is not sent.
+    auto fetch = [self, account](QStringList ids) -> QCoro::Task<EpgBatchResult> {
         if (!self)
-            co_return std::shared_ptr<EpgTimeline>();
-        QCoro::Task<std::shared_ptr<EpgTimeline>> request =
-            fetchEpg(self->m_store, self->m_guideTimeline, account, std::move(ids), self->m_dayStart);
+            co_return EpgBatchResult{nullptr, false};
+        const quint64 run = self->m_batches.generation();
+        RequestOwner owner(nullptr, [self, run] { return self && self->m_batches.isCurrent(run); });
+        QCoro::Task<EpgBatchResult> request =
+            fetchEpgBatch(self->m_store, self->m_guideTimeline, account, std::move(ids), self->m_dayStart, std::move(owner));
         co_return co_await std::move(request);
     };
     auto next = [self, plan]() -> std::optional<QStringList> {
@@ -465,12 +469,13 @@ void GuideGridState::downloadGuideEpgBatches()
             self->followEpgView();
         return plan->next();
     };
-    auto done = [self, plan](const QStringList &ids, std::shared_ptr<EpgTimeline> result) {
+    auto done = [self, plan](const QStringList &ids, EpgBatchResult batch) {
         if (!self)
             return;
+        const std::shared_ptr<EpgTimeline> result = std::move(batch.timeline);
         if (result)
             self->m_guideTimeline = result;
-        plan->answered(ids, *self->m_guideTimeline);
+        plan->answered(ids, *self->m_guideTimeline, batch.answered);
         self->followEpgView();
         // The rows far from the view are not drawn: their channels' programmes go, and the
         // rows in view keep theirs, so nothing is drawn again for it.

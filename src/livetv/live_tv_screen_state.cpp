@@ -162,19 +162,18 @@ QCoro::Task<void> LiveTvScreenState::followCategoryEpg(quint64 request)
 EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
 {
     QPointer<LiveTvScreenState> self(this);
-    return [self](QStringList ids) -> QCoro::Task<std::shared_ptr<EpgTimeline>> {
-        if (!self)
-            co_return std::shared_ptr<EpgTimeline>();
+    return [self](QStringList ids) -> QCoro::Task<EpgBatchResult> {
+        if (!self || !self->playlist())
+            co_return EpgBatchResult{nullptr, false};
+        // The panel client queues this batch behind any other panel request (the catalogue
+        // refresh's lists among them); once its turn comes it is sent only while its run is
+        // still the screen's (the category still shown).
         const quint64 run = self->m_epgRunner.generation();
-        // Another screen's panel request would have this one refused: wait for its end.
-        while (self && apiRequestInFlight())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-        if (!self || self->m_epgRunner.generation() != run || !self->playlist())
-            co_return std::shared_ptr<EpgTimeline>();
-        // The category timeline as it is when the batch is sent.
-        QCoro::Task<std::shared_ptr<EpgTimeline>> request =
-            fetchEpg(self->store(), self->m_session.categoryTimeline(), self->playlist()->account, ids);
-        std::shared_ptr<EpgTimeline> result = co_await std::move(request);
+        RequestOwner owner(nullptr, [self, run] { return self && self->m_epgRunner.isCurrent(run); });
+        // The category timeline as it is when the batch is made.
+        QCoro::Task<EpgBatchResult> request = fetchEpgBatch(self->store(), self->m_session.categoryTimeline(),
+                                                            self->playlist()->account, ids, std::nullopt, std::move(owner));
+        EpgBatchResult result = co_await std::move(request);
         co_return result;
     };
 }
@@ -198,14 +197,19 @@ QCoro::Task<void> LiveTvScreenState::refreshEpg()
 
     const std::vector<QStringList> first{*plan->next()};
     EpgBatchRunner::Fetch fetch = epgFetch();
-    auto done = [self, first](int batch, std::shared_ptr<EpgTimeline> result) {
+    auto firstAnswered = std::make_shared<bool>(true);
+    auto done = [self, first, firstAnswered](int batch, EpgBatchResult result) {
+        *firstAnswered = result.answered;
         if (self)
             self->takeEpgBatch(first[size_t(batch)], std::move(result));
     };
     QCoro::Task<void> running = m_epgRunner.run(first, fetch, done, EpgBatchRunner::Pauses{0, 0});
     const quint64 run = m_epgRunner.generation();
     co_await std::move(running);
-    if (!self || m_epgRunner.generation() != run || m_epgPlan != plan || plan->idCount() <= firstEpgBatch)
+    // A first batch the panel did not answer is asked again by the later batches, however few
+    // channels the category has.
+    if (!self || m_epgRunner.generation() != run || m_epgPlan != plan
+        || (plan->idCount() <= firstEpgBatch && *firstAnswered))
         co_return;
     m_epgTimer.start();
 }
@@ -221,7 +225,7 @@ void LiveTvScreenState::startRemainingEpgBatches()
             self->followEpgView();
         return plan->next();
     };
-    auto done = [self](const QStringList &ids, std::shared_ptr<EpgTimeline> result) {
+    auto done = [self](const QStringList &ids, EpgBatchResult result) {
         if (self)
             self->takeEpgBatch(ids, std::move(result));
     };
@@ -260,13 +264,14 @@ void LiveTvScreenState::followEpgView()
     Q_UNUSED(reading);
 }
 
-void LiveTvScreenState::takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result)
+void LiveTvScreenState::takeEpgBatch(const QStringList &ids, EpgBatchResult batch)
 {
+    std::shared_ptr<EpgTimeline> result = std::move(batch.timeline);
     const bool arrivedAny = bool(result);
     std::shared_ptr<EpgTimeline> timeline = result ? std::move(result) : m_session.categoryTimeline();
     bool dropped = false;
     if (m_epgPlan) {
-        m_epgPlan->answered(ids, *timeline);
+        m_epgPlan->answered(ids, *timeline, batch.answered);
         followEpgView();
         // The channels far from the view give their programmes back; the rows and the preview
         // take the smaller timeline.

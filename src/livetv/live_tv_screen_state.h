@@ -170,7 +170,7 @@ private:
     void startRemainingEpgBatches();
     // The plan of the batches learns the rows in view and the selected and playing channels.
     void followEpgView();
-    void takeEpgBatch(const QStringList &ids, std::shared_ptr<EpgTimeline> result);
+    void takeEpgBatch(const QStringList &ids, EpgBatchResult batch);
     // The rows, the list and the preview show the programmes of these channels, just added.
     void showEpgOf(const QStringList &ids);
     // The channel's day from the category's programmes, placeholders filled in.

@@ -226,31 +226,83 @@ private Q_SLOTS:
         QVERIFY(!overlayWhenShown);
     }
 
-    void secondRequestWhileOneRunsIsRefused()
+    // The panel takes one request at a time: the others wait their turn, in the order they were
+    // made, each sent once the one before has ended (none is refused for being busy); one whose
+    // owner has gone, or that is no longer wanted, when its turn comes is not sent and takes no
+    // turn from those behind it.
+    void requestsWaitTheirTurnInOrder()
     {
         FixtureServer service;
         AppConfig::instance().playlistServiceAddress = service.baseUrl();
-        ScriptedResponse slow = testsupport::jsonResponse(json::array());
-        slow.delayMs = 200;
-        service.onAction(QStringLiteral("get_live_streams"), slow);
-        service.onAction(QStringLiteral("get_epg_tn"), testsupport::jsonResponse(json::array()));
+        QStringList arrived;
+        auto answerAfter = [&](const QString &action, int delayMs) {
+            service.onAction(action, [&arrived, action, delayMs](const testsupport::RecordedRequest &) {
+                arrived << action;
+                ScriptedResponse response = testsupport::jsonResponse(json::array());
+                response.delayMs = delayMs;
+                return response;
+            });
+        };
+        answerAfter(QStringLiteral("get_live_streams"), 300);
+        answerAfter(QStringLiteral("get_epg_tn"), 0);
+        answerAfter(QStringLiteral("get_vod_streams"), 0);
+        answerAfter(QStringLiteral("get_series"), 0);
+        answerAfter(QStringLiteral("get_movie_info"), 0);
         testsupport::HookRecorder hooks;
 
-        QCoro::Task<ApiResponse> first = callPlayerApi(json{{"action", "get_live_streams"}});
+        QCoro::Task<ApiResponse> first = callPlayerApi(json{{"action", "get_live_streams"}}, std::nullopt, false);
         QVERIFY(apiRequestInFlight());
+        auto page = std::make_unique<QObject>();
+        bool seriesWanted = true;
+        QCoro::Task<ApiResponse> epg = callPlayerApi(json{{"action", "get_epg_tn"}}, std::nullopt, false, 5);
+        QCoro::Task<ApiResponse> info = callPlayerApi(json{{"action", "get_movie_info"}}, std::nullopt, true, 5, {}, page.get());
+        QCoro::Task<ApiResponse> series = callPlayerApi(json{{"action", "get_series"}}, std::nullopt, false, 5, {},
+                                                        RequestOwner(nullptr, [&] { return seriesWanted; }));
+        QCoro::Task<ApiResponse> movies = callPlayerApi(json{{"action", "get_vod_streams"}}, std::nullopt, false, 5);
+        // The waiting one with the overlay shows it while it waits.
         QCOMPARE(hooks.loading.size(), 1);
-        const ApiResponse second = awaitTask(callPlayerApi(json{{"action", "get_epg_tn"}}, std::nullopt, true, 5));
-        QCOMPARE(second.statusCode, 400);
-        QVERIFY(!second.body);
-        QCOMPARE(hooks.loading.size(), 1);   // the refused request left the overlay alone
-        QVERIFY(apiRequestInFlight());
-
-        const ApiResponse firstResponse = awaitTask(std::move(first));
-        QCOMPARE(firstResponse.statusCode, 200);
-        QVERIFY(!apiRequestInFlight());
-        QCOMPARE(service.requestCount(QStringLiteral("get_epg_tn")), 0);
-        QCOMPARE(service.requestCount(QStringLiteral("get_live_streams")), 1);
+        QVERIFY(hooks.overlayVisible());
+        page.reset();   // the movie's page closes while its request waits: it leaves the queue at once
+        const ApiResponse infoResponse = awaitTask(std::move(info));
+        QCOMPARE(infoResponse.statusCode, 0);
         QVERIFY(!hooks.overlayVisible());
+        QVERIFY(!first.isReady());
+        seriesWanted = false;   // no longer wanted by its turn
+
+        QCOMPARE(awaitTask(std::move(first)).statusCode, 200);
+        QCOMPARE(awaitTask(std::move(epg)).statusCode, 200);
+        QCOMPARE(awaitTask(std::move(series)).statusCode, 0);
+        QCOMPARE(awaitTask(std::move(movies)).statusCode, 200);
+        QVERIFY(!apiRequestInFlight());
+        QCOMPARE(arrived, (QStringList{"get_live_streams", "get_epg_tn", "get_vod_streams"}));
+        QCOMPARE(service.requestCount(QStringLiteral("get_movie_info")), 0);
+        QCOMPARE(service.requestCount(QStringLiteral("get_series")), 0);
+        QVERIFY(!hooks.overlayVisible());
+    }
+
+    // Requests made back to back are on the wire one at a time: each reaches the panel only once
+    // the answer before it has come (the panel takes 150 ms over each).
+    void queuedRequestsAreNeverOnTheWireTogether()
+    {
+        FixtureServer service;
+        AppConfig::instance().playlistServiceAddress = service.baseUrl();
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> arrivals;
+        service.onAction(QStringLiteral("get_epg_tn"), [&](const testsupport::RecordedRequest &) {
+            arrivals << clock.elapsed();
+            ScriptedResponse response = testsupport::jsonResponse(json::array());
+            response.delayMs = 150;
+            return response;
+        });
+        std::vector<QCoro::Task<ApiResponse>> requests;
+        for (int i = 0; i < 4; ++i)
+            requests.push_back(callPlayerApi(json{{"action", "get_epg_tn"}}, std::nullopt, false, 5));
+        for (QCoro::Task<ApiResponse> &request : requests)
+            QCOMPARE(awaitTask(std::move(request)).statusCode, 200);
+        QCOMPARE(arrivals.size(), 4);
+        for (int i = 1; i < 4; ++i)
+            QVERIFY2(arrivals[i] - arrivals[i - 1] >= 140, qPrintable(QString::number(arrivals[i] - arrivals[i - 1])));
     }
 
     void failuresGiveZeroOr502AndClearEverything_data()

@@ -4,6 +4,7 @@
 #include "catalog/epg_store.h"
 #include "catalog/epg_timeline.h"
 #include "livetv/epg_batch_run.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
 #include "support/temp_store.h"
@@ -72,7 +73,9 @@ private:
 
     EpgBatchRunner::Fetch fetchInto(std::shared_ptr<EpgTimeline> timeline)
     {
-        return [this, timeline](QStringList ids) { return fetchEpg(m_store->store(), timeline, m_account, std::move(ids)); };
+        return [this, timeline](QStringList ids) {
+            return fetchEpgBatch(m_store->store(), timeline, m_account, std::move(ids), std::nullopt, {});
+        };
     }
 
 private Q_SLOTS:
@@ -136,9 +139,9 @@ private Q_SLOTS:
         auto done = std::make_shared<QList<QPair<int, qint64>>>();   // batch, when its answer was taken
         auto ended = std::make_shared<qint64>(-1);
         int withProgrammes = 0;
-        auto whenDone = [this, done, &withProgrammes](int batch, std::shared_ptr<EpgTimeline> result) {
+        auto whenDone = [this, done, &withProgrammes](int batch, EpgBatchResult batchResult) {
             done->append({batch, m_elapsed.elapsed()});
-            withProgrammes += result ? 1 : 0;
+            withProgrammes += batchResult.timeline ? 1 : 0;
         };
         auto runAll = [](EpgBatchRunner &runner, std::vector<QStringList> batches, EpgBatchRunner::Fetch fetch,
                          EpgBatchRunner::BatchDone whenDone, std::shared_ptr<qint64> ended,
@@ -200,11 +203,11 @@ private Q_SLOTS:
         auto newTimeline = std::make_shared<EpgTimeline>();
         QList<int> oldDone, newDone;
         size_t newFirstSize = 0;
-        auto oldBatch = [&](int batch, std::shared_ptr<EpgTimeline>) { oldDone << batch; };
-        auto newBatch = [&](int batch, std::shared_ptr<EpgTimeline> result) {
+        auto oldBatch = [&](int batch, EpgBatchResult) { oldDone << batch; };
+        auto newBatch = [&](int batch, EpgBatchResult batchResult) {
             newDone << batch;
-            if (batch == 0 && result)
-                newFirstSize = result->programmes.size();
+            if (batch == 0 && batchResult.timeline)
+                newFirstSize = batchResult.timeline->programmes.size();
         };
         QCoro::Task<void> oldRun =
             runner.run(planEpgBatches(idsNamed("old", 280)), fetchInto(oldTimeline), oldBatch, {0, 3000});
@@ -241,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(plan.idCount(), channelCount);
         auto timeline = std::make_shared<std::shared_ptr<EpgTimeline>>(std::make_shared<EpgTimeline>());
         EpgBatchRunner::Fetch fetch = [this, timeline](QStringList ids) {
-            return fetchEpg(m_store->store(), *timeline, m_account, std::move(ids));
+            return fetchEpgBatch(m_store->store(), *timeline, m_account, std::move(ids), std::nullopt, {});
         };
         int batches = 0;
         int viewFirst = 0;
@@ -258,7 +261,8 @@ private Q_SLOTS:
             }
             return ids;
         };
-        auto done = [&](const QStringList &ids, std::shared_ptr<EpgTimeline> result) {
+        auto done = [&](const QStringList &ids, EpgBatchResult batchResult) {
+            const std::shared_ptr<EpgTimeline> result = batchResult.timeline;
             if (result)
                 *timeline = result;
             plan.answered(ids, **timeline);
@@ -298,11 +302,98 @@ private Q_SLOTS:
         QCOMPARE(askedTimes, channelCount);
     }
 
+    // A batch the panel did not answer (an error, no answer, or refused) leaves its channels to
+    // be asked again: they are not taken as channels without programmes.
+    void aFailedBatchIsAskedAgain_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("error status") << "503";
+        QTest::newRow("no answer") << "drop";
+    }
+    void aFailedBatchIsAskedAgain()
+    {
+        QFETCH(QString, failure);
+        int failuresLeft = 1;
+        m_panel->onAction(QStringLiteral("get_epg_tn"), [&](const testsupport::RecordedRequest &request) {
+            m_arrivals.append({m_elapsed.elapsed(), requestedIds(request)});
+            if (failuresLeft-- > 0) {
+                testsupport::ScriptedResponse refused = testsupport::jsonResponse(json::object(), 503);
+                refused.drop = failure == QLatin1String("drop");
+                return refused;
+            }
+            const qint64 start = QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch();
+            json list = json::array();
+            for (const QString &id : requestedIds(request))
+                list.push_back(json{{"id", id.toStdString()}, {"title", "Show"}, {"start", start}, {"stop", start + 1800}});
+            return testsupport::jsonResponse(list);
+        });
+        std::vector<ChannelPtr> channels;
+        for (const QString &id : idsNamed("c", 5))
+            channels.push_back(channelWithEpg(id));
+        EpgBatchPlan plan(channels, 10, 90, 50);
+        plan.setView(0, 4);
+        auto timeline = std::make_shared<EpgTimeline>();
+        auto next = [&] { return plan.next(); };
+        auto done = [&](const QStringList &ids, EpgBatchResult result) {
+            if (result.timeline)
+                timeline = result.timeline;
+            plan.answered(ids, *timeline, result.answered);
+        };
+        EpgBatchRunner runner;
+        QCoro::Task<void> run = runner.runPlanned(next, fetchInto(timeline), done, {0, 0});
+        QTRY_VERIFY_WITH_TIMEOUT(plan.heldCount() == 5, 10000);
+        for (const QString &id : idsNamed("c", 5))
+            QVERIFY(plan.settled(id));
+        QCOMPARE(m_arrivals.size(), 2);
+        QCOMPARE(m_arrivals[0].second, idsNamed("c", 5));
+        QCOMPARE(m_arrivals[1].second, idsNamed("c", 5));
+        runner.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 10000);
+    }
+
+    // While another request holds the panel, a run's batch waits its turn; when the screen has
+    // moved on by then (a newer run), the old batch is never sent, and the new run's batch takes
+    // the panel at once after the request it waited for.
+    void aBatchNoLongerWantedIsNotSentWhenItsTurnComes()
+    {
+        testsupport::ScriptedResponse held = testsupport::jsonResponse(json::array());
+        held.holdUntil = QStringLiteral("list");
+        m_panel->onAction(QStringLiteral("get_vod_streams"), held);
+        QCoro::Task<ApiResponse> list = callPlayerApi(json{{"action", "get_vod_streams"}}, m_account, false, 10);
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->heldCount(QStringLiteral("list")), 1, 5000);
+
+        EpgBatchRunner runner;
+        auto fetchWhileCurrent = [this, &runner](std::shared_ptr<EpgTimeline> timeline) -> EpgBatchRunner::Fetch {
+            return [this, &runner, timeline](QStringList ids) {
+                const quint64 run = runner.generation();
+                return fetchEpgBatch(m_store->store(), timeline, m_account, std::move(ids), std::nullopt,
+                                     RequestOwner(nullptr, [&runner, run] { return runner.isCurrent(run); }));
+            };
+        };
+        QList<int> oldDone;
+        QList<int> newDone;
+        QCoro::Task<void> oldRun = runner.run(planEpgBatches(idsNamed("old", 5)), fetchWhileCurrent(std::make_shared<EpgTimeline>()),
+                                              [&](int batch, EpgBatchResult) { oldDone << batch; }, {0, 0});
+        QVERIFY(runner.requestInFlight());
+        QCoro::Task<void> newRun = runner.run(planEpgBatches(idsNamed("new", 5)), fetchWhileCurrent(std::make_shared<EpgTimeline>()),
+                                              [&](int batch, EpgBatchResult) { newDone << batch; }, {0, 0});
+        QTest::qWait(200);   // both wait: nothing reaches the panel
+        QVERIFY(m_arrivals.isEmpty());
+
+        m_panel->release(QStringLiteral("list"));
+        QCOMPARE(testsupport::awaitTask(std::move(list)).statusCode, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(newDone, QList<int>{0}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(oldRun.isReady() && newRun.isReady(), 5000);
+        QCOMPARE(m_arrivals.size(), 1);
+        QCOMPARE(m_arrivals[0].second, idsNamed("new", 5));
+        QVERIFY(oldDone.isEmpty());
+    }
+
     void stoppingEndsTheRunBeforeItsNextBatch()
     {
         m_delayMs = 500;
         QList<int> done;
-        auto whenDone = [&](int batch, std::shared_ptr<EpgTimeline>) { done << batch; };
+        auto whenDone = [&](int batch, EpgBatchResult) { done << batch; };
         QCoro::Task<void> run;
         {
             EpgBatchRunner runner;

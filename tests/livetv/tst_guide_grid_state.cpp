@@ -78,11 +78,11 @@ struct ProgrammeStore : testsupport::FakeCatalogStore {
     QList<Request> requests;
 };
 
-// A playlist whose panel refuses every connection: what the store lacks never comes.
-PlaylistPtr refusingPlaylist()
+// A playlist on a panel that has no programmes: what the store lacks never comes.
+PlaylistPtr playlistOn(const testsupport::FixtureServer &panel)
 {
     Account account = initAccount(QStringLiteral("L1"));
-    account.dns = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedPort());
+    account.dns = panel.baseUrl();
     return initPlaylist(account);
 }
 
@@ -98,6 +98,7 @@ private:
     std::vector<std::unique_ptr<LinkedScrollController>> m_views;
     std::unique_ptr<testsupport::TempStore> m_temp;
     std::unique_ptr<ProgrammeStore> m_store;
+    std::unique_ptr<testsupport::FixtureServer> m_panel;   // answers every EPG request with no programme
     const QList<Request> &requests() const { return m_store->requests; }
     QList<QPair<QString, QVariantMap>> m_pushed;
 
@@ -116,7 +117,7 @@ private:
         m_grid = makeGrid(*m_store);
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
-        auto playlist = refusingPlaylist();
+        auto playlist = playlistOn(*m_panel);
         m_grid->update(channels, playlist, nullptr);
         for (int i = 0; i < int(channels.size()); ++i)
             m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), i));
@@ -142,6 +143,8 @@ private Q_SLOTS:
         m_clock = std::make_unique<testsupport::FakeClock>(at(today, 20, 0), utc());
         m_temp = std::make_unique<testsupport::TempStore>();
         m_store = std::make_unique<ProgrammeStore>(m_temp->store());
+        m_panel = std::make_unique<testsupport::FixtureServer>();
+        m_panel->onAction(QStringLiteral("get_epg_tn"), testsupport::jsonResponse(nlohmann::ordered_json::array()));
         m_pushed.clear();
     }
     void cleanup()
@@ -151,6 +154,7 @@ private Q_SLOTS:
         m_grid.reset();
         m_keys.setReceiver(nullptr);
         m_store.reset();
+        m_panel.reset();
         m_temp.reset();
         m_clock.reset();
     }
@@ -223,13 +227,39 @@ private Q_SLOTS:
         m_grid = makeGrid(m_temp->store());
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
-        m_grid->update({channel(1, QStringLiteral("e1"))}, refusingPlaylist(), nullptr);
+        m_grid->update({channel(1, QStringLiteral("e1"))}, playlistOn(*m_panel), nullptr);
         m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), 0));
         m_grid->viewReady();
         QTRY_COMPARE(row(0).rowProgrammes().front().title, QStringLiteral("Late film"));
         QVERIFY(!row(0).rowProgrammes().front().dummy);
         QCOMPARE(row(0).rowProgrammes()[1].title, QStringLiteral("Night news"));
         QTRY_COMPARE(focusedTitle(0), QStringLiteral("Late film"));
+    }
+
+    // The panel fails the first batch (busy, an error): its rows are asked for again and get
+    // their programmes, rather than being taken for channels without any.
+    void aFailedBatchIsAskedAgain()
+    {
+        int refusals = 1;
+        m_panel->onAction(QStringLiteral("get_epg_tn"), [&](const testsupport::RecordedRequest &request) {
+            if (refusals-- > 0)
+                return testsupport::jsonResponse(nlohmann::ordered_json::object(), 503);
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const auto &id : request.json["epg_ids"])
+                list.push_back({{"id", id}, {"title", "News"}, {"start", at(today, 19, 0).toSecsSinceEpoch()},
+                                {"stop", at(today, 21, 0).toSecsSinceEpoch()}});
+            return testsupport::jsonResponse(list);
+        });
+        open({channel(1, QStringLiteral("a")), channel(2, QStringLiteral("b"))});
+        auto shows = [this](int i) {
+            for (const EpgProgramme &p : row(i).rowProgrammes())
+                if (p.title == QStringLiteral("News"))
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 2; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(shows(i), 10000);
+        QCOMPARE(m_panel->requestCount(QStringLiteral("get_epg_tn")), 2);
     }
 
     void aCategoryWithoutEpgIdsStillShows()
@@ -557,7 +587,7 @@ private Q_SLOTS:
         m_grid = makeGrid(*m_store);
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
-        auto playlist = refusingPlaylist();
+        auto playlist = playlistOn(*m_panel);
         m_grid->update({}, playlist, nullptr);
         m_grid->viewReady();
         QTRY_VERIFY(m_grid->epgReady());
@@ -577,7 +607,7 @@ private Q_SLOTS:
         m_grid = makeGrid(*m_store);
         m_keys.setReceiver(m_grid.get());
         m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
-        m_grid->update({channel(1, QStringLiteral("e0"))}, refusingPlaylist(), nullptr);
+        m_grid->update({channel(1, QStringLiteral("e0"))}, playlistOn(*m_panel), nullptr);
         m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), 0));
         QTRY_VERIFY(firstBatchAnswered());
         QTRY_COMPARE(focusedTitle(0), QStringLiteral("Film"));

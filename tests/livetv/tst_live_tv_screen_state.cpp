@@ -5,6 +5,10 @@
 #include "catalog/preferences_store.h"
 #include "livetv/live_tv_scene.h"
 #include "livetv/live_tv_screen_state.h"
+#include "livetv/guide_grid_state.h"
+#include "catalog/playlist_sync.h"
+#include "support/catalogue_fixture.h"
+#include "support/hook_recorder.h"
 #include "shell/navigator.h"
 #include "shell/route_arguments.h"
 #include "support/fake_clock.h"
@@ -175,6 +179,82 @@ private Q_SLOTS:
         screen->tapChannel(screen->channels()[4]);
         QCOMPARE(globalSettings().channelLastOpened, std::optional<LastOpened>(LastOpened{"P2", 20, 5}));
         QCOMPARE(screen->streamAddress(), std::optional<QString>("http://127.0.0.1:1/live/jo/pw/5.ts"));
+    }
+
+    // The catalogue refresh of every start and the EPG of live TV and of the guide share the
+    // panel in turn: on a slow panel (every list takes 400 ms) the screens' batches wait between
+    // the refresh's lists instead of being refused, so every row in view gets its programmes;
+    // every list of the refresh is stored; and no message blames the panel for a request that
+    // never reached it. The panel never has two requests at once.
+    void theRefreshAndTheEpgTakeThePanelInTurn()
+    {
+        PlaylistPtr playlist = addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 120, [](int id) { return "e" + std::to_string(id); });
+        for (int id = 1; id <= 120; ++id)
+            m_programmeAt.insert(QStringLiteral("e%1").arg(id), -30);
+        m_answerDelayMs = 150;
+        const testsupport::PanelCatalogue catalogue = testsupport::generatedCatalogue(
+            testsupport::PanelCatalogGenerator({.channels = 30, .movies = 40, .series = 12, .categoriesPerType = 3}));
+        const QList<QPair<QString, QByteArray>> lists{
+            {"get_live_streams", catalogue.liveStreams}, {"get_live_categories", catalogue.liveCategories},
+            {"get_vod_streams", catalogue.vodStreams},   {"get_vod_categories", catalogue.vodCategories},
+            {"get_series", catalogue.series},            {"get_series_categories", catalogue.seriesCategories}};
+        QList<EpgRequest> listRequests;   // when each list was asked (its ids: the action)
+        constexpr int listDelayMs = 400;
+        for (const auto &[action, body] : lists) {
+            m_panel->onAction(action, [&, action, body](const testsupport::RecordedRequest &) {
+                listRequests << EpgRequest{m_elapsed.elapsed(), {action}};
+                testsupport::ScriptedResponse response = testsupport::jsonResponse(nlohmann::ordered_json::parse(body.toStdString()));
+                response.delayMs = listDelayMs;
+                return response;
+            });
+        }
+        testsupport::HookRecorder hooks;
+
+        // The start's refresh runs in the background while live TV and the guide open.
+        QCoro::Task<bool> refresh =
+            syncPlaylist(m_store->store(), playlist, SyncOptions{.showProgress = false, .skipAccountInfo = true});
+        auto screen = makeScreen();
+        awaitTask(screen->openPlaylist());
+        ChannelListPanelState *list = screen->channelList();
+        ChannelListModel *model = list->model();
+        list->setRowsInView(40, 54);
+        GuideGridState guide(*m_harness->store);
+        guide.update(screen->channels(), playlist, nullptr);
+        guide.viewReady();
+        guide.setRowsInView(80, 94);
+
+        QTRY_VERIFY_WITH_TIMEOUT(refresh.isReady(), 30000);
+        QVERIFY(awaitTask(std::move(refresh)));
+        for (int row = 40; row <= 54; ++row)
+            QTRY_VERIFY2_WITH_TIMEOUT(model->data(model->index(row), ChannelListModel::HasProgrammeRole).toBool(),
+                                      qPrintable(QStringLiteral("live TV row %1").arg(row)), 20000);
+        for (int row = 80; row <= 94; ++row)
+            QTRY_VERIFY2_WITH_TIMEOUT(!channelProgrammePositions(*guide.guideTimeline(), QStringLiteral("e%1").arg(row + 1)).empty(),
+                                      qPrintable(QStringLiteral("guide row %1").arg(row)), 20000);
+        QCOMPARE(m_store->count("channels"), qint64(30));
+        QCOMPARE(m_store->count("vods"), qint64(40));
+        QCOMPARE(m_store->count("series"), qint64(12));
+        QVERIFY(m_store->count("channels_categories") > 0);
+        QVERIFY(m_store->count("vods_categories") > 0);
+        QVERIFY(m_store->count("series_categories") > 0);
+        for (const auto &[action, body] : lists)
+            QCOMPARE(m_panel->requestCount(action), 1);
+        QVERIFY2(hooks.messages.isEmpty(), qPrintable(hooks.messages.value(0).message.value_or(QString())));
+        // Each request reached the panel once the answer before it had gone (a coarse timer
+        // may end the panel's delay a little early).
+        QList<QPair<qint64, qint64>> spans;   // arrival, answer
+        for (const EpgRequest &r : std::as_const(listRequests))
+            spans.append({r.atMs, r.atMs + listDelayMs});
+        for (const EpgRequest &r : std::as_const(m_epgRequests))
+            spans.append({r.atMs, r.atMs + m_answerDelayMs});
+        std::sort(spans.begin(), spans.end());
+        for (int i = 1; i < spans.size(); ++i)
+            QVERIFY2(spans[i].first >= spans[i - 1].second - 30,
+                     qPrintable(QStringLiteral("request at %1 ms while one was on the wire until %2 ms")
+                                    .arg(spans[i].first).arg(spans[i - 1].second)));
+        QVERIFY(!m_epgRequests.isEmpty());
     }
 
     void epgBatchesOfALargeCategory()
