@@ -316,7 +316,9 @@ private Q_SLOTS:
         }
     }
 
-    void loginWhileAnotherRequestRuns()
+    // A sign-in made while another panel request runs waits for it, then signs in: it is not
+    // refused for the panel being busy.
+    void loginWhileAnotherRequestRunsWaitsItsTurn()
     {
         testsupport::FakeClock clock;
         testsupport::PanelFixture fixture;
@@ -328,11 +330,12 @@ private Q_SLOTS:
         QCoro::Task<ApiResponse> running = callPlayerApi(json{{"action", "get_live_streams"}}, std::nullopt, false, 5);
         const auto account = awaitTask(
             loginAccount(initAccount(QStringLiteral("L1")), {fixture.username, fixture.password}));
-        QVERIFY(!account);
-        QCOMPARE(hooks.messages.size(), 1);
-        QCOMPARE(hooks.messages.first().message, std::optional<QString>(QStringLiteral("Unknown error. Try later.")));
+        QVERIFY(account);
+        QVERIFY(hooks.messages.isEmpty());
+        QVERIFY(running.isReady());   // the sign-in went once the request before it had its answer
         QCOMPARE(awaitTask(std::move(running)).statusCode, 200);
-        QCOMPARE(fixture.service().requestCount(QString()), 0);
+        QCOMPARE(fixture.service().requestCount(QString()), 1);
+        QVERIFY(!apiRequestInFlight());
     }
 
     void loginAgainstFixtureAccount()
