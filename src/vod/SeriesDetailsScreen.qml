@@ -9,6 +9,9 @@ Item {
 
     required property SeriesDetailsScreenState state
 
+    // What the page's scroll last aimed at (see the scroller's aimedPlace).
+    enum Aim { None, Top, Seasons, Episode }
+
     Component.onCompleted: Qt.callLater(() => root.state.firstFrameDrawn()) // qmllint disable type
 
     Item {
@@ -50,19 +53,29 @@ Item {
                 scroll.duration = durationMs
                 scroll.start()
             }
-            // The place the last scroll of the keys aimed at, as a function of the layout: the
+            // The place the last scroll of the keys aimed at, found again from the layout: the
             // header above the seasons folds its credits away as the focus leaves the buttons (and
             // grows when the metadata comes), which moves what the scroll aimed at, and the scroll
             // follows it. A drag of the pointer ends the aim.
-            property var aim: null
+            property int aim: SeriesDetailsScreen.Aim.None
+            property int aimedEpisode: 0
+            property real aimedAlignment: 0
+            function aimedPlace() {
+                if (aim === SeriesDetailsScreen.Aim.Seasons)
+                    return seasonsTop
+                if (aim !== SeriesDetailsScreen.Aim.Episode)
+                    return 0
+                const row = rows.itemAt(aimedEpisode)
+                return row ? body.y + episodes.y + row.y - height * aimedAlignment : contentY
+            }
             function aimAt(place, durationMs) {
                 aim = place
-                scrollTo(place(), durationMs)
+                scrollTo(aimedPlace(), durationMs)
             }
-            onMovementStarted: aim = null
+            onMovementStarted: aim = SeriesDetailsScreen.Aim.None
             Connections {
                 target: seasons
-                function onYChanged() { if (scroller.aim) scroller.scrollTo(scroller.aim(), scroll.running ? 200 : 0) }
+                function onYChanged() { if (scroller.aim !== SeriesDetailsScreen.Aim.None) scroller.scrollTo(scroller.aimedPlace(), scroll.running ? 200 : 0) }
             }
 
             Column {
@@ -133,19 +146,18 @@ Item {
                 target: root.state.episodeList
                 function onScrollRequested(index, durationMs, alignment) {
                     if (!rows.itemAt(index)) return
-                    scroller.aimAt(() => {
-                        const row = rows.itemAt(index)
-                        return row ? body.y + episodes.y + row.y - scroller.height * alignment : scroller.contentY
-                    }, durationMs)
+                    scroller.aimedEpisode = index
+                    scroller.aimedAlignment = alignment
+                    scroller.aimAt(SeriesDetailsScreen.Aim.Episode, durationMs)
                 }
             }
             Connections {
                 target: root.state
                 function onFocusRowChanged() {
                     if (root.state.focusRow === SeriesDetailsScreenState.Seasons)
-                        scroller.aimAt(() => scroller.seasonsTop, 200)
+                        scroller.aimAt(SeriesDetailsScreen.Aim.Seasons, 200)
                     else if (root.state.focusRow !== SeriesDetailsScreenState.Episodes)
-                        scroller.aimAt(() => 0, 200)
+                        scroller.aimAt(SeriesDetailsScreen.Aim.Top, 200)
                 }
             }
         }
