@@ -107,8 +107,7 @@ void PlayerHost::playOrPause()
     if (state.buffering)
         return;
     if (state.completed) {
-        player->stop();
-        player->play();
+        m_view->playAgainFromStart();
     } else {
         player->playOrPause();
     }
@@ -125,10 +124,8 @@ void PlayerHost::restart()
 
 void PlayerHost::stopAndPlay()
 {
-    if (MediaPlayer *player = this->player()) {
-        player->stop();
-        player->play();
-    }
+    if (player())
+        m_view->playAgainFromStart();
 }
 
 // The asynchronous commands touch the host only before the player's work is awaited, so the

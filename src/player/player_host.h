@@ -51,10 +51,11 @@ public:
     VideoViewState *view() const { return m_view; }
 
     // The player's commands. The asynchronous ones complete once the player has applied them.
-    // Nothing while buffering; after the media completed, stop and play again; else toggle.
+    // Nothing while buffering; after the media completed, as stopAndPlay; else toggle.
     void playOrPause();
     // From the start; a stream that failed to load is opened again.
     void restart();
+    // Stops the player and opens the same address again, which plays it from its start.
     void stopAndPlay();
     // The text (SubRip) as the subtitle track; none switches subtitles off.
     QCoro::Task<> setSubtitleText(std::optional<QString> text);

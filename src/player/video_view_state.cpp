@@ -262,6 +262,21 @@ bool VideoViewState::reopenFailedStream()
     return true;
 }
 
+void VideoViewState::playAgainFromStart()
+{
+    if (!m_player || !m_commandsBound || !m_address || m_address->isEmpty())
+        return;
+    // A play right after the stop would find nothing to play: the address is opened anew, as
+    // a rebuild with it does once the player holds no media.
+    m_player->stop();
+    m_failed = false;
+    if (!m_bufferingShown) {
+        m_bufferingShown = true;
+        Q_EMIT bufferingShownChanged();
+    }
+    m_player->open(*m_address);
+}
+
 void VideoViewState::setSurfaceSize(double width, double height)
 {
     const QSizeF size(width, height);

@@ -71,6 +71,8 @@ public:
     void applyAspectRatio(VideoAspectRatio mode);
     // After a failed load the player holds no media: opens the stream again and answers true.
     bool reopenFailedStream();
+    // Stops the player, which empties it, and opens the same address again from its start.
+    void playAgainFromStart();
     // Ends playback and releases the player; later events and commands do nothing.
     void dispose();
 

@@ -53,6 +53,14 @@ struct ScreenSide {
     {
         return std::any_of(reports.cbegin(), reports.cend(), test);
     }
+    // Among the reports: one back before the first second, and a later one playing on past
+    // one and a half.
+    bool playedOnFromTheStart() const
+    {
+        using namespace std::chrono_literals;
+        const auto back = std::find_if(reports.cbegin(), reports.cend(), [](const auto &r) { return r.position < 1s; });
+        return std::any_of(back, reports.cend(), [](const auto &r) { return r.playing && r.position > 1500ms; });
+    }
     int errorReports() const
     {
         return int(std::count_if(reports.cbegin(), reports.cend(), [](const auto &r) { return r.errorSeen; }));

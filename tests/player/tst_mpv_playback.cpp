@@ -96,12 +96,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screen.last().completed, waitMs);
         QVERIFY(!screen.last().playing);
         QVERIFY(screen.last().percent >= 90.0);
-        // After completion play-or-pause empties the player; the same address then opens anew.
-        screen.host->playOrPause();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.host->view()->player()->state().hasMedia, waitMs);
+        // After completion play-or-pause plays the same address again from its start.
         screen.reports.clear();
-        screen.play(m_clipUrl);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.position < 5s; }), waitMs);
+        screen.host->playOrPause();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.playedOnFromTheStart(), waitMs);
     }
 
     void stopsAndReopens()
@@ -110,14 +108,13 @@ private Q_SLOTS:
         screen.play(m_clipUrl);
         QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing; }), waitMs);
         VideoViewState *view = screen.host->view();
-        screen.host->stopAndPlay();
-        QTRY_VERIFY_WITH_TIMEOUT(!view->player()->state().hasMedia, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(screen.audio.size(), 0, waitMs);  // only the pseudo-tracks are left
-        // Same view, same player: the rebuild with the same address opens it again.
+        // Stop and play: the same view and player play the same address again from its start,
+        // without a rebuild, and go on from there.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.last().position > 2s, waitMs);
         screen.reports.clear();
-        screen.host->setStreamAddress(m_clipUrl);
+        screen.host->stopAndPlay();
         QCOMPARE(screen.host->view(), view);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing; }), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.playedOnFromTheStart(), waitMs);
 
         // A rebuild with the address the player holds does not restart it: playing on, it passes
         // half a second beyond where it was, and no report on the way goes back to the start.

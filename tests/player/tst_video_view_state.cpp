@@ -222,8 +222,8 @@ private Q_SLOTS:
         screen->host->setStreamAddress(QStringLiteral("http://127.0.0.1:1/b.ts"));
         QCOMPARE(screen->host->view(), view);
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("open")).size(), 2);
-        // After a stop the player holds nothing: the same address opens again.
-        screen->host->stopAndPlay();
+        // A player that holds nothing (stopped) opens the same address again.
+        m_player->stop();
         screen->host->setStreamAddress(QStringLiteral("http://127.0.0.1:1/b.ts"));
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("open")).size(), 3);
     }
@@ -242,9 +242,12 @@ private Q_SLOTS:
         screen->host->playOrPause();
         screen->host->restart();
         screen->host->stopAndPlay();
-        QCOMPARE(m_player->calls, (QStringList{QStringLiteral("playOrPause"), QStringLiteral("stop"), QStringLiteral("play"),
+        // After the end, and from the bar's or the menu's start, the stopped player opens its
+        // address again: a play alone would find nothing to play.
+        const QString open = QStringLiteral("open http://127.0.0.1:1/live/a/b/1.ts");
+        QCOMPARE(m_player->calls, (QStringList{QStringLiteral("playOrPause"), QStringLiteral("stop"), open,
                                                QStringLiteral("seek 0"), QStringLiteral("play"), QStringLiteral("stop"),
-                                               QStringLiteral("play")}));
+                                               open}));
         m_player->calls.clear();
         screen->host->setVolume(35);
         QCOMPARE(m_player->calls, QStringList{QStringLiteral("volume 35")});
