@@ -34,7 +34,7 @@ Item {
                 }
             }
 
-            // The player's failure view: the retry alone over the black picture.
+            // The player's failure view over the black picture: the retry, and what happened.
             Rectangle {
                 objectName: "previewFailure"
                 anchors.fill: parent
@@ -42,11 +42,20 @@ Item {
                 color: "black"
 
                 PlayerIconButton {
+                    id: previewRetry
                     objectName: "previewRetry"
                     anchors.centerIn: parent
                     noInset: true
                     glyph: Icons.material(0xE531)
                     onActivated: root.panel.retry()
+                }
+                AppText {
+                    objectName: "previewFailureText"
+                    anchors.top: previewRetry.bottom
+                    anchors.topMargin: Theme.spacingMedium
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "The stream could not be played."
+                    size: 16
                 }
             }
         }

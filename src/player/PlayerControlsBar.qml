@@ -26,10 +26,9 @@ Item {
     property bool volumeShown: false
     property VolumeControlState volumeMemory: VolumeControlState {}
     readonly property bool keysInBar: focusedButton !== PlayerBar.NoButton
-    // The height over the bottom edge the controls take while they show, which the subtitles
-    // keep clear of; 0 while they are hidden.
-    readonly property real subtitleClearance: controlsVisible && !subtitlePanelVisible
-                                              ? bottom.height + bottom.anchors.bottomMargin : 0
+    // The height over the bottom edge the controls take while any of them shows, fading out
+    // included, which the subtitles keep clear of; 0 once they have gone.
+    readonly property real subtitleClearance: opacity > 0 ? bottom.height + bottom.anchors.bottomMargin : 0
 
     signal showControlsRequested()
     // A button pressed (a PlayerBar.Button): the screen records it and runs its action.
@@ -100,13 +99,25 @@ Item {
             weight: 800
         }
 
-        PlayerIconButton {
-            objectName: "retryButton"
+        // A failed stream: what happened, beside the retry, which Enter also presses.
+        Row {
             visible: root.errorShown
-            keyFocused: root.focusedButton === PlayerBar.Retry
-            hoverShown: !root.keysInBar
-            glyph: Icons.material(0xE531)
-            onActivated: root.pressed(PlayerBar.Retry)
+            spacing: Theme.spacingMedium
+            PlayerIconButton {
+                id: retryButton
+                objectName: "retryButton"
+                keyFocused: root.focusedButton === PlayerBar.Retry
+                hoverShown: !root.keysInBar
+                glyph: Icons.material(0xE531)
+                onActivated: root.pressed(PlayerBar.Retry)
+            }
+            AppText {
+                objectName: "errorText"
+                y: Theme.scaled(15)
+                height: Theme.controlHeight
+                text: "The stream could not be played."
+                size: 18
+            }
         }
 
         Item {

@@ -61,6 +61,28 @@ Item {
         }
     }
 
+    // Paused with the controls hidden: a small sign in the top-right corner says so.
+    Rectangle {
+        objectName: "pauseSign"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: Theme.scaled(15)
+        width: Theme.controlHeight
+        height: Theme.controlHeight
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.55)
+        opacity: root.state.pauseSignShown ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        AppIcon {
+            anchors.centerIn: parent
+            glyph: Icons.material(0xE034)
+            size: Theme.scaled(27)
+            colour: "white"
+        }
+    }
+
     // While the panel shows, everything behind it is dimmed; a tap there closes the panel.
     Rectangle {
         anchors.fill: parent

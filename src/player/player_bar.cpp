@@ -47,9 +47,9 @@ void PlayerBar::setFocus(Button button)
     Q_EMIT focusChanged();
 }
 
-void PlayerBar::enter()
+void PlayerBar::enter(bool fromEnd)
 {
-    setFocus(firstButton());
+    setFocus(fromEnd ? buttons().constLast() : firstButton());
 }
 
 void PlayerBar::move(int by)
@@ -60,6 +60,16 @@ void PlayerBar::move(int by)
         at = shown.indexOf(firstButton());
     at = std::clamp<qsizetype>(at + by, 0, shown.size() - 1);
     setFocus(shown.at(at));
+}
+
+void PlayerBar::cycle(int by)
+{
+    const QList<Button> shown = buttons();
+    qsizetype at = shown.indexOf(m_focus);
+    if (at < 0)
+        at = shown.indexOf(firstButton());
+    const qsizetype count = shown.size();
+    setFocus(shown.at(((at + by) % count + count) % count));
 }
 
 void PlayerBar::leave()

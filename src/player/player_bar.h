@@ -58,10 +58,12 @@ public:
     // The button with the keys' focus, NoButton while the keys are not in the bar.
     Button focus() const { return m_focus; }
     bool hasKeys() const { return m_focus != NoButton; }
-    // The keys come into the bar on its first button (the retry button with an error), move
-    // along it (the ends hold) and leave it, which forgets the pressed button.
-    void enter();
+    // The keys come into the bar on its first button (the retry button with an error) or, from
+    // the end, on its last; they move along it by the arrows (the ends hold) or round it by Tab,
+    // and leave it, which forgets the pressed button.
+    void enter(bool fromEnd = false);
     void move(int by);
+    void cycle(int by);
     void leave();
 
     // A press of an indexed button with its row (always 0): the select key's play and pause

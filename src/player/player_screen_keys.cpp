@@ -1,6 +1,7 @@
-// The player screen's keys: the subtitle panel takes them while it shows, else the controls
-// bar while it has the focus, else they seek, change the volume and play or pause; holding
-// select opens the menu of the bar's actions.
+// The player screen's keys: the subtitle panel takes them while it shows; else up and down
+// change the volume, Tab and Shift+Tab take the keys into the controls bar and along it, where
+// left, right, select and back walk, press and leave it; out of the bar left and right seek and
+// select plays and pauses. Holding select opens the menu of the bar's actions.
 #include "player/player_screen_state.h"
 
 #include "player/logging.h"
@@ -48,17 +49,7 @@ void PlayerScreenState::changeVolumeByKey(double by)
     m_bar->setVolumeShown(true);
 }
 
-bool PlayerScreenState::bringBackBar()
-{
-    // The controls hid on their own with the keys in the bar: the first key shows them again
-    // with the focus where it was, and does nothing else, so no key acts on a bar not seen.
-    if (m_controlsVisible || !m_bar->hasKeys())
-        return false;
-    qCInfo(lcPlayer) << "player bar: shown again with the focus on" << int(m_bar->focus());
-    showControls();
-    return true;
-}
-
+// Up and down are the volume keys wherever the keys are, the bar included.
 QCoro::Task<bool> PlayerScreenState::keyUp(int step)
 {
     // Keys before the arguments are read find nothing to act on.
@@ -66,12 +57,6 @@ QCoro::Task<bool> PlayerScreenState::keyUp(int step)
         co_return true;
     if (m_subtitlePanelVisible) {
         co_await sendKey(subtitlePanel(), KeySlot::Up, step);
-        co_return true;
-    }
-    if (bringBackBar())
-        co_return true;
-    if (m_bar->hasKeys()) {
-        leaveBar();
         co_return true;
     }
     if (!m_error)
@@ -88,29 +73,40 @@ QCoro::Task<bool> PlayerScreenState::keyDown(int step)
             co_await sendKey(subtitlePanel(), KeySlot::Down, step);
         co_return true;
     }
-    if (bringBackBar())
-        co_return true;
-    if (m_bar->hasKeys()) {
-        showControls();
-        co_return true;
-    }
-    // Down takes the keys into the bar when the controls show for something other than a
-    // volume key; while they show the level a volume key set, down is the volume key again,
-    // pressed or held.
-    if (m_controlsVisible && !m_bar->volumeShown()) {
-        m_bar->enter();
-        showControls();
-        co_return true;
-    }
     if (!m_error)
         changeVolumeByKey(-kVolumeKeyStep);
+    co_return true;
+}
+
+// Tab takes the keys into the bar on its first button, Shift+Tab on its last, and each moves
+// them on along it, round from one end to the other.
+void PlayerScreenState::walkBarByTab(int direction)
+{
+    if (!m_started || m_subtitlePanelVisible)
+        return;
+    if (!m_bar->hasKeys())
+        m_bar->enter(direction < 0);
+    else
+        m_bar->cycle(direction);
+    showControls();
+}
+
+QCoro::Task<bool> PlayerScreenState::keyTab()
+{
+    walkBarByTab(1);
+    co_return true;
+}
+
+QCoro::Task<bool> PlayerScreenState::keyBacktab()
+{
+    walkBarByTab(-1);
     co_return true;
 }
 
 // Left and right: along the bar while it has the keys, else a seek of 30 s either way.
 void PlayerScreenState::stepSideways(int direction, int step)
 {
-    if (!m_started || m_subtitlePanelVisible || bringBackBar())
+    if (!m_started || m_subtitlePanelVisible)
         return;
     if (m_bar->hasKeys()) {
         m_bar->move(direction);
@@ -143,11 +139,14 @@ QCoro::Task<bool> PlayerScreenState::keySelect()
         co_await sendKey(subtitlePanel(), KeySlot::Select);
         co_return true;
     }
-    if (bringBackBar())
-        co_return true;
     showControls();
     if (m_bar->hasKeys()) {
         pressButton(m_bar->focus());
+        co_return true;
+    }
+    // A failed stream has nothing to play or pause: Enter tries it again, as its Retry does.
+    if (m_error) {
+        pressButton(PlayerBar::Retry);
         co_return true;
     }
     if (m_bar->firstPressedLast())
@@ -160,9 +159,7 @@ QCoro::Task<bool> PlayerScreenState::keyLongSelect()
     // The subtitle panel takes a held select as a select.
     if (!m_started || m_subtitlePanelVisible)
         co_return co_await keySelect();
-    if (bringBackBar())
-        co_return true;
-    // The bar's buttons have no arrow keys of their own: holding select lists their actions.
+    // A remote has no Tab: holding select lists the bar's actions.
     openKeyMenu();
     co_return true;
 }
@@ -177,10 +174,6 @@ QCoro::Task<BackAnswer> PlayerScreenState::keyBack()
         setSubtitlePanelVisible(false);
         co_return BackAnswer::Stay;
     }
-    // A focus kept in controls that hid on their own is not seen: it goes, and back goes on
-    // to what the viewer sees.
-    if (m_bar->hasKeys() && !m_controlsVisible)
-        m_bar->leave();
     if (m_bar->hasKeys()) {
         leaveBar();
         co_return BackAnswer::Stay;

@@ -70,7 +70,7 @@ PlayerScreenState::PlayerScreenState(const ScreenContext &context, PlayerScreenS
     connect(&m_hideTimer, &QTimer::timeout, this, [this] {
         // A failed stream's error and its Retry stay until the viewer acts.
         if (!m_seeking && !m_error)
-            fadeOutControls();
+            hideControls();
     });
     m_seekTimer.setSingleShot(true);
     m_seekTimer.setInterval(900);
@@ -249,6 +249,10 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
         // The error shows in the bar, over a black picture: the bar comes back to show it.
         if (m_error && !m_controlsVisible)
             showControls();
+        // The hide waits while an error shows: once it has gone the controls hide in their time.
+        if (!m_error && m_controlsVisible && !m_hideTimer.isActive())
+            m_hideTimer.start();
+        updatePauseSign();
     }
     m_bar->setErrorShown(m_error);
     const qint64 durationSeconds = wholeSeconds(report.duration);
@@ -277,6 +281,7 @@ void PlayerScreenState::applyReport(const PlayerStateReport &report)
     if (report.playing != m_playing) {
         m_playing = report.playing;
         qCInfo(lcPlayer) << "playback" << (m_playing ? "playing" : "paused");
+        updatePauseSign();
     }
     runPlayPause(report.playing);
 }
@@ -322,6 +327,17 @@ void PlayerScreenState::setControlsVisible(bool visible)
         return;
     m_controlsVisible = visible;
     Q_EMIT controlsVisibleChanged();
+    updatePauseSign();
+}
+
+void PlayerScreenState::updatePauseSign()
+{
+    // Playing is known from the first report with a duration; a failed stream shows its error.
+    const bool shown = !m_controlsVisible && m_resumed && !m_playing && !m_error;
+    if (shown == m_pauseSignShown)
+        return;
+    m_pauseSignShown = shown;
+    Q_EMIT pauseSignShownChanged();
 }
 
 void PlayerScreenState::showControls()
@@ -332,18 +348,13 @@ void PlayerScreenState::showControls()
     m_hideTimer.start();
 }
 
-void PlayerScreenState::fadeOutControls()
+void PlayerScreenState::hideControls()
 {
     m_hideTimer.stop();
     setControlsVisible(false);
-    m_bar->forgetPressed();
-    m_bar->setVolumeShown(false);
-}
-
-void PlayerScreenState::hideControls()
-{
-    fadeOutControls();
+    // Leaving the bar also forgets the pressed button, which select waits for.
     m_bar->leave();
+    m_bar->setVolumeShown(false);
 }
 
 void PlayerScreenState::setSubtitlePanelVisible(bool visible)
@@ -422,6 +433,13 @@ void PlayerScreenState::tap()
 void PlayerScreenState::stopAndPlay()
 {
     showControls();
+    // A seek still to be sent would take the new playback away from its start.
+    m_seekTimer.stop();
+    m_settleTimer.stop();
+    m_seeking = false;
+    m_pendingPosition = TimeSpan(0);
+    // The viewer chose the start: what is saved follows playback from there.
+    m_resumePending = false;
     m_host->stopAndPlay();
 }
 

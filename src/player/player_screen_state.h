@@ -54,6 +54,7 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(double shownPercent READ shownPercent NOTIFY shownPercentChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(double playPauseProgress READ playPauseProgress NOTIFY playPauseProgressChanged)
+    Q_PROPERTY(bool pauseSignShown READ pauseSignShown NOTIFY pauseSignShownChanged)
 
 public:
     PlayerScreenState(const ScreenContext &context, PlayerScreenServices services = defaultPlayerScreenServices(),
@@ -115,10 +116,15 @@ public:
     double resumeFraction() const { return m_resumeFraction; }
     double volume() const { return m_volume; }
     double playPauseProgress() const { return m_playPauseProgress; }
+    // Paused with the controls hidden: a small sign still says so.
+    bool pauseSignShown() const { return m_pauseSignShown; }
 
     // The page's keys (player_screen_keys.cpp): the subtitle panel takes them while it shows,
-    // else the controls bar while it has the focus; before the arguments are read they do nothing.
+    // else the controls bar while it has the focus (Tab takes it there); before the arguments
+    // are read they do nothing.
     TARNOVELLE_RECEIVES_KEYS
+    QCoro::Task<bool> keyTab() override;
+    QCoro::Task<bool> keyBacktab() override;
     QCoro::Task<bool> refocus() override { return keyTaken(); }
 
 Q_SIGNALS:
@@ -135,6 +141,7 @@ Q_SIGNALS:
     void shownPercentChanged();
     void volumeChanged();
     void playPauseProgressChanged();
+    void pauseSignShownChanged();
     // The playback has finished (its progress saved) and the page is about to close; once.
     void exited();
 
@@ -144,20 +151,19 @@ private:
     void setPosition(TimeSpan position);
     void setDuration(TimeSpan duration);
     void setShownPercent(double percent);
-    // The hide timer: the controls go, the keys' place in the bar stays for their return.
-    void fadeOutControls();
-    // Back: the controls go with the keys' place in the bar.
+    // The hide timer and back: the controls go, and the keys leave the bar with them.
     void hideControls();
-    bool bringBackBar();
     void setControlsVisible(bool visible);
     void setSubtitlePanelVisible(bool visible);
     void setFullScreenFlag(bool full);
     void runPlayPause(bool forward);
+    void updatePauseSign();
     void showTrackMenu(TrackKind kind, const QString &label, const TrackListModel *tracks);
     // The fraction to save: the resume point until playback has reached it, else the shown one.
     double fractionToSave() const;
     void openKeyMenu();
     void stepSideways(int direction, int step);
+    void walkBarByTab(int direction);
     void leaveBar();
     void changeVolumeByKey(double by);
     void closeOwnMenu();
@@ -190,6 +196,7 @@ private:
     bool m_replaced = false;
     bool m_error = false;
     bool m_menuOpened = false;
+    bool m_pauseSignShown = false;
 
     TimeSpan m_pendingPosition{0};
     QTimer m_hideTimer;

@@ -33,6 +33,8 @@ std::optional<KeySlot> navigationKey(int qtKey)
     case Qt::Key_Enter:
     case Qt::Key_Return: return KeySlot::Select;
     case Qt::Key_Escape: return KeySlot::Back;
+    case Qt::Key_Tab: return KeySlot::Tab;
+    case Qt::Key_Backtab: return KeySlot::Backtab;
     default: return std::nullopt;
     }
 }

@@ -21,7 +21,8 @@ struct KeyClassification {
     friend bool operator==(const KeyClassification &, const KeyClassification &) = default;
 };
 
-// The navigation key of a Qt key: arrows, Select/Space/Return for select, Escape for back.
+// The navigation key of a Qt key: arrows, Select/Space/Return for select, Escape for back, Tab
+// and Shift+Tab (Backtab).
 std::optional<KeySlot> navigationKey(int qtKey);
 
 // The repeat step for a number of whole seconds a key has been held.

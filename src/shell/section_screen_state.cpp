@@ -290,6 +290,8 @@ QCoro::Task<bool> SectionScreenState::contentKey(KeySlot slot, int step)
     case KeySlot::Select: return contentSelect();
     case KeySlot::LongSelect: return contentLongSelect();
     case KeySlot::Back:
+    case KeySlot::Tab:
+    case KeySlot::Backtab:
     case KeySlot::Refocus: break;
     }
     return refocus();

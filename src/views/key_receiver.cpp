@@ -16,6 +16,8 @@ const char *keyName(KeySlot slot)
     case KeySlot::Select: return "select";
     case KeySlot::LongSelect: return "long select";
     case KeySlot::Back: return "back";
+    case KeySlot::Tab: return "tab";
+    case KeySlot::Backtab: return "backtab";
     case KeySlot::Refocus: return "refocus";
     }
     return "?";
@@ -37,6 +39,8 @@ QCoro::Task<bool> KeyReceiver::keyRight(int) { return notHandled(); }
 QCoro::Task<bool> KeyReceiver::keySelect() { return notHandled(); }
 QCoro::Task<bool> KeyReceiver::keyLongSelect() { return notHandled(); }
 QCoro::Task<BackAnswer> KeyReceiver::keyBack() { return backAnswer(BackAnswer::MayClose); }
+QCoro::Task<bool> KeyReceiver::keyTab() { return notHandled(); }
+QCoro::Task<bool> KeyReceiver::keyBacktab() { return notHandled(); }
 QCoro::Task<bool> KeyReceiver::refocus() { return notHandled(); }
 
 QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step)
@@ -55,6 +59,8 @@ QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step)
         case KeySlot::Select: co_return co_await receiver->keySelect();
         case KeySlot::LongSelect: co_return co_await receiver->keyLongSelect();
         case KeySlot::Back: co_return co_await receiver->keyBack() == BackAnswer::Stay;
+        case KeySlot::Tab: co_return co_await receiver->keyTab();
+        case KeySlot::Backtab: co_return co_await receiver->keyBacktab();
         case KeySlot::Refocus: co_return co_await receiver->refocus();
         }
     } catch (const std::exception &e) {

@@ -8,9 +8,9 @@
 namespace tarnovelle {
 
 // A navigation key, from the key classifier to the receiver's method of the same name. A held
-// select is its own key, LongSelect; Refocus never comes from the keyboard (screens pass it on
-// to their panels).
-enum class KeySlot { Up, Down, Left, Right, Select, LongSelect, Back, Refocus };
+// select is its own key, LongSelect; Tab and Backtab (Shift+Tab) are a keyboard's own, which a
+// remote lacks; Refocus never comes from the keyboard (screens pass it on to their panels).
+enum class KeySlot { Up, Down, Left, Right, Select, LongSelect, Back, Tab, Backtab, Refocus };
 
 // What back answers: it hid or closed something of the receiver's own, so the page stays; or it
 // found nothing left to hide there, so whoever holds the receiver may close it (the page's host
@@ -33,6 +33,8 @@ public:
     virtual QCoro::Task<bool> keySelect();
     virtual QCoro::Task<bool> keyLongSelect();
     virtual QCoro::Task<BackAnswer> keyBack();
+    virtual QCoro::Task<bool> keyTab();
+    virtual QCoro::Task<bool> keyBacktab();
     virtual QCoro::Task<bool> refocus();
 
 protected:
@@ -42,7 +44,7 @@ protected:
     ~KeyReceiver() = default;
 };
 
-// Declares the keys of KeyReceiver but refocus as overridden, for a class that takes them all
+// Declares the keys of KeyReceiver but Tab, Backtab and refocus as overridden, for a class that takes them all
 // and defines them in its own source file.
 #define TARNOVELLE_RECEIVES_KEYS                        \
     QCoro::Task<bool> keyUp(int step) override;         \

@@ -137,15 +137,11 @@ private Q_SLOTS:
         QVERIFY2(app.waitForLogAfter(mark, "option menu open:"), app.log().constData());
         QVERIFY(keyTo(app, QStringLiteral("Escape")));
         QVERIFY2(app.waitForLogAfter(mark, "option menu closed"), app.log().constData());
-        // With the controls shown by the pointer (not by a volume key), Down takes the keys into
-        // the bar; Right walks to the subtitle button, Enter presses it. Should the controls have
-        // hidden by then, that Down was the volume key: the pointer shows them again.
-        const auto entersBar = [&app] {
-            const qsizetype from = app.log().size();
-            return app.hover(600, 300) && app.hover(640, 360) && app.press(QStringLiteral("Down"))
-                && app.waitForLogAfter(from, "player bar: focus on 0", 1500);
-        };
-        QVERIFY2(entersBar() || entersBar() || entersBar(), app.log().right(2000).constData());
+        // Tab takes the keys into the bar (showing the controls); Right walks to the subtitle
+        // button, Enter presses it.
+        mark = app.log().size();
+        QVERIFY(app.press(QStringLiteral("Tab")));
+        QVERIFY2(app.waitForLogAfter(mark, "player bar: focus on 0"), app.log().right(2000).constData());
         QVERIFY2(app.pressUntil(QStringLiteral("Right"), "player bar: focus on 6", 6), app.log().right(2000).constData());
         QVERIFY(app.screenshot(QStringLiteral("app_player_bar_focus")));
         mark = app.log().size();

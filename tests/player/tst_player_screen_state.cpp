@@ -460,8 +460,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!state.subtitlePanelVisible());
         QVERIFY(!m_playlist->preferences.m.sl);
         QVERIFY(m_player->calls.contains(QStringLiteral("select 2 1")));
-        // The controls showed the level of the volume key before the error: down during it
-        // was the volume key, which the error stops, and the keys stayed out of the bar.
+        // Down during the error was the volume key, which the error stops: the keys stayed out
+        // of the bar.
         QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         press(KeySlot::Back);
         QVERIFY(!state.controlsVisible());
@@ -474,7 +474,7 @@ private Q_SLOTS:
         send(report(40s, 100s));
         state.toggleFullScreen();
         QVERIFY(state.fullScreen());
-        press(KeySlot::Down);   // into the bar
+        press(KeySlot::Tab);   // into the bar
         QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
         // Each back hides one thing and keeps the page.
         QCOMPARE(m_harness->back(), BackAnswer::Stay);   // leaves the bar
@@ -493,6 +493,9 @@ private Q_SLOTS:
         QCOMPARE(film->continueToWatch, 0.4);
     }
 
+    // Tab takes the keys into the bar on its first button, Shift+Tab on its last, and both move
+    // them round it; left and right move along it (the ends hold), Enter presses the focused
+    // button and Escape leaves. Up and down stay the volume keys there.
     void theKeysWalkTheBar()
     {
         SeriesPtr series = makeSeries();
@@ -506,20 +509,31 @@ private Q_SLOTS:
                                            PlayerBar::SeekForward, PlayerBar::AudioTracks, PlayerBar::Subtitles,
                                            PlayerBar::Resize, PlayerBar::Volume, PlayerBar::NextEpisode,
                                            PlayerBar::FullScreen}));
-        press(KeySlot::Down);
+        press(KeySlot::Tab);
         QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
-        press(KeySlot::Down);   // down in the bar stays there
-        QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
-        QCOMPARE(state.volume(), 50.0);
-        press(KeySlot::Left);
+        press(KeySlot::Tab);
+        QCOMPARE(state.bar()->focus(), PlayerBar::StopAndPlay);
+        press(KeySlot::Backtab);
+        press(KeySlot::Backtab);
         QCOMPARE(state.bar()->focus(), PlayerBar::Close);
-        press(KeySlot::Left);   // the ends hold
+        press(KeySlot::Backtab);   // round to the other end
+        QCOMPARE(state.bar()->focus(), PlayerBar::FullScreen);
+        press(KeySlot::Tab);
+        QCOMPARE(state.bar()->focus(), PlayerBar::Close);
+        press(KeySlot::Left);   // the arrows' ends hold
         QCOMPARE(state.bar()->focus(), PlayerBar::Close);
         for (int i = 0; i < 20; ++i)
             press(KeySlot::Right);
         QCOMPARE(state.bar()->focus(), PlayerBar::FullScreen);
         // No seek was sent by the arrows in the bar.
         QVERIFY(!state.seeking());
+        // Down and up change the volume and leave the keys where they are.
+        const qsizetype volumeCalls = m_player->callsStartingWith(QStringLiteral("volume")).size();
+        press(KeySlot::Down);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).last(), QStringLiteral("volume 40"));
+        press(KeySlot::Up);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).size(), volumeCalls + 2);
+        QCOMPARE(state.bar()->focus(), PlayerBar::FullScreen);
         // Enter presses the focused button: full screen, then the audio tracks' menu.
         press(KeySlot::Select);
         QVERIFY(state.fullScreen());
@@ -529,8 +543,9 @@ private Q_SLOTS:
         QCOMPARE(state.bar()->focus(), PlayerBar::AudioTracks);
         press(KeySlot::Select);
         QCOMPARE(m_menus, QStringList{QStringLiteral("audio:2")});
-        // Up leaves the bar; select plays or pauses again, and the arrows seek.
-        press(KeySlot::Up);
+        // Escape leaves the bar, the controls still shown; select plays or pauses again, and the
+        // arrows seek.
+        QCOMPARE(m_harness->back(), BackAnswer::Stay);
         QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
         QVERIFY(state.controlsVisible());
         const qsizetype toggles = m_player->callsStartingWith(QStringLiteral("playOrPause")).size();
@@ -538,31 +553,34 @@ private Q_SLOTS:
         QCOMPARE(m_player->callsStartingWith(QStringLiteral("playOrPause")).size(), toggles + 1);
         press(KeySlot::Right);
         QVERIFY(state.seeking());
-        // The subtitle button by keys; back closes the panel and the keys are in the bar again.
-        press(KeySlot::Down);
+        // The subtitle button by keys; Tab with the panel shown does nothing, and back closes
+        // the panel with the keys in the bar again.
+        press(KeySlot::Tab);
         for (int i = 0; i < 5; ++i)
             press(KeySlot::Right);
         QCOMPARE(state.bar()->focus(), PlayerBar::Subtitles);
         press(KeySlot::Select);
         QVERIFY(state.subtitlePanelVisible());
+        press(KeySlot::Tab);
+        QCOMPARE(state.bar()->focus(), PlayerBar::Subtitles);
         press(KeySlot::Back);
         QVERIFY(!state.subtitlePanelVisible());
         QCOMPARE(state.bar()->focus(), PlayerBar::Subtitles);
-        // Up leaves the bar; the controls hide, and down with them hidden is the volume key.
-        press(KeySlot::Up);
+        // The hide leaves the bar; Shift+Tab then comes in on the last button.
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-        const qsizetype volumeCalls = m_player->callsStartingWith(QStringLiteral("volume")).size();
-        press(KeySlot::Down);
-        QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).size(), volumeCalls + 1);
         QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
+        press(KeySlot::Backtab);
+        QVERIFY(state.controlsVisible());
+        QCOMPARE(state.bar()->focus(), PlayerBar::FullScreen);
         // With an error only close and retry are there, and the focus goes to retry.
-        state.showControls();
-        press(KeySlot::Down);
-        QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
         PlayerStateReport failed = report(10s, 100s);
         failed.errorSeen = true;
         send(failed);
         QCOMPARE(state.bar()->buttons(), (QList<PlayerBar::Button>{PlayerBar::Close, PlayerBar::Retry}));
+        QCOMPARE(state.bar()->focus(), PlayerBar::Retry);
+        press(KeySlot::Tab);
+        QCOMPARE(state.bar()->focus(), PlayerBar::Close);
+        press(KeySlot::Tab);
         QCOMPARE(state.bar()->focus(), PlayerBar::Retry);
         m_player->calls.clear();
         press(KeySlot::Select);
@@ -582,8 +600,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
         QVERIFY(!state.bar()->volumeShown());
         // The volume button by keys mutes.
-        state.showControls();
-        press(KeySlot::Down);
+        press(KeySlot::Tab);
         for (int i = 0; i < 6; ++i)
             press(KeySlot::Right);
         QCOMPARE(state.bar()->focus(), PlayerBar::Volume);
@@ -591,75 +608,75 @@ private Q_SLOTS:
         QVERIFY(m_player->calls.contains(QStringLiteral("volume 0")));
     }
 
-    // Down lowers the volume each time it is pressed or repeated, as up raises it, and the
-    // keys reach the bar by down only from controls shown for something else.
+    // Up and down step the volume at every press and every repeat, whatever showed the
+    // controls and wherever the keys are.
+    void theVolumeKeysStepEachTime_data()
+    {
+        QTest::addColumn<QString>("after");
+        for (const char *after : {"start", "hide", "seek", "enter", "tab"})
+            QTest::newRow(after) << QString::fromLatin1(after);
+    }
     void theVolumeKeysStepEachTime()
     {
+        QFETCH(QString, after);
         auto &state = open(movieArguments(movie(0)));
         double volume = 90;
         PlayerStateReport loud = report(10s, 100s);
         loud.volume = volume;
         send(loud);
-        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        // The start shows the controls; the others come after it.
+        if (after == QLatin1String("hide"))
+            QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        else if (after == QLatin1String("seek"))
+            press(KeySlot::Left);
+        else if (after == QLatin1String("enter"))
+            press(KeySlot::Select);
+        else if (after == QLatin1String("tab"))
+            press(KeySlot::Tab);
+        const PlayerBar::Button focus = state.bar()->focus();
+        QCOMPARE(focus, after == QLatin1String("tab") ? PlayerBar::PlayPause : PlayerBar::NoButton);
         const auto lastVolume = [this] {
             const QStringList calls = m_player->callsStartingWith(QStringLiteral("volume"));
             return calls.isEmpty() ? QString() : calls.last();
         };
-        // Pressed four times, then held (repeat steps 2, 3 and 6): one step down each time.
-        for (const int step : {1, 1, 1, 1, 2, 3, 6}) {
-            press(KeySlot::Down, step);
-            volume -= kVolumeKeyStep;
+        // Pressed three times, then held (repeat steps 2, 3 and 6): one step down each time;
+        // then up, pressed and held.
+        const QList<QPair<KeySlot, int>> keys{{KeySlot::Down, 1}, {KeySlot::Down, 1}, {KeySlot::Down, 1},
+                                              {KeySlot::Down, 2}, {KeySlot::Down, 3}, {KeySlot::Down, 6},
+                                              {KeySlot::Up, 1},   {KeySlot::Up, 2}};
+        for (const auto &[key, step] : keys) {
+            press(key, step);
+            volume += key == KeySlot::Up ? kVolumeKeyStep : -kVolumeKeyStep;
             QCOMPARE(lastVolume(), QStringLiteral("volume %1").arg(volume));
             QVERIFY(state.controlsVisible());
             QVERIFY(state.bar()->volumeShown());
-            QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
-            PlayerStateReport quieter = report(10s, 100s);
-            quieter.volume = volume;
-            send(quieter);
+            QCOMPARE(state.bar()->focus(), focus);
+            PlayerStateReport changed = report(10s, 100s);
+            changed.volume = volume;
+            send(changed);
         }
-        press(KeySlot::Up);
-        QCOMPARE(lastVolume(), QStringLiteral("volume %1").arg(volume + kVolumeKeyStep));
-        // A seek shows the controls for itself: down then takes the keys into the bar, and
-        // sets no volume.
-        press(KeySlot::Left);
-        QVERIFY(!state.bar()->volumeShown());
-        const qsizetype volumeCalls = m_player->callsStartingWith(QStringLiteral("volume")).size();
-        press(KeySlot::Down);
-        QCOMPARE(state.bar()->focus(), PlayerBar::PlayPause);
-        QCOMPARE(m_player->callsStartingWith(QStringLiteral("volume")).size(), volumeCalls);
     }
 
-    // Controls that hid on their own with the keys in the bar come back with the focus where
-    // it was at the first key, which does nothing else; back lets the unseen focus go.
-    void theFirstKeyAfterAHideBringsTheBarBack()
+    // The hide takes the keys out of the bar and forgets the pressed button: the next keys act
+    // as without the bar, right seeks and select plays or pauses.
+    void theHideLeavesTheBar()
     {
         auto &state = open(movieArguments(movie(0)));
         send(report(10s, 100s));
-        state.toggleFullScreen();
-        press(KeySlot::Down);
-        press(KeySlot::Right);
-        press(KeySlot::Right);
+        for (int i = 0; i < 3; ++i)
+            press(KeySlot::Tab);
         QCOMPARE(state.bar()->focus(), PlayerBar::SeekBack);
-        for (const KeySlot key : {KeySlot::Right, KeySlot::Down, KeySlot::Select, KeySlot::LongSelect}) {
-            QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-            QCOMPARE(state.bar()->focus(), PlayerBar::SeekBack);
-            m_player->calls.clear();
-            press(key);
-            QVERIFY(state.controlsVisible());
-            QCOMPARE(state.bar()->focus(), PlayerBar::SeekBack);
-            QVERIFY(!state.seeking());
-            QVERIFY(m_player->calls.isEmpty());
-            QVERIFY(!OptionMenuController::instance().isOpen());
-        }
-        // The keys go on from there.
-        press(KeySlot::Right);
-        QCOMPARE(state.bar()->focus(), PlayerBar::SeekForward);
+        state.bar()->recordPressed(6, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
-        QCOMPARE(m_harness->back(), BackAnswer::Stay);
         QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
-        QVERIFY(!state.controlsVisible());
-        QVERIFY(!state.fullScreen());
-        QCOMPARE(m_pops, 0);
+        QCOMPARE(state.bar()->lastPressedIndex(), 0);
+        press(KeySlot::Right);
+        QVERIFY(state.controlsVisible());
+        QVERIFY(state.seeking());
+        QCOMPARE(state.pendingPosition(), TimeSpan(40s));
+        QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
+        press(KeySlot::Select);
+        QCOMPARE(m_player->callsStartingWith(QStringLiteral("playOrPause")).size(), 1);
     }
 
     void aMenuOfThePlayerClosesWithIt()
@@ -824,9 +841,42 @@ private Q_SLOTS:
         QVERIFY(state.controlsVisible());
         QTest::qWait(3500);   // does not happen: the controls' 3 s hide leaves the error shown
         QVERIFY(state.controlsVisible());
-        // Back hides them: the viewer chose so.
+        // Once the error has gone the controls hide in their time again.
+        send(report(10s, 100s));
+        QVERIFY(!state.errorShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        // Enter tries a failed stream again at once; back hides the controls: the viewer chose so.
+        send(failed);
+        QVERIFY(state.controlsVisible());
+        QCOMPARE(state.bar()->focus(), PlayerBar::NoButton);
+        m_player->calls.clear();
+        press(KeySlot::Select);
+        QCOMPARE(m_player->calls, (QStringList{"seek 0", "play"}));
         press(KeySlot::Back);
         QVERIFY(!state.controlsVisible());
+    }
+
+    // Paused with the controls hidden, a small sign says so; it goes with the controls' return,
+    // with playing and with an error.
+    void aPauseSignShowsWhileTheControlsAreHidden()
+    {
+        auto &state = open(movieArguments(movie(0)));
+        send(report(10s, 100s, false));
+        QVERIFY(!state.pauseSignShown());
+        press(KeySlot::Back);   // hides the controls
+        QVERIFY(state.pauseSignShown());
+        press(KeySlot::Up);
+        QVERIFY(!state.pauseSignShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.controlsVisible(), 6000);
+        QVERIFY(state.pauseSignShown());
+        send(report(11s, 100s, true));
+        QVERIFY(!state.pauseSignShown());
+        send(report(11s, 100s, false));
+        QVERIFY(state.pauseSignShown());
+        PlayerStateReport failed = report(11s, 100s, false);
+        failed.errorSeen = true;
+        send(failed);
+        QVERIFY(!state.pauseSignShown());
     }
 
     void anAccountNotOkPlaysNothing()

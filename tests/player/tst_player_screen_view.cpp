@@ -51,6 +51,17 @@ int litSamples(const QImage &image, QRect area)
     return lit;
 }
 
+// How many of the pixels sampled every other one of the area differ clearly in lightness
+// between the two pictures.
+int changedSamples(const QImage &image, const QImage &before, QRect area)
+{
+    int changed = 0;
+    for (int y = area.top(); y < area.bottom(); y += 2)
+        for (int x = area.left(); x < area.right(); x += 2)
+            changed += std::abs(image.pixelColor(x, y).lightness() - before.pixelColor(x, y).lightness()) > 60 ? 1 : 0;
+    return changed;
+}
+
 } // namespace
 
 // The player page drawn in a real window over libmpv: a stored movie resumes, seeks back, gets
@@ -139,6 +150,22 @@ private Q_SLOTS:
                                            controls.height() / 4)) > 100);
         QVERIFY(bar->opacity() > 0.9);
 
+        // Hidden, the controls leave a small pause sign in the corner, over the paused picture
+        // that showed there before.
+        auto *pauseSign = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("pauseSign"));
+        QVERIFY(pauseSign);
+        const QRect signArea = pauseSign->mapRectToScene(QRectF(0, 0, pauseSign->width(), pauseSign->height())).toRect();
+        QCOMPARE(testsupport::awaitTask(keys.back()), BackAnswer::Stay);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->opacity() == 0.0 && pauseSign->opacity() == 1.0, waitMs);
+        // Most of the round sign's box: the circle takes 78 % of it.
+        const int signSamples = signArea.width() * signArea.height() / 4 * 6 / 10;
+        const auto signShown = [&](const QImage &shot) { return changedSamples(shot, controls, signArea) > signSamples; };
+        const QImage paused = testsupport::grabWindowWhen(window, signShown, waitMs);
+        QVERIFY(paused.save(screenshotPath(QStringLiteral("player-paused-controls-hidden.png"))));
+        QVERIFY2(signShown(paused), qPrintable(QStringLiteral("%1 of %2").arg(changedSamples(paused, controls, signArea)).arg(signSamples)));
+        state->showControls();
+        QTRY_VERIFY_WITH_TIMEOUT(pauseSign->opacity() == 0.0, waitMs);
+
         // Left seeks back 30 s, kept at the start, once, 900 ms later.
         const qint64 before = state->positionMs();
         QVERIFY(before >= 4000);
@@ -192,7 +219,14 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 %2").arg(subtitleBottom()).arg(title->mapToScene(QPointF(0, 0)).y())));
         QVERIFY(subtitle->parentItem()->z() > bar->parentItem()->z());
         QVERIFY(window.grabWindow().save(screenshotPath(QStringLiteral("player-subtitle-over-controls.png"))));
+        // While they fade out it stays above them, and returns to the bottom once they have gone.
+        const qreal titleTop = title->mapToScene(QPointF(0, 0)).y();
         QCOMPARE(testsupport::awaitTask(keys.back()), BackAnswer::Stay);   // hides the controls
+        QVERIFY(bar->opacity() > 0);
+        while (bar->opacity() > 0) {
+            QVERIFY2(subtitleBottom() <= titleTop, qPrintable(QStringLiteral("%1 %2 at %3").arg(subtitleBottom()).arg(titleTop).arg(bar->opacity())));
+            QTest::qWait(10);   // the next frame of the fade
+        }
         QTRY_VERIFY(subtitleBottom() >= window.height() - 30);
 
         // Leaving stores the shown fraction in the database.
@@ -205,6 +239,58 @@ private Q_SLOTS:
         const double saved = rows.front()["continueToWatch"].get<double>();
         QVERIFY2(saved >= 0.2 && saved < 0.9, qPrintable(QString::number(saved)));
         QCOMPARE(saved, movie->continueToWatch);
+    }
+
+    // A stream whose server answers 404 says so beside its retry, and Enter asks for it again.
+    void aFailedStreamSaysSoAndEnterRetries()
+    {
+        testsupport::TempStore store;
+        globalSettings() = Settings{};
+        testsupport::FixtureServer media;   // no routes: every address is answered 404
+        const testsupport::ReplacedSeam players(mediaPlayerFactory(), testsupport::mpvPlayers(QStringLiteral("libmpv")));
+        Account account = initAccount(QStringLiteral("L1"));
+        account.status = AccountStatus::OK;
+        PlaylistPtr playlist = initPlaylist(account);
+        auto movie = std::make_shared<Movie>(QStringLiteral("L1"), 5, QStringLiteral("A Film"),
+                                             media.baseUrl() + QStringLiteral("/movie/u/p/5.mkv"), std::nullopt, 1, 0);
+        testsupport::ScreenHarness harness;
+        harness.store = &store.store();
+        harness.navigator.push(QStringLiteral("/"));
+        harness.navigator.push(QStringLiteral("/movie/play"),
+                               {{QStringLiteral("stream"), routeValue(movie)}, {QStringLiteral("playlist"), routeValue(playlist)}});
+        auto state = std::make_unique<PlayerScreenState>(harness.context());
+        state->start();
+
+        QQuickView window;
+        window.engine()->addImportPath(QStringLiteral("qrc:/"));
+        installViewSupport(*window.engine());
+        window.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state.get())}});
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setSource(QUrl(QStringLiteral("qrc:/Tarnovelle/Player/PlayerScreen.qml")));
+        QVERIFY2(window.status() == QQuickView::Ready, qPrintable(window.errors().value(0).toString()));
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTRY_VERIFY_WITH_TIMEOUT(state->errorShown(), waitMs);
+        auto *text = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("errorText"));
+        QVERIFY(text);
+        QTRY_VERIFY_WITH_TIMEOUT(text->isVisible(), waitMs);
+        QCOMPARE(text->property("text").toString(), QStringLiteral("The stream could not be played."));
+        auto *bar = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("controlsBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->opacity() == 1.0, waitMs);
+        const QRect textArea = text->mapRectToScene(QRectF(0, 0, text->width(), text->height())).toRect();
+        const QImage failed = testsupport::grabWindowWhen(
+            window, [&](const QImage &shot) { return litSamples(shot, textArea) > 3; }, waitMs);
+        QVERIFY(failed.save(screenshotPath(QStringLiteral("player-stream-failed.png"))));
+        QVERIFY(litSamples(failed, textArea) > 3);
+
+        const qsizetype asked = media.requests().size();
+        QVERIFY(asked > 0);
+        QVERIFY(testsupport::awaitTask(harness.keys.send(KeySlot::Select)));
+        QTRY_VERIFY_WITH_TIMEOUT(media.requests().size() > asked, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->errorShown(), waitMs);
     }
 };
 

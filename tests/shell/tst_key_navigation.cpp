@@ -33,6 +33,7 @@ int qtKeyNamed(const QString &name)
         {QStringLiteral("Enter"), Qt::Key_Return},  {QStringLiteral("Space"), Qt::Key_Space},
         {QStringLiteral("Select"), Qt::Key_Select}, {QStringLiteral("Esc"), Qt::Key_Escape},
         {QStringLiteral("A"), Qt::Key_A},           {QStringLiteral("Tab"), Qt::Key_Tab},
+        {QStringLiteral("Backtab"), Qt::Key_Backtab},
     };
     const auto it = keys.find(name);
     return it == keys.end() ? -1 : it->second;
@@ -49,7 +50,7 @@ struct RecordingPage {
     {
         handlers.setReceiver(&receiver);
         receiver.onKey = [this](KeySlot slot, int step) -> QCoro::Task<bool> {
-            static const char *const names[] = {"up", "down", "left", "right", "select", "long", "back"};
+            static const char *const names[] = {"up", "down", "left", "right", "select", "long", "back", "tab", "backtab"};
             const QString name = QLatin1String(names[int(slot)]);
             switch (slot) {
             case KeySlot::Select:
@@ -113,7 +114,9 @@ private Q_SLOTS:
         QTest::newRow("select") << int(Qt::Key_Select) << int(KeySlot::Select);
         QTest::newRow("escape") << int(Qt::Key_Escape) << int(KeySlot::Back);
         QTest::newRow("letter") << int(Qt::Key_A) << -1;
-        QTest::newRow("tab") << int(Qt::Key_Tab) << -1;
+        QTest::newRow("tab") << int(Qt::Key_Tab) << int(KeySlot::Tab);
+        QTest::newRow("shift+tab") << int(Qt::Key_Backtab) << int(KeySlot::Backtab);
+        QTest::newRow("letter") << int(Qt::Key_A) << -1;
     }
     void navigationKeys()
     {
@@ -165,7 +168,7 @@ private Q_SLOTS:
         QTest::newRow("a release ends the throttle of an arrow")
             << "pDown +20 uDown +20 pDown +50 uDown" << true << "down:1 down:1";
         QTest::newRow("letter calls nothing") << "pA +50 uA" << true << "";
-        QTest::newRow("tab calls nothing") << "pTab +50 uTab" << true << "";
+        QTest::newRow("tab on press") << "pTab +50 uTab +50 pBacktab +50 uBacktab" << true << "tab:1 backtab:1";
         QTest::newRow("x11 pairs count as one held enter")
             << "pEnter +500 xEnter rEnter +30 xEnter rEnter +100 uEnter" << true << "long";
         QTest::newRow("x11 pairs keep an arrow held")

@@ -13,14 +13,15 @@
 
 using namespace testsupport;
 
-// The real program against the demo panel, by keys alone as on a remote, from the sign-in to
-// every screen and back: live TV plays a channel; its menu bar opens the guide, where a
-// programme's details open and close, the day button's days open and close, and the programme on
-// air plays in live TV, which two Escapes leave; the guide's bar opens the movies, a movie's
-// details and its player, each left by Escape; the movies' bar opens the series, a series'
-// details and an episode's player, left the same way; the series' bar opens the settings, whose
-// rows open the new-playlist sign-in, a playlist's sign-in form and its categories, each left
-// by Escape; the settings' bar opens live TV again. Each screen is photographed.
+// The real program against the demo panel, by keys alone as on a remote (and a keyboard's
+// Tab), from the sign-in to every screen and back: live TV plays a channel; its menu bar opens
+// the guide, where a programme's details open and close, the day button's days open and close,
+// and the programme on air plays in live TV, which two Escapes leave; the guide's bar opens the
+// movies, a movie's details and its player, whose controls bar Tab walks, each left by Escape;
+// the movies' bar opens the series, a series' details and an episode's player, left the same
+// way; the series' bar opens the settings, whose rows open the new-playlist sign-in, a
+// playlist's sign-in form and its categories, each left by Escape; the settings' bar opens live
+// TV again. Each screen is photographed.
 class KeyTourEndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -113,6 +114,13 @@ private Q_SLOTS:
         QVERIFY2(opensPage("Return", QStringLiteral("/movie/play")), trail().constData());
         QVERIFY2(app.waitForLogAfter(mark, "playback playing"), trail().constData());
         QVERIFY(playing("tour_keys_movie_player", QRect()));
+        // Tab takes the keys into the player's bar and on along it, Shift+Tab back; Escape
+        // leaves the bar.
+        QVERIFY2(pressShows("Tab", "player bar: focus on 0\n"), trail().constData());
+        QVERIFY2(pressShows("Tab", "player bar: focus on 1\n"), trail().constData());
+        QVERIFY2(pressShows("shift+Tab", "player bar: focus on 0\n"), trail().constData());
+        QVERIFY(photographed("tour_keys_movie_player_bar"));
+        QVERIFY2(pressShows("Escape", "player bar: focus on -1\n"), trail().constData());
         QVERIFY2(leavesPage(QStringLiteral("/movie/play"), QStringLiteral("/movie/info"), 5), trail().constData());
         QVERIFY2(app.waitForLogAfter(mark, "watch progress saved"), trail().constData());
         QVERIFY2(leavesPage(QStringLiteral("/movie/info"), QStringLiteral("/movie")), trail().constData());

@@ -8,9 +8,9 @@
 
 namespace testsupport {
 
-// A key receiver for tests: every key goes to one replaceable function (select and long select
-// with step 1); without it a key is not taken. For back the function answers whether the page
-// may close.
+// A key receiver for tests: every key goes to one replaceable function (select, long select,
+// tab and backtab with step 1); without it a key is not taken. For back the function answers
+// whether the page may close.
 struct FunctionReceiver : QObject, tarnovelle::KeyReceiver {
     using KeySlot = tarnovelle::KeySlot;
     std::function<QCoro::Task<bool>(KeySlot, int)> onKey;
@@ -21,6 +21,8 @@ struct FunctionReceiver : QObject, tarnovelle::KeyReceiver {
     QCoro::Task<bool> keyRight(int step) override { return take(KeySlot::Right, step); }
     QCoro::Task<bool> keySelect() override { return take(KeySlot::Select, 1); }
     QCoro::Task<bool> keyLongSelect() override { return take(KeySlot::LongSelect, 1); }
+    QCoro::Task<bool> keyTab() override { return take(KeySlot::Tab, 1); }
+    QCoro::Task<bool> keyBacktab() override { return take(KeySlot::Backtab, 1); }
     QCoro::Task<tarnovelle::BackAnswer> keyBack() override
     {
         const bool mayClose = co_await take(KeySlot::Back, 1);
