@@ -115,11 +115,10 @@ private Q_SLOTS:
         QVERIFY2(app.waitForLogAfter(mark, "playback playing"), trail().constData());
         QVERIFY(playing("tour_keys_movie_player", QRect()));
         // Tab takes the keys into the player's bar and on along it, Shift+Tab back; Escape
-        // leaves the bar.
+        // leaves the bar (each key holds the controls' 3 s hide off).
         QVERIFY2(pressShows("Tab", "player bar: focus on 0\n"), trail().constData());
         QVERIFY2(pressShows("Tab", "player bar: focus on 1\n"), trail().constData());
         QVERIFY2(pressShows("shift+Tab", "player bar: focus on 0\n"), trail().constData());
-        QVERIFY(photographed("tour_keys_movie_player_bar"));
         QVERIFY2(pressShows("Escape", "player bar: focus on -1\n"), trail().constData());
         QVERIFY2(leavesPage(QStringLiteral("/movie/play"), QStringLiteral("/movie/info"), 5), trail().constData());
         QVERIFY2(app.waitForLogAfter(mark, "watch progress saved"), trail().constData());

@@ -337,7 +337,8 @@ namespace {
 QByteArray commandOf(const QString &keysym)
 {
     static const QHash<QString, QByteArray> names{{"Up", "up"},         {"Down", "down"},     {"Left", "left"},
-                                                  {"Right", "right"},   {"Return", "select"}, {"Escape", "back"}};
+                                                  {"Right", "right"},   {"Return", "select"}, {"Escape", "back"},
+                                                  {"Tab", "tab"},       {"shift+Tab", "backtab"}};
     return names.value(keysym);
 }
 

@@ -106,9 +106,10 @@ public:
     // The page takes keys: its host has the keyboard focus and no loading overlay drops them
     // (the console says "keys reach page <route>" after the first `from` bytes).
     bool waitForKeys(const QString &route, qsizetype from = 0, int timeoutMs = 60000);
-    // A navigation key (Up, Down, Left, Right, Return, Escape) pressed `times` times, each one
-    // waited for until the page's host has handed it on, and the next one sent only after the
-    // longest repeat interval of any page, so that no press is taken for a held key's repeat.
+    // A navigation key (Up, Down, Left, Right, Return, Escape, Tab, shift+Tab) pressed `times`
+    // times, each one waited for until the page's host has handed it on, and the next one sent
+    // only after the longest repeat interval of any page, so that no press is taken for a held
+    // key's repeat.
     bool press(const QString &keysym, int times = 1);
     // The key pressed again until the console shows the text (after the first press), at most
     // `times` times.
