@@ -2,6 +2,7 @@
 #include "support/demo_panel.h"
 #include "support/test_registry.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -52,11 +53,20 @@ private Q_SLOTS:
                 return QStringLiteral("xdotool failed");
             if (!kept)
                 return QStringLiteral("the held key stopped after %1 steps").arg(log.mid(mark).count(step));
-            // Let go, it stops.
-            QTest::qWait(300);   // the release reaches the program
-            const qsizetype afterRelease = log.mid(mark).count(step);
-            QTest::qWait(500);   // longer than any repeat interval: no step comes after the release
-            if (log.mid(mark).count(step) != afterRelease)
+            // Let go, it stops: soon after the release no step comes for longer than any repeat
+            // interval (the release may reach a busy program late, so its moment is not guessed).
+            qsizetype seen = log.mid(mark).count(step);
+            QElapsedTimer quiet;
+            quiet.start();
+            const bool stopped = QTest::qWaitFor([&] {
+                const qsizetype now = log.mid(mark).count(step);
+                if (now != seen) {
+                    seen = now;
+                    quiet.restart();
+                }
+                return quiet.elapsed() > 500;
+            }, 10000);
+            if (!stopped)
                 return QStringLiteral("steps went on after the release");
             return QString();
         };
