@@ -139,6 +139,8 @@ private Q_SLOTS:
         // The pointer rests on the arrow until the banner slides away; a click there then only
         // brings it back, stepping nothing.
         QVERIFY2(app.waitForLogAfter(mark, "channel banner: sliding out", 15000), app.trail().constData());
+        // An arrow still drawn as the banner slides away takes its click: wait until it has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(app.itemRects(QStringLiteral("bannerNextArrow"), 5000).isEmpty(), 15000);
         mark = log.size();
         QVERIFY(app.clickInPlace());
         QVERIFY2(app.waitForLogAfter(mark, "channel banner: sliding in", 15000), app.trail().constData());
