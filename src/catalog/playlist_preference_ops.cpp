@@ -269,34 +269,73 @@ QCoro::Task<void> storeSeriesPreferences(CatalogStore &store, SeriesPreferences 
 QCoro::Task<void> setItemFavourite(CatalogStore &store, ContentPreferences &preferences, CategoryPtr favourites, bool flag,
                                    CatalogItemPtr item)
 {
-    item->favorite = flag;
+    const bool before = item->favorite;
+    const std::vector<qint64> listedBefore = preferences.fs;
     const qint64 streamId = item->stream_id;
+    const auto mark = [&](bool on, const std::vector<qint64> &listed) {
+        item->favorite = on;
+        preferences.fs = listed;
+        if (favourites)
+            favourites->counter = qint64(preferences.fs.size());
+    };
+    std::vector<qint64> listed = listedBefore;
     if (flag)
-        preferences.fs.push_back(streamId);
+        listed.push_back(streamId);
     else
-        std::erase(preferences.fs, streamId);
-    if (favourites)
-        favourites->counter = qint64(preferences.fs.size());
+        std::erase(listed, streamId);
+    mark(flag, listed);
     const QString listId = preferences.list_id;
     const std::optional<ContentType> type = typeOf(preferences);
-    if (const auto onChanged = preferences.onChanged)
-        co_await onChanged();
-    if (type)
-        {
-            auto args = favouriteFlag(listId, *type, flag, streamId);
-            co_await store.updateFavoriteFlag(std::move(args));
-        }
+    const auto onChanged = preferences.onChanged;
+    // A favourite is in the preferences file and in the database, or in neither: a change
+    // that one of them refused is taken back from memory (and from the file), so that what
+    // the screens draw is what is stored.
+    try {
+        if (onChanged)
+            co_await onChanged();
+    } catch (...) {
+        mark(before, listedBefore);
+        throw;
+    }
+    if (!type)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto args = favouriteFlag(listId, *type, flag, streamId);
+        co_await store.updateFavoriteFlag(std::move(args));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    mark(before, listedBefore);
+    try {
+        if (onChanged)
+            co_await onChanged();
+    } catch (const std::exception &error) {
+        qCWarning(lcCatalog) << "the favourite the store refused stays in the preferences file:" << error.what();
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> setCategoryHidden(ContentPreferences &preferences, CategoryPtr category, bool flag)
 {
+    const bool before = category->hidden;
+    const std::vector<qint64> hiddenBefore = preferences.hc;
     category->hidden = flag;
     if (flag)
         preferences.hc.push_back(category->category_id);
     else
         std::erase(preferences.hc, category->category_id);
-    if (const auto onChanged = preferences.onChanged)
-        co_await onChanged();
+    try {
+        if (const auto onChanged = preferences.onChanged)
+            co_await onChanged();
+    } catch (...) {
+        // Not stored: the category stays as the file has it.
+        category->hidden = before;
+        preferences.hc = hiddenBefore;
+        throw;
+    }
 }
 
 QCoro::Task<void> recordWatchProgress(CatalogStore &store, ContentPreferences &preferences, CategoryPtr continueWatching,

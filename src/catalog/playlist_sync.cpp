@@ -16,6 +16,7 @@
 #include "core/run_in_background.h"
 
 
+#include <algorithm>
 #include <type_traits>
 #include <unordered_map>
 
@@ -28,39 +29,58 @@ const char *const kReadFailureMessage = "Unknown error. Try later. #2";
 
 // What a run could not do, told to the viewer once it ends: a line per list that did not come
 // or could not be read or stored, and whether the catalogue holds part of this run's lists.
-// A list the panel refused with a message of its own has no line: the panel's message was
-// shown at once, and the report keeps it (its title and text first) rather than replace it.
+// The panel's own messages were shown as they came, each box replacing the one before; the
+// report keeps every one of them (their titles and texts first) rather than replace them, and
+// names the lists they cost all the same.
 struct SyncReport {
+    struct PanelMessage {
+        std::optional<QString> title;
+        std::optional<QString> text;
+        bool operator==(const PanelMessage &) const = default;
+    };
+
     QStringList problems;
     bool stored = false;   // some of this run's lists went into the store
-    bool panelMessageShown = false;
-    std::optional<QString> panelTitle;
-    std::optional<QString> panelText;
+    std::vector<PanelMessage> panelMessages;
+    int panelRefusals = 0;   // the lines of `problems` whose list the panel refused with a message
 
     // A list's request that did not answer 200.
     void listMissing(const QString &line, const ApiResponse &response)
     {
-        if (!response.messageShown) {
-            problems << line;
+        problems << line;
+        if (!response.messageShown)
             return;
-        }
-        // The last one shown is the one on screen.
-        panelMessageShown = true;
-        panelTitle = response.shownTitle;
-        panelText = response.shownText;
+        ++panelRefusals;
+        PanelMessage message{response.shownTitle, response.shownText};
+        if (std::find(panelMessages.begin(), panelMessages.end(), message) == panelMessages.end())
+            panelMessages.push_back(std::move(message));
     }
 
-    // Nothing to tell beyond what the panel's own message already says.
-    bool empty() const { return problems.isEmpty() && !(panelMessageShown && stored); }
+    bool panelMessageShown() const { return !panelMessages.empty(); }
+
+    // Nothing to tell beyond what the one panel message on screen already says: a run that
+    // stored nothing and failed only where the panel said why.
+    bool empty() const
+    {
+        return problems.size() == panelRefusals && panelMessages.size() <= 1 && !(panelMessageShown() && stored);
+    }
 
     MessageOptions message() const
     {
         MessageOptions options;
         QStringList paragraphs;
-        if (panelMessageShown) {
-            options.title = panelTitle;
-            if (panelText && !panelText->isEmpty())
-                paragraphs << *panelText;
+        for (const PanelMessage &shown : panelMessages) {
+            const bool first = &shown == &panelMessages.front();
+            if (first)
+                options.title = shown.title;
+            QStringList lines;
+            // A later message's title is kept in its paragraph, unless it repeats the box's.
+            if (!first && shown.title && !shown.title->isEmpty() && shown.title != options.title)
+                lines << *shown.title;
+            if (shown.text && !shown.text->isEmpty())
+                lines << *shown.text;
+            if (!lines.isEmpty())
+                paragraphs << lines.join(QLatin1Char('\n'));
         }
         if (!problems.isEmpty())
             paragraphs << problems.join(QLatin1Char('\n'));
@@ -530,7 +550,7 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
         }
     }
     overlay.hide();
-    if (failed && report.empty() && !report.panelMessageShown) {
+    if (failed && report.empty() && !report.panelMessageShown()) {
         MessageOptions message;
         message.message = QString::fromLatin1(kReadFailureMessage);
         showMessage(message);

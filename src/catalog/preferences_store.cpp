@@ -43,14 +43,12 @@ bool PreferencesStore::contains(const QString &key) const
 
 void PreferencesStore::setString(const QString &key, const QString &value)
 {
-    m_settings->setValue(key, value);
-    flush();
+    write(key, value);
 }
 
 void PreferencesStore::remove(const QString &key)
 {
-    m_settings->remove(key);
-    flush();
+    write(key, std::nullopt);
 }
 
 QString PreferencesStore::filePath() const
@@ -58,11 +56,28 @@ QString PreferencesStore::filePath() const
     return m_settings->fileName();
 }
 
-void PreferencesStore::flush()
+void PreferencesStore::write(const QString &key, const std::optional<QString> &value)
 {
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
+    // QSettings keeps the first error of an object for its whole life, so each write has an
+    // object of its own, whose status is this write's alone. It shares the cached file with
+    // m_settings, which reads the change at once.
+    const std::optional<QString> before = getString(key);
+    QSettings writer(filePath(), QSettings::IniFormat);
+    const auto apply = [&writer, &key](const std::optional<QString> &text) {
+        if (text)
+            writer.setValue(key, *text);
+        else
+            writer.remove(key);
+    };
+    apply(value);
+    writer.sync();
+    if (writer.status() != QSettings::NoError) {
+        // A change that did not reach the file is taken back, so that the cache holds what the
+        // file holds and a later write does not store it behind its caller's back.
+        apply(before);
+        writer.sync();
         throw PreferencesError("the preferences file cannot be written: " + filePath().toStdString());
+    }
     // Favourites, watch history and settings are the viewer's own: keep the file private.
     makeFilePrivate(filePath());
     makeFilePrivate(filePath() + QStringLiteral(".lock"));

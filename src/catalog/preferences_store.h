@@ -29,7 +29,8 @@ public:
     std::optional<QString> getString(const QString &key) const;
     bool contains(const QString &key) const;
     // Both write through to the file before returning; they throw PreferencesError when the
-    // file cannot be written (the cached value is changed all the same).
+    // file cannot be written, and the cached value stays as it was. Each write is judged on
+    // its own: one that fails says nothing of the next.
     void setString(const QString &key, const QString &value);
     void remove(const QString &key);
 
@@ -42,7 +43,7 @@ public:
     static QString defaultFilePath();
 
 private:
-    void flush();
+    void write(const QString &key, const std::optional<QString> &value);
 
     std::unique_ptr<QSettings> m_settings;
 };

@@ -2,7 +2,9 @@
 
 #include "support/await_task.h"
 #include "support/catalogue_fixture.h"
+#include "support/fake_catalog_store.h"
 #include "support/fake_clock.h"
+#include "support/file_size_limit.h"
 #include "support/fixture_server.h"
 #include "support/panel_fixture.h"
 #include "support/temp_store.h"
@@ -160,6 +162,69 @@ private Q_SLOTS:
         awaitTask(setCategoryHidden(movies, category, false));
         QVERIFY(movies.hc.empty() && !category->hidden);
         QCOMPARE(m_catalogue->saveCount(), 6);
+    }
+
+    // A favourite is in the preferences file and in the database, or in neither: a change that
+    // either refused (a full disk, the store) is taken back, so that the heart the screens draw
+    // is what is stored; once there is room again the next change is stored in both.
+    void aFavouriteIsStoredInBothPlacesOrInNeither_data()
+    {
+        QTest::addColumn<QString>("refusedBy");
+        QTest::newRow("the preferences file, on a full disk") << "file";
+        QTest::newRow("the database") << "store";
+    }
+    void aFavouriteIsStoredInBothPlacesOrInNeither()
+    {
+        QFETCH(QString, refusedBy);
+        struct RefusingStore : FakeCatalogStore {
+            using FakeCatalogStore::FakeCatalogStore;
+            QCoro::Task<void> updateFavoriteFlag(UpdateFavoriteFlagArgs args) override
+            {
+                if (refuse)
+                    throw DatabaseError("database or disk is full", 13);
+                co_await FakeCatalogStore::updateFavoriteFlag(std::move(args));
+            }
+            bool refuse = false;
+        } store(m_store->store());
+        awaitTask(syncPlaylistPreferences(store, m_playlist));
+        ContentPreferences &movies = m_playlist->preferences.m;
+        auto favourites = std::make_shared<Category>();
+        favourites->category_id = kFavouritesCategoryId;
+        auto movie = std::make_shared<Movie>();
+        movie->stream_id = 5;
+        const auto storedFavourites = [] {
+            const auto text = PreferencesStore::instance().getString(QStringLiteral("L_settings"));
+            return text ? playlistPreferencesFromText(*text)->m.fs : std::vector<qint64>();
+        };
+        const auto flagInTheDatabase = [&] {
+            return m_store->query("SELECT favorite FROM vods WHERE stream_id = 5").front()["favorite"].get<int>();
+        };
+
+        {
+            std::optional<NoRoomForWrites> full;
+            if (refusedBy == QLatin1String("file"))
+                full.emplace();
+            store.refuse = refusedBy == QLatin1String("store");
+            bool refused = false;
+            try {
+                awaitTask(setItemFavourite(store, movies, favourites, true, movie));
+            } catch (const std::exception &) {
+                refused = true;
+            }
+            QVERIFY(refused);
+        }
+        QVERIFY(!movie->favorite);
+        QVERIFY(movies.fs.empty());
+        QCOMPARE(favourites->counter, qint64(0));
+        QCOMPARE(flagInTheDatabase(), 0);
+        QVERIFY(storedFavourites().empty());
+
+        store.refuse = false;
+        awaitTask(setItemFavourite(store, movies, favourites, true, movie));
+        QVERIFY(movie->favorite);
+        QCOMPARE(favourites->counter, qint64(1));
+        QCOMPARE(flagInTheDatabase(), 1);
+        QCOMPARE(storedFavourites(), std::vector<qint64>{5});
     }
 
     void movieProgressThresholds_data()

@@ -337,15 +337,31 @@ private Q_SLOTS:
         QTest::newRow("the disk full")
             << "disk full at movies" << false
             << QStringList{"|The disk is full: the movies could not be stored.\n\nThe catalogue is incomplete. Try later."};
+        const QString seriesRefused = QStringLiteral("The panel did not give the list of TV series (status 503).");
         QTest::newRow("the panel's own message")
             << "series refused by the panel" << true
-            << QStringList{panel, panel + "\n\nThe catalogue is incomplete. Try later."};
+            << QStringList{panel, panel + "\n\n" + seriesRefused + "\n\nThe catalogue is incomplete. Try later."};
         QTest::newRow("the panel's own message for the only list asked")
-            << "only series, refused by the panel" << true << QStringList{panel};
+            << "only series refused by the panel" << true << QStringList{panel};
         QTest::newRow("the panel's own message and a list that did not come")
             << "series refused by the panel, movies dropped" << true
-            << QStringList{panel, panel + "\n\nThe list of movies did not come from the panel.\n\n"
-                                          "The catalogue is incomplete. Try later."};
+            << QStringList{panel, panel + "\n\nThe list of movies did not come from the panel.\n" + seriesRefused
+                                      + "\n\nThe catalogue is incomplete. Try later."};
+        // Each refusal's box replaced the one before: the last box keeps both, and names both lists.
+        QTest::newRow("two lists refused by the panel, each with its own message")
+            << "movie categories refused by the panel, series refused by the panel" << true
+            << QStringList{"Service error|get_vod_categories failed (503).", panel,
+                           "Service error|get_vod_categories failed (503).\n\nget_series failed (503).\n\n"
+                           "The panel did not give the list of movie categories (status 503). The movies were not "
+                           "stored.\n"
+                               + seriesRefused + "\n\nThe catalogue is incomplete. Try later."};
+        QTest::newRow("two refusals with titles of their own")
+            << "movie categories refused by the panel in maintenance, series refused by the panel" << true
+            << QStringList{"Maintenance|get_vod_categories failed (503).", panel,
+                           "Maintenance|get_vod_categories failed (503).\n\nService error\nget_series failed (503).\n\n"
+                           "The panel did not give the list of movie categories (status 503). The movies were not "
+                           "stored.\n"
+                               + seriesRefused + "\n\nThe catalogue is incomplete. Try later."};
     }
     void failedRunSaysWhatFailed()
     {
@@ -359,10 +375,17 @@ private Q_SLOTS:
             m_fixture->service().onAction(QStringLiteral("get_series"), dropped);
         if (failure.contains(QLatin1String("movies dropped")))
             m_fixture->service().onAction(QStringLiteral("get_vod_streams"), dropped);
-        if (failure.contains(QLatin1String("refused by the panel"))) {
+        if (failure.contains(QLatin1String("series refused by the panel"))) {
             m_fixture->service().onAction(
                 QStringLiteral("get_series"),
                 jsonResponse(nlohmann::ordered_json{{"title", "Service error"}, {"body", "get_series failed (503)."}}, 503));
+        }
+        const bool movieCategoriesRefused = failure.contains(QLatin1String("movie categories refused"));
+        if (movieCategoriesRefused) {
+            const char *title = failure.contains(QLatin1String("maintenance")) ? "Maintenance" : "Service error";
+            m_fixture->service().onAction(
+                QStringLiteral("get_vod_categories"),
+                jsonResponse(nlohmann::ordered_json{{"title", title}, {"body", "get_vod_categories failed (503)."}}, 503));
         }
         if (failure.startsWith(QLatin1String("only")))
             options.channels = options.movies = false;
@@ -393,7 +416,8 @@ private Q_SLOTS:
         if (store.full)
             QVERIFY(m_store->count("vods") < 40);
         else
-            QCOMPARE(m_store->count("vods"), qint64(options.movies && !failure.contains("movies dropped") ? 40 : 0));
+            QCOMPARE(m_store->count("vods"),
+                     qint64(options.movies && !failure.contains("movies dropped") && !movieCategoriesRefused ? 40 : 0));
         QCOMPARE(m_store->count("series"), qint64(0));
     }
 

@@ -1,10 +1,13 @@
 #include "support/global_state.h"
 #include "support/test_registry.h"
 
+#include "support/file_size_limit.h"
+
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
 
 #include <QFile>
+#include <QSettings>
 
 #include <algorithm>
 #include <QTemporaryDir>
@@ -217,6 +220,30 @@ private Q_SLOTS:
         globalSettings().amPm = true;
         QVERIFY_THROWS_EXCEPTION(PreferencesError, saveSettings());
         QCOMPARE(globalSettings().amPm, true);
+    }
+
+    // A disk that fills and is freed again: the write that met it fails and leaves the value
+    // as the file has it; the writes after it are judged on their own and go through.
+    void eachWriteIsJudgedOnItsOwn()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("own/prefs.ini"));
+        PreferencesStore::useFile(path);
+        PreferencesStore &store = PreferencesStore::instance();
+        store.setString(QStringLiteral("a"), QStringLiteral("1"));
+        {
+            testsupport::NoRoomForWrites full;
+            QVERIFY_THROWS_EXCEPTION(PreferencesError, store.setString(QStringLiteral("a"), QStringLiteral("2")));
+            QVERIFY_THROWS_EXCEPTION(PreferencesError, store.remove(QStringLiteral("a")));
+            QCOMPARE(store.getString(QStringLiteral("a")), std::optional(QStringLiteral("1")));
+        }
+        store.setString(QStringLiteral("b"), QStringLiteral("3"));
+        store.remove(QStringLiteral("c"));
+        const QSettings file(path, QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("a")).toString(), QStringLiteral("1"));
+        QCOMPARE(file.value(QStringLiteral("b")).toString(), QStringLiteral("3"));
+        // The change refused on the full disk does not reach the file with a later write.
+        PreferencesStore::useFile(path);
+        QCOMPARE(PreferencesStore::instance().getString(QStringLiteral("a")), std::optional(QStringLiteral("1")));
     }
 };
 

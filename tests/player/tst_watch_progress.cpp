@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
 
 #include "support/fake_catalog_store.h"
+#include "support/file_size_limit.h"
 #include "support/hook_recorder.h"
 #include "support/temp_store.h"
 
@@ -40,6 +41,17 @@ class WatchProgressTest : public QObject {
     std::unique_ptr<testsupport::TempStore> m_store;
     PlayedItem m_item;
 
+    // The film's progress as the preferences file holds it.
+    nlohmann::ordered_json storedProgress() const
+    {
+        const auto text = PreferencesStore::instance().getString(QStringLiteral("L1_settings"));
+        if (!text)
+            return nullptr;
+        const auto stored = playlistPreferencesFromText(*text);
+        const RecordMap *found = stored->m.cw.find(5);
+        return found ? *found : nlohmann::ordered_json();
+    }
+
     void save(CatalogStore &store, double fraction)
     {
         saveWatchProgress(store, m_item, nullptr, fraction);
@@ -55,8 +67,9 @@ private Q_SLOTS:
         m_item.playlist->preferences = PlaylistPreferences(QStringLiteral("L1"));
         // Each change of the preferences goes to the preferences file, as a synchronised
         // playlist's do (the upload that follows has no service to reach here).
-        m_item.playlist->preferences.m.onChanged = [playlist = m_item.playlist]() -> QCoro::Task<void> {
-            PreferencesStore::instance().setString(QStringLiteral("L1_settings"), QStringLiteral("{}"));
+        m_item.playlist->preferences.m.onChanged = [playlist = std::weak_ptr(m_item.playlist)]() -> QCoro::Task<void> {
+            const std::string text = playlistPreferencesToJson(playlist.lock()->preferences).dump();
+            PreferencesStore::instance().setString(QStringLiteral("L1_settings"), QString::fromStdString(text));
             co_return;
         };
         m_item.stream = std::make_shared<Movie>(QStringLiteral("L1"), 5, QStringLiteral("A Film"),
@@ -77,6 +90,8 @@ private Q_SLOTS:
         QTest::newRow("the disk is full") << "disk" << "The disk is full";
         QTest::newRow("the preferences file cannot be written") << "preferences"
                                                                 << "the preferences file cannot be written";
+        // The same preferences file, on a disk that fills and is freed again.
+        QTest::newRow("the preferences file on a full disk") << "no room" << "the preferences file cannot be written";
     }
     void aSaveThatFailsIsToldOnce()
     {
@@ -87,9 +102,12 @@ private Q_SLOTS:
         save(store, 0.2);   // a save that goes through says nothing
         QVERIFY(hooks.messages.isEmpty());
 
+        std::optional<testsupport::NoRoomForWrites> noRoom;
         const auto breakSaves = [&] {
             if (failure == QLatin1String("disk")) {
                 store.full = true;
+            } else if (failure == QLatin1String("no room")) {
+                noRoom.emplace();
             } else {
                 // A folder that is a file: the preferences file cannot be made in it.
                 QFile blocker(m_store->dir() + QStringLiteral("/blocked"));
@@ -109,9 +127,13 @@ private Q_SLOTS:
 
         // Once a save went through again, a later failure is told again.
         store.full = false;
-        PreferencesStore::useFile(m_store->preferencesPath());
+        if (noRoom)
+            noRoom.reset();
+        else
+            PreferencesStore::useFile(m_store->preferencesPath());
         save(store, 0.6);
         QCOMPARE(hooks.messages.size(), 1);
+        QVERIFY(storedProgress() == nlohmann::ordered_json("0.600000"));
         breakSaves();
         save(store, 0.7);
         QCOMPARE(hooks.messages.size(), 2);
