@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,15 +31,40 @@ namespace {
 
 bool inFlight = false;
 
-// The panel takes one request at a time: a request that finds it busy waits here for its turn,
-// first come first served, rather than be refused. The slot passes straight from the request
-// that ends to the first one waiting, so a request made meanwhile cannot slip in ahead.
+// The panel takes one request at a time: a request that finds it busy waits here for its turn
+// rather than be refused. The slot passes straight from the request that ends to the one that
+// goes next, so a request made meanwhile cannot slip in ahead: the viewer's requests first,
+// then the others in the order they were made (see RequestKind and rankOf).
 struct SlotWaiter {
     std::coroutine_handle<> handle;
+    RequestKind kind = RequestKind::Background;
+    QString endpoint;
     bool granted = false;   // resumed holding the slot; else it left the queue (its owner went)
+    // Holding the slot, it was asked to give way: not sent, or ended on the wire.
+    bool yielded = false;
+    std::function<void()> endOnWire;   // set while its request is on the wire and may give way
     QMetaObject::Connection ownerGone;
 };
-std::deque<SlotWaiter *> slotQueue;
+std::deque<SlotWaiter *> slotQueue;   // in the order the requests were made
+SlotWaiter *slotHolder = nullptr;     // the request that holds the slot, when it waited or gives way
+// The panels (their endpoints) whose last request of the kind that gives way got no answer:
+// their EPG hangs or fails, and every other request goes ahead of the next such request.
+QSet<QString> unansweredEndpoints;
+
+int rankOf(RequestKind kind, const QString &endpoint)
+{
+    switch (kind) {
+    case RequestKind::Viewer: return 2;
+    case RequestKind::Background: return 1;
+    case RequestKind::GivesWay: return unansweredEndpoints.contains(endpoint) ? 0 : 1;
+    }
+    return 1;
+}
+
+int rankOf(const SlotWaiter &waiter)
+{
+    return rankOf(waiter.kind, waiter.endpoint);
+}
 
 void resumeLater(std::coroutine_handle<> handle)
 {
@@ -46,40 +72,62 @@ void resumeLater(std::coroutine_handle<> handle)
     QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
+// A request that waits now outranks the one that holds the slot and gives way: that one ends
+// (or is not sent), and the slot passes on by rank.
+void giveWayTo(const SlotWaiter &waiting)
+{
+    if (!slotHolder || slotHolder->kind != RequestKind::GivesWay || slotHolder->yielded
+        || rankOf(waiting) <= rankOf(*slotHolder))
+        return;
+    slotHolder->yielded = true;
+    if (slotHolder->endOnWire)
+        slotHolder->endOnWire();
+}
+
 void releaseSlot()
 {
+    slotHolder = nullptr;
     if (slotQueue.empty()) {
         inFlight = false;
         return;
     }
-    SlotWaiter *next = slotQueue.front();
-    slotQueue.pop_front();
-    QObject::disconnect(next->ownerGone);
-    next->granted = true;   // the slot stays taken: it is the next request's now
-    resumeLater(next->handle);
+    auto next = slotQueue.begin();
+    for (auto it = std::next(slotQueue.begin()); it != slotQueue.end(); ++it) {
+        if (rankOf(**it) > rankOf(**next))
+            next = it;
+    }
+    SlotWaiter *waiter = *next;
+    slotQueue.erase(next);
+    QObject::disconnect(waiter->ownerGone);
+    waiter->granted = true;   // the slot stays taken: it is the next request's now
+    slotHolder = waiter;
+    resumeLater(waiter->handle);
 }
 
 // Awaited before a request is sent: true once the request holds the slot, false when its owner
-// went while it waited (it is then not sent).
+// went while it waited (it is then not sent). The waiter lives in the request's own frame, not in
+// the awaiter: GCC 12 may await a copy of the awaiter, and the slot's holder must stay the one the
+// request reads.
 struct SlotTurn {
     const RequestOwner &owner;
-    SlotWaiter waiter;
+    SlotWaiter *waiter;
 
     bool await_ready()
     {
         if (inFlight)
             return false;
         inFlight = true;
-        waiter.granted = true;
+        waiter->granted = true;
+        slotHolder = waiter;
         return true;
     }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        waiter.handle = handle;
-        slotQueue.push_back(&waiter);
+        waiter->handle = handle;
+        slotQueue.push_back(waiter);
         if (owner.object) {
-            SlotWaiter *self = &waiter;
-            waiter.ownerGone = QObject::connect(owner.object, &QObject::destroyed, QCoreApplication::instance(), [self] {
+            SlotWaiter *self = waiter;
+            waiter->ownerGone = QObject::connect(owner.object, &QObject::destroyed, QCoreApplication::instance(), [self] {
                 const auto found = std::find(slotQueue.begin(), slotQueue.end(), self);
                 if (found == slotQueue.end())
                     return;
@@ -87,8 +135,9 @@ struct SlotTurn {
                 resumeLater(self->handle);
             });
         }
+        giveWayTo(*waiter);
     }
-    bool await_resume() const { return waiter.granted; }
+    bool await_resume() const { return waiter->granted; }
 };
 
 QNetworkAccessManager &networkManager()
@@ -105,6 +154,8 @@ QNetworkAccessManager &networkManager()
 struct HttpOutcome {
     enum Kind { Answer, ConnectTimeout, Failure } kind = Failure;
     bool tooLarge = false;   // a failure: the answer ran past its size cap
+    bool gaveWay = false;    // a failure: ended on the wire for a request that went first
+    bool abandoned = false;  // a failure: its owner went
     int status = 0;
     QByteArray body;
     std::shared_ptr<AnswerFile> file;   // the body, when it was kept in a file
@@ -124,7 +175,7 @@ constexpr qint64 kFileChunkBytes = 64 * 1024;
 
 QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, std::chrono::milliseconds connectTimeout,
                                   std::chrono::milliseconds receiveTimeout, AnswerLimits limits, RequestOwner requester,
-                                  RedirectCheck allowRedirect = {})
+                                  RedirectCheck allowRedirect = {}, std::function<void()> *endOnWire = nullptr)
 {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
         qCWarning(lcCatalog).noquote() << "not a web address:" << redact(url.toString());
@@ -183,6 +234,16 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     // Aborting from inside a timer or reply signal would resume this coroutine while the
     // signal is still being emitted; the abort is queued instead.
     auto abortLater = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
+    // Another request goes first: this one ends on the wire (the hook goes with this frame).
+    bool gaveWay = false;
+    const auto giveWayHook = std::unique_ptr<std::function<void()>, void (*)(std::function<void()> *)>(
+        endOnWire, [](std::function<void()> *hook) { *hook = nullptr; });
+    if (endOnWire) {
+        *endOnWire = [&gaveWay, abortLater] {
+            gaveWay = true;
+            abortLater();
+        };
+    }
     auto armReceive = [&] {
         if (receiveTimeout > 0ms)
             receiveTimer.start(receiveTimeout);
@@ -315,7 +376,13 @@ QCoro::Task<HttpOutcome> sendHttp(QUrl url, QByteArray verb, QByteArray body, st
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (abandoned) {
         outcome.kind = HttpOutcome::Failure;
+        outcome.abandoned = true;
         qCInfo(lcCatalog).noquote() << "request abandoned with its page:" << redact(url.toString());
+    } else if (gaveWay) {
+        outcome.kind = HttpOutcome::Failure;
+        outcome.gaveWay = true;
+        qCInfo(lcCatalog).noquote() << "request ended for one that goes first, to be asked again:"
+                                    << redact(url.toString());
     } else if (connectTimedOut && !connected) {
         outcome.kind = HttpOutcome::ConnectTimeout;
         qCWarning(lcCatalog).noquote() << "connection timed out:" << redact(url.toString());
@@ -355,6 +422,7 @@ ApiResponse responseOf(HttpOutcome &&outcome)
     }
     ApiResponse failed(0);
     failed.tooLarge = outcome.tooLarge;
+    failed.gaveWay = outcome.gaveWay;
     return failed;
 }
 
@@ -479,22 +547,48 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
     }
     const QUrl endpoint(base + QStringLiteral("/player_api.php"));
 
+    // A request the viewer watches the overlay for is the viewer's, whatever its owner says.
+    const RequestKind kind = withLoadingOverlay ? RequestKind::Viewer : owner.kind;
+    const QString endpointText = endpoint.toString();
     HttpOutcome outcome;
+    bool sent = false;
+    // An owner already gone (a page left while its request was being made) takes no turn.
+    if (owner.gone()) {
+        qCInfo(lcCatalog).noquote() << "request not sent, its page has gone:" << redact(endpoint.toString());
+        co_return ApiResponse(0);
+    }
     {
         // The overlay shows from the start: the viewer waits as long for a request that waits
         // its turn as for one on the wire.
         const RequestScope scope(withLoadingOverlay, owner.given);
         // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-        SlotTurn turn{owner, {}};
+        SlotWaiter waiter;
+        waiter.kind = kind;
+        waiter.endpoint = endpointText;
+        SlotTurn turn{owner, &waiter};
         const bool myTurn = co_await turn;
         if (myTurn) {
             const SlotHold hold;
-            if (owner.gone() || (owner.wanted && !owner.wanted()))
+            if (owner.gone() || (owner.wanted && !owner.wanted())) {
                 qCInfo(lcCatalog).noquote() << "request not sent, no longer wanted:" << redact(endpoint.toString());
-            else
+            } else if (waiter.yielded) {
+                qCInfo(lcCatalog).noquote() << "request not sent, another goes first:" << redact(endpoint.toString());
+                outcome.gaveWay = true;
+            } else {
+                sent = true;
+                std::function<void()> *endOnWire = kind == RequestKind::GivesWay ? &waiter.endOnWire : nullptr;
                 outcome = co_await sendHttp(endpoint, "POST", QByteArray::fromStdString(body.dump()), timeout, timeout,
-                                            limits, std::move(owner));
+                                            limits, std::move(owner), {}, endOnWire);
+            }
         }
+    }
+    // A panel whose request of this kind went unanswered lets every other request go first
+    // until one is answered again.
+    if (kind == RequestKind::GivesWay && sent) {
+        if (outcome.kind == HttpOutcome::Answer)
+            unansweredEndpoints.remove(endpointText);
+        else if (!outcome.gaveWay && !outcome.abandoned)
+            unansweredEndpoints.insert(endpointText);
     }
     // Shown after the overlay is gone, so that a server message shows on a free page.
     ApiResponse response = responseOf(std::move(outcome));

@@ -61,6 +61,9 @@ struct ApiResponse {
     std::optional<QString> shownTitle;
     std::optional<QString> shownText;
     bool tooLarge = false;             // no answer (0): the answer ran past its size cap
+    // No answer (0): a request that gives way (RequestKind::GivesWay) was ended, queued or on
+    // the wire, for another that went first. Nothing failed: its caller asks again later.
+    bool gaveWay = false;
 
     explicit ApiResponse(int statusCode, std::optional<AnswerBody> body = std::nullopt);
 };
@@ -109,15 +112,34 @@ struct AnswerLimits {
     bool inFile = false;
 };
 
+// Who waits for a panel request, which decides its place in the panel's queue.
+enum class RequestKind : quint8 {
+    // Work of the program's own (a catalogue refresh's lists, account checks at the start,
+    // preferences): waits its turn in order and, once sent, runs its course.
+    Background,
+    // Background work that gives way (an EPG batch): a viewer's request waiting behind it on
+    // the wire ends it at once (see ApiResponse::gaveWay), and once such a request to a panel
+    // has gone unanswered, every other request goes ahead of the next ones to that panel and
+    // ends them on the wire, so that a hanging panel costs the others one time-out at most.
+    GivesWay,
+    // A request the viewer waits for (a sign-in, a new playlist's account check, a movie's or
+    // series' info): goes ahead of every queued background request. A request with the loading
+    // overlay is always the viewer's.
+    Viewer,
+};
+
 // The object whose end ends a request (a page's state): a request whose owner has gone is
 // aborted at once, or not sent at all. A default owner is nobody's: the request runs its course.
 // `wanted`, when set, is asked once the request's turn comes: a request no longer wanted (a
 // screen shows another category or day by then) is not sent, and gives status 0.
 struct RequestOwner {
     RequestOwner() = default;
-    RequestOwner(const QObject *object) : given(object != nullptr), object(object) {}
-    RequestOwner(const QObject *object, std::function<bool()> wanted)
-        : given(object != nullptr), object(object), wanted(std::move(wanted))
+    RequestOwner(const QObject *object, RequestKind kind = RequestKind::Background)
+        : given(object != nullptr), object(object), kind(kind)
+    {
+    }
+    RequestOwner(const QObject *object, std::function<bool()> wanted, RequestKind kind = RequestKind::Background)
+        : given(object != nullptr), object(object), wanted(std::move(wanted)), kind(kind)
     {
     }
     bool gone() const { return given && !object; }
@@ -125,6 +147,7 @@ struct RequestOwner {
     bool given = false;
     QPointer<const QObject> object;
     std::function<bool()> wanted;
+    RequestKind kind = RequestKind::Background;
 };
 
 // True while a callPlayerApi request is on the wire or has the panel's turn.
@@ -133,8 +156,10 @@ bool apiRequestInFlight();
 // POSTs the parameters as a JSON object to the player API: the account's panel, or the
 // playlist service when no account is given or the account is served by the service. With
 // an account its credentials and "tarnovelle": "1" are added. Only one request runs at a
-// time: one made while another runs waits for its turn, first come first served (with its
-// overlay shown from the start), and is sent then, unless its owner has gone meanwhile.
+// time: one made while another runs waits for its turn (with its overlay shown from the
+// start), the viewer's requests first, then the others in the order they were made (see
+// RequestKind), and is sent then, unless its owner has gone meanwhile. A wait with the overlay
+// whose owner is given can be left by the back key (its page closes or ends the request).
 // `timeout` is both the connect and the receive time-out, counted from its sending. An answer
 // beyond `limits` fails like no answer (status 0). Never throws for network failures.
 QCoro::Task<ApiResponse> callPlayerApi(nlohmann::ordered_json parameters,

@@ -14,7 +14,8 @@ namespace tarnovelle {
 
 namespace {
 
-constexpr int epgRequestTimeoutSecs = 30;
+constexpr std::chrono::milliseconds epgRequestTimeout = std::chrono::seconds(30);
+std::chrono::milliseconds epgTimeoutOverride{0};
 
 // The programmes a timeline holds, by channel and start. A channel's starts are read from the
 // timeline's own channel index the first time one of its programmes comes by, so a batch costs
@@ -78,6 +79,11 @@ QCoro::Task<void> storeInBackground(CatalogStore &store, EpgProgrammeList progra
 
 } // namespace
 
+void setEpgRequestTimeoutForTests(std::chrono::milliseconds timeout)
+{
+    epgTimeoutOverride = timeout;
+}
+
 bool addEpgProgrammes(EpgTimeline &timeline, EpgProgrammeList programmes, const QStringList &ids)
 {
     const size_t before = timeline.programmes.size();
@@ -135,8 +141,11 @@ QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<E
         epgIds.push_back(id.toStdString());
     parameters["epg_ids"] = std::move(epgIds);
     parameters["date"] = double(midnight.toMSecsSinceEpoch()) / 1000.0;
-    QCoro::Task<ApiResponse> request =
-        callPlayerApi(std::move(parameters), account, false, epgRequestTimeoutSecs, {}, std::move(owner));
+    // A screen's EPG is background work that gives way to the viewer's own requests.
+    owner.kind = RequestKind::GivesWay;
+    const std::chrono::milliseconds timeout = epgTimeoutOverride > std::chrono::milliseconds(0) ? epgTimeoutOverride
+                                                                                                 : epgRequestTimeout;
+    QCoro::Task<ApiResponse> request = callPlayerApi(std::move(parameters), account, false, timeout, {}, std::move(owner));
     const ApiResponse response = co_await std::move(request);
     const bool answered = response.statusCode == 200;
 
@@ -158,8 +167,8 @@ QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<E
 
     timeline->count = int(timeline->programmes.size());
     if (timeline->programmes.size() == remembered)
-        co_return EpgBatchResult{nullptr, answered};
-    co_return EpgBatchResult{timeline, answered};
+        co_return EpgBatchResult{nullptr, answered, response.gaveWay};
+    co_return EpgBatchResult{timeline, answered, response.gaveWay};
 }
 
 } // namespace tarnovelle

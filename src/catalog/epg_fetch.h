@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -32,12 +33,20 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
 struct EpgBatchResult {
     std::shared_ptr<EpgTimeline> timeline;
     bool answered = true;
+    // Not answered because the batch gave way, queued or on the wire, to a request that went
+    // first (the viewer's, or any other once the panel's EPG went unanswered): nothing failed,
+    // and the channels are to be asked again without counting it as a failure.
+    bool gaveWay = false;
 };
 
 // fetchEpg for a screen's batch: `owner` decides, once the panel's turn comes, whether the
-// request is still wanted.
+// request is still wanted; its object (the screen's state) ends the batch with it, queued or on
+// the wire. The batch gives way to the viewer's requests (RequestKind::GivesWay).
 QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
                                           QStringList ids, std::optional<QDateTime> day, RequestOwner owner);
+
+// EPG requests time out after this long rather than 30 s (zero: 30 s again), for tests.
+void setEpgRequestTimeoutForTests(std::chrono::milliseconds timeout);
 
 // Adds to the timeline the programmes of these channels it does not hold yet (same channel id
 // and start), sharing their id text and times as fetchEpg does; true when any was added.

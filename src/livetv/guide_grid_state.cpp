@@ -459,7 +459,8 @@ void GuideGridState::downloadGuideEpgBatches()
         if (!self)
             co_return EpgBatchResult{nullptr, false};
         const quint64 run = self->m_batches.generation();
-        RequestOwner owner(nullptr, [self, run] { return self && self->m_batches.isCurrent(run); });
+        // The screen's end ends the batch, queued or on the wire.
+        RequestOwner owner(self.data(), [self, run] { return self && self->m_batches.isCurrent(run); });
         QCoro::Task<EpgBatchResult> request =
             fetchEpgBatch(self->m_store, self->m_guideTimeline, account, std::move(ids), self->m_dayStart, std::move(owner));
         co_return co_await std::move(request);

@@ -169,7 +169,8 @@ EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
         // refresh's lists among them); once its turn comes it is sent only while its run is
         // still the screen's (the category still shown).
         const quint64 run = self->m_epgRunner.generation();
-        RequestOwner owner(nullptr, [self, run] { return self && self->m_epgRunner.isCurrent(run); });
+        // The screen's end ends the batch, queued or on the wire.
+        RequestOwner owner(self.data(), [self, run] { return self && self->m_epgRunner.isCurrent(run); });
         // The category timeline as it is when the batch is made.
         QCoro::Task<EpgBatchResult> request = fetchEpgBatch(self->store(), self->m_session.categoryTimeline(),
                                                             self->playlist()->account, ids, std::nullopt, std::move(owner));

@@ -280,6 +280,122 @@ private Q_SLOTS:
         QVERIFY(!hooks.overlayVisible());
     }
 
+    // The viewer's requests (a movie's info under the overlay, a sign-in) go ahead of queued
+    // background work, the newest of them no later than the others; a background request
+    // already on the wire runs its course, and the queued background requests keep their order.
+    void theViewersRequestsGoFirst()
+    {
+        FixtureServer service;
+        AppConfig::instance().playlistServiceAddress = service.baseUrl();
+        QStringList arrived;
+        for (const QString action : {"get_live_streams", "get_epg_tn", "get_vod_streams", "get_movie_info", ""}) {
+            service.onAction(action, [&arrived, action](const testsupport::RecordedRequest &) {
+                arrived << action;
+                ScriptedResponse response = testsupport::jsonResponse(json::array());
+                if (action == QLatin1String("get_live_streams"))
+                    response.delayMs = 300;
+                return response;
+            });
+        }
+        testsupport::HookRecorder hooks;
+        QCoro::Task<ApiResponse> list = callPlayerApi(json{{"action", "get_live_streams"}}, std::nullopt, false, 5);
+        QCoro::Task<ApiResponse> epg = callPlayerApi(json{{"action", "get_epg_tn"}}, std::nullopt, false, 5, {},
+                                                     RequestOwner(nullptr, RequestKind::GivesWay));
+        QCoro::Task<ApiResponse> movies = callPlayerApi(json{{"action", "get_vod_streams"}}, std::nullopt, false, 5);
+        QCoro::Task<ApiResponse> info = callPlayerApi(json{{"action", "get_movie_info"}}, std::nullopt, true, 5);
+        QCoro::Task<ApiResponse> signIn = callPlayerApi(json{{"username", "jo"}, {"password", "pw"}}, std::nullopt, false,
+                                                        5, {}, RequestOwner(nullptr, RequestKind::Viewer));
+        for (QCoro::Task<ApiResponse> *task : {&list, &epg, &movies, &info, &signIn})
+            QCOMPARE(awaitTask(std::move(*task)).statusCode, 200);
+        QCOMPARE(arrived, (QStringList{"get_live_streams", "get_movie_info", "", "get_epg_tn", "get_vod_streams"}));
+        QVERIFY(!apiRequestInFlight());
+    }
+
+    // A request that gives way (a screen's EPG batch) runs its course beside background work,
+    // but ends on the wire at once when the viewer's request comes, without a message. Once
+    // one to a panel has gone unanswered, every other request goes ahead of the next ones and
+    // ends them on the wire, so that a hanging panel costs the others one time-out at most; an
+    // answer puts them back in line.
+    void aBatchGivesWay()
+    {
+        FixtureServer panel;
+        const Account account = panelAccount(panel.baseUrl(), false);
+        QStringList arrived;
+        bool epgStalls = false;
+        panel.onAction(QStringLiteral("get_epg_tn"), [&](const testsupport::RecordedRequest &) {
+            arrived << QStringLiteral("epg");
+            ScriptedResponse response = testsupport::jsonResponse(json::array());
+            response.stall = epgStalls;
+            response.delayMs = 300;
+            return response;
+        });
+        for (const QString action : {"get_movie_info", "get_vod_streams"}) {
+            panel.onAction(action, [&arrived, action](const testsupport::RecordedRequest &) {
+                arrived << action;
+                return testsupport::jsonResponse(json::object());
+            });
+        }
+        testsupport::HookRecorder hooks;
+        auto batch = [&](std::chrono::milliseconds timeout) {
+            return callPlayerApi(json{{"action", "get_epg_tn"}}, account, false, timeout, {},
+                                 RequestOwner(nullptr, RequestKind::GivesWay));
+        };
+        auto movies = [&] { return callPlayerApi(json{{"action", "get_vod_streams"}}, account, false, 20); };
+
+        // An answering panel: a background request waits for the batch on the wire.
+        QCoro::Task<ApiResponse> answering = batch(20s);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.requestCount(QStringLiteral("get_epg_tn")), 1, 5000);
+        QCoro::Task<ApiResponse> waiting = movies();
+        ApiResponse answered = awaitTask(std::move(answering));
+        QCOMPARE(answered.statusCode, 200);
+        QVERIFY(!answered.gaveWay);
+        QCOMPARE(awaitTask(std::move(waiting)).statusCode, 200);
+
+        // A hanging batch ends when the viewer asks, and the viewer's request goes out at once.
+        epgStalls = true;
+        QCoro::Task<ApiResponse> hanging = batch(20s);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.requestCount(QStringLiteral("get_epg_tn")), 2, 5000);
+        QElapsedTimer asked;
+        asked.start();
+        QCoro::Task<ApiResponse> info = callPlayerApi(json{{"action", "get_movie_info"}}, account, true, 20);
+        const ApiResponse ended = awaitTask(std::move(hanging));
+        QCOMPARE(ended.statusCode, 0);
+        QVERIFY(ended.gaveWay);
+        QCOMPARE(awaitTask(std::move(info)).statusCode, 200);
+        QVERIFY2(asked.elapsed() < 5000, QByteArray::number(asked.elapsed()));
+        QTRY_COMPARE_WITH_TIMEOUT(panel.openConnections(), 0, 5000);
+        QVERIFY(hooks.messages.isEmpty());
+
+        // Unanswered: a time-out is a failure, not giving way.
+        const ApiResponse timedOut = awaitTask(batch(300ms));
+        QCOMPARE(timedOut.statusCode, 0);
+        QVERIFY(!timedOut.gaveWay);
+        // From now on a background request ends the batch on the wire and goes ahead of the
+        // batch queued behind it.
+        hanging = batch(20s);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.requestCount(QStringLiteral("get_epg_tn")), 4, 5000);
+        QCoro::Task<ApiResponse> queued = batch(20s);
+        asked.restart();
+        waiting = movies();
+        epgStalls = false;   // the panel answers the EPG again
+        QVERIFY(awaitTask(std::move(hanging)).gaveWay);
+        QCOMPARE(awaitTask(std::move(waiting)).statusCode, 200);
+        QVERIFY2(asked.elapsed() < 5000, QByteArray::number(asked.elapsed()));
+        answered = awaitTask(std::move(queued));
+        QCOMPARE(answered.statusCode, 200);
+        QCOMPARE(arrived.mid(arrived.size() - 3), (QStringList{"epg", "get_vod_streams", "epg"}));
+
+        // Answered again: the batch is back in line, and a background request waits for it.
+        answering = batch(20s);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.requestCount(QStringLiteral("get_epg_tn")), 6, 5000);
+        waiting = movies();
+        answered = awaitTask(std::move(answering));
+        QCOMPARE(answered.statusCode, 200);
+        QVERIFY(!answered.gaveWay);
+        QCOMPARE(awaitTask(std::move(waiting)).statusCode, 200);
+        QVERIFY(!apiRequestInFlight());
+    }
+
     // Requests made back to back are on the wire one at a time: each reaches the panel only once
     // the answer before it has come (the panel takes 150 ms over each).
     void queuedRequestsAreNeverOnTheWireTogether()

@@ -1,5 +1,7 @@
 #include "support/test_registry.h"
 
+#include "catalog/api_client.h"
+#include "catalog/epg_fetch.h"
 #include "catalog/epg_timeline.h"
 #include "livetv/channel_list_model.h"
 #include "catalog/preferences_store.h"
@@ -17,6 +19,7 @@
 #include "support/temp_store.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +92,15 @@ private:
         auto screen = std::make_unique<LiveTvScreenState>(m_harness->context(page));
         screen->start();
         return screen;
+    }
+    // A small panel's catalogue lists (30 channels, 40 movies, 12 series), by action.
+    static QList<QPair<QString, QByteArray>> refreshLists()
+    {
+        const testsupport::PanelCatalogue catalogue = testsupport::generatedCatalogue(
+            testsupport::PanelCatalogGenerator({.channels = 30, .movies = 40, .series = 12, .categoriesPerType = 3}));
+        return {{"get_live_streams", catalogue.liveStreams}, {"get_live_categories", catalogue.liveCategories},
+                {"get_vod_streams", catalogue.vodStreams},   {"get_vod_categories", catalogue.vodCategories},
+                {"get_series", catalogue.series},            {"get_series_categories", catalogue.seriesCategories}};
     }
     QList<int> batchSizes() const
     {
@@ -194,12 +206,7 @@ private Q_SLOTS:
         for (int id = 1; id <= 120; ++id)
             m_programmeAt.insert(QStringLiteral("e%1").arg(id), -30);
         m_answerDelayMs = 150;
-        const testsupport::PanelCatalogue catalogue = testsupport::generatedCatalogue(
-            testsupport::PanelCatalogGenerator({.channels = 30, .movies = 40, .series = 12, .categoriesPerType = 3}));
-        const QList<QPair<QString, QByteArray>> lists{
-            {"get_live_streams", catalogue.liveStreams}, {"get_live_categories", catalogue.liveCategories},
-            {"get_vod_streams", catalogue.vodStreams},   {"get_vod_categories", catalogue.vodCategories},
-            {"get_series", catalogue.series},            {"get_series_categories", catalogue.seriesCategories}};
+        const QList<QPair<QString, QByteArray>> lists = refreshLists();
         QList<EpgRequest> listRequests;   // when each list was asked (its ids: the action)
         constexpr int listDelayMs = 400;
         for (const auto &[action, body] : lists) {
@@ -255,6 +262,96 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("request at %1 ms while one was on the wire until %2 ms")
                                     .arg(spans[i].first).arg(spans[i - 1].second)));
         QVERIFY(!m_epgRequests.isEmpty());
+    }
+
+    // The screen's batch goes with the screen: one on the wire is ended at once (its connection
+    // closed, not held until its 30 s time-out), one waiting behind a refresh list that is
+    // downloading is never sent.
+    void aLeftScreensBatchIsDropped_data()
+    {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("on the wire") << false;
+        QTest::newRow("waiting behind a list") << true;
+    }
+    void aLeftScreensBatchIsDropped()
+    {
+        QFETCH(bool, queued);
+        PlaylistPtr playlist = addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 12, [](int id) { return "e" + std::to_string(id); });
+        m_stallEpg = true;
+        testsupport::ScriptedResponse held = testsupport::jsonResponse(json::array());
+        held.holdUntil = QStringLiteral("list");
+        m_panel->onAction(QStringLiteral("get_live_streams"), held);
+        std::optional<QCoro::Task<ApiResponse>> list;
+        if (queued) {
+            list.emplace(callPlayerApi(json{{"action", "get_live_streams"}}, playlist->account, false, 20));
+            QTRY_COMPARE_WITH_TIMEOUT(m_panel->heldCount(QStringLiteral("list")), 1, 5000);
+        }
+        auto screen = makeScreen();
+        awaitTask(screen->openPlaylist());
+        if (queued)
+            QTRY_VERIFY_WITH_TIMEOUT(screen->epgRunner().requestInFlight(), 5000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 1, 5000);
+        screen.reset();
+        if (queued) {
+            m_panel->release(QStringLiteral("list"));
+            QCOMPARE(awaitTask(std::move(*list)).statusCode, 200);
+            // The slot passes straight on to a request still waiting: none is.
+            QVERIFY(!apiRequestInFlight());
+            QCOMPARE(m_epgRequests.size(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_panel->openConnections(), 0, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!apiRequestInFlight(), 5000);
+            QCOMPARE(m_epgRequests.size(), 1);
+        }
+    }
+
+    // With live TV and the guide open during the start's refresh, a panel whose EPG hangs costs
+    // the refresh one EPG time-out at most, not one per list: once a batch has gone unanswered,
+    // the refresh's lists go ahead of the next batches and end them on the wire. Every list is
+    // stored. (The EPG time-out is 3 s here, the pauses between batches short, so that the
+    // batches follow each other as 30 s ones do.)
+    void aHungEpgCostsTheRefreshOneTimeOut()
+    {
+        constexpr auto epgTimeout = std::chrono::milliseconds(3000);
+        setEpgRequestTimeoutForTests(epgTimeout);
+        EpgBatchRunner::setPauseOverrideMs(50);
+        const auto restore = qScopeGuard([] {
+            setEpgRequestTimeoutForTests(std::chrono::milliseconds(0));
+            EpgBatchRunner::setPauseOverrideMs(-1);
+        });
+        PlaylistPtr playlist = addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 120, [](int id) { return "e" + std::to_string(id); });
+        m_stallEpg = true;
+        const QList<QPair<QString, QByteArray>> lists = refreshLists();
+        for (const auto &[action, body] : lists)
+            m_panel->onAction(action, testsupport::jsonResponse(nlohmann::ordered_json::parse(body.toStdString())));
+
+        auto screen = makeScreen();
+        awaitTask(screen->openPlaylist());
+        screen->channelList()->setRowsInView(0, 14);
+        GuideGridState guide(*m_harness->store);
+        guide.update(screen->channels(), playlist, nullptr);
+        guide.viewReady();
+        guide.setRowsInView(40, 54);
+        QTRY_COMPARE_WITH_TIMEOUT(m_epgRequests.size(), 1, 5000);
+
+        QElapsedTimer took;
+        took.start();
+        QCoro::Task<bool> refresh =
+            syncPlaylist(m_store->store(), playlist, SyncOptions{.showProgress = false, .skipAccountInfo = true});
+        QTRY_VERIFY_WITH_TIMEOUT(refresh.isReady(), 60000);
+        QVERIFY(awaitTask(std::move(refresh)));
+        const qint64 ms = took.elapsed();
+        QVERIFY2(ms < epgTimeout.count() + 4000, qPrintable(QStringLiteral("the refresh took %1 ms").arg(ms)));
+        for (const auto &[action, body] : lists)
+            QCOMPARE(m_panel->requestCount(action), 1);
+        QCOMPARE(m_store->count("channels"), qint64(30));
+        QCOMPARE(m_store->count("vods"), qint64(40));
+        QCOMPARE(m_store->count("series"), qint64(12));
     }
 
     void epgBatchesOfALargeCategory()

@@ -1,14 +1,18 @@
 #include "support/test_registry.h"
 
 #include "catalog/api_client.h"
+#include "catalog/epg_fetch.h"
+#include "catalog/epg_timeline.h"
 #include "vod/movie_page_fixture.h"
 #include "vod/vod_test_support.h"
 #include "support/hook_recorder.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnovelle;
+using testsupport::awaitTask;
 using testsupport::jsonResponse;
 using testsupport::MetadataFixture;
 using testsupport::PanelFixture;
@@ -152,6 +156,56 @@ private Q_SLOTS:
         QVERIFY(!apiRequestInFlight());
         QTRY_COMPARE_WITH_TIMEOUT(page.panel.panel().openConnections(), 0, 10000);
         QCOMPARE(page.metadata.requestCount(), 0);   // the page never went on to its metadata
+    }
+
+    // The movie's info goes ahead of background work: live TV's batch hanging on the panel gives
+    // way to it at once, and a refresh list not yet begun waits behind it. Left while it waits
+    // behind a list that is downloading (which may finish first), it is never sent.
+    void theMovieInfoGoesAheadOfBackgroundWork()
+    {
+        testsupport::HookRecorder hooks;
+        MoviePage page;
+        testsupport::FixtureServer &panel = page.panel.panel();
+        testsupport::ScriptedResponse stalled;
+        stalled.stall = true;
+        panel.onAction(QStringLiteral("get_epg_tn"), stalled);
+        panel.onAction(QStringLiteral("get_vod_streams"), jsonResponse(json::array()));
+        auto liveTv = std::make_unique<QObject>();
+        QCoro::Task<EpgBatchResult> batch =
+            fetchEpgBatch(page.tempStore.store(), std::make_shared<EpgTimeline>(), page.playlist->account,
+                          {QStringLiteral("e1")}, std::nullopt, RequestOwner(liveTv.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(panel.requestCount(QStringLiteral("get_epg_tn")), 1, 5000);
+        QCoro::Task<ApiResponse> list =
+            callPlayerApi(json{{"action", "get_vod_streams"}}, page.playlist->account, false, 20);
+        QElapsedTimer waited;
+        waited.start();
+        page.state->firstFrameDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(page.state->hasDetails(), 5000);
+        QVERIFY2(waited.elapsed() < 5000, QByteArray::number(waited.elapsed()));
+        QStringList actions;
+        for (const testsupport::RecordedRequest &request : panel.requests())
+            actions << QString::fromStdString(request.json.value("action", ""));
+        QCOMPARE(actions.mid(0, 2), (QStringList{"get_epg_tn", "get_movie_info"}));
+        QVERIFY(awaitTask(std::move(batch)).gaveWay);
+        QCOMPARE(awaitTask(std::move(list)).statusCode, 200);
+        QVERIFY(hooks.messages.isEmpty());
+
+        testsupport::ScriptedResponse held = jsonResponse(json::array());
+        held.holdUntil = QStringLiteral("list");
+        panel.onAction(QStringLiteral("get_live_streams"), held);
+        list = callPlayerApi(json{{"action", "get_live_streams"}}, page.playlist->account, false, 20);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.heldCount(QStringLiteral("list")), 1, 5000);
+        page.reopen();
+        page.state->firstFrameDrawn();
+        QVERIFY(hooks.overlayVisible());
+        QVERIFY(abandonableWaitRunning());
+        QCOMPARE(page.back(), BackAnswer::MayClose);
+        page.state.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!hooks.overlayVisible(), 5000);
+        panel.release(QStringLiteral("list"));
+        QCOMPARE(awaitTask(std::move(list)).statusCode, 200);
+        QCOMPARE(panel.requestCount(QStringLiteral("get_movie_info")), 1);
+        QVERIFY(!apiRequestInFlight());
     }
 
     void keysWithTrailer()
