@@ -41,14 +41,14 @@ void showDuplicateMessage()
 } // namespace
 
 QCoro::Task<bool> addPlaylist(CatalogStore &store, LoadedPlaylists &playlists, PlaylistPtr playlist,
-                              Credentials credentials)
+                              Credentials credentials, RequestOwner owner)
 {
     Account account = initAccount(listIdForNewSignIn(playlists, credentials));
     if (loginExists(playlists, credentials)) {
         showDuplicateMessage();
         co_return false;
     }
-    std::optional<Account> signedIn = co_await loginAccount(std::move(account), credentials);
+    std::optional<Account> signedIn = co_await loginAccount(std::move(account), credentials, std::move(owner));
     if (!signedIn)
         co_return false;
     playlist->account = std::move(*signedIn);
@@ -59,16 +59,17 @@ QCoro::Task<bool> addPlaylist(CatalogStore &store, LoadedPlaylists &playlists, P
     co_return true;
 }
 
-QCoro::Task<PlaylistPtr> submitNewPlaylist(CatalogStore &store, LoadedPlaylists &playlists, Credentials credentials)
+QCoro::Task<PlaylistPtr> submitNewPlaylist(CatalogStore &store, LoadedPlaylists &playlists, Credentials credentials,
+                                           RequestOwner owner)
 {
     PlaylistPtr playlist = initPlaylist(initAccount(QStringLiteral("list_id")));
-    if (co_await addPlaylist(store, playlists, playlist, std::move(credentials)))
+    if (co_await addPlaylist(store, playlists, playlist, std::move(credentials), std::move(owner)))
         co_return playlist;
     co_return PlaylistPtr{};
 }
 
 QCoro::Task<bool> updatePlaylistCredentials(CatalogStore &store, const LoadedPlaylists &playlists, PlaylistPtr playlist,
-                                            Credentials credentials)
+                                            Credentials credentials, RequestOwner owner)
 {
     if (isSameLogin(*playlist, credentials.username(), credentials.password()))
         co_return true;
@@ -77,7 +78,7 @@ QCoro::Task<bool> updatePlaylistCredentials(CatalogStore &store, const LoadedPla
         co_return false;
     }
     Account probe = initAccount(QStringLiteral("null"));
-    std::optional<Account> signedIn = co_await loginAccount(std::move(probe), credentials);
+    std::optional<Account> signedIn = co_await loginAccount(std::move(probe), credentials, std::move(owner));
     if (!signedIn)
         co_return false;
     playlist->account.username = credentials.username();

@@ -360,8 +360,10 @@ QCoro::Task<void> downloadContent(CatalogStore &store, PlaylistPtr playlist, con
     overlay.show(step.progressText);
     RecordMap streamsRequest = {{"action", step.streamsAction}};
     std::optional<Account> target = playlist->account;
+    // A sync the viewer watches (a new playlist, a refresh from the settings) is the viewer's.
+    const RequestOwner kind(nullptr, showProgress ? RequestKind::Viewer : RequestKind::Background);
     ApiResponse streams = co_await callPlayerApi(std::move(streamsRequest), std::move(target), false,
-                                                 step.streamsTimeout, AnswerLimits::catalogueDownloadInFile());
+                                                 step.streamsTimeout, AnswerLimits::catalogueDownloadInFile(), kind);
     if (streams.statusCode != 200) {
         report.listMissing(missingListText(step.listName, streams), streams);
         co_return;
@@ -387,7 +389,7 @@ QCoro::Task<void> downloadContent(CatalogStore &store, PlaylistPtr playlist, con
     RecordMap categoriesRequest = {{"action", step.categoriesAction}};
     std::optional<Account> categoriesTarget = playlist->account;
     const ApiResponse categoriesAnswer = co_await callPlayerApi(std::move(categoriesRequest), std::move(categoriesTarget),
-                                                                false, 50, AnswerLimits::catalogueDownload());
+                                                                false, 50, AnswerLimits::catalogueDownload(), kind);
     if (categoriesAnswer.statusCode == 200) {
         const QByteArray categoriesBody = categoriesAnswer.body ? categoriesAnswer.body->bytes() : QByteArray();
         const bool continueWatching = step.continueWatchingEntry;
@@ -479,7 +481,8 @@ QCoro::Task<bool> syncPlaylist(CatalogStore &store, PlaylistPtr playlist, SyncOp
         if (!options.skipAccountInfo) {
             bool confirmed = false;
             try {
-                confirmed = co_await refreshAccountInfo(playlist->account);
+                confirmed = co_await refreshAccountInfo(
+                    playlist->account, options.showProgress ? RequestKind::Viewer : RequestKind::Background);
             } catch (const std::exception &error) {
                 qCWarning(lcCatalog) << "account check answer unreadable:" << error.what();
             }

@@ -225,7 +225,7 @@ QString formatExpiry(const QDateTime &expiry)
     return expiry.toTimeZone(Clock::instance().timeZone()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-QCoro::Task<std::optional<Account>> loginAccount(Account account, Credentials credentials)
+QCoro::Task<std::optional<Account>> loginAccount(Account account, Credentials credentials, RequestOwner owner)
 {
     const QString &username = credentials.username();
     const QString &password = credentials.password();
@@ -239,7 +239,13 @@ QCoro::Task<std::optional<Account>> loginAccount(Account account, Credentials cr
         json credentials = json::object();
         credentials["username"] = username.toStdString();
         credentials["password"] = password.toStdString();
-        const ApiResponse response = co_await callPlayerApi(std::move(credentials), std::nullopt, true, 10);
+        owner.kind = RequestKind::Viewer;
+        const RequestOwner leftBy = owner;
+        const ApiResponse response =
+            co_await callPlayerApi(std::move(credentials), std::nullopt, true, 10, {}, std::move(owner));
+        // The viewer has left the wait: nothing more to say or do.
+        if (leftBy.gone())
+            co_return std::nullopt;
         if (response.statusCode == 200 && response.body) {
             json answer = co_await readAnswer(*response.body);
             Account updated = account;
@@ -271,7 +277,7 @@ QCoro::Task<std::optional<Account>> loginAccount(Account account, Credentials cr
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> refreshAccountInfo(Account &account)
+QCoro::Task<bool> refreshAccountInfo(Account &account, RequestKind kind)
 {
     if (!account.lastChecked)
         account.lastChecked = Clock::instance().now();
@@ -279,7 +285,8 @@ QCoro::Task<bool> refreshAccountInfo(Account &account)
     json credentials = json::object();
     credentials["username"] = account.username.toStdString();
     credentials["password"] = account.password.toStdString();
-    const ApiResponse response = co_await callPlayerApi(std::move(credentials), std::nullopt, false, 10);
+    const ApiResponse response =
+        co_await callPlayerApi(std::move(credentials), std::nullopt, false, 10, {}, RequestOwner(nullptr, kind));
     if (response.statusCode == 200) {
         if (!response.body) {
             qCWarning(lcCatalog) << "account check answered without a body";

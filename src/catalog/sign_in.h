@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/account.h"
+#include "catalog/api_client.h"
 
 #include <QString>
 
@@ -35,11 +36,16 @@ Account &applyLoginResponse(Account &account, const nlohmann::ordered_json &answ
 
 // Signs the account in at the playlist service with the typed credentials. Gives the account
 // when the service accepts it with status OK; otherwise shows what went wrong and gives nothing.
-QCoro::Task<std::optional<Account>> loginAccount(Account account, Credentials credentials);
+// The request goes ahead of queued background work; its wait ends with `owner` (the sign-in
+// page, or a token it drops when the viewer presses back), which then gives nothing and says
+// nothing.
+QCoro::Task<std::optional<Account>> loginAccount(Account account, Credentials credentials, RequestOwner owner = {});
 
 // Checks the account again at the playlist service without showing anything, and updates it.
 // True when the service answered and the account is now OK. The account must outlive the call.
-QCoro::Task<bool> refreshAccountInfo(Account &account);
+// The check of a playlist being added is the viewer's (RequestKind::Viewer); a refresh's waits
+// its turn behind other background work.
+QCoro::Task<bool> refreshAccountInfo(Account &account, RequestKind kind = RequestKind::Background);
 
 // The expiry as the sign-in shows it: local "yyyy-MM-dd HH:mm:ss.zzz".
 QString formatExpiry(const QDateTime &expiry);

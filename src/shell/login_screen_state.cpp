@@ -56,6 +56,20 @@ QCoro::Task<bool> LoginFormState::keyLongSelect()
     return keySelect();
 }
 
+QCoro::Task<BackAnswer> LoginFormState::keyBack()
+{
+    // The loading overlay lets back through to a sign-in's wait: it ends, nothing more is sent,
+    // and the form takes the keys again (a page that can be left closes too).
+    m_signInWait.reset();
+    return backAnswer(BackAnswer::MayClose);
+}
+
+RequestOwner LoginFormState::signInWait()
+{
+    m_signInWait = std::make_unique<QObject>();
+    return RequestOwner(m_signInWait.get(), RequestKind::Viewer);
+}
+
 void LoginFormState::credentialsChanged(const QVariant &username, const QVariant &password)
 {
     // Stored without a redraw: the fields already show what the viewer typed.
@@ -211,7 +225,7 @@ QCoro::Task<void> LoginScreenState::submitNewPlaylist()
     PlaylistPtr added;
     Credentials credentials(m_username, m_password);
     try {
-        added = co_await tarnovelle::submitNewPlaylist(store(), playlists(), std::move(credentials));
+        added = co_await tarnovelle::submitNewPlaylist(store(), playlists(), std::move(credentials), signInWait());
     } catch (const std::exception &e) {
         qCWarning(lcShell).noquote() << "sign-in failed:" << redact(QString::fromUtf8(e.what()));
     }
@@ -277,7 +291,8 @@ QCoro::Task<void> EditLoginScreenState::submitLogin()
     bool ok = false;
     Credentials credentials(m_username, m_password);
     try {
-        ok = co_await tarnovelle::updatePlaylistCredentials(store(), playlists(), m_playlist, std::move(credentials));
+        ok = co_await tarnovelle::updatePlaylistCredentials(store(), playlists(), m_playlist, std::move(credentials),
+                                                            signInWait());
     } catch (const std::exception &e) {
         qCWarning(lcShell).noquote() << "changing the sign-in failed:" << redact(QString::fromUtf8(e.what()));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/api_client.h"
 #include "catalog/playlist.h"
 #include "core/property_publisher.h"
 #include "shell/screen_state.h"
@@ -12,6 +13,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarnovelle {
@@ -69,14 +71,15 @@ public:
     Q_INVOKABLE virtual void submit() = 0;
 
     // The keys: up and down move between the rows (a field moved onto opens for typing a
-    // moment later), select (held too) acts on the row; left, right and back do nothing.
+    // moment later), select (held too) acts on the row; left and right do nothing; back leaves
+    // a sign-in's wait (the page stays where it cannot be left) or the page.
     QCoro::Task<bool> keyDown(int step) override;
     QCoro::Task<bool> keyUp(int step) override;
     QCoro::Task<bool> keyLeft(int) override { return keyTaken(); }
     QCoro::Task<bool> keyRight(int) override { return keyTaken(); }
     QCoro::Task<bool> keySelect() override;
     QCoro::Task<bool> keyLongSelect() override;
-    QCoro::Task<BackAnswer> keyBack() override { return backAnswer(BackAnswer::MayClose); }
+    QCoro::Task<BackAnswer> keyBack() override;
 
 Q_SIGNALS:
     void selectedRowChanged();
@@ -101,11 +104,14 @@ protected:
     void setRow(Row row, bool typing);
     // Down on the button: the sign-in form starts again at the username, the edit form stays.
     virtual void keyDownOnButton() = 0;
+    // The owner of a sign-in's request: the viewer's back key ends it, queued or on the wire.
+    RequestOwner signInWait();
 
     Row m_selectedRow;
     bool m_textEntryActive = true;
     // Counts the arrow moves, so that a field opens only for the newest one.
     int m_moves = 0;
+    std::unique_ptr<QObject> m_signInWait;
     QString m_username;
     QString m_password;
     // Derived screens remember their first values once built (the base cannot read them).

@@ -1,6 +1,8 @@
 #include "support/test_registry.h"
 
 #include "catalog/api_client.h"
+#include "catalog/epg_fetch.h"
+#include "catalog/epg_timeline.h"
 #include "catalog/sign_in.h"
 #include "core/app_config.h"
 #include "support/await_task.h"
@@ -8,7 +10,9 @@
 #include "support/fake_clock.h"
 #include "support/hook_recorder.h"
 #include "support/panel_fixture.h"
+#include "support/temp_store.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -335,6 +339,65 @@ private Q_SLOTS:
         QVERIFY(running.isReady());   // the sign-in went once the request before it had its answer
         QCOMPARE(awaitTask(std::move(running)).statusCode, 200);
         QCOMPARE(fixture.service().requestCount(QString()), 1);
+        QVERIFY(!apiRequestInFlight());
+    }
+
+    // A sign-in goes ahead of the background work before it: a live TV batch hanging on the
+    // panel gives way to it (to be asked again, with no message), a refresh list not yet begun
+    // waits behind it. Left while it waits behind a list that is downloading (its page gone),
+    // it is never sent and says nothing.
+    void loginGoesAheadOfBackgroundWork()
+    {
+        testsupport::FakeClock clock;
+        testsupport::PanelFixture fixture;
+        fixture.acceptSignIn();
+        testsupport::TempStore store;
+        testsupport::ScriptedResponse stalled;
+        stalled.stall = true;
+        fixture.panel().onAction(QStringLiteral("get_epg_tn"), stalled);
+        fixture.panel().onAction(QStringLiteral("get_vod_streams"), testsupport::jsonResponse(json::array()));
+        int listsBeforeSignIn = -1;
+        QObject::connect(&fixture.service(), &testsupport::FixtureServer::requestReceived, &fixture.service(), [&] {
+            listsBeforeSignIn = fixture.panel().requestCount(QStringLiteral("get_vod_streams"));
+        });
+        testsupport::HookRecorder hooks;
+        const Account account = fixture.signedInAccount();
+        QObject liveTv;
+        QCoro::Task<EpgBatchResult> batch = fetchEpgBatch(store.store(), std::make_shared<EpgTimeline>(), account,
+                                                          {QStringLiteral("e1")}, std::nullopt, RequestOwner(&liveTv));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.panel().requestCount(QStringLiteral("get_epg_tn")), 1, 5000);
+        QCoro::Task<ApiResponse> list = callPlayerApi(json{{"action", "get_vod_streams"}}, account, false, 20);
+        QElapsedTimer waited;
+        waited.start();
+        const auto signedIn = awaitTask(loginAccount(initAccount(QStringLiteral("L1")), {fixture.username, fixture.password}));
+        QVERIFY(signedIn);
+        QVERIFY2(waited.elapsed() < 5000, QByteArray::number(waited.elapsed()));
+        QCOMPARE(listsBeforeSignIn, 0);
+        const EpgBatchResult ended = awaitTask(std::move(batch));
+        QVERIFY(ended.gaveWay);
+        QVERIFY(!ended.answered);
+        QCOMPARE(awaitTask(std::move(list)).statusCode, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.panel().openConnections(), 0, 5000);
+        QVERIFY(hooks.messages.isEmpty());
+
+        testsupport::ScriptedResponse held = testsupport::jsonResponse(json::array());
+        held.holdUntil = QStringLiteral("list");
+        fixture.panel().onAction(QStringLiteral("get_live_streams"), held);
+        list = callPlayerApi(json{{"action", "get_live_streams"}}, account, false, 20);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.panel().heldCount(QStringLiteral("list")), 1, 5000);
+        auto page = std::make_unique<QObject>();
+        QCoro::Task<std::optional<Account>> leaving = loginAccount(
+            initAccount(QStringLiteral("L2")), {fixture.username, fixture.password}, RequestOwner(page.get()));
+        QVERIFY(hooks.overlayVisible());
+        QVERIFY(abandonableWaitRunning());
+        page.reset();
+        QVERIFY(!awaitTask(std::move(leaving)));
+        QVERIFY(!hooks.overlayVisible());
+        QVERIFY(!abandonableWaitRunning());
+        fixture.panel().release(QStringLiteral("list"));
+        QCOMPARE(awaitTask(std::move(list)).statusCode, 200);
+        QCOMPARE(fixture.service().requestCount(QString()), 1);
+        QVERIFY(hooks.messages.isEmpty());
         QVERIFY(!apiRequestInFlight());
     }
 

@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "support/catalogue_fixture.h"
 #include "support/global_state.h"
 #include "support/property_changes.h"
@@ -5,8 +6,13 @@
 #include "support/temp_store.h"
 #include "support/test_registry.h"
 
+#include "catalog/api_client.h"
 #include "core/app_hooks.h"
+#include "shell/key_navigation_host_state.h"
 #include "shell/login_screen_state.h"
+#include "views/app_overlays.h"
+#include "views/confirm_dialog_controller.h"
+#include "views/loading_overlay_controller.h"
 #include "views/text_entry_hooks.h"
 #include "views/text_input_field_state.h"
 #include "shell/navigator.h"
@@ -17,8 +23,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 using namespace tarnovelle;
 using Row = LoginFormState::Row;
+using testsupport::awaitTask;
 
 namespace {
 
@@ -195,6 +204,73 @@ private Q_SLOTS:
         QCOMPARE(s.playlists.size(), std::size_t(ok ? 1 : 0));
         QTRY_COMPARE(s.nav.currentPage()->routeName(), route);
         QCOMPARE(s.nav.depth(), 1);
+    }
+
+    // Back leaves a sign-in's wait under the loading overlay, on the first screen too (which
+    // stays, as there is nothing below it): the overlay goes, nothing is said, the form takes
+    // the keys again, and nothing is sent for the sign-in, whether it was waiting its turn
+    // (behind a refresh list that is downloading) or on the wire (the service hangs).
+    void backLeavesTheSignInsWait_data()
+    {
+        QTest::addColumn<bool>("onTheWire");
+        QTest::newRow("waiting behind a list") << false;
+        QTest::newRow("the service hangs") << true;
+    }
+    void backLeavesTheSignInsWait()
+    {
+        QFETCH(bool, onTheWire);
+        SignInService service;
+        testsupport::FixtureServer &playlistService = service.fixture.service();
+        testsupport::ScriptedResponse stalled;
+        stalled.stall = true;
+        if (onTheWire)
+            playlistService.onAction(QString(), stalled);
+        testsupport::ScriptedResponse held = testsupport::jsonResponse(nlohmann::ordered_json::array());
+        held.holdUntil = QStringLiteral("list");
+        service.fixture.panel().onAction(QStringLiteral("get_live_streams"), held);
+        std::optional<QCoro::Task<ApiResponse>> list;
+        if (!onTheWire) {
+            list.emplace(callPlayerApi(nlohmann::ordered_json{{"action", "get_live_streams"}},
+                                       service.fixture.signedInAccount(), false, 20));
+            QTRY_COMPARE_WITH_TIMEOUT(service.fixture.panel().heldCount(QStringLiteral("list")), 1, 5000);
+        }
+        bindAppOverlayHooks();
+        Screen s;
+        s.store = &service.store.store();
+        s.nav.push(QStringLiteral("/login"));
+        LoginScreenState state(s.context());
+        QSignalSpy submitted(&state, &LoginFormState::submitted);
+        state.start();
+        KeyNavigationHostState host;
+        host.setPageKeys(&s.keys);
+        host.setPage(s.nav.currentPage());
+        state.credentialsChanged(service.fixture.username, service.fixture.password);
+        state.selectRow(Row::Button);
+        press(s.keys, KeySlot::Select);
+        QVERIFY(LoadingOverlayController::instance().loadingVisible());
+        if (onTheWire)
+            QTRY_COMPARE_WITH_TIMEOUT(playlistService.requestCount(QString()), 1, 5000);
+
+        host.dispatch(Qt::Key_Escape, KeyKind::Press);
+        host.dispatch(Qt::Key_Escape, KeyKind::Release);
+        QTRY_VERIFY_WITH_TIMEOUT(!LoadingOverlayController::instance().loadingVisible(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(submitted.size(), 1, 5000);
+        QCOMPARE(submitted[0][0].toBool(), false);
+        QVERIFY(!ConfirmDialogController::instance().isOpen());
+        QCOMPARE(s.nav.depth(), 1);
+        QCOMPARE(s.playlists.size(), std::size_t(0));
+        host.dispatch(Qt::Key_Up, KeyKind::Press);
+        QCOMPARE(state.selectedRow(), Row::Password);
+
+        if (list) {
+            service.fixture.panel().release(QStringLiteral("list"));
+            QCOMPARE(awaitTask(std::move(*list)).statusCode, 200);
+            QCOMPARE(playlistService.requestCount(QString()), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(playlistService.openConnections(), 0, 5000);
+            QCOMPARE(playlistService.requestCount(QString()), 1);
+        }
+        QVERIFY(!apiRequestInFlight());
     }
 
     void firstRouteFollowsTheCounts()
