@@ -243,8 +243,12 @@ void PlayerScreenState::onPlayerState(const PlayerStateReport &report)
 void PlayerScreenState::applyReport(const PlayerStateReport &report)
 {
     // A stream that fails before it has a duration must still show its error and the retry.
-    if (m_error != report.errorSeen) {
-        m_error = report.errorSeen;
+    // The error stands until the stream buffers or plays again (a retry, a play from the
+    // start): the failed player's later reports (the stored volume applied, its position) do
+    // not take it back.
+    const bool error = report.errorSeen || (m_error && !report.buffering && !report.playing);
+    if (m_error != error) {
+        m_error = error;
         Q_EMIT errorShownChanged();
         // The error shows in the bar, over a black picture: the bar comes back to show it.
         if (m_error && !m_controlsVisible)

@@ -445,7 +445,7 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->rowCount(), 61);
         press(KeySlot::Down);
         QCOMPARE(panel->focusedRow(), 0);
-        send(report(10s, 100s));   // the next report clears the error
+        send(report(10s, 100s));   // playing again clears the error
         QVERIFY(!state.errorShown());
         press(KeySlot::Down);
         press(KeySlot::Down);
@@ -815,16 +815,42 @@ private Q_SLOTS:
         QVERIFY(!state.playerHost()->view());
     }
 
-    void anErrorBeforeAnyDurationShows()
+    // An error stands, from before any duration, through every later event of the failed
+    // player (its stored volume arriving, its position, its tracks and picture size) until the
+    // stream buffers or plays again.
+    void anErrorStandsUntilTheStreamBuffersOrPlaysAgain_data()
     {
+        QTest::addColumn<bool>("byBuffering");
+        QTest::newRow("buffering again") << true;
+        QTest::newRow("playing again") << false;
+    }
+    void anErrorStandsUntilTheStreamBuffersOrPlaysAgain()
+    {
+        QFETCH(bool, byBuffering);
         auto &state = open(movieArguments(movie(0.3)));
-        PlayerStateReport failed = report(0s, 0s, false);
-        failed.errorSeen = true;
-        send(failed);
-        QVERIFY(state.errorShown());
+        Q_EMIT m_player->errorOccurred(QStringLiteral("loading failed"));
+        QTRY_VERIFY(state.errorShown());
         QVERIFY(!state.resumed());
-        send(report(0s, 0s, false));
-        QVERIFY(!state.errorShown());
+        m_player->fakeState.volume = 40;   // the stored volume, applied after the failure
+        Q_EMIT m_player->volumeChanged(40);
+        Q_EMIT m_player->positionChanged(0s);
+        Q_EMIT m_player->tracksChanged(MediaTracks::pseudoOnly());
+        Q_EMIT m_player->videoSizeChanged(QSize());
+        Q_EMIT m_player->bufferingChanged(false);
+        Q_EMIT m_player->playingChanged(false);
+        QTRY_COMPARE(state.volume(), 40.0);
+        QCoreApplication::processEvents();   // the reports are applied after a zero-length delay
+        QVERIFY(state.errorShown());
+        QCOMPARE(state.bar()->buttons(), (QList<PlayerBar::Button>{PlayerBar::Close, PlayerBar::Retry}));
+        // Enter retries; the stream opened again clears the error.
+        m_player->calls.clear();
+        press(KeySlot::Select);
+        QCOMPARE(m_player->calls, (QStringList{"seek 0", "play"}));
+        if (byBuffering)
+            Q_EMIT m_player->bufferingChanged(true);
+        else
+            Q_EMIT m_player->playingChanged(true);
+        QTRY_VERIFY(!state.errorShown());
     }
 
     // A stream that fails after the controls have hidden brings them back with its error and

@@ -241,24 +241,42 @@ private Q_SLOTS:
         QCOMPARE(saved, movie->continueToWatch);
     }
 
-    // A stream whose server answers 404 says so beside its retry, and Enter asks for it again.
+    // A stream whose server answers 404, or whose port refuses, says so beside its retry, and
+    // Enter asks for it again. A stored volume other than the default is applied as the stream
+    // opens and may be reported after the failure: that report leaves the error standing.
+    void aFailedStreamSaysSoAndEnterRetries_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<double>("storedVolume");
+        QTest::newRow("404, default volume") << false << Settings{}.volume;
+        QTest::newRow("404, stored volume") << false << 40.0;
+        QTest::newRow("refused, stored volume") << true << 40.0;
+    }
     void aFailedStreamSaysSoAndEnterRetries()
     {
+        QFETCH(bool, refused);
+        QFETCH(double, storedVolume);
         testsupport::TempStore store;
         globalSettings() = Settings{};
+        globalSettings().volume = storedVolume;
         testsupport::FixtureServer media;   // no routes: every address is answered 404
+        const QString address = refused ? QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedPort())
+                                        : media.baseUrl();
         const testsupport::ReplacedSeam players(mediaPlayerFactory(), testsupport::mpvPlayers(QStringLiteral("libmpv")));
         Account account = initAccount(QStringLiteral("L1"));
         account.status = AccountStatus::OK;
         PlaylistPtr playlist = initPlaylist(account);
         auto movie = std::make_shared<Movie>(QStringLiteral("L1"), 5, QStringLiteral("A Film"),
-                                             media.baseUrl() + QStringLiteral("/movie/u/p/5.mkv"), std::nullopt, 1, 0);
+                                             address + QStringLiteral("/movie/u/p/5.mkv"), std::nullopt, 1, 0);
         testsupport::ScreenHarness harness;
         harness.store = &store.store();
         harness.navigator.push(QStringLiteral("/"));
         harness.navigator.push(QStringLiteral("/movie/play"),
                                {{QStringLiteral("stream"), routeValue(movie)}, {QStringLiteral("playlist"), routeValue(playlist)}});
         auto state = std::make_unique<PlayerScreenState>(harness.context());
+        int failures = 0;
+        connect(state->playerHost(), &PlayerHost::stateReported, state.get(),
+                [&failures](const PlayerStateReport &report) { failures += report.errorSeen ? 1 : 0; });
         state->start();
 
         QQuickView window;
@@ -272,7 +290,11 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        QTRY_VERIFY_WITH_TIMEOUT(state->errorShown(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(failures, 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->volume(), storedVolume, waitMs);
+        QTest::qWait(300);   // does not happen: a later report takes the error back
+        QVERIFY(state->errorShown());
+        QCOMPARE(state->bar()->buttons(), (QList<PlayerBar::Button>{PlayerBar::Close, PlayerBar::Retry}));
         auto *text = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("errorText"));
         QVERIFY(text);
         QTRY_VERIFY_WITH_TIMEOUT(text->isVisible(), waitMs);
@@ -286,11 +308,16 @@ private Q_SLOTS:
         QVERIFY(failed.save(screenshotPath(QStringLiteral("player-stream-failed.png"))));
         QVERIFY(litSamples(failed, textArea) > 3);
 
+        // Enter opens the stream again, which fails again and says so again.
         const qsizetype asked = media.requests().size();
-        QVERIFY(asked > 0);
+        QCOMPARE(asked > 0, !refused);
         QVERIFY(testsupport::awaitTask(harness.keys.send(KeySlot::Select)));
-        QTRY_VERIFY_WITH_TIMEOUT(media.requests().size() > asked, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(failures, 2, waitMs);
+        if (!refused)
+            QVERIFY(media.requests().size() > asked);
         QTRY_VERIFY_WITH_TIMEOUT(state->errorShown(), waitMs);
+        QTest::qWait(300);   // does not happen: a later report takes the error back
+        QVERIFY(state->errorShown());
     }
 };
 
