@@ -41,6 +41,8 @@ struct MediaTracks {
     const QList<MediaTrack> &of(TrackKind kind) const;
     // Same tracks in the same order, whichever is selected.
     bool sameLists(const MediaTracks &other) const;
+    // More than the pseudo-tracks: the lists of a media.
+    bool hasStreamTracks() const;
 };
 
 // How the frame is placed in the surface, in the player's own terms.
@@ -98,6 +100,9 @@ Q_SIGNALS:
     // The lists changed (a change of the selection alone is not announced here).
     void tracksChanged(const tarnovelle::MediaTracks &tracks);
     void subtitleTextChanged(const QString &text);
+    // A media opened has been loaded: its tracks exist and commands now reach it (its track
+    // lists may still be on their way).
+    void mediaLoaded();
     void videoSizeChanged(QSize size);
 };
 

@@ -110,6 +110,11 @@ bool MediaTracks::sameLists(const MediaTracks &other) const
     return same(audio, other.audio) && same(video, other.video) && same(subtitle, other.subtitle);
 }
 
+bool MediaTracks::hasStreamTracks() const
+{
+    return audio.size() > 2 || video.size() > 2 || subtitle.size() > 2;
+}
+
 MediaPlayerFactory &mediaPlayerFactory()
 {
     static MediaPlayerFactory factory = [] { return std::make_unique<MpvPlayer>(); };
@@ -594,6 +599,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         m_handle->mediaLoaded();
         m_loaded = true;
         updatePlaying();
+        Q_EMIT mediaLoaded();
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         setBuffering(false);

@@ -136,9 +136,9 @@ QCoro::Task<> PlayerHost::setSubtitleText(std::optional<QString> text)
     if (!player)
         co_return;
     if (!text)
-        co_await player->selectTrack(TrackKind::Subtitle, offTrack);
+        co_await m_view->chooseTrack(TrackKind::Subtitle, offTrack);
     else
-        co_await player->addSubtitle(*text, QStringLiteral("custom"));
+        co_await m_view->chooseSubtitleText(*text, QStringLiteral("custom"));
 }
 
 QCoro::Task<> PlayerHost::selectSubtitleTrack(QString id)
@@ -149,7 +149,7 @@ QCoro::Task<> PlayerHost::selectSubtitleTrack(QString id)
     globalSettings().useSubtitle = id != offTrack;
     startSaveSettings();
     if (id == offTrack) {
-        co_await player->addSubtitle(disabledSubtitle, offTrack);
+        co_await m_view->chooseSubtitleText(disabledSubtitle, offTrack);
         co_return;
     }
     co_await selectTrackById(TrackKind::Subtitle, std::move(id));
@@ -164,7 +164,7 @@ QCoro::Task<> PlayerHost::selectTrackById(TrackKind kind, QString id)
     const auto track = std::find_if(tracks.begin(), tracks.end(), [&id](const MediaTrack &t) { return t.id == id; });
     if (track == tracks.end())
         co_return;  // not among the current tracks: nothing changes
-    co_await player->selectTrack(kind, track->id);
+    co_await m_view->chooseTrack(kind, track->id);
 }
 
 QCoro::Task<> PlayerHost::setAudioTrack(QString id)

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnovelle {
@@ -13,6 +14,11 @@ namespace tarnovelle {
 namespace {
 
 const QString offTrack = QStringLiteral("no");
+
+bool hasTrack(const QList<MediaTrack> &tracks, const QString &id)
+{
+    return std::any_of(tracks.begin(), tracks.end(), [&id](const MediaTrack &track) { return track.id == id; });
+}
 
 TrackOptions toOptions(const QList<MediaTrack> &tracks)
 {
@@ -124,6 +130,7 @@ void VideoViewState::start()
         m_player->open(*m_address);
         connect(m_player.get(), &MediaPlayer::tracksChanged, this,
                 [this](const MediaTracks &tracks) { publishTrackLists(this, tracks); });
+        connect(m_player.get(), &MediaPlayer::mediaLoaded, this, [this] { chooseAgainWhenLoaded(true); });
         m_commandsBound = true;
         m_player->setVolume(globalSettings().volume);
     } else if (m_address) {
@@ -172,8 +179,11 @@ QCoro::Task<> VideoViewState::publishTrackLists(QPointer<VideoViewState> self, M
     if (!self)
         co_return;
 
-    // A subtitle the viewer has just loaded is not switched off again.
-    if (globalSettings().useSubtitle && !customSelected) {
+    self->chooseAgainWhenLoaded(false);
+
+    // A subtitle the viewer has just loaded, or chose on this stream before, is not replaced.
+    const bool viewerChose = self->m_choices.subtitleTrack || self->m_choices.subtitleText;
+    if (globalSettings().useSubtitle && !customSelected && !viewerChose) {
         QString wanted = offTrack;
         for (const MediaTrack &track : subtitles) {
             if (track.id != offTrack) {
@@ -258,7 +268,7 @@ bool VideoViewState::reopenFailedStream()
     m_failed = false;
     m_bufferingShown = true;
     Q_EMIT bufferingShownChanged();
-    m_player->open(*m_address);
+    openStream(*m_address, true);
     return true;
 }
 
@@ -274,7 +284,61 @@ void VideoViewState::playAgainFromStart()
         m_bufferingShown = true;
         Q_EMIT bufferingShownChanged();
     }
-    m_player->open(*m_address);
+    openStream(*m_address, true);
+}
+
+void VideoViewState::openStream(const QString &address, bool again)
+{
+    m_chooseAgain = again ? ChooseAgain::OnLoad : ChooseAgain::No;
+    if (!again)
+        m_choices = {};
+    m_player->open(address);
+}
+
+QCoro::Task<bool> VideoViewState::chooseTrack(TrackKind kind, QString id)
+{
+    switch (kind) {
+    case TrackKind::Audio:
+        m_choices.audio = id;
+        break;
+    case TrackKind::Video:
+        m_choices.video = id;
+        break;
+    case TrackKind::Subtitle:
+        m_choices.subtitleTrack = id;
+        m_choices.subtitleText.reset();
+        break;
+    }
+    return m_player->selectTrack(kind, std::move(id));
+}
+
+QCoro::Task<bool> VideoViewState::chooseSubtitleText(QString text, QString title)
+{
+    m_choices.subtitleText = std::pair(text, title);
+    m_choices.subtitleTrack.reset();
+    return m_player->addSubtitle(std::move(text), std::move(title));
+}
+
+void VideoViewState::chooseAgainWhenLoaded(bool loaded)
+{
+    if (m_chooseAgain == ChooseAgain::No || (m_chooseAgain == ChooseAgain::OnLoad && !loaded))
+        return;
+    // The lists seen when the media has loaded may still be the empty ones of the stop.
+    const MediaTracks &tracks = m_player->state().tracks;
+    if (!tracks.hasStreamTracks()) {
+        m_chooseAgain = ChooseAgain::OnTracks;
+        return;
+    }
+    m_chooseAgain = ChooseAgain::No;
+    // Each request goes to the player now; none waits for the one before.
+    if (m_choices.audio && hasTrack(tracks.audio, *m_choices.audio))
+        m_player->selectTrack(TrackKind::Audio, *m_choices.audio);
+    if (m_choices.video && hasTrack(tracks.video, *m_choices.video))
+        m_player->selectTrack(TrackKind::Video, *m_choices.video);
+    if (m_choices.subtitleText)
+        m_player->addSubtitle(m_choices.subtitleText->first, m_choices.subtitleText->second);
+    else if (m_choices.subtitleTrack && hasTrack(tracks.subtitle, *m_choices.subtitleTrack))
+        m_player->selectTrack(TrackKind::Subtitle, *m_choices.subtitleTrack);
 }
 
 void VideoViewState::setSurfaceSize(double width, double height)
@@ -301,7 +365,7 @@ void VideoViewState::updateStreamAddress(const std::optional<QString> &address)
     if (m_player->state().hasMedia && address == old)
         return;
     m_failed = false;
-    m_player->open(*address);
+    openStream(*address, address == old);
 }
 
 } // namespace tarnovelle

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tarnovelle {
 
@@ -73,6 +74,10 @@ public:
     bool reopenFailedStream();
     // Stops the player, which empties it, and opens the same address again from its start.
     void playAgainFromStart();
+    // The viewer's choices of track and subtitle: passed on to the player, and given again to
+    // the same address opened anew (from its start, after a failure), as a seek would keep them.
+    QCoro::Task<bool> chooseTrack(TrackKind kind, QString id);
+    QCoro::Task<bool> chooseSubtitleText(QString text, QString title);
     // Ends playback and releases the player; later events and commands do nothing.
     void dispose();
 
@@ -111,8 +116,21 @@ private:
         bool error = false;
     };
 
+    // What the viewer chose on the stream now open; a subtitle is a track or a text given to
+    // the player (with its title), whichever came last.
+    struct Choices {
+        std::optional<QString> audio;
+        std::optional<QString> video;
+        std::optional<QString> subtitleTrack;
+        std::optional<std::pair<QString, QString>> subtitleText;
+    };
+
     void listenPlayerStreams();
     void reportPlayerState(const Event &event);
+    // Opens the address; the viewer's choices are kept for it when it is the one open before.
+    void openStream(const QString &address, bool again);
+    // Gives the new media the choices made on the one before, once it can take them.
+    void chooseAgainWhenLoaded(bool loaded);
     void applyPicture();
     void rebuild() { Q_EMIT rebuilt(); }
 
@@ -132,6 +150,11 @@ private:
     // The player reported an error since the stream was last opened.
     bool m_failed = false;
     bool m_firstFrameSeen = false;
+    Choices m_choices;
+    // The same address opened again gets the choices once its media has loaded (commands sent
+    // before reach the media that went) and its tracks are known.
+    enum class ChooseAgain { No, OnLoad, OnTracks };
+    ChooseAgain m_chooseAgain = ChooseAgain::No;
 };
 
 } // namespace tarnovelle

@@ -209,6 +209,58 @@ private Q_SLOTS:
         QVERIFY(stored && stored->contains(QStringLiteral("\"volume\":40.0")));
     }
 
+    // Playing from the start opens the stream again: the subtitle the viewer chose (downloaded,
+    // or one of the stream's own that the automatic choice would not take) and the audio track
+    // stay chosen, as a seek to the start keeps them.
+    void playingFromTheStartKeepsTheChosenTracks_data()
+    {
+        QTest::addColumn<bool>("downloaded");
+        QTest::addColumn<QString>("cue");
+        QTest::newRow("downloaded subtitle") << true << QStringLiteral("Words of our own");
+        QTest::newRow("the stream's second subtitle") << false << QString::fromLatin1(testsupport::secondSubtitleText);
+    }
+    void playingFromTheStartKeepsTheChosenTracks()
+    {
+        QFETCH(bool, downloaded);
+        QFETCH(QString, cue);
+        ScreenSide screen;
+        screen.play(m_clipUrl);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.audio.size(), 2, waitMs);
+        VideoViewState *view = screen.host->view();
+        if (downloaded)
+            QCoro::waitFor(screen.host->setSubtitleText(QStringLiteral("1\n00:00:00,000 --> 00:01:00,000\n") + cue + u'\n'));
+        else
+            QCoro::waitFor(screen.host->selectSubtitleTrack(QStringLiteral("2")));
+        QCoro::waitFor(screen.host->setAudioTrack(QStringLiteral("2")));
+        QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), cue, waitMs);
+        const auto selectedAudio = [&] {
+            for (const MediaTrack &t : view->player()->state().tracks.audio) {
+                if (t.selected)
+                    return t.id;
+            }
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.last().position > 2s, waitMs);
+
+        // By the bar's button (and the menu's entry) and by play after the end alike.
+        for (const bool afterTheEnd : {false, true}) {
+            if (afterTheEnd) {
+                screen.host->seekTo(9500ms);
+                QTRY_VERIFY_WITH_TIMEOUT(screen.last().completed, waitMs);
+            }
+            screen.reports.clear();
+            if (afterTheEnd)
+                screen.host->playOrPause();
+            else
+                screen.host->stopAndPlay();
+            QTRY_VERIFY_WITH_TIMEOUT(screen.playedOnFromTheStart(), waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), cue, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
+            QCOMPARE(screen.subtitles.size(), 3);   // a downloaded subtitle is not offered
+        }
+    }
+
     void errorsAreReportedOnce_data()
     {
         QTest::addColumn<QString>("address");

@@ -229,6 +229,29 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(subtitleBottom() >= window.height() - 30);
 
+        // Play from the start (the bar's second button) opens the stream again at its start,
+        // the downloaded subtitle and the chosen audio track still on.
+        QCoro::waitFor(state->playerHost()->setAudioTrack(QStringLiteral("2")));
+        VideoViewState *view = state->playerHost()->view();
+        const auto selectedAudio = [view] {
+            for (const MediaTrack &t : view->player()->state().tracks.audio) {
+                if (t.selected)
+                    return t.id;
+            }
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 2000, waitMs);
+        bool backAtStart = false;
+        connect(state->playerHost(), &PlayerHost::stateReported, state.get(),
+                [&backAtStart](const PlayerStateReport &report) { backAtStart = backAtStart || report.position < 1s; });
+        state->pressButton(PlayerBar::StopAndPlay);
+        QTRY_VERIFY_WITH_TIMEOUT(backAtStart, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 1500 && state->playPauseProgress() == 1.0, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(view->subtitleText(), QStringLiteral("From the service"), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
+        QCOMPARE(state->playerHost()->view(), view);
+
         // Leaving stores the shown fraction in the database.
         QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 2000, waitMs);
         state->finishPlayback();
