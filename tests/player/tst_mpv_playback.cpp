@@ -226,6 +226,10 @@ private Q_SLOTS:
         ScreenSide screen;
         screen.play(m_clipUrl);
         QTRY_COMPARE_WITH_TIMEOUT(screen.audio.size(), 2, waitMs);
+        // The viewer chooses once the film has played a while (the lists come while it is still
+        // loading); a track chosen then may hold up this short clip, which libmpv has read to its
+        // end, so playback is not asked to go on before the restart.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.anyReport([](const auto &r) { return r.playing && r.position > 2s; }), waitMs);
         VideoViewState *view = screen.host->view();
         if (downloaded)
             QCoro::waitFor(screen.host->setSubtitleText(QStringLiteral("1\n00:00:00,000 --> 00:01:00,000\n") + cue + u'\n'));
@@ -241,7 +245,6 @@ private Q_SLOTS:
             return QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.last().position > 2s, waitMs);
 
         // By the bar's button (and the menu's entry) and by play after the end alike.
         for (const bool afterTheEnd : {false, true}) {

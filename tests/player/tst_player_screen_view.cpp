@@ -231,6 +231,7 @@ private Q_SLOTS:
 
         // Play from the start (the bar's second button) opens the stream again at its start,
         // the downloaded subtitle and the chosen audio track still on.
+        QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 2000, waitMs);
         QCoro::waitFor(state->playerHost()->setAudioTrack(QStringLiteral("2")));
         VideoViewState *view = state->playerHost()->view();
         const auto selectedAudio = [view] {
@@ -241,7 +242,6 @@ private Q_SLOTS:
             return QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(selectedAudio(), QStringLiteral("2"), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(state->positionMs() >= 2000, waitMs);
         bool backAtStart = false;
         connect(state->playerHost(), &PlayerHost::stateReported, state.get(),
                 [&backAtStart](const PlayerStateReport &report) { backAtStart = backAtStart || report.position < 1s; });
