@@ -1,14 +1,19 @@
 #include "vod/catalog_search_panel_state.h"
 
 #include "vod/logging.h"
+#include "catalog/freed_memory.h"
 #include "catalog/store_queries.h"
+#include "core/run_in_background.h"
 #include "vod/catalog_item_queries.h"
 #include "vod/details_screen_state.h"
 #include "vod/metadata_client.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tarnovelle {
 
@@ -27,6 +32,65 @@ PlaylistPtr playlistOf(const std::vector<PlaylistPtr> *playlists, const CatalogI
         if (p && p->account.list_id == item.list_id)
             return p;
     return nullptr;
+}
+
+// A result list of this size or more is freed on a pool thread.
+constexpr std::size_t kReleaseInBackgroundFrom = 2000;
+
+// Frees a result list. A one-letter query of a large catalogue holds hundreds of thousands of
+// records: destroying them would hold the interface thread for a while, and malloc would keep
+// their pages (they were built on the store's threads), so a large list goes to a pool thread,
+// which then hands the freed pages back to the system.
+void releaseResults(std::vector<CatalogItemPtr> items)
+{
+    if (items.size() < kReleaseInBackgroundFrom)
+        return;
+    QThreadPool::globalInstance()->start([items = std::move(items)]() mutable {
+        items.clear();
+        items.shrink_to_fit();
+        returnFreedMemory();
+    });
+}
+
+// The results by lower-cased name, compared character by character; equal names keep the
+// order in which the playlists gave them. Each name is lower-cased once, not per comparison,
+// and its first eight characters ride along in the key, so that most comparisons need not
+// leave the array. Runs on a pool thread: touches nothing but the given records' names.
+std::vector<CatalogItemPtr> sortedByLoweredName(std::vector<CatalogItemPtr> items)
+{
+    struct Key {
+        std::uint64_t head[2];
+        QString lowered;
+        std::size_t found;
+    };
+    static constexpr qsizetype headSize = 8;
+    std::vector<Key> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Key key{{0, 0}, items[i]->name.toLower(), i};
+        const QChar *units = key.lowered.constData();
+        const qsizetype size = key.lowered.size();
+        for (qsizetype c = 0; c < headSize; ++c)
+            key.head[c / 4] = (key.head[c / 4] << 16) | (c < size ? units[c].unicode() : 0);
+        keys.push_back(std::move(key));
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        for (int h = 0; h < 2; ++h) {
+            if (a.head[h] != b.head[h])
+                return a.head[h] < b.head[h];
+        }
+        if (const int byName = QtPrivate::compareStrings(a.lowered, b.lowered, Qt::CaseSensitive))
+            return byName < 0;
+        return a.found < b.found;
+    });
+    std::vector<CatalogItemPtr> sorted;
+    sorted.reserve(items.size());
+    for (const Key &key : keys)
+        sorted.push_back(std::move(items[key.found]));
+    keys.clear();
+    keys.shrink_to_fit();
+    returnFreedMemory();
+    return sorted;
 }
 
 } // namespace
@@ -150,7 +214,14 @@ CatalogSearchPanelState::CatalogSearchPanelState(CatalogStore &store, const std:
     m_publisher.remember();
 }
 
-CatalogSearchPanelState::~CatalogSearchPanelState() = default;
+CatalogSearchPanelState::~CatalogSearchPanelState()
+{
+    // The results go with the panel, their last holder the pool thread; the list's followers
+    // are told nothing more.
+    const QSignalBlocker quiet(&m_published);
+    m_published.setItems({});
+    releaseResults(std::move(m_results));
+}
 
 void CatalogSearchPanelState::setActive(bool active)
 {
@@ -158,9 +229,10 @@ void CatalogSearchPanelState::setActive(bool active)
     m_active = active;
     if (!active || opening) {
         m_search.cancel();
-        m_results.clear();
         m_nothingFound = false;
         m_published.setItems({});
+        releaseResults(std::move(m_results));
+        m_results.clear();
         m_highlighted.reset();
         m_highlight = -1;
     }
@@ -180,6 +252,7 @@ QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QStrin
 {
     QPointer<CatalogSearchPanelState> self(this);
     const quint64 generation = m_search.begin();
+    auto stale = [&] { return !self || !m_search.isNewest(generation); };
     std::vector<CatalogItemPtr> found;
     const bool searched = query && !query->isEmpty() && m_active;
     if (searched) {
@@ -193,29 +266,41 @@ QCoro::Task<void> CatalogSearchPanelState::runCatalogSearch(std::optional<QStrin
                 search.search = lowered;
                 auto searching = queryCatalogItems(m_store, playlist, m_series, std::move(search));
                 std::vector<CatalogItemPtr> items = co_await std::move(searching);
-                if (!self || !m_search.isNewest(generation))
+                if (stale()) {
+                    releaseResults(std::move(items));
+                    releaseResults(std::move(found));
                     co_return;
-                found.insert(found.end(), items.begin(), items.end());
+                }
+                if (found.empty())
+                    found = std::move(items);
+                else
+                    found.insert(found.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
             } catch (const std::exception &e) {
                 qCWarning(lcVod) << "searching a playlist failed:" << e.what();
-                if (!self || !m_search.isNewest(generation))
+                if (stale()) {
+                    releaseResults(std::move(found));
                     co_return;
+                }
             }
         }
-        std::sort(found.begin(), found.end(), [](const CatalogItemPtr &a, const CatalogItemPtr &b) {
-            return a->name.toLower() < b->name.toLower();
-        });
+        // Named local: GCC 12 mishandles lambdas written inside the co_await expression.
+        auto sort = [items = std::move(found)]() mutable { return sortedByLoweredName(std::move(items)); };
+        auto sorting = runInBackground(std::move(sort));
+        found = co_await std::move(sorting);
     }
-    if (!self || !m_search.isNewest(generation))
+    if (stale()) {
+        releaseResults(std::move(found));
         co_return;
+    }
     publish(std::move(found), searched);
 }
 
 void CatalogSearchPanelState::publish(std::vector<CatalogItemPtr> results, bool searched)
 {
-    m_results = std::move(results);
+    std::swap(m_results, results);
     m_nothingFound = searched && m_results.empty();
     m_published.setItems(m_results);
+    releaseResults(std::move(results));
     m_publisher.publish();
     updatePreview();
     if (!m_results.empty())

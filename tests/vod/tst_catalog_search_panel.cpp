@@ -27,7 +27,8 @@ QCoro::Task<void> waitFor(const std::shared_ptr<bool> &released)
     }
 }
 
-// A store that records each search it answers and holds its answers while the gate is shut.
+// A store that records each search it answers, holds its answers while the gate is shut, and
+// runs `onAnswer` as each search's rows are in, just before the panel gets them.
 struct SearchRecordingStore : testsupport::FakeCatalogStore {
     using FakeCatalogStore::FakeCatalogStore;
 
@@ -37,11 +38,16 @@ struct SearchRecordingStore : testsupport::FakeCatalogStore {
             searches << query.listId + ":" + *query.search;
         if (auto gate = searchGate; gate && query.search)
             co_await waitFor(gate);
-        co_return co_await real().queryVodRows(std::move(query));
+        const bool search = query.search.has_value();
+        MovieRows rows = co_await real().queryVodRows(std::move(query));
+        if (search && onAnswer)
+            onAnswer();
+        co_return rows;
     }
 
     QStringList searches;
     std::shared_ptr<bool> searchGate;
+    std::function<void()> onAnswer;
 };
 
 // A panel over real playlists in the store, with the metadata service on loopback.
@@ -127,6 +133,70 @@ private Q_SLOTS:
         *slow = true;
         testsupport::awaitTask(std::move(older));   // the older answer arrives and is dropped
         QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
+    }
+
+    // A search of thousands of titles orders them off the interface thread: an event posted as
+    // the store's rows come in is handled before the results show, and the order is by
+    // lower-cased name, however the names are written.
+    void largeSearchLeavesTheWindowFree()
+    {
+        testsupport::TempStore store;
+        PlaylistPtr p = storedPlaylist(store.store(), "p1", {{"Alpha", 2500}}, false, [](CatalogItem &item) {
+            if (item.stream_id % 2)
+                item.name = item.name.toUpper();
+        });
+        PanelFixture f(store.store(), {p});
+        bool handled = false;
+        std::size_t shownWhenHandled = 0;
+        f.store.onAnswer = [&] {
+            QTimer::singleShot(0, f.panel.get(), [&] {
+                handled = true;
+                shownWhenHandled = f.panel->results().size();
+            });
+        };
+        testsupport::awaitTask(f.panel->runCatalogSearch(QString("ALPHA")));
+        QVERIFY(handled);
+        QCOMPARE(shownWhenHandled, std::size_t(0));
+        const QStringList shown = f.resultNames();
+        QCOMPARE(shown.size(), 2500);
+        QStringList expected = shown;
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+        QCOMPARE(shown, expected);
+        QCOMPARE(shown.first(), QString("Alpha 01"));
+        QCOMPARE(shown.at(1), QString("ALPHA 02"));
+        QCOMPARE(f.panel->resultsModel()->count(), 2500);
+    }
+
+    // A newer query typed while an older one's thousands of results are still being ordered
+    // wins: the older list is never shown. Closing the search lets every result go.
+    void newestQueryWinsOverALargeOne()
+    {
+        testsupport::TempStore store;
+        QList<int> shownCounts;
+        PanelFixture f(store.store(), {storedPlaylist(store.store(), "p1", {{"Beta", 1}, {"Alpha", 2500}})});
+        QObject::connect(f.panel->resultsModel(), &QAbstractItemModel::modelReset,
+                         [&] { shownCounts << f.panel->resultsModel()->count(); });
+        std::optional<QCoro::Task<void>> newer;
+        bool typed = false;
+        f.store.onAnswer = [&] {
+            if (!std::exchange(typed, true))
+                QTimer::singleShot(0, f.panel.get(), [&] { newer.emplace(f.panel->runCatalogSearch(QString("beta"))); });
+        };
+        testsupport::awaitTask(f.panel->runCatalogSearch(QString("alpha")));
+        QTRY_VERIFY(newer.has_value());
+        testsupport::awaitTask(std::move(*newer));
+        QCOMPARE(f.store.searches, (QStringList{"p1:alpha", "p1:beta"}));
+        QCOMPARE(f.resultNames(), QStringList{"Beta 01"});
+        QCOMPARE(shownCounts, QList<int>{1});
+
+        f.search("alpha");
+        QTRY_COMPARE(f.resultNames().size(), 2500);
+        const std::weak_ptr<CatalogItem> last = f.panel->results().back();
+        f.panel->setActive(false);
+        QVERIFY(f.panel->results().empty());
+        QCOMPARE(f.panel->resultsModel()->count(), 0);
+        QTRY_VERIFY(last.expired());
     }
 
     // Down and up between the query field and the results; the scroll time of a held key.
