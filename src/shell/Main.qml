@@ -32,6 +32,17 @@ Window {
         }
     }
 
+    // Until the first page shows, a host of no page takes the keys: a message over the empty
+    // window (the start that failed) takes them as every message does.
+    Loader {
+        anchors.fill: parent
+        active: !window.root.started
+        sourceComponent: KeyNavigationHost {
+            objectName: "startupKeyHost"
+            pageKeys: window.root.pageKeys
+        }
+    }
+
     AppOverlayLayer {
         anchors.fill: parent
         backdrop: pageArea

@@ -3,8 +3,8 @@ import Tarnovelle.Views
 
 // The app-wide message box and question: title, message and one or two buttons. Every word of
 // the title and the message is drawn: they wrap, and the box grows with them up to the window;
-// a message taller than that scrolls (Up and Down, or the wheel) between the title and the
-// buttons, which always show.
+// a title and message taller than that scroll together (Up and Down, or the wheel) above the
+// buttons, which always show whole, at every text size and in the smallest window.
 FocusPanel {
     id: panel
 
@@ -16,64 +16,70 @@ FocusPanel {
             id: box
 
             readonly property real lineWidth: panel.width - 40
-            // What the message may take of the window once the title, the gaps and the buttons
-            // have theirs.
-            readonly property real messageRoom: Math.max(Theme.scaled(40),
-                panel.height - Theme.scaled(29.63) - titleText.height - titleGap.height - buttonGap.height - buttons.height)
+            // What the title and the message may take of the window once the gap and the
+            // buttons have theirs.
+            readonly property real textRoom: Math.max(0, panel.height - Theme.scaled(29.63) - buttonGap.height - buttons.height)
 
-            AppText {
-                id: titleText
-                objectName: "confirmDialogTitle"
-                visible: ConfirmDialogController.hasTitle
-                height: visible ? implicitHeight : 0
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, box.lineWidth)
-                text: ConfirmDialogController.title
-                size: 24
-                bold: true
-                maxLines: 8
-                lineAlignment: Text.AlignHCenter
-                alignment: Qt.AlignCenter
-            }
-            Item {
-                id: titleGap
-                visible: ConfirmDialogController.hasTitle
-                width: Theme.hairline
-                height: visible ? Theme.scaled(10) : 0
-            }
             Flickable {
-                id: messageView
-                objectName: "confirmDialogMessageView"
+                id: textView
+                objectName: "confirmDialogTextView"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: messageText.width
-                height: Math.min(messageText.height, box.messageRoom)
+                width: texts.width
+                height: Math.min(texts.height, box.textRoom)
                 contentWidth: width
-                contentHeight: messageText.height
+                contentHeight: texts.height
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
 
-                AppText {
-                    id: messageText
-                    objectName: "confirmDialogMessage"
-                    width: Math.min(implicitWidth, box.lineWidth)
-                    height: implicitHeight
-                    text: ConfirmDialogController.message
-                    size: 20
-                    // Bounded only so that a runaway text cannot lay out without end.
-                    maxLines: 200
-                    lineAlignment: Text.AlignHCenter
-                    alignment: Qt.AlignCenter
+                Column {
+                    id: texts
+                    width: Math.max(titleText.width, messageText.width)
+
+                    AppText {
+                        id: titleText
+                        objectName: "confirmDialogTitle"
+                        visible: ConfirmDialogController.hasTitle
+                        height: visible ? implicitHeight : 0
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(implicitWidth, box.lineWidth)
+                        text: ConfirmDialogController.title
+                        size: 24
+                        bold: true
+                        // Bounded only so that a runaway text cannot lay out without end.
+                        maxLines: 200
+                        lineAlignment: Text.AlignHCenter
+                        alignment: Qt.AlignCenter
+                    }
+                    Item {
+                        id: titleGap
+                        visible: ConfirmDialogController.hasTitle
+                        width: Theme.hairline
+                        height: visible ? Theme.scaled(10) : 0
+                    }
+                    AppText {
+                        id: messageText
+                        objectName: "confirmDialogMessage"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(implicitWidth, box.lineWidth)
+                        height: implicitHeight
+                        text: ConfirmDialogController.message
+                        size: 20
+                        maxLines: 200
+                        lineAlignment: Text.AlignHCenter
+                        alignment: Qt.AlignCenter
+                    }
                 }
 
                 Connections {
                     target: ConfirmDialogController
                     function onScrollRequested(lines) {
                         const step = messageText.pixelSize * 1.5 * lines;
-                        messageView.contentY = Math.max(0, Math.min(messageView.contentHeight - messageView.height,
-                                                                    messageView.contentY + step));
+                        textView.contentY = Math.max(0, Math.min(textView.contentHeight - textView.height,
+                                                                 textView.contentY + step));
                     }
-                    function onMessageChanged() { messageView.contentY = 0 }
+                    function onTitleChanged() { textView.contentY = 0 }
+                    function onMessageChanged() { textView.contentY = 0 }
                 }
             }
             Item {
@@ -85,10 +91,15 @@ FocusPanel {
                 id: buttons
                 anchors.horizontalCenter: parent.horizontalCenter
 
+                // Two buttons share what a narrow window leaves them rather than reach past it.
+                readonly property real buttonWidth: Math.min(Theme.scaled(300),
+                    ConfirmDialogController.hasConfirm ? (box.lineWidth - Theme.scaled(10)) / 2 : box.lineWidth)
+
                 FocusTextButton {
+                    objectName: "confirmDialogConfirmButton"
                     visible: ConfirmDialogController.hasConfirm
                     label: ConfirmDialogController.confirmLabel
-                    designWidth: 300
+                    width: buttons.buttonWidth
                     highlighted: ConfirmDialogController.selectedButton === 0
                     onTapped: ConfirmDialogController.tapConfirm()
                 }
@@ -98,9 +109,10 @@ FocusPanel {
                     height: Theme.hairline
                 }
                 FocusTextButton {
+                    objectName: "confirmDialogDismissButton"
                     visible: ConfirmDialogController.hasDismiss
                     label: ConfirmDialogController.dismissLabel
-                    designWidth: 300
+                    width: buttons.buttonWidth
                     highlighted: ConfirmDialogController.selectedButton === (ConfirmDialogController.hasConfirm ? 1 : 0)
                     onTapped: ConfirmDialogController.tapDismiss()
                 }

@@ -2,6 +2,7 @@
 #include "support/global_state.h"
 #include "support/test_registry.h"
 
+#include "catalog/catalog_database.h"
 #include "catalog/loaded_playlists.h"
 #include "catalog/preferences_store.h"
 #include "catalog/settings.h"
@@ -10,6 +11,7 @@
 #include "shell/key_navigation_host_state.h"
 #include "shell/root_app_state.h"
 #include "shell/screen_state.h"
+#include "views/confirm_dialog_controller.h"
 #include "views/text_entry_hooks.h"
 
 #include <QGuiApplication>
@@ -108,6 +110,20 @@ struct TwoPageWindow {
     }
 };
 
+// A store that cannot be opened, with SQLite's reason at length: the start stops at it and
+// the empty window says why.
+class UnopenableStore : public testsupport::UnopenedStore {
+public:
+    QCoro::Task<StoreOpening> open() override
+    {
+        QStringList lines;
+        for (int i = 1; i <= 80; ++i)
+            lines << QStringLiteral("line %1 of what the database had to say about itself").arg(i);
+        throw DatabaseError(lines.join(QLatin1Char('\n')).toStdString());
+        co_return StoreOpening{};
+    }
+};
+
 } // namespace
 
 // The real application window over two pages: each page's host is bound to its page, so it
@@ -148,6 +164,44 @@ private Q_SLOTS:
         QVERIFY(f.open());
         QCOMPARE(f.window->minimumSize(), QSize(1080, 560));
         QCOMPARE(f.window->size(), QSize(1080, 560));
+    }
+
+    // The message over the empty window of a start that failed takes the keys as every message
+    // does: Up and Down scroll its text, Enter presses its button and Escape closes it.
+    void theBoxOfAFailedStartTakesTheKeys_data()
+    {
+        QTest::addColumn<int>("closingKey");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void theBoxOfAFailedStartTakesTheKeys()
+    {
+        QFETCH(int, closingKey);
+        UnopenableStore store;
+        RootAppState root(store, StartupServices{});
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = openMainWindow(engine, root);
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        ConfirmDialogController &dialog = ConfirmDialogController::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isOpen(), 20000);
+        QCOMPARE(dialog.title(), QStringLiteral("The database cannot be opened"));
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((text = window->findChild<QQuickItem *>(QStringLiteral("confirmDialogTextView")))
+                                     && text->property("interactive").toBool(),
+                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->activeFocusItem(), 20000);
+
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_VERIFY(text->property("contentY").toReal() > 0);
+        // Pressed again while it does not act: an arrow this soon after the last key is
+        // taken for a bounce.
+        QVERIFY(QTest::qWaitFor([&] {
+            QTest::keyClick(window, Qt::Key_Up);
+            return text->property("contentY").toReal() == 0.0;
+        }));
+        QTest::keyClick(window, Qt::Key(closingKey));
+        QTRY_VERIFY(!dialog.isOpen());
+        QVERIFY(!root.started());
     }
 
     void pageHostAnswersAndTakesThePageBack()

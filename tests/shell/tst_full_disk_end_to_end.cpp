@@ -160,6 +160,11 @@ private Q_SLOTS:
                     white += shot.pixelColor(x, y).lightness() > 200 ? 1 : 0;
             return white > 300;
         }));
+        // It takes the keys as every message box does: Enter presses its button.
+        const qsizetype mark = app.log().size();
+        QVERIFY(app.focusWindow());
+        QVERIFY(app.key(QStringLiteral("Return")));
+        QVERIFY2(app.waitForLogAfter(mark, "message box closed"), app.trail().constData());
         QCOMPARE(app.endBySignal(SIGTERM, 5000), 0);
     }
 };

@@ -10,6 +10,7 @@
 #include "views/loading_overlay_controller.h"
 #include "views/option_menu_controller.h"
 #include "views/spinner_window.h"
+#include "views/theme_state.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -51,6 +52,36 @@ bool isWhite(QColor c)
 bool isLight(QColor c)
 {
     return c.red() > 180 && c.green() > 180 && c.blue() > 180;
+}
+
+// Where an item lies in its window.
+QRectF sceneArea(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The parts of the open message box, once it has drawn them.
+struct DialogItems {
+    QQuickItem *title = nullptr;
+    QQuickItem *message = nullptr;
+    QQuickItem *view = nullptr;
+    QQuickItem *confirm = nullptr;
+    QQuickItem *dismiss = nullptr;
+    bool found() const { return title && message && view && dismiss; }
+};
+
+DialogItems dialogItems(testsupport::QuickScene &scene)
+{
+    DialogItems items;
+    const auto find = [&scene](const char *name) { return scene.root()->findChild<QQuickItem *>(QLatin1String(name)); };
+    scene.waitUntil([&] {
+        items = {find("confirmDialogTitle"), find("confirmDialogMessage"), find("confirmDialogTextView"),
+                 find("confirmDialogConfirmButton"), find("confirmDialogDismissButton")};
+        return items.found() && items.dismiss->isVisible();
+    }, 10000);
+    if (items.confirm && !items.confirm->isVisible())
+        items.confirm = nullptr;
+    return items;
 }
 
 } // namespace
@@ -218,8 +249,9 @@ private Q_SLOTS:
     }
 
     // The whole text of a message is drawn: a long title and a message of several paragraphs
-    // (a sync's report) wrap, and the box grows with them; nothing is cut. A message taller than
-    // the window scrolls between the title and the buttons, which stay in the window.
+    // (a sync's report) wrap, and the box grows with them; nothing is cut. A text taller than
+    // the window scrolls, title and message together, above the buttons, which stay in the
+    // window.
     void longMessagesAreDrawnWhole_data()
     {
         QTest::addColumn<int>("lines");
@@ -240,50 +272,117 @@ private Q_SLOTS:
         options.message = problems.join(QLatin1Char('\n')) + QStringLiteral("\n\nThe catalogue is incomplete. Try later.");
         ConfirmDialogController::instance().showMessage(options);
 
-        QQuickItem *title = nullptr;
-        QQuickItem *message = nullptr;
-        QQuickItem *view = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((title = scene->root()->findChild<QQuickItem *>(QStringLiteral("confirmDialogTitle")))
-                                     && (message = scene->root()->findChild<QQuickItem *>(QStringLiteral("confirmDialogMessage")))
-                                     && (view = scene->root()->findChild<QQuickItem *>(QStringLiteral("confirmDialogMessageView"))),
-                                 10000);
+        const DialogItems dialog = dialogItems(*scene);
+        QVERIFY(dialog.found());
         const auto button = [this](const QImage &image) {
             return countPixels(image, QRect(0, 0, 1280, 720), [this](QColor c) { return near(c, accent, 20); }) > 200;
         };
         const QImage image = settle(scrolls ? QStringLiteral("message_taller_than_window") : QStringLiteral("message_long"),
                                     button);
         QVERIFY(button(image));
-        QVERIFY(!title->property("truncated").toBool());
-        QVERIFY(!message->property("truncated").toBool());
-        QVERIFY(title->height() > title->property("pixelSize").toReal() * 1.5);   // wrapped onto two lines or more
+        QVERIFY(!dialog.title->property("truncated").toBool());
+        QVERIFY(!dialog.message->property("truncated").toBool());
+        QVERIFY(dialog.title->height() > dialog.title->property("pixelSize").toReal() * 1.5);   // wrapped onto two lines or more
         const QRectF window(0, 0, 1280, 720);
-        const QRectF titleArea = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
-        const QRectF viewArea = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        const QRectF titleArea = sceneArea(dialog.title);
+        const QRectF messageArea = sceneArea(dialog.message);
+        const QRectF viewArea = sceneArea(dialog.view);
         QVERIFY(window.contains(titleArea));
         QVERIFY(window.contains(viewArea));
-        QVERIFY(!titleArea.intersects(viewArea));
-        // The buttons lie below the message, in the window: the accent fill of the highlighted one.
+        QVERIFY(viewArea.contains(titleArea));
+        QVERIFY(titleArea.bottom() <= messageArea.top());
+        // The buttons lie below the text, in the window: the accent fill of the highlighted one.
+        QVERIFY(window.contains(sceneArea(dialog.dismiss)));
+        QVERIFY(sceneArea(dialog.dismiss).top() >= viewArea.bottom());
         QVERIFY(countPixels(image, QRect(0, int(viewArea.bottom()), 1280, int(720 - viewArea.bottom())),
                             [this](QColor c) { return near(c, accent, 20); }) > 200);
+        const qreal textHeight = messageArea.bottom() - titleArea.top();
         if (!scrolls) {
-            QCOMPARE(view->height(), message->height());   // the whole message shows at once
-            QVERIFY(message->height() > message->property("pixelSize").toReal() * 4.5);   // its three lines and the note
-            QVERIFY(!view->property("interactive").toBool());
+            QCOMPARE(dialog.view->height(), textHeight);   // the whole text shows at once
+            QVERIFY(dialog.message->height() > dialog.message->property("pixelSize").toReal() * 4.5);   // its three lines and the note
+            QVERIFY(!dialog.view->property("interactive").toBool());
             return;
         }
-        QVERIFY(view->height() < message->height());
-        QVERIFY(view->property("interactive").toBool());
-        // Down scrolls the message on; Up brings it back.
-        QCOMPARE(view->property("contentY").toReal(), 0.0);
+        QVERIFY(dialog.view->height() < textHeight);
+        QVERIFY(dialog.view->property("interactive").toBool());
+        // Down scrolls the text on; Up brings it back.
+        QCOMPARE(dialog.view->property("contentY").toReal(), 0.0);
         QVERIFY(awaitTask(ConfirmDialogController::instance().keyDown(1)));
-        QVERIFY(view->property("contentY").toReal() > 0);
+        QVERIFY(dialog.view->property("contentY").toReal() > 0);
         for (int i = 0; i < 200; ++i)
             awaitTask(ConfirmDialogController::instance().keyDown(1));
-        QCOMPARE(view->property("contentY").toReal(), message->height() - view->height());   // the last line reached
+        QCOMPARE(sceneArea(dialog.message).bottom(), viewArea.bottom());   // the last line reached
         scene->grab(QStringLiteral("overlay_message_scrolled_to_its_end"));
         for (int i = 0; i < 200; ++i)
             awaitTask(ConfirmDialogController::instance().keyUp(1));
-        QCOMPARE(view->property("contentY").toReal(), 0.0);
+        QCOMPARE(dialog.view->property("contentY").toReal(), 0.0);
+    }
+
+    // At every text size the settings offer (80 % to 150 %), in the smallest window, a question
+    // whose title (a panel's, 300 characters) and text take more than the window keeps both of
+    // its buttons whole in view: the title and the text scroll together above them.
+    void aLongQuestionAtEveryTextSizeKeepsItsButtons_data()
+    {
+        QTest::addColumn<int>("textSize");
+        QTest::newRow("80 %") << 80;
+        QTest::newRow("100 %") << 100;
+        QTest::newRow("150 %") << 150;
+    }
+    void aLongQuestionAtEveryTextSizeKeepsItsButtons()
+    {
+        QFETCH(int, textSize);
+        AppTheme::instance().setTextSizeScale(textSize);
+        const QSize size(1080, 560);
+        testsupport::QuickScene small(size);
+        QVERIFY2(small.load(QUrl::fromLocalFile(QStringLiteral(TARNOVELLE_TEST_DATA "/OverlayScene.qml"))),
+                 qPrintable(small.error()));
+        QTest::mouseMove(&small.window(), QPoint(size.width() - 5, size.height() - 5));
+        QString title;
+        while (title.size() < 300)
+            title += QStringLiteral("The panel's own word on the account, said at length. ");
+        title.truncate(300);
+        QStringList lines;
+        for (int i = 1; i <= 16; ++i)
+            lines << QStringLiteral("Line %1 of what the panel had to add about it, which goes on for a while.").arg(i);
+        MessageOptions options;
+        options.title = title;
+        options.message = lines.join(QLatin1Char('\n'));
+        options.onConfirm = [] {};
+        ConfirmDialogController::instance().showMessage(options);
+
+        const DialogItems dialog = dialogItems(small);
+        QVERIFY(dialog.found() && dialog.confirm);
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+        const auto buttonsWhole = [&](const QImage &) {
+            return testsupport::popupFadesSettled(*small.root()) && window.contains(sceneArea(dialog.confirm))
+                && window.contains(sceneArea(dialog.dismiss));
+        };
+        const QImage image = small.grabWhen(QStringLiteral("overlay_long_question_text_%1").arg(textSize), buttonsWhole);
+        QVERIFY(buttonsWhole(image));
+        // Both buttons drawn: the highlighted one's accent fill inside its own area.
+        const QRect confirmArea = sceneArea(dialog.confirm).toAlignedRect();
+        QVERIFY(countPixels(image, confirmArea, [this](QColor c) { return near(c, accent, 20); }) > 200);
+        QVERIFY(countPixels(image, sceneArea(dialog.dismiss).toAlignedRect(), isWhite) > 50);   // its outline and label
+        QVERIFY(!dialog.title->property("truncated").toBool());
+        QVERIFY(!dialog.message->property("truncated").toBool());
+        // The text view lies above the buttons in the window and holds more than it shows:
+        // the title and then the text, one scrolled with the other.
+        const QRectF viewArea = sceneArea(dialog.view);
+        QVERIFY(window.contains(viewArea));
+        QVERIFY(viewArea.bottom() <= sceneArea(dialog.confirm).top());
+        QVERIFY(dialog.view->property("interactive").toBool());
+        QCOMPARE(sceneArea(dialog.title).top(), viewArea.top());
+        const qreal titleTop = sceneArea(dialog.title).top();
+        const qreal messageTop = sceneArea(dialog.message).top();
+        QVERIFY(awaitTask(ConfirmDialogController::instance().keyDown(1)));
+        const qreal moved = titleTop - sceneArea(dialog.title).top();
+        QVERIFY(moved > 0);
+        QCOMPARE(messageTop - sceneArea(dialog.message).top(), moved);
+        for (int i = 0; i < 200; ++i)
+            awaitTask(ConfirmDialogController::instance().keyDown(1));
+        QCOMPARE(sceneArea(dialog.message).bottom(), viewArea.bottom());   // the last line reached
+        QVERIFY(buttonsWhole(small.grab(QStringLiteral("overlay_long_question_text_%1_scrolled").arg(textSize))));
+        ConfirmDialogController::instance().close();
     }
 
     void emptyDialogIsNotDrawn()
