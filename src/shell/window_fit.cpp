@@ -3,11 +3,19 @@
 #include "shell/logging.h"
 
 #include <QScreen>
+#include <QVariant>
 #include <QWindow>
 
 #include <algorithm>
 
 namespace tarnovelle {
+
+namespace {
+
+// The minimum the window was made with, kept on the window at its first fit.
+constexpr char designedMinimumProperty[] = "tarnovelleDesignedMinimumSize";
+
+} // namespace
 
 void fitWindowToScreen(QWindow &window, QSize wanted)
 {
@@ -22,7 +30,20 @@ void fitWindowToScreen(QWindow &window, QSize wanted)
     // Known once the window manager has framed the window; none without one.
     const QMargins frame = window.frameMargins();
     const QSize room = available.size().shrunkBy(frame);
-    const QSize size = wanted.boundedTo(room).expandedTo(window.minimumSize());
+    // The designed minimum gives way to a screen with less room, and comes back on one with
+    // more: the window never reaches past the screen.
+    QVariant designed = window.property(designedMinimumProperty);
+    if (!designed.isValid()) {
+        designed = window.minimumSize();
+        window.setProperty(designedMinimumProperty, designed);
+    }
+    const QSize minimum = designed.toSize().boundedTo(room);
+    if (minimum != window.minimumSize()) {
+        if (minimum != designed.toSize())
+            qCInfo(lcShell) << "minimum window size" << designed.toSize() << "lowered to the screen's room" << minimum;
+        window.setMinimumSize(minimum);
+    }
+    const QSize size = wanted.boundedTo(room).expandedTo(minimum);
     if (size != wanted)
         qCInfo(lcShell) << "window size" << wanted << "fitted to the screen's room" << size;
     if (size != window.size())
