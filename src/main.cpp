@@ -14,6 +14,7 @@
 #include "shell/item_report.h"
 #include "shell/root_app_state.h"
 #include "shell/start_route.h"
+#include "shell/window_destroyed_watch.h"
 #include "vod/register_vod_screens.h"
 #include "views/texture_atlas.h"
 #include "vod/web_engine_setup.h"
@@ -72,12 +73,17 @@ int main(int argc, char *argv[])
     QQuickWindow *window = openMainWindow(engine, root);
     if (!window)
         return 1;
-    // A logout, Ctrl+C or a closed terminal ends the program as closing its window does.
-    quitOnSignals([window](int signal) {
-        qCInfo(lcCore) << "quitting on signal" << signal;
+    const auto endAsAClose = [window] {
         window->close();
         QCoreApplication::quit();
+    };
+    // A logout, Ctrl+C or a closed terminal ends the program as closing its window does.
+    quitOnSignals([endAsAClose](int signal) {
+        qCInfo(lcCore) << "quitting on signal" << signal;
+        endAsAClose();
     });
+    // So does a window that another program destroyed: nothing would be left to close.
+    watchForWindowDestroyedOutside(*window, endAsAClose);
     const int status = app.exec();
     // A player page closed with the window saves its watch progress: give that save its time.
     waitForWatchProgressSaves(std::chrono::seconds(5));

@@ -47,8 +47,16 @@ void quitOnSignals(std::function<void(int signal)> quit)
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal ignored at the start stays ignored: under nohup a closed terminal's SIGHUP
+        // is not meant to end the program.
+        struct sigaction before {};
+        if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            qCInfo(lcCore) << "signal" << number << "was ignored at the start and stays ignored";
+            continue;
+        }
         ::sigaction(number, &action, nullptr);
+    }
 }
 
 } // namespace tarnovelle

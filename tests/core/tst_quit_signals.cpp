@@ -3,6 +3,7 @@
 #include "core/quit_signals.h"
 
 #include <QList>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -24,6 +25,25 @@ private Q_SLOTS:
         // The test program's own ending by these signals, as before.
         for (int signal : {SIGTERM, SIGINT, SIGHUP})
             ::signal(signal, SIG_DFL);
+    }
+
+    // A signal ignored when the program starts (nohup's SIGHUP) stays ignored; the others
+    // still quit.
+    void aSignalIgnoredAtTheStartStaysIgnored()
+    {
+        ::signal(SIGHUP, SIG_IGN);
+        const auto restore = qScopeGuard([] {
+            for (int signal : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(signal, SIG_DFL);
+        });
+        QList<int> received;
+        quitOnSignals([&received](int signal) { received << signal; });
+        struct sigaction now {};
+        QCOMPARE(::sigaction(SIGHUP, nullptr, &now), 0);
+        QVERIFY(now.sa_handler == SIG_IGN);
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(received, QList<int>{SIGTERM});
     }
 };
 

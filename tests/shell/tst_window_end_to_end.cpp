@@ -79,7 +79,8 @@ QRect windowGeometry(const QString &window)
 
 } // namespace
 
-// The real program's window on a screen with less room than its minimum.
+// The real program's window on a screen with less room than its minimum, and two more ways a
+// run ends: its window destroyed by another program, and a hang-up it was started to ignore.
 class WindowEndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -111,6 +112,46 @@ private Q_SLOTS:
                                   20000);
         QVERIFY(app.screenshot(QStringLiteral("app_small_screen")));
         QCOMPARE(app.endBySignal(SIGTERM, 30000), 0);
+    }
+
+    // Destroyed by another X client (`xdotool windowclose`), the window ends the program as a
+    // close does: exit status 0, the log written into the database and the store closed.
+    void aWindowDestroyedByAnotherProgramEndsTheRun()
+    {
+        DemoPanel panel;
+        AppProcess app(panel);
+        auto keepConsole = qScopeGuard([&] { app.keepConsoleIfFailed(QStringLiteral("window_destroyed.log")); });
+        const QString db = app.databasePath();
+        QVERIFY(app.start());
+        QVERIFY2(app.signIn(), app.trail().constData());
+        const QString window = app.findWindow();
+        QVERIFY(!window.isEmpty());
+        QVERIFY(xdotool({"windowclose", window}));
+        QCOMPARE(app.waitForEnd(30000), 0);
+        QVERIFY2(app.log().contains("store closed"), app.trail().constData());
+        QCOMPARE(logSize(db), qint64(0));
+        QCOMPARE(readCatalogue(db).integrity, QStringLiteral("ok"));
+    }
+
+    // Started under nohup, the program stays on through a hang-up (the terminal closed);
+    // a logout still ends it cleanly.
+    void underNohupAHangUpLeavesTheProgramRunning()
+    {
+        DemoPanel panel;
+        AppProcess app(panel);
+        auto keepConsole = qScopeGuard([&] { app.keepConsoleIfFailed(QStringLiteral("window_nohup.log")); });
+        app.startUnder({QStringLiteral("nohup")});
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForPage(QStringLiteral("/login")), app.trail().constData());
+        // The hang-up, then the ask for an item report: the program answers the ask, as it
+        // would not once it had begun to end on the hang-up.
+        const qsizetype mark = app.log().size();
+        QCOMPARE(::kill(pid_t(app.processId()), SIGHUP), 0);
+        QCOMPARE(::kill(pid_t(app.processId()), SIGUSR1), 0);
+        QVERIFY2(app.waitForLogAfter(mark, "item report done"), app.trail().constData());
+        QCOMPARE(app.endBySignal(SIGTERM, 30000), 0);
+        QVERIFY2(!app.log().contains("quitting on signal 1\n"), app.trail().constData());
+        QVERIFY2(app.log().contains("store closed"), app.trail().constData());
     }
 };
 

@@ -106,7 +106,11 @@ bool AppProcess::start(const QStringList &arguments)
                    QString::fromUtf8(QJsonDocument(m_startArguments).toJson(QJsonDocument::Compact)));
     }
     m_process.setProcessEnvironment(env);
-    m_process.start(QStringLiteral(TARNOVELLE_BUILD_DIR "/src/tarnovelle-player"), arguments);
+    const QString program = QStringLiteral(TARNOVELLE_BUILD_DIR "/src/tarnovelle-player");
+    if (m_launcher.isEmpty())
+        m_process.start(program, arguments);
+    else
+        m_process.start(m_launcher.first(), m_launcher.mid(1) + QStringList{program} + arguments);
     return m_process.waitForStarted(30000);
 }
 

@@ -52,6 +52,8 @@ public:
     // instead of the start screen.
     void openAt(const QString &route, const QJsonObject &arguments = {});
 
+    // The command the next start() runs the program under (as `nohup`), none by default.
+    void startUnder(const QStringList &launcher) { m_launcher = launcher; }
     bool start(const QStringList &arguments = {});
     void stop();
     // Sends the signal (SIGTERM, as a logout does) and waits for the program to end, at most the
@@ -159,6 +161,7 @@ private:
     QString m_window;
     QString m_startRoute;
     QJsonObject m_startArguments;
+    QStringList m_launcher;
 };
 
 } // namespace testsupport
