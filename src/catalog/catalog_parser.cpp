@@ -1,6 +1,7 @@
 #include "catalog/catalog_parser.h"
 
 #include "catalog/answer_file.h"
+#include "catalog/json_value_check.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -214,61 +215,8 @@ private:
     bool m_consumed = false;
 };
 
-// Reads a value the element readers do not use, only to make sure it is JSON: the one-pass
-// reader would otherwise skip over it without looking.
-void validateValue(od::value &value, int depth = 0)
-{
-    if (depth > 1000)
-        fail("not JSON: nested too deeply");
-    od::json_type type{};
-    check(value.type().get(type), "not JSON");
-    switch (type) {
-    case od::json_type::array: {
-        od::array array;
-        check(value.get_array().get(array), "not JSON");
-        for (auto elementResult : array) {
-            od::value element;
-            check(std::move(elementResult).get(element), "not JSON");
-            validateValue(element, depth + 1);
-        }
-        break;
-    }
-    case od::json_type::object: {
-        od::object object;
-        check(value.get_object().get(object), "not JSON");
-        for (auto fieldResult : object) {
-            od::field field;
-            check(std::move(fieldResult).get(field), "not JSON");
-            std::string_view key;
-            check(field.unescaped_key().get(key), "not JSON");
-            validateValue(field.value(), depth + 1);
-        }
-        break;
-    }
-    case od::json_type::number: {
-        double number = 0;
-        check(value.get_double().get(number), "not JSON");
-        break;
-    }
-    case od::json_type::string: {
-        std::string_view text;
-        check(value.get_string().get(text), "not JSON");
-        break;
-    }
-    case od::json_type::boolean: {
-        bool flag = false;
-        check(value.get_bool().get(flag), "not JSON");
-        break;
-    }
-    case od::json_type::null: {
-        bool null = false;
-        check(value.is_null().get(null), "not JSON");
-        if (!null)
-            fail("not JSON");
-        break;
-    }
-    }
-}
+// Reads a value the element readers do not use, only to make sure it is JSON.
+void validateValue(od::value &value) { check(checkJsonValue(value), "not JSON"); }
 
 [[noreturn]] void missing(std::string_view key)
 {
@@ -346,19 +294,13 @@ void forEachElement(QByteArray &text, Visit visit)
     check(doc.get_array().get(array), "not JSON");
     qint64 index = 0;
     visitElements(array, index, visit);
-    std::string_view whole;
-    check(doc.raw_json().get(whole), "not JSON");
-    const char *end = whole.data() + whole.size();
-    const char *textEnd = text.constData() + text.size();
-    if (!std::all_of(end, textEnd, isAsciiSpace))
+    if (!onlyJsonSpaceAfter(doc, std::string_view(text.constData(), std::size_t(text.size()))))
         fail("not JSON: text after the list");
 }
 
 // Large answers are read in runs of whole elements of about this size, so that the reader's
 // index covers one run rather than the whole answer.
 constexpr qsizetype kElementRunBytes = 1 << 20;
-
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // One run of elements of the top-level array: the offsets of the byte before its first
 // element (the opening '[' or a separating comma) and of the byte after its last (a
@@ -415,7 +357,7 @@ std::optional<std::vector<ElementRun>> elementRuns(const char *p, qsizetype n, P
             if (c != ']' || !elementSeen)
                 return std::nullopt;
             runs.push_back({runStart, i});
-            if (!std::all_of(p + i + 1, p + n, isAsciiSpace))
+            if (!std::all_of(p + i + 1, p + n, isJsonSpace))
                 return std::nullopt;
             return runs;
         } else if (c == ',' && depth == 0) {

@@ -1,6 +1,7 @@
 #include "catalog/epg_programme.h"
 
 #include "catalog/account.h"
+#include "catalog/json_value_check.h"
 #include "catalog/map_fields.h"
 
 #include <simdjson.h>
@@ -70,136 +71,159 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// Reading one element of the answer: Skip marks an element that cannot be read, Abort a
-// body that is no valid JSON, after which nothing of it is used.
+// Reading one element of the answer: Skip marks an element that is JSON but no programme
+// (a member missing or of another kind), Abort a body that is no valid JSON, after which
+// nothing of it is used.
 enum class ElementResult { Ok, Skip, Abort };
-
-ElementResult classify(simdjson::error_code error)
-{
-    switch (error) {
-    case simdjson::SUCCESS:
-        return ElementResult::Ok;
-    case simdjson::INCORRECT_TYPE:
-    case simdjson::NUMBER_OUT_OF_RANGE:
-    case simdjson::NUMBER_ERROR:
-        return ElementResult::Skip;
-    default:
-        return ElementResult::Abort;
-    }
-}
 
 QString toQString(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// A value that could not be read as its member's kind: an element that cannot be read when it
+// is JSON all the same (a text where a number belongs, 1.5 or an integer past 64 bits for a
+// whole number), else a damaged body (tru, nul, 01, -, 1x2).
+ElementResult unreadable(od::value &value)
+{
+    return checkJsonValue(value) ? ElementResult::Abort : ElementResult::Skip;
+}
+
 // Reads a text member; null leaves the target unset.
-ElementResult readText(od::value value, std::optional<QString> &target)
+ElementResult readText(od::value &value, std::optional<QString> &target)
 {
     bool isNull = false;
-    if (auto error = value.is_null().get(isNull))
-        return classify(error);
+    if (value.is_null().get(isNull))
+        return unreadable(value);
     if (isNull)
         return ElementResult::Ok;
     std::string_view text;
-    if (auto error = value.get_string().get(text))
-        return classify(error);
+    if (value.get_string().get(text))
+        return unreadable(value);
     target = toQString(text);
     return ElementResult::Ok;
 }
 
-ElementResult readInt(od::value value, std::optional<qint64> &target)
+ElementResult readInt(od::value &value, std::optional<qint64> &target)
 {
     bool isNull = false;
-    if (auto error = value.is_null().get(isNull))
-        return classify(error);
+    if (value.is_null().get(isNull))
+        return unreadable(value);
     if (isNull)
         return ElementResult::Ok;
     int64_t number = 0;
-    if (auto error = value.get_int64().get(number))
-        return classify(error);
+    if (value.get_int64().get(number))
+        return unreadable(value);
     target = number;
     return ElementResult::Ok;
 }
 
-ElementResult readList(od::value value, std::optional<QStringList> &target)
+// A list of texts; an item of another kind makes the element unreadable, and the items after
+// it are still checked.
+ElementResult readList(od::value &value, std::optional<QStringList> &target)
 {
     bool isNull = false;
-    if (auto error = value.is_null().get(isNull))
-        return classify(error);
+    if (value.is_null().get(isNull))
+        return unreadable(value);
     if (isNull)
         return ElementResult::Ok;
     od::array array;
-    if (auto error = value.get_array().get(array))
-        return classify(error);
+    if (value.get_array().get(array))
+        return unreadable(value);
     QStringList texts;
-    for (auto item : array) {
+    ElementResult result = ElementResult::Ok;
+    for (auto itemResult : array) {
+        od::value item;
+        if (std::move(itemResult).get(item))
+            return ElementResult::Abort;
         std::string_view text;
-        if (auto error = item.get_string().get(text))
-            return classify(error);
-        texts.append(toQString(text));
+        if (result == ElementResult::Ok && !item.get_string().get(text)) {
+            texts.append(toQString(text));
+            continue;
+        }
+        if (unreadable(item) == ElementResult::Abort)
+            return ElementResult::Abort;
+        result = ElementResult::Skip;
     }
-    target = std::move(texts);
-    return ElementResult::Ok;
+    if (result == ElementResult::Ok)
+        target = std::move(texts);
+    return result;
 }
 
-ElementResult readElement(od::value element, EpgProgramme &p)
-{
-    od::object object;
-    if (auto error = element.get_object().get(object))
-        return classify(error);
+// The members every programme has, read before they are known to be there.
+struct RequiredMembers {
     std::optional<QString> id, title;
     std::optional<qint64> start, stop;
-    for (auto field : object) {
+};
+
+ElementResult readMember(std::string_view key, od::value &value, EpgProgramme &p, RequiredMembers &required)
+{
+    if (key == "id")
+        return readText(value, required.id);
+    if (key == "title")
+        return readText(value, required.title);
+    if (key == "description")
+        return readText(value, p.description);
+    if (key == "start")
+        return readInt(value, required.start);
+    if (key == "stop")
+        return readInt(value, required.stop);
+    if (key == "sub_title")
+        return readText(value, p.sub_title);
+    if (key == "icon")
+        return readText(value, p.icon);
+    if (key == "actors")
+        return readList(value, p.actors);
+    if (key == "directors")
+        return readList(value, p.directors);
+    if (key == "producers")
+        return readList(value, p.producers);
+    if (key == "writers")
+        return readList(value, p.writers);
+    if (key == "season")
+        return readInt(value, p.season);
+    if (key == "episode")
+        return readInt(value, p.episode);
+    if (key == "rating")
+        return readText(value, p.rating);
+    if (key == "release_date")
+        return readText(value, p.release_date);
+    if (key == "categories")
+        return readList(value, p.categories);
+    // Members no programme uses are only checked: the reader would step over them unread.
+    return checkJsonValue(value) ? ElementResult::Abort : ElementResult::Ok;
+}
+
+ElementResult readElement(od::value &element, EpgProgramme &p)
+{
+    od::object object;
+    if (element.get_object().get(object))
+        return unreadable(element);
+    RequiredMembers required;
+    // Once the element cannot be a programme, its other members are still checked as JSON.
+    ElementResult result = ElementResult::Ok;
+    for (auto fieldResult : object) {
+        od::field field;
         std::string_view key;
-        if (auto error = field.unescaped_key().get(key))
-            return classify(error);
-        od::value value;
-        if (auto error = field.value().get(value))
-            return classify(error);
-        ElementResult result = ElementResult::Ok;
-        if (key == "id")
-            result = readText(value, id);
-        else if (key == "title")
-            result = readText(value, title);
-        else if (key == "description")
-            result = readText(value, p.description);
-        else if (key == "start")
-            result = readInt(value, start);
-        else if (key == "stop")
-            result = readInt(value, stop);
-        else if (key == "sub_title")
-            result = readText(value, p.sub_title);
-        else if (key == "icon")
-            result = readText(value, p.icon);
-        else if (key == "actors")
-            result = readList(value, p.actors);
-        else if (key == "directors")
-            result = readList(value, p.directors);
-        else if (key == "producers")
-            result = readList(value, p.producers);
-        else if (key == "writers")
-            result = readList(value, p.writers);
-        else if (key == "season")
-            result = readInt(value, p.season);
-        else if (key == "episode")
-            result = readInt(value, p.episode);
-        else if (key == "rating")
-            result = readText(value, p.rating);
-        else if (key == "release_date")
-            result = readText(value, p.release_date);
-        else if (key == "categories")
-            result = readList(value, p.categories);
-        if (result != ElementResult::Ok)
+        if (std::move(fieldResult).get(field) || field.unescaped_key().get(key))
+            return ElementResult::Abort;
+        od::value &value = field.value();
+        if (result == ElementResult::Skip) {
+            if (checkJsonValue(value))
+                return ElementResult::Abort;
+            continue;
+        }
+        result = readMember(key, value, p, required);
+        if (result == ElementResult::Abort)
             return result;
     }
-    if (!id || !title || !start || !stop)
+    if (result == ElementResult::Skip || !required.id || !required.title || !required.start || !required.stop)
         return ElementResult::Skip;
-    p.id = std::move(*id);
-    p.title = std::move(*title);
+    p.id = std::move(*required.id);
+    p.title = std::move(*required.title);
     try {
-        p.start = dateTimeFromSeconds(*start);
-        p.stop = dateTimeFromSeconds(*stop);
+        p.start = dateTimeFromSeconds(*required.start);
+        p.stop = dateTimeFromSeconds(*required.stop);
     } catch (const RecordFormatError &) {
         return ElementResult::Skip;
     }
@@ -221,7 +245,7 @@ EpgProgrammeList parseEpgAnswer(const QByteArray &body)
     EpgProgrammeList programmes;
     for (auto item : array) {
         od::value element;
-        if (item.get(element))
+        if (std::move(item).get(element))
             return {};
         EpgProgramme programme;
         switch (readElement(element, programme)) {
@@ -234,6 +258,9 @@ EpgProgrammeList parseEpgAnswer(const QByteArray &body)
             return {};
         }
     }
+    // Anything after the list but white space makes the body no JSON.
+    if (!onlyJsonSpaceAfter(document, std::string_view(padded.data(), padded.size())))
+        return {};
     return programmes;
 }
 

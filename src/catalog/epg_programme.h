@@ -81,8 +81,9 @@ EpgProgramme epgProgrammeFromRow(const RecordMap &row);
 EpgProgramme epgProgrammeFromPanelJson(const RecordMap &object);
 
 // The programmes of a whole EPG answer (a JSON array), read straight from the received
-// bytes. Elements that cannot be read are skipped; a body that is not a JSON array gives an
-// empty list. Heavy for large answers: run it off the interface thread.
+// bytes. Elements that are JSON but no programme (a member missing or of another kind) are
+// skipped; a body that is not a JSON array, to its last byte and in members no programme uses
+// as well, gives an empty list. Heavy for large answers: run it off the interface thread.
 EpgProgrammeList parseEpgAnswer(const QByteArray &body);
 
 } // namespace tarnovelle

@@ -301,6 +301,8 @@ private Q_SLOTS:
         QTest::newRow("trailing comma") << QByteArray(good).replace(good.size() - 2, 1, ",]") << -1 << false;
         QTest::newRow("last element not an object") << QByteArray(good).replace(good.size() - 2, 1, ",5]") << -1 << true;
         QTest::newRow("text after the list") << good + "x" << -1 << false;
+        QTest::newRow("form feed after the list") << good + "\f" << -1 << false;
+        QTest::newRow("vertical tab after the list") << good + " \v\n" << -1 << false;
         QTest::newRow("list left open") << good.left(good.size() - 2) << -1 << false;
         QTest::newRow("two commas") << QByteArray(good).replace("},{", "},,{") << -1 << false;
         QTest::newRow("broken member in a late run") << broken << -1 << true;

@@ -46,6 +46,8 @@ private Q_SLOTS:
         QCOMPARE(programmes[2].title, QStringLiteral("Match \u00e9"));
     }
 
+    // A body that is no JSON gives nothing, wherever the damage lies: in a member no programme
+    // uses, in one it reads, in an element that is skipped anyway, or after the list.
     void unusableBodiesGiveNothing_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -54,6 +56,26 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("Service unavailable");
         QTest::newRow("cut off") << answer().left(300);
         QTest::newRow("empty array") << QByteArray("[]");
+        const QByteArray good = R"({"id":"ch1","title":"T","start":1700000000,"stop":1700001800)";
+        // The damaged element comes before a good one, which must not be taken either.
+        const auto element = [&](const char *members) { return "[" + good + members + "}," + good + "}]"; };
+        QTest::newRow("unknown member: tru") << element(R"(,"x":tru)");
+        QTest::newRow("unknown member: colon in a list") << element(R"(,"x":[1:2])");
+        QTest::newRow("unknown member: no colon") << element(R"(,"x":{"a" 1})");
+        QTest::newRow("unknown member: nul") << element(R"(,"x":nul)");
+        QTest::newRow("unknown member: leading zero") << element(R"(,"x":01)");
+        QTest::newRow("season: leading zero") << element(R"(,"season":01)");
+        QTest::newRow("season: 1x2") << element(R"(,"season":1x2)");
+        QTest::newRow("season: lone minus") << element(R"(,"season":-)");
+        QTest::newRow("episode: 1.5x") << element(R"(,"episode":1.5x)");
+        QTest::newRow("title: tru") << R"([{"id":"ch1","title":tru,"start":1700000000,"stop":1700001800},)" + good + "}]";
+        QTest::newRow("actors: broken item") << element(R"(,"actors":["a",nul])");
+        QTest::newRow("actors: broken after an item of another kind") << element(R"(,"actors":[3,tru])");
+        QTest::newRow("after a member of another kind") << "[" + good + R"(,"season":"2","x":tru},)" + good + "}]";
+        QTest::newRow("element of another kind, broken") << "[tru," + good + "}]";
+        QTest::newRow("text after the list") << element("") + " x";
+        QTest::newRow("form feed after the list") << element("") + "\f";
+        QTest::newRow("vertical tab after the list") << element("") + "\v";
     }
     void unusableBodiesGiveNothing()
     {
