@@ -14,25 +14,32 @@ namespace {
 
 // A value of the general section as the file has it: the INI reader would take its quotes,
 // commas and semicolons for its own syntax, which a command line needs as they are written.
+// The line is the one the INI reader takes for every other key: the last one of the general
+// section, which holds the keys before any section and those under a header that names it
+// ("[General]"; the reader trims the name, ends it at the first ']' and ignores its case).
+// A value of two double quotes alone is the usual way to write an empty one.
 QString rawGeneralValue(const QString &path, QLatin1String key)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    bool general = true;   // keys before any section belong to the general one
+    QString value;
+    bool general = true;
     for (const QByteArray &bytes : file.readAll().split('\n')) {
         QString line = QString::fromUtf8(bytes).trimmed();
         if (line.startsWith(QChar(0xFEFF)))
             line = line.mid(1).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
-            general = line.compare(QLatin1String("[General]"), Qt::CaseInsensitive) == 0;
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
+            const QStringView name = QStringView(line).mid(1, close < 0 ? -1 : close - 1).trimmed();
+            general = name.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (general && equals > 0 && QStringView(line).left(equals).trimmed() == key)
-            return line.mid(equals + 1).trimmed();
+            value = line.mid(equals + 1).trimmed();
     }
-    return {};
+    return value == QLatin1String("\"\"") ? QString() : value;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "core/logging.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
@@ -26,6 +28,52 @@ private Q_SLOTS:
         qunsetenv("TARNOVELLE_CONFIG");
         QCOMPARE(config.playlistServiceAddress, QStringLiteral("http://127.0.0.1:9"));
         QVERIFY(config.metadataServiceKey.isEmpty());
+    }
+
+    // The outside player's line is the one the INI reader takes for any other key (the last
+    // of the general section), its value kept as written; two double quotes alone are an empty
+    // value. Where the values are plain words the INI reader itself must agree.
+    void externalPlayerLine_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("quoted empty value") << QByteArray("[General]\nexternalPlayer=\"\"\n") << "" << true;
+        QTest::newRow("quoted empty value, blanks") << QByteArray("externalPlayer = \"\" \n") << "" << true;
+        QTest::newRow("empty value") << QByteArray("externalPlayer=\n") << "" << true;
+        QTest::newRow("given twice") << QByteArray("externalPlayer=one\nexternalPlayer=two\n") << "two" << true;
+        QTest::newRow("given twice, emptied") << QByteArray("externalPlayer=one\r\nexternalPlayer=\"\"\r\n") << "" << true;
+        QTest::newRow("another section") << QByteArray("externalPlayer=one\n[Other]\nexternalPlayer=two\n") << "one" << true;
+        QTest::newRow("general section again")
+            << QByteArray("externalPlayer=one\n[Other]\nexternalPlayer=two\n[General]\nexternalPlayer=three\n"
+                          "[Other]\nexternalPlayer=four\n")
+            << "three" << true;
+        QTest::newRow("header as the reader trims it")
+            << QByteArray("[Other]\nexternalPlayer=two\n [ General ];x\nexternalPlayer=three\n") << "three" << true;
+        QTest::newRow("header in lower case") << QByteArray("[Other]\nexternalPlayer=two\n[general]\nexternalPlayer=three\n")
+                                              << "three" << true;
+        QTest::newRow("a group named General") << QByteArray("[%General]\nexternalPlayer=one\n") << "" << true;
+        QTest::newRow("empty header") << QByteArray("externalPlayer=one\n[]\nexternalPlayer=two\n") << "one" << true;
+        QTest::newRow("comment") << QByteArray("externalPlayer=one\n;externalPlayer=two\n") << "one" << true;
+        QTest::newRow("key in another case") << QByteArray("ExternalPlayer=one\n") << "" << true;
+        QTest::newRow("quotes and commas kept")
+            << QByteArray("externalPlayer=\"/opt/my player/run\" --vf=a,b\nexternalPlayer=\"/opt/p\" --title \"Sea, House\"\n")
+            << "\"/opt/p\" --title \"Sea, House\"" << false;
+    }
+    void externalPlayerLine()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, value);
+        QFETCH(bool, plain);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("c.conf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        QCOMPARE(AppConfig::loadFile(path).externalPlayer, value);
+        if (plain)
+            QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("externalPlayer")).toString(), value);
     }
 
     void missingFileGivesEmptyValues()

@@ -458,7 +458,9 @@ private Q_SLOTS:
         {
             SeriesPage page(answer);
             testsupport::RecordingProgram desktopPlayer;
-            AppConfig::instance().externalPlayer.clear();
+            // An empty setting as it is usually written: the desktop's player.
+            QTemporaryDir config;
+            configureFromFile(config, "\"\"");
             QStringList asked;
             applicationLookup() = [&](const QString &type) -> std::optional<DesktopApplication> {
                 asked << type;
