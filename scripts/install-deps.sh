@@ -23,6 +23,8 @@ packages=(
   xvfb xauth ffmpeg xdotool imagemagick x11-xserver-utils
   # The end-to-end tests ask the window to close as a window manager does (Xlib).
   libx11-dev
+  # Started by the player at run time: xdg-open hands the update archive's address to the desktop.
+  xdg-utils
 )
 
 # npm comes with the machine's Node.js; Debian's own npm only where none is present.

@@ -143,8 +143,22 @@ QCoro::Task<void> StartScreenState::checkForUpdate()
     // A version file normally ends in a line break; only the version itself is compared.
     if (body->trimmed() == m_services.appVersion.trimmed())
         co_return;
-    MessageBar::instance().show(QStringLiteral("New version found. Downloading update..."), 4000);
-    QTimer::singleShot(200, [endpoint] { openUrl(QUrl(endpoint + QStringLiteral("/tarnovelle_player_mac.zip"))); });
+    QTimer::singleShot(200, [endpoint] { openUpdateArchive(endpoint + QStringLiteral("/tarnovelle_player_mac.zip")); });
+}
+
+void StartScreenState::openUpdateArchive(const QString &address)
+{
+    // The download is promised only once the desktop has it; without an opener that starts
+    // (xdg-open missing or not runnable) the viewer gets the address to fetch it by hand.
+    if (openUrl(QUrl(address))) {
+        MessageBar::instance().show(QStringLiteral("New version found. Downloading update..."), 4000);
+        return;
+    }
+    qCWarning(lcShell).noquote() << "the update archive could not be handed to the desktop:" << redact(address);
+    MessageBar::instance().show(
+        QStringLiteral("New version found, but the desktop could not open its download. Download it from %1")
+            .arg(address),
+        updateAddressDisplayMs);
 }
 
 QUrl StartScreenState::logo() const

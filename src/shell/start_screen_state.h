@@ -43,6 +43,8 @@ public:
     static constexpr int stepCount = 12;
     static constexpr int navigationDelayMs = 5000;
     static const QString fixedTagline;
+    // The message that gives the update archive's address stays long enough to be copied out.
+    static constexpr int updateAddressDisplayMs = 15000;
 
     StartScreenState(const ScreenContext &context, StartScreenServices services, QObject *parent = nullptr);
 
@@ -55,6 +57,8 @@ public:
     QCoro::Task<void> runStartChecks();
     QCoro::Task<void> checkForUpdate();
     QCoro::Task<void> refreshActivePlaylists(std::vector<PlaylistPtr> playlists);
+    // Hands the archive's address to the desktop's opener and tells the viewer what came of it.
+    static void openUpdateArchive(const QString &address);
 
     QList<bool> stepShown() const { return QList<bool>(m_steps.begin(), m_steps.end()); }
     PlaylistPtr brandPlaylist() const { return m_brand; }

@@ -14,6 +14,9 @@
 #include "views/theme_state.h"
 
 #include <QCoroTask>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarnovelle;
@@ -111,24 +114,52 @@ private Q_SLOTS:
         }
     }
 
+    // The archive is announced as downloading only once the desktop's opener has it; without one
+    // that starts (xdg-open missing, or not runnable) the message gives its address.
     void updateCheck_data()
     {
         QTest::addColumn<QVariant>("body");
-        QTest::addColumn<bool>("announced");
-        QTest::newRow("same version") << QVariant(QStringLiteral("1.0.0")) << false;
-        QTest::newRow("same with line break") << QVariant(QStringLiteral("1.0.0\n")) << false;
-        QTest::newRow("newer") << QVariant(QStringLiteral("1.1.0\n")) << true;
-        QTest::newRow("no answer") << QVariant() << false;
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("message");
+        const QString archive = QStringLiteral("https://updates.invalid/tarnovelle/tarnovelle_player_mac.zip");
+        const QString unopened =
+            "New version found, but the desktop could not open its download. Download it from " + archive;
+        QTest::newRow("same version") << QVariant(QStringLiteral("1.0.0")) << "starts" << "";
+        QTest::newRow("same with line break") << QVariant(QStringLiteral("1.0.0\n")) << "starts" << "";
+        QTest::newRow("newer") << QVariant(QStringLiteral("1.1.0\n")) << "starts"
+                               << "New version found. Downloading update...";
+        QTest::newRow("newer, no opener") << QVariant(QStringLiteral("1.1.0\n")) << "missing" << unopened;
+        QTest::newRow("newer, opener not runnable") << QVariant(QStringLiteral("1.1.0\n")) << "not runnable" << unopened;
+        QTest::newRow("no answer") << QVariant() << "starts" << "";
     }
     void updateCheck()
     {
         QFETCH(QVariant, body);
-        QFETCH(bool, announced);
+        QFETCH(QString, opener);
+        QFETCH(QString, message);
         QList<QUrl> opened;
-        urlOpener() = [&](const QUrl &url) {
-            opened << url;
-            return true;
-        };
+        // "starts": an opener that records; otherwise the desktop's own, looked for on a search
+        // path that holds no xdg-open, or one that cannot be run.
+        QTemporaryDir searchDir;
+        const QByteArray searchPath = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&] {
+            qputenv("PATH", searchPath);
+            urlOpener() = &openWithSystemOpener;
+        });
+        if (opener == QLatin1String("starts")) {
+            urlOpener() = [&](const QUrl &url) {
+                opened << url;
+                return true;
+            };
+        } else {
+            urlOpener() = &openWithSystemOpener;
+            qputenv("PATH", searchDir.path().toUtf8());
+            if (opener == QLatin1String("not runnable")) {
+                QFile file(searchDir.filePath(QStringLiteral("xdg-open")));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("#!/bin/sh\n");
+            }
+        }
         MessageBar::instance().dismiss();
         QStringList asked;
         StartScreenServices services;
@@ -143,13 +174,15 @@ private Q_SLOTS:
         StartScreenState state(context(), services);
         QCoro::waitFor(state.checkForUpdate());
         QCOMPARE(asked, QStringList{QStringLiteral("https://updates.invalid/tarnovelle/version.txt")});
-        QCOMPARE(MessageBar::instance().shown(), announced);
-        if (announced) {
-            QCOMPARE(MessageBar::instance().text(), QStringLiteral("New version found. Downloading update..."));
-            QTRY_COMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://updates.invalid/tarnovelle/tarnovelle_player_mac.zip"))});
+        if (!message.isEmpty()) {
+            QTRY_VERIFY(MessageBar::instance().shown());
+            QCOMPARE(MessageBar::instance().text(), message);
+            if (opener == QLatin1String("starts"))
+                QTRY_COMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://updates.invalid/tarnovelle/tarnovelle_player_mac.zip"))});
         } else {
             QTest::qWait(300);   // does not happen: past the announcement's pause, nothing is opened
             QVERIFY(opened.isEmpty());
+            QVERIFY(!MessageBar::instance().shown());
         }
     }
 
