@@ -8,7 +8,15 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QScopeGuard>
 #include <QStandardPaths>
+
+#include <variant>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnovelle {
 
@@ -19,22 +27,64 @@ using Groups = QHash<QString, QHash<QString, QString>>;
 // The largest desktop entry read: the largest ones installed hold a few hundred translations in
 // some tens of kilobytes.
 constexpr qint64 kMaxEntryBytes = 1024 * 1024;
+// The largest mimeapps.list or mimeinfo.cache read: a desktop's lists hold some hundreds of
+// kilobytes at the most.
+constexpr qint64 kMaxListBytes = 4 * 1024 * 1024;
+
+// The whole file when it is a regular file of at most `maxBytes`; nothing otherwise, with a log
+// line unless it does not exist. It is opened without blocking (a FIFO would hold the interface
+// thread in open() until a writer came) and read only once it is known to be a regular file.
+std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            qCWarning(lcShell).noquote() << "could not read" << path << "-" << qt_error_string(errno);
+        return std::nullopt;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        qCWarning(lcShell).noquote() << "not reading" << path << "- it is not a regular file";
+        return std::nullopt;
+    }
+    const auto tooLarge = [&] {
+        qCWarning(lcShell).noquote() << "not reading" << path << "- it is larger than" << maxBytes << "bytes";
+        return std::nullopt;
+    };
+    if (info.st_size > maxBytes)
+        return tooLarge();
+    // Read to its end, which a file that grew since it was looked at may put past the bound.
+    QByteArray text;
+    text.reserve(qsizetype(info.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            qCWarning(lcShell).noquote() << "could not read" << path << "-" << qt_error_string(errno);
+            return std::nullopt;
+        }
+        if (got == 0)
+            return text;
+        if (text.size() + got > maxBytes)
+            return tooLarge();
+        text.append(chunk, qsizetype(got));
+    }
+}
 
 // The groups and keys of a desktop entry or mimeapps.list file, localised keys ("Name[fr]") as
-// they are written. A file longer than `maxBytes` (when given) reads as empty.
-Groups readKeyFile(const QString &path, qint64 maxBytes = -1)
+// they are written. None for a file that is not a regular file of at most `maxBytes`.
+std::optional<Groups> readKeyFile(const QString &path, qint64 maxBytes)
 {
+    const std::optional<QByteArray> text = readSmallRegularFile(path, maxBytes);
+    if (!text)
+        return std::nullopt;
     Groups groups;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return groups;
-    const QByteArray text = maxBytes < 0 ? file.readAll() : file.read(maxBytes + 1);
-    if (maxBytes >= 0 && text.size() > maxBytes) {
-        qCWarning(lcShell).noquote() << "not reading a desktop entry larger than" << maxBytes << "bytes:" << path;
-        return groups;
-    }
     QString group;
-    for (const QByteArray &bytes : text.split('\n')) {
+    for (const QByteArray &bytes : text->split('\n')) {
         const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
@@ -189,35 +239,22 @@ std::optional<QList<ExecWord>> splitExecWords(const QString &exec)
     return words;
 }
 
-// True when the text holds a field code other than %% (a lone percent sign at its end counts).
-bool holdsFieldCode(const QString &text)
+// True when the text holds an address or file field code (%f %u %F %U): inside a quoted
+// argument it could put the address into a script that a shell reads ("sh -c \"player %u\"").
+bool holdsAddressCode(const QString &text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text.at(i) != QLatin1Char('%'))
             continue;
-        if (i + 1 == text.size() || text.at(i + 1) != QLatin1Char('%'))
+        const QChar code = text.at(++i);
+        if (code == QLatin1Char('f') || code == QLatin1Char('u') || code == QLatin1Char('F') || code == QLatin1Char('U'))
             return true;
-        ++i;
     }
     return false;
 }
 
-// The Exec line's words for an entry: none also when a quoted argument holds a field code,
-// whose expansion the desktop entry rules leave undefined ("sh -c \"player %u\"" would put the
-// address into a script, where a shell reads it).
-std::optional<QStringList> splitExec(const QString &exec)
-{
-    const auto words = splitExecWords(exec);
-    if (!words)
-        return std::nullopt;
-    QStringList texts;
-    for (const ExecWord &word : *words) {
-        if (word.quoted && holdsFieldCode(word.text))
-            return std::nullopt;
-        texts << word.text;
-    }
-    return texts;
-}
+const QString kQuotedAddressCode =
+    QStringLiteral("a quoted argument of its Exec line holds an address or file field code (%f %u %F %U)");
 
 // Bounds of an expanded Exec line: the longest argument Linux passes to a program
 // (MAX_ARG_STRLEN, 128 KiB) and twice that for the whole command. A longer one could not
@@ -226,15 +263,21 @@ std::optional<QStringList> splitExec(const QString &exec)
 constexpr qsizetype kMaxArgumentLength = 128 * 1024;
 constexpr qsizetype kMaxCommandLength = 256 * 1024;
 
-// The Exec arguments with their field codes expanded; none when the line is invalid: a field
-// code the freedesktop desktop entry rules do not list, more than one of %f %u %F %U, %F %U or %i
-// inside a longer argument, a field code in the program's own name, or a result past the bounds
-// above (the expansion stops there, so its work stays within them).
-std::optional<QStringList> expandExec(const DesktopApplication &application, const QString &address)
+// The Exec arguments with their field codes expanded, or why the line is refused: a field code
+// the freedesktop desktop entry rules do not list, more than one of %f %u %F %U, one of them in
+// a quoted argument, %F %U or %i inside a longer unquoted argument, a field code in the
+// program's own name, or a result past the bounds above (the expansion stops there, so its
+// work stays within them). Inside a quoted argument %c, %k and %i expand into that argument
+// (%i as "--icon" and the icon with a space between), which stays one argument, empty or not.
+std::variant<QStringList, QString> expandExec(const DesktopApplication &application, const QString &address)
 {
     QStringList command;
     int addressCodes = 0;
     qsizetype total = 0;
+    const QString pastBounds = QStringLiteral("its Exec line expands past %1 KiB for an argument or %2 KiB in all")
+                                   .arg(kMaxArgumentLength / 1024)
+                                   .arg(kMaxCommandLength / 1024);
+    const QString twoAddresses = QStringLiteral("its Exec line holds more than one of %f %u %F %U");
     // Whether an argument may grow by `added` characters within the bounds.
     auto fits = [&](const QString &argument, qsizetype added) {
         return argument.size() + added <= kMaxArgumentLength && total + added <= kMaxCommandLength;
@@ -256,77 +299,82 @@ std::optional<QStringList> expandExec(const DesktopApplication &application, con
     };
     for (qsizetype w = 0; w < application.exec.size(); ++w) {
         const QString &word = application.exec.at(w);
+        const bool quoted = w < application.quoted.size() && application.quoted.at(w);
         QString expanded;
         bool literal = false;
         bool codes = false;
         for (qsizetype i = 0; i < word.size(); ++i) {
             if (word.at(i) != QLatin1Char('%')) {
                 if (!fits(expanded, 1))
-                    return std::nullopt;
+                    return pastBounds;
                 expanded += word.at(i);
                 ++total;
                 literal = true;
                 continue;
             }
             if (i + 1 == word.size())
-                return std::nullopt;
+                return QStringLiteral("its Exec line holds a lone percent sign (a percent sign itself is %%)");
             const char code = word.at(++i).toLatin1();
             if (code == '%') {
                 if (!append(expanded, QStringLiteral("%")))
-                    return std::nullopt;
+                    return pastBounds;
                 literal = true;
                 continue;
             }
             if (w == 0)
-                return std::nullopt;
+                return QStringLiteral("the program's name in its Exec line holds a field code");
             codes = true;
             switch (code) {
             case 'f':
             case 'u':
-                ++addressCodes;
-                if (addressCodes > 1 || !append(expanded, address))
-                    return std::nullopt;
-                break;
             case 'F':
-            case 'U':
+            case 'U': {
+                if (quoted)
+                    return kQuotedAddressCode;
+                const bool list = code == 'F' || code == 'U';
+                if (list && word.size() != 2)
+                    return QStringLiteral("%F or %U stands inside a longer argument of its Exec line");
+                if (++addressCodes > 1)
+                    return twoAddresses;
+                if (!(list ? addWord(address) : append(expanded, address)))
+                    return pastBounds;
+                break;
+            }
             case 'i':
-                if (word.size() != 2)
-                    return std::nullopt;
-                if (code == 'i') {
-                    if (!application.icon.isEmpty() && !(addWord(QStringLiteral("--icon")) && addWord(application.icon)))
-                        return std::nullopt;
-                } else {
-                    ++addressCodes;
-                    if (addressCodes > 1 || !addWord(address))
-                        return std::nullopt;
-                }
+                if (!quoted && word.size() != 2)
+                    return QStringLiteral("%i stands inside a longer unquoted argument of its Exec line");
+                if (application.icon.isEmpty())
+                    break;
+                if (quoted ? !append(expanded, QStringLiteral("--icon ") + application.icon)
+                           : !(addWord(QStringLiteral("--icon")) && addWord(application.icon)))
+                    return pastBounds;
                 break;
             case 'c':
                 if (!append(expanded, application.name))
-                    return std::nullopt;
+                    return pastBounds;
                 break;
             case 'k':
                 if (!append(expanded, application.location))
-                    return std::nullopt;
+                    return pastBounds;
                 break;
             // Deprecated: removed.
             case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': break;
-            default: return std::nullopt;
+            default: return QString(QStringLiteral("its Exec line holds an unknown field code %") + QLatin1Char(code));
             }
         }
-        if (codes && word.size() == 2 && (word.at(1) == QLatin1Char('F') || word.at(1) == QLatin1Char('U') ||
-                                          word.at(1) == QLatin1Char('i')))
+        if (!quoted && codes && word.size() == 2 &&
+            (word.at(1) == QLatin1Char('F') || word.at(1) == QLatin1Char('U') || word.at(1) == QLatin1Char('i')))
             continue;
-        // An argument of field codes alone that give nothing is no argument at all.
-        if (codes && !literal && expanded.isEmpty())
+        // An unquoted argument of field codes alone that give nothing is no argument at all.
+        if (!quoted && codes && !literal && expanded.isEmpty())
             continue;
         // Its length is already counted in the total.
         command << expanded;
     }
     if (command.isEmpty() || command.first().isEmpty())
-        return std::nullopt;
+        return QStringLiteral("its Exec line names no program");
     if (addressCodes == 0 && !addWord(address))
-        return std::nullopt;
+        return pastBounds;
     return command;
 }
 
@@ -380,16 +428,21 @@ QStringList mimeAppsLists()
 // above one ("..-..-x.desktop") names none.
 std::optional<DesktopApplication> findApplication(const QString &id)
 {
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || !id.endsWith(QStringLiteral(".desktop")))
+    auto notAnId = [&] {
+        qCWarning(lcShell).noquote() << "the desktop names" << id << "as an application, which is no desktop file id";
         return std::nullopt;
+    };
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || !id.endsWith(QStringLiteral(".desktop")))
+        return notAnId();
     for (const QString &part : id.split(QLatin1Char('-')))
         if (part == QLatin1String("..") || part == QLatin1String("."))
-            return std::nullopt;
+            return notAnId();
     for (const QString &dir : applicationDirs()) {
         QString relative = id;
         for (;;) {
             const QString path = dir + QLatin1Char('/') + relative;
-            if (QFileInfo(path).isFile()) {
+            // Anything but a folder is read, so that what is no regular file is refused aloud.
+            if (const QFileInfo info(path); info.exists() && !info.isDir()) {
                 auto application = readDesktopEntry(path);
                 if (application)
                     application->id = id;
@@ -401,6 +454,7 @@ std::optional<DesktopApplication> findApplication(const QString &id)
             relative[dash] = QLatin1Char('/');
         }
     }
+    qCInfo(lcShell).noquote() << "the desktop names" << id << "as an application, but no such entry is installed";
     return std::nullopt;
 }
 
@@ -408,23 +462,40 @@ std::optional<DesktopApplication> findApplication(const QString &id)
 
 std::optional<DesktopApplication> readDesktopEntry(const QString &path)
 {
-    const Groups groups = readKeyFile(path, kMaxEntryBytes);
-    const auto entry = groups.constFind(QStringLiteral("Desktop Entry"));
-    if (entry == groups.cend())
+    // Every entry passed over says why, so that the viewer's "no application" can be traced.
+    auto refuse = [&](const QString &reason) {
+        qCWarning(lcShell).noquote() << "not using the desktop entry" << path << "-" << reason;
         return std::nullopt;
+    };
+    const std::optional<Groups> groups = readKeyFile(path, kMaxEntryBytes);
+    if (!groups)
+        return std::nullopt;   // said by the reader, unless it does not exist
+    const auto entry = groups->constFind(QStringLiteral("Desktop Entry"));
+    if (entry == groups->cend())
+        return refuse(QStringLiteral("it has no [Desktop Entry] group"));
     const auto value = [&](const char *key) { return entry->value(QLatin1String(key)); };
-    if (value("Type") != QLatin1String("Application") || value("Hidden") == QLatin1String("true"))
-        return std::nullopt;
+    if (value("Type") != QLatin1String("Application"))
+        return refuse(QStringLiteral("it is not an application (Type=%1)").arg(value("Type")));
+    if (value("Hidden") == QLatin1String("true"))
+        return refuse(QStringLiteral("it is hidden (Hidden=true)"));
     const QString tryExec = unescapeValue(value("TryExec"));
     if (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty() &&
         !(QFileInfo(tryExec).isAbsolute() && QFileInfo(tryExec).isExecutable()))
-        return std::nullopt;
-    const auto exec = splitExec(unescapeValue(value("Exec")));
-    if (!exec || exec->isEmpty())
-        return std::nullopt;
+        return refuse(QStringLiteral("its TryExec program %1 is not installed").arg(tryExec));
+    const auto words = splitExecWords(unescapeValue(value("Exec")));
+    if (!words)
+        return refuse(QStringLiteral("its Exec line is not quoted as desktop entries are (an argument that holds "
+                                     "a space or a reserved character goes whole in double quotes)"));
+    if (words->isEmpty())
+        return refuse(QStringLiteral("it has no Exec line"));
     DesktopApplication application;
+    for (const ExecWord &word : *words) {
+        if (word.quoted && holdsAddressCode(word.text))
+            return refuse(kQuotedAddressCode);
+        application.exec << word.text;
+        application.quoted << word.quoted;
+    }
     application.id = QFileInfo(path).fileName();
-    application.exec = *exec;
     application.categories = listValue(value("Categories"));
     application.name = unescapeValue(value("Name"));
     for (const QString &suffix : localeSuffixes()) {
@@ -436,8 +507,8 @@ std::optional<DesktopApplication> readDesktopEntry(const QString &path)
     }
     application.icon = unescapeValue(value("Icon"));
     application.location = QFileInfo(path).absoluteFilePath();
-    if (!expandExec(application, QString()))
-        return std::nullopt;
+    if (const auto command = expandExec(application, QString()); std::holds_alternative<QString>(command))
+        return refuse(std::get<QString>(command));
     return application;
 }
 
@@ -448,7 +519,7 @@ std::optional<DesktopApplication> defaultApplicationFor(const QString &mimeType)
     QSet<QString> removed;
     QStringList added;
     for (const QString &list : mimeAppsLists()) {
-        const Groups groups = readKeyFile(list);
+        const Groups groups = readKeyFile(list, kMaxListBytes).value_or(Groups());
         // A default named by an earlier file wins; one whose entry is missing passes to the next.
         for (const QString &id : listValue(groups.value(QStringLiteral("Default Applications")).value(mimeType))) {
             if (removed.contains(id))
@@ -464,7 +535,7 @@ std::optional<DesktopApplication> defaultApplicationFor(const QString &mimeType)
     }
     // Without a default, the applications associated with the type, the user's additions first.
     for (const QString &dir : applicationDirs()) {
-        const Groups cache = readKeyFile(dir + QStringLiteral("/mimeinfo.cache"));
+        const Groups cache = readKeyFile(dir + QStringLiteral("/mimeinfo.cache"), kMaxListBytes).value_or(Groups());
         for (const QString &id : listValue(cache.value(QStringLiteral("MIME Cache")).value(mimeType)))
             if (!removed.contains(id) && !added.contains(id))
                 added << id;
@@ -494,7 +565,12 @@ ApplicationLookup &applicationLookup()
 
 QStringList applicationCommand(const DesktopApplication &application, const QString &address)
 {
-    return expandExec(application, address).value_or(QStringList());
+    auto command = expandExec(application, address);
+    if (const QString *reason = std::get_if<QString>(&command)) {
+        qCWarning(lcShell).noquote() << "not starting" << application.id << "-" << *reason;
+        return {};
+    }
+    return std::get<QStringList>(std::move(command));
 }
 
 namespace {

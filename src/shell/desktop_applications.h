@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -13,6 +14,7 @@ namespace tarnovelle {
 struct DesktopApplication {
     QString id;              // the desktop file's name, "org.videolan.vlc.desktop"
     QStringList exec;        // the Exec line split into words, its field codes still in them
+    QList<bool> quoted;      // per word of exec: quoted in the Exec line (a word not listed: not)
     QStringList categories;  // the Categories line
     QString name;            // the Name in the viewer's language (what %c gives)
     QString icon;            // the Icon line (what %i gives, after "--icon")
@@ -24,17 +26,20 @@ struct DesktopApplication {
 // The desktop's default application for a MIME type ("x-scheme-handler/https", "video/mp4"):
 // the mimeapps.list files of the user, the desktop and the system in the desktop's order, then
 // the applications that name the type in their entries. None when no usable entry is found.
+// The lists are read only when they are regular files of at most 4 MiB (never waiting on a
+// FIFO); any other is passed over with a log line.
 std::optional<DesktopApplication> defaultApplicationFor(const QString &mimeType);
 
 // The lookup the program uses; tests replace it. Its default is defaultApplicationFor.
 using ApplicationLookup = std::function<std::optional<DesktopApplication>(const QString &mimeType)>;
 ApplicationLookup &applicationLookup();
 
-// Reads a desktop entry file; none when it is not an application that can be started, when it
-// is larger than a megabyte, or when its Exec line is not one the freedesktop desktop entry
-// rules allow (quoting other than whole arguments in double quotes, an unknown field code, a
-// field code as the program or inside a quoted argument) or expands past an argument of 128 KiB
-// or a command of 256 KiB.
+// Reads a desktop entry file; none, with a log line that says why, when it is not an
+// application that can be started, when it is no regular file or larger than a megabyte, or
+// when its Exec line is not one the freedesktop desktop entry rules allow (quoting other than
+// whole arguments in double quotes, an unknown field code, a field code as the program, an
+// address or file code inside a quoted argument) or expands past an argument of 128 KiB or a
+// command of 256 KiB.
 std::optional<DesktopApplication> readDesktopEntry(const QString &path);
 
 // A command line split into words as an Exec line is (a percent sign is taken as it stands):
@@ -44,9 +49,11 @@ std::optional<DesktopApplication> readDesktopEntry(const QString &path);
 std::optional<QStringList> splitCommandLine(const QString &line);
 
 // The program and arguments that open the address with the application: its field codes
-// replaced (%f %u %F %U the address, also inside an argument for %f and %u; %i "--icon" and the
-// icon; %c the name; %k the entry's file; %% a percent sign; the deprecated codes removed), the
-// address last when the entry does not say where it goes. Empty when the Exec line is invalid.
+// replaced (%f %u %F %U the address, also inside an unquoted argument for %f and %u; %i "--icon"
+// and the icon; %c the name; %k the entry's file; %% a percent sign; the deprecated codes
+// removed; inside a quoted argument %c %k and %i expand into it, "--icon" and the icon joined by
+// a space), the address last when the entry does not say where it goes. Empty, with a log line,
+// when the Exec line is invalid.
 QStringList applicationCommand(const DesktopApplication &application, const QString &address);
 
 // Starts a program with its arguments and the address as the last one, directly (no shell

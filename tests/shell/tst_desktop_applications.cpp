@@ -1,3 +1,4 @@
+#include "support/console_capture.h"
 #include "support/recording_program.h"
 #include "support/test_registry.h"
 
@@ -12,6 +13,12 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace tarnovelle;
 
@@ -108,6 +115,7 @@ private Q_SLOTS:
                                                              "video/x-matroska=added.desktop;cached.desktop;\n"
                                                              "video/quicktime=hidden.desktop;\n");
 
+        testsupport::ConsoleCapture console;
         QCOMPARE(lookedUp("x-scheme-handler/https"), QStringLiteral("user.desktop"));
         QCOMPARE(lookedUp("video/webm"), QStringLiteral("tiled.desktop"));
         QCOMPARE(lookedUp("video/mp4"), QStringLiteral("etc.desktop"));
@@ -118,6 +126,62 @@ private Q_SLOTS:
         QCOMPARE(lookedUp("video/quicktime"), QStringLiteral("none"));
         QCOMPARE(lookedUp("video/x-flv"), QStringLiteral("none"));
         QCOMPARE(lookedUp(QString()), QStringLiteral("none"));
+        // Each choice passed over says why.
+        for (const QString &said : {desktop.path("system1/applications/hidden.desktop") + " - it is hidden",
+                                    desktop.path("system1/applications/absent-program.desktop") +
+                                        " - its TryExec program /nonexistent/program is not installed",
+                                    desktop.path("system1/applications/link.desktop") + " - it is not an application",
+                                    QStringLiteral("missing.desktop as an application, but no such entry is installed"),
+                                    QStringLiteral("..-..-evil.desktop as an application, which is no desktop file id")})
+            QVERIFY2(console.contains(said), qPrintable(said));
+    }
+
+    // A list that is no regular file, or too large, is passed over with a log line, and never
+    // waited on: a FIFO would hold the interface thread in open() until a writer came.
+    void listsThatAreNoRegularFiles()
+    {
+        FakeDesktop desktop;
+        desktop.application("system2/applications/player.desktop", "player %U");
+        desktop.application("system2/applications/big.desktop", "big %U");
+        QDir().mkpath(desktop.path("config"));
+        QDir().mkpath(desktop.path("data/applications"));
+        const QString fifoList = desktop.path("config/mimeapps.list");
+        const QString fifoCache = desktop.path("data/applications/mimeinfo.cache");
+        const QString fifoEntry = desktop.path("system2/applications/fifo.desktop");
+        for (const QString &fifo : {fifoList, fifoCache, fifoEntry})
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString bigList = desktop.path("etc/mimeapps.list");
+        desktop.write("etc/mimeapps.list", "[Default Applications]\nvideo/mp4=big.desktop\nvideo/webm=big.desktop\n" +
+                                               QByteArray(4 * 1024 * 1024, '#'));
+        desktop.write("system1/applications/mimeapps.list", "[Default Applications]\nvideo/mp4=fifo.desktop;player.desktop\n");
+        desktop.write("system2/applications/mimeinfo.cache", "[MIME Cache]\nvideo/webm=player.desktop;\n");
+
+        testsupport::ConsoleCapture console;
+        // Looked up on a thread of its own, so that a lookup held in open() fails the test
+        // (once a writer has let it go) in place of hanging it.
+        std::atomic<bool> done = false;
+        QString mp4, webm;
+        std::thread lookup([&] {
+            mp4 = lookedUp("video/mp4");
+            webm = lookedUp("video/webm");
+            done = true;
+        });
+        const bool inTime = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        while (!done) {
+            for (const QString &fifo : {fifoList, fifoCache, fifoEntry}) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            QTest::qWait(10);
+        }
+        lookup.join();
+        QVERIFY2(inTime, "the lookup waited on a FIFO");
+        QCOMPARE(mp4, QStringLiteral("player.desktop"));
+        QCOMPARE(webm, QStringLiteral("player.desktop"));
+        for (const QString &fifo : {fifoList, fifoCache, fifoEntry})
+            QVERIFY2(console.contains(fifo + " - it is not a regular file"), qPrintable(console.lines().join('\n')));
+        QVERIFY2(console.contains(bigList + " - it is larger than 4194304 bytes"), qPrintable(console.lines().join('\n')));
     }
 
     void readsTheEntry()
@@ -147,53 +211,76 @@ private Q_SLOTS:
         QTest::addColumn<QString>("exec");
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("reason");   // of a refused entry, in its log line
         const QString a = QStringLiteral("http://127.0.0.1:9/a b;$(x)");
         const QStringList refused;
-        QTest::newRow("url code") << "vlc --started-from-file %U" << "" << QStringList{"vlc", "--started-from-file", a};
-        QTest::newRow("file code") << "player %f" << "" << QStringList{"player", a};
-        QTest::newRow("no code: last") << "player  --fs" << "" << QStringList{"player", "--fs", a};
-        QTest::newRow("code inside an argument") << "player --url=%u --fs" << "" << QStringList{"player", "--url=" + a, "--fs"};
-        QTest::newRow("translated name") << "kdeapp -caption %c %u" << "" << QStringList{"kdeapp", "-caption", "B", a};
-        QTest::newRow("icon") << "player %i %u" << "Icon=player-icon\n" << QStringList{"player", "--icon", "player-icon", a};
-        QTest::newRow("no icon") << "player %i %u" << "" << QStringList{"player", a};
-        QTest::newRow("location") << "player --entry=%k %u" << "" << QStringList{"player", "--entry=<entry>", a};
-        QTest::newRow("percent") << "player --title=100%% %u" << "" << QStringList{"player", "--title=100%", a};
+        const QString quoting = QStringLiteral("its Exec line is not quoted as desktop entries are");
+        const QString quotedAddress = QStringLiteral("a quoted argument of its Exec line holds an address or file field code");
+        const QString pastBounds = QStringLiteral("its Exec line expands past 128 KiB");
+        const QString programName = QStringLiteral("the program's name in its Exec line holds a field code");
+        QTest::newRow("url code") << "vlc --started-from-file %U" << "" << QStringList{"vlc", "--started-from-file", a} << "";
+        QTest::newRow("file code") << "player %f" << "" << QStringList{"player", a} << "";
+        QTest::newRow("no code: last") << "player  --fs" << "" << QStringList{"player", "--fs", a} << "";
+        QTest::newRow("code inside an argument") << "player --url=%u --fs" << "" << QStringList{"player", "--url=" + a, "--fs"} << "";
+        QTest::newRow("translated name") << "kdeapp -caption %c %u" << "" << QStringList{"kdeapp", "-caption", "B", a} << "";
+        QTest::newRow("icon") << "player %i %u" << "Icon=player-icon\n" << QStringList{"player", "--icon", "player-icon", a} << "";
+        QTest::newRow("no icon") << "player %i %u" << "" << QStringList{"player", a} << "";
+        QTest::newRow("location") << "player --entry=%k %u" << "" << QStringList{"player", "--entry=<entry>", a} << "";
+        QTest::newRow("percent") << "player --title=100%% %u" << "" << QStringList{"player", "--title=100%", a} << "";
         QTest::newRow("deprecated codes removed") << "player %d %D %n %N %v %m --dir=%d %u" << ""
-                                                  << QStringList{"player", "--dir=", a};
+                                                  << QStringList{"player", "--dir=", a} << "";
         QTest::newRow("quoted, escaped") << "\"my player\" \"say \\\"hi\\\"\" \\s %u" << ""
-                                         << QStringList{"my player", "say \"hi\"", a};
+                                         << QStringList{"my player", "say \"hi\"", a} << "";
         QTest::newRow("escaped dollar") << "sh -c \"exec player \\\\$0\" %u" << ""
-                                        << QStringList{"sh", "-c", "exec player $0", a};
-        QTest::newRow("empty quoted argument") << "player \"\" %u" << "" << QStringList{"player", "", a};
+                                        << QStringList{"sh", "-c", "exec player $0", a} << "";
+        QTest::newRow("empty quoted argument") << "player \"\" %u" << "" << QStringList{"player", "", a} << "";
         QTest::newRow("percent in a quoted argument") << "player \"--title=100%% sure\" %u" << ""
-                                                      << QStringList{"player", "--title=100% sure", a};
-        QTest::newRow("address code in a quoted argument") << "sh -c \"player %u\"" << "" << refused;
-        QTest::newRow("name code in a quoted argument") << "kdeapp -caption \"%c\" %u" << "" << refused;
+                                                      << QStringList{"player", "--title=100% sure", a} << "";
+        // Name, entry and icon codes inside quotes expand into that one argument, as the
+        // long-standing entries of several desktops' players have them; no shell reads them.
+        QTest::newRow("name code in a quoted argument") << "kdeapp -caption \"%c\" %u" << ""
+                                                        << QStringList{"kdeapp", "-caption", "B", a} << "";
+        QTest::newRow("icon and quoted name, as shipped") << "player %i -caption \"%c\" %U" << "Icon=player-icon\n"
+                                                          << QStringList{"player", "--icon", "player-icon", "-caption", "B", a} << "";
+        QTest::newRow("entry and icon codes in quoted arguments") << "player \"--entry=%k\" \"%i\" \"%i\" %u" << "Icon=player-icon\n"
+                                                                  << QStringList{"player", "--entry=<entry>", "--icon player-icon", "--icon player-icon", a} << "";
+        QTest::newRow("quoted codes that give nothing") << "player \"%i%m\" %u" << ""
+                                                        << QStringList{"player", "", a} << "";
+        // An address inside quotes could land in a shell script.
+        QTest::newRow("address code in a quoted argument") << "sh -c \"player %u\"" << "" << refused << quotedAddress;
+        QTest::newRow("file code in a quoted argument") << "sh -c \"exec player \\\"%f\\\"\"" << "" << refused << quotedAddress;
+        QTest::newRow("list code quoted") << "player \"%U\"" << "" << refused << quotedAddress;
+        QTest::newRow("list code quoted with a name code") << "sh -c \"%c %F\"" << "" << refused << quotedAddress;
         // 64 KB: a word of 16,384 %c and a name of 32 KB, half a gigabyte once expanded.
         QTest::newRow("expansion past the bounds") << "player " + QString("%c").repeated(16384)
-                                                   << "Name[fr]=" + QString(32768, QLatin1Char('n')) + "\n" << refused;
+                                                   << "Name[fr]=" + QString(32768, QLatin1Char('n')) + "\n" << refused << pastBounds;
+        QTest::newRow("quoted expansion past the bounds") << "player \"" + QString("%c").repeated(16384) + "\""
+                                                          << "Name[fr]=" + QString(32768, QLatin1Char('n')) + "\n" << refused << pastBounds;
         QTest::newRow("expansion within the bounds") << "player " + QString("%c").repeated(3) + " %u"
                                                      << "Name[fr]=" + QString(32768, QLatin1Char('n')) + "\n"
-                                                     << QStringList{"player", QString(3 * 32768, QLatin1Char('n')), a};
+                                                     << QStringList{"player", QString(3 * 32768, QLatin1Char('n')), a} << "";
         QTest::newRow("entry over a megabyte") << "player %u" << "X-Padding=" + QString(1100000, QLatin1Char('x')) + "\n"
-                                               << refused;
-        QTest::newRow("program is a field code") << "%u --fs" << "" << refused;
-        QTest::newRow("program holds a field code") << "\"%c\" %u" << "" << refused;
-        QTest::newRow("single quotes") << "sh -c 'player %u'" << "" << refused;
-        QTest::newRow("partly quoted") << "player --title=\"a b\" %u" << "" << refused;
-        QTest::newRow("reserved unquoted") << "player a;b %u" << "" << refused;
-        QTest::newRow("dollar unescaped in quotes") << "sh -c \"player $0\" %u" << "" << refused;
-        QTest::newRow("unclosed quote") << "\"player %u" << "" << refused;
-        QTest::newRow("unknown field code") << "player %x %u" << "" << refused;
-        QTest::newRow("lone percent") << "player 100% %u" << "" << refused;
-        QTest::newRow("two address codes") << "player %u %U" << "" << refused;
-        QTest::newRow("list code inside an argument") << "player --all=%U" << "" << refused;
+                                               << refused << "it is larger than 1048576 bytes";
+        QTest::newRow("program is a field code") << "%u --fs" << "" << refused << programName;
+        QTest::newRow("program holds a field code") << "\"%c\" %u" << "" << refused << programName;
+        QTest::newRow("single quotes") << "sh -c 'player %u'" << "" << refused << quoting;
+        QTest::newRow("partly quoted") << "player --title=\"a b\" %u" << "" << refused << quoting;
+        QTest::newRow("reserved unquoted") << "player a;b %u" << "" << refused << quoting;
+        QTest::newRow("dollar unescaped in quotes") << "sh -c \"player $0\" %u" << "" << refused << quoting;
+        QTest::newRow("unclosed quote") << "\"player %u" << "" << refused << quoting;
+        QTest::newRow("unknown field code") << "player %x %u" << "" << refused << "an unknown field code %x";
+        QTest::newRow("lone percent") << "player 100% %u" << "" << refused << "a lone percent sign";
+        QTest::newRow("lone percent, quoted") << "player \"100%\" %u" << "" << refused << "a lone percent sign";
+        QTest::newRow("two address codes") << "player %u %U" << "" << refused << "more than one of %f %u %F %U";
+        QTest::newRow("list code inside an argument") << "player --all=%U" << "" << refused << "%F or %U stands inside";
+        QTest::newRow("icon code inside an unquoted argument") << "player --icon=%i %u" << "" << refused << "%i stands inside";
     }
     void buildsTheCommand()
     {
         QFETCH(QString, exec);
         QFETCH(QString, extra);
         QFETCH(QStringList, command);
+        QFETCH(QString, reason);
         FakeDesktop desktop;
         qputenv("LC_ALL", "fr_FR.UTF-8");
         desktop.write("data/applications/p.desktop", "[Desktop Entry]\nType=Application\n" + extra.toUtf8() +
@@ -203,13 +290,21 @@ private Q_SLOTS:
         const long peakBefore = peakMemoryKb();
         QElapsedTimer timer;
         timer.start();
-        const auto application = readDesktopEntry(entry);
+        std::optional<DesktopApplication> application;
+        testsupport::ConsoleCapture console;
+        application = readDesktopEntry(entry);
         const QStringList built =
             application ? applicationCommand(*application, QStringLiteral("http://127.0.0.1:9/a b;$(x)")) : QStringList();
         // Generous: the unbounded expansion took seconds and a gigabyte.
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed()) + " ms"));
         QVERIFY2(peakMemoryKb() - peakBefore < 100 * 1024, qPrintable(QString::number(peakMemoryKb() - peakBefore) + " KB"));
         QCOMPARE(built, command);
+        // A refused entry says which and why.
+        const QStringList said = console.lines().filter(entry);
+        if (reason.isEmpty())
+            QVERIFY2(said.isEmpty(), qPrintable(said.join('\n')));
+        else
+            QVERIFY2(said.size() == 1 && said.first().contains(reason), qPrintable(said.join('\n')));
     }
 
     // The program gets the address as one argument, word for word: no shell reads it. The
