@@ -2,9 +2,9 @@ import QtQuick
 import Tarnovelle.Views
 import Tarnovelle.Shell
 
-// Wraps one page: owns its keyboard focus, accepts every key (so Qt's own focus traversal
-// never acts) and hands it to KeyNavigationHostState, which passes navigation commands to the
-// option menu, the confirm dialog or the page's receiver.
+// Wraps one page: owns its keyboard focus, whose keys KeyNavigationHostState reads and accepts
+// (so Qt's own focus traversal never acts) and passes as navigation commands to the option
+// menu, the confirm dialog or the page's receiver.
 FocusScope {
     id: host
 
@@ -16,6 +16,7 @@ FocusScope {
 
     KeyNavigationHostState {
         id: hostState
+        keySource: focusNode
         onFocusRequested: focusNode.forceActiveFocus()
     }
 
@@ -39,15 +40,6 @@ FocusScope {
         anchors.fill: parent
         focus: true
         activeFocusOnTab: false
-
-        Keys.onPressed: event => {
-            hostState.keyEvent(event.key, true, event.isAutoRepeat);
-            event.accepted = true;
-        }
-        Keys.onReleased: event => {
-            hostState.keyEvent(event.key, false, event.isAutoRepeat);
-            event.accepted = true;
-        }
 
         Item {
             id: body

@@ -13,9 +13,7 @@ bool isArrow(std::optional<KeySlot> key)
     return key == KeySlot::Up || key == KeySlot::Down || key == KeySlot::Left || key == KeySlot::Right;
 }
 
-// An arrow pressed this soon after the last registered event is a bounce, not a second press;
-// the arrow just released, pressed again this soon, is the second half of X11's auto-repeat (a
-// release and a press of the same instant, which Qt does not always flag as a repeat).
+// An arrow pressed this soon after the last registered event is a bounce, not a second press.
 constexpr qint64 kMinPressGapMs = 10;
 
 } // namespace
@@ -63,17 +61,15 @@ void KeyClassifier::reset()
     *this = KeyClassifier{};
 }
 
-qint64 KeyClassifier::now()
+void KeyClassifier::startAt(qint64 t)
 {
-    const qint64 t = Clock::instance().monotonicMs();
-    if (!m_started) {
-        m_started = true;
-        // As if the last event were long past: the very first arrow press must not be
-        // taken for a bounce.
-        m_lastEventTime = t - kMinPressGapMs;
-        m_holdStart = t;
-    }
-    return t;
+    if (m_started)
+        return;
+    m_started = true;
+    // As if the last event were long past: the very first arrow press must not be taken for a
+    // bounce.
+    m_lastEvent = KeyEventTime{t - kMinPressGapMs, 0};
+    m_holdStart = t;
 }
 
 qint64 KeyClassifier::secondsHeld(qint64 now) const
@@ -83,41 +79,47 @@ qint64 KeyClassifier::secondsHeld(qint64 now) const
     return (now - m_holdStart) / 1000;
 }
 
+qint64 KeyClassifier::sinceLastEvent(KeyEventTime time) const
+{
+    // The window system's times say how far apart the viewer's keys were, also when the
+    // program takes them late, both at once from its queue.
+    if (time.stamp != 0 && m_lastEvent.stamp != 0)
+        return qint64(time.stamp) - qint64(m_lastEvent.stamp);
+    return time.takenAt - m_lastEvent.takenAt;
+}
+
 KeyClassification KeyClassifier::classify(int qtKey, KeyKind kind)
 {
-    const qint64 t = now();
+    return classify(qtKey, kind, KeyEventTime{Clock::instance().monotonicMs(), 0});
+}
+
+KeyClassification KeyClassifier::classify(int qtKey, KeyKind kind, KeyEventTime time)
+{
+    startAt(time.takenAt);
+    const qint64 t = time.takenAt;
     switch (kind) {
     case KeyKind::Press: {
         const std::optional<KeySlot> key = navigationKey(qtKey);
-        if (isArrow(key) && m_released && m_released->qtKey == qtKey && t - m_released->at < kMinPressGapMs) {
-            // The key was never let go: the hold goes on as it was, and this is its repeat.
-            m_heldKey = key;
-            m_holdStart = m_released->holdStart;
-            m_selectHeld = m_released->selectHeld;
-            m_released.reset();
-            return classify(qtKey, KeyKind::Repeat);
-        }
-        m_released.reset();
         const qint64 held = key == m_heldKey ? secondsHeld(t) : 0;
         if (key == KeySlot::Select) {
             // Select acts on release (short) or on its first repeat (long).
             if (!m_selectHeld) {
                 m_heldKey = KeySlot::Select;
-                m_lastEventTime = t;
+                m_lastEvent = time;
             }
             return {std::nullopt, -1, KeyKind::Press};
         }
         if (isArrow(key)) {
-            if (t - m_lastEventTime >= kMinPressGapMs) {
+            if (sinceLastEvent(time) >= kMinPressGapMs) {
                 m_holdStart = t;
-                m_lastEventTime = t;
+                m_lastEvent = time;
                 m_heldKey = key;
                 return {key, repeatStepForSeconds(held), KeyKind::Press};
             }
             return {std::nullopt, -1, KeyKind::Press};
         }
         if (key == m_heldKey) {
-            m_lastEventTime = t;
+            m_lastEvent = time;
             return {std::nullopt, -1, KeyKind::Other};
         }
         m_heldKey = key;
@@ -130,15 +132,14 @@ KeyClassification KeyClassifier::classify(int qtKey, KeyKind kind)
             if (m_selectHeld)
                 return {std::nullopt, 1, KeyKind::Repeat};
             m_selectHeld = true;
-            m_lastEventTime = t;
+            m_lastEvent = time;
             return {KeySlot::LongSelect, 1, KeyKind::Repeat};
         }
-        m_lastEventTime = t;
+        m_lastEvent = time;
         if (isArrow(m_heldKey))
             return {m_heldKey, repeatStepForSeconds(secondsHeld(t)), KeyKind::Repeat};
         return {m_heldKey, 1, KeyKind::Repeat};
     case KeyKind::Release: {
-        m_released = Release{qtKey, t, m_holdStart, m_selectHeld};
         KeyClassification result{std::nullopt, 1, KeyKind::Release};
         if (m_heldKey == KeySlot::Back)
             result.endsHold = true;
@@ -147,7 +148,7 @@ KeyClassification KeyClassifier::classify(int qtKey, KeyKind kind)
         else if (m_heldKey == KeySlot::Select)
             result.key = KeySlot::Select;
         m_heldKey.reset();
-        m_lastEventTime = t;
+        m_lastEvent = time;
         m_selectHeld = false;
         return result;
     }

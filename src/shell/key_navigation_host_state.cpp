@@ -10,22 +10,85 @@
 #include "views/option_menu_controller.h"
 #include "views/text_entry_hooks.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace tarnovelle {
+
+namespace {
+
+// How long a release waits for a press of its own instant before it acts: a few milliseconds,
+// which a short select waits too.
+constexpr int kReleaseWaitMs = 15;
+
+// The one release that waits, process-wide: the press that joins it may reach another page's
+// host when the focus moved on in between.
+struct WaitingRelease {
+    QPointer<KeyNavigationHostState> host;
+    int qtKey = 0;
+    KeyEventTime time;
+    quint64 serial = 0;
+};
+std::optional<WaitingRelease> g_waitingRelease;
+quint64 g_releaseSerial = 0;
+
+// A press that is the second half of an auto-repeat pair with the waiting release.
+bool joinsWaitingRelease(int qtKey, KeyEventTime time)
+{
+    if (!g_waitingRelease || g_waitingRelease->qtKey != qtKey)
+        return false;
+    const KeyEventTime &released = g_waitingRelease->time;
+    if (time.stamp != 0 && released.stamp != 0)
+        return time.stamp == released.stamp;
+    return time.takenAt - released.takenAt < kReleaseWaitMs;
+}
+
+} // namespace
 
 KeyNavigationHostState::KeyNavigationHostState(QObject *parent) : QObject(parent)
 {
     connect(&LoadingOverlayController::instance(), &LoadingOverlayController::loadingVisibleChanged, this,
             &KeyNavigationHostState::updateTakingKeys);
+    m_releaseWait.setSingleShot(true);
+    m_releaseWait.setInterval(kReleaseWaitMs);
+    connect(&m_releaseWait, &QTimer::timeout, this, &KeyNavigationHostState::releaseWaitEnded);
 }
 
 KeyNavigationHostState::~KeyNavigationHostState()
 {
     if (m_page)
         m_page->backRequestHandler = nullptr;
+    if (g_waitingRelease && g_waitingRelease->host == this) {
+        // The page goes with the key's release still waiting: the key is let go, nothing acts.
+        KeyClassifier::instance().classify(g_waitingRelease->qtKey, KeyKind::Release, g_waitingRelease->time);
+        g_waitingRelease.reset();
+    }
+}
+
+void KeyNavigationHostState::setKeySource(QQuickItem *item)
+{
+    if (m_keySource == item)
+        return;
+    if (m_keySource)
+        m_keySource->removeEventFilter(this);
+    m_keySource = item;
+    if (item)
+        item->installEventFilter(this);
+    Q_EMIT inputsChanged();
+}
+
+bool KeyNavigationHostState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_keySource && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        keyEvent(key->key(), event->type() == QEvent::KeyPress, key->isAutoRepeat(), key->timestamp());
+        key->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KeyNavigationHostState::setPageKeys(PageKeys *keys)
@@ -120,15 +183,63 @@ KeyReceiver *KeyNavigationHostState::pageReceiver() const
     return m_pageKeys ? m_pageKeys->receiver() : nullptr;
 }
 
-void KeyNavigationHostState::keyEvent(int qtKey, bool pressed, bool autoRepeat)
+void KeyNavigationHostState::keyEvent(int qtKey, bool pressed, bool autoRepeat, quint64 stamp)
 {
-    if (pressed)
-        dispatch(qtKey, autoRepeat ? KeyKind::Repeat : KeyKind::Press);
-    else if (!autoRepeat)
-        dispatch(qtKey, KeyKind::Release);
+    if (!pressed && autoRepeat)
+        return;
+    const KeyEventTime time{Clock::instance().monotonicMs(), stamp};
+    if (pressed && !autoRepeat && joinsWaitingRelease(qtKey, time)) {
+        // The key was never let go: its release is dropped and this press is a repeat.
+        if (g_waitingRelease->host)
+            g_waitingRelease->host->m_releaseWait.stop();
+        g_waitingRelease.reset();
+        dispatch(qtKey, KeyKind::Repeat, time);
+        return;
+    }
+    // Events act in the order they came.
+    settleWaitingRelease();
+    if (!pressed) {
+        g_waitingRelease = WaitingRelease{this, qtKey, time, ++g_releaseSerial};
+        m_releaseWait.start();
+        return;
+    }
+    dispatch(qtKey, autoRepeat ? KeyKind::Repeat : KeyKind::Press, time);
+}
+
+bool KeyNavigationHostState::releaseWaiting()
+{
+    return g_waitingRelease.has_value();
+}
+
+void KeyNavigationHostState::settleWaitingRelease()
+{
+    if (!g_waitingRelease)
+        return;
+    const WaitingRelease release = *std::exchange(g_waitingRelease, std::nullopt);
+    if (!release.host)
+        return;
+    release.host->m_releaseWait.stop();
+    release.host->dispatch(release.qtKey, KeyKind::Release, release.time);
+}
+
+void KeyNavigationHostState::releaseWaitEnded()
+{
+    if (!g_waitingRelease || g_waitingRelease->host != this)
+        return;
+    // Input that came in while the wait ran out (the program busy for longer than the wait) is
+    // taken first: a press of the release's instant still joins it.
+    QTimer::singleShot(0, this, [serial = g_waitingRelease->serial] {
+        if (g_waitingRelease && g_waitingRelease->serial == serial)
+            settleWaitingRelease();
+    });
 }
 
 void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
+{
+    dispatch(qtKey, kind, KeyEventTime{Clock::instance().monotonicMs(), 0});
+}
+
+void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind, KeyEventTime time)
 {
     // Keys pressed while loading are lost, releases included; only a wait that its page can
     // abandon lets the back key through, so that the viewer can leave instead of waiting.
@@ -141,7 +252,7 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
     }
     reclaimOverlayHandlers(false);
 
-    const KeyClassification key = KeyClassifier::instance().classify(qtKey, kind);
+    const KeyClassification key = KeyClassifier::instance().classify(qtKey, kind, time);
     KeyReceiver *target = receiver();
 
     if (navigationKey(qtKey) == KeySlot::Select) {
@@ -157,17 +268,23 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind)
         }
     }
 
+    if (key.endsHold) {
+        // Escape let go, or select after its long press: the next press is a press of its own.
+        m_lastKey.reset();
+        m_lastKeyTime.reset();
+        return;
+    }
     if (!key.key)
         return;
-    // Only a held key's repeats are paced; a new press always acts (the classifier drops
-    // bounces). A release that calls nothing leaves the pace alone: under X11 it may be half of
-    // an auto-repeat pair, and the repeat that follows it keeps the held key's pace.
-    const qint64 now = Clock::instance().monotonicMs();
-    if (key.kind == KeyKind::Repeat && key.key == m_lastKey && m_lastKeyTime && key.step > 0
-        && *m_lastKeyTime + m_keyRepeatInterval / key.step > now)
+    // The same key again sooner than the page's interval (divided by the step) is dropped,
+    // whether pressed, repeated or, for a short select, released: a held key keeps the page's
+    // pace and a double press acts once. An event that calls nothing (the press of select, the
+    // release of an arrow) leaves the pace alone.
+    if (key.key == m_lastKey && m_lastKeyTime && key.step > 0
+        && *m_lastKeyTime + m_keyRepeatInterval / key.step > time.takenAt)
         return;
     m_lastKey = key.key;
-    m_lastKeyTime = now;
+    m_lastKeyTime = time.takenAt;
 
     if (!target)
         return;

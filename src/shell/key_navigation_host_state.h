@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -18,8 +20,9 @@ namespace tarnovelle {
 // it is open, else the confirm dialog, else the page's receiver (PageKeys). While the loading overlay
 // shows no key is handled. It also answers the navigator's requests to close the page.
 //
-// From QML the host forwards every key (and accepts it, so Qt's own focus traversal never
-// acts) through keyEvent(); C++ and tests call dispatch() with the kind of the event.
+// The view names its focus item as keySource: every key event that reaches that item goes to
+// keyEvent() with its own time and is accepted, so Qt's own focus traversal never acts. C++ and
+// tests call keyEvent(), or dispatch() with the kind of the event.
 class KeyNavigationHostState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +33,7 @@ class KeyNavigationHostState : public QObject {
     Q_PROPERTY(bool longSelectOnHold READ longSelectOnHold WRITE setLongSelectOnHold NOTIFY inputsChanged)
     Q_PROPERTY(int keyRepeatInterval READ keyRepeatInterval WRITE setKeyRepeatInterval NOTIFY inputsChanged)
     Q_PROPERTY(bool typingActive READ typingActive NOTIFY typingActiveChanged)
+    Q_PROPERTY(QQuickItem *keySource READ keySource WRITE setKeySource NOTIFY inputsChanged)
 
 public:
     explicit KeyNavigationHostState(QObject *parent = nullptr);
@@ -53,14 +57,22 @@ public:
     bool typingActive() const { return m_typingActive; }
     void setTypingActive(bool typing);
 
+    QQuickItem *keySource() const { return m_keySource; }
+    void setKeySource(QQuickItem *item);
+
     std::optional<KeySlot> lastKey() const { return m_lastKey; }
 
-    // A key event from the view. X11 sends a held key's repeats as release/press pairs; the
+    // A key event from the view, with its own time (the window system's, in ms; 0 when
+    // unknown). X11 sends a held key's repeats as release/press pairs of one instant; the
     // release of a pair that Qt marks as automatic is dropped and its press is a repeat. Qt marks
-    // only a pair whose press has already come in with its release: the classifier takes an
-    // unmarked pair for a repeat too.
-    Q_INVOKABLE void keyEvent(int qtKey, bool pressed, bool autoRepeat);
+    // only a pair whose press has already come in with its release, so every other release
+    // waits a moment (kReleaseWaitMs) before it acts: a press of the same key of the release's
+    // own time (of unknown time: taken within the wait) joins it into a repeat of the hold.
+    void keyEvent(int qtKey, bool pressed, bool autoRepeat, quint64 stamp = 0);
     void dispatch(int qtKey, KeyKind kind);
+    // A release is waiting to see whether a press of its own instant follows (tests wait for
+    // it to act).
+    static bool releaseWaiting();
 
     // The answer to a close request of the navigator.
     QCoro::Task<bool> onBackRequest();
@@ -79,7 +91,14 @@ Q_SIGNALS:
     // The view gives its focus item the keyboard focus.
     void focusRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void dispatch(int qtKey, KeyKind kind, KeyEventTime time);
+    // The waiting release acts now, on the host that received it.
+    static void settleWaitingRelease();
+    void releaseWaitEnded();
     KeyReceiver *receiver() const;
     KeyReceiver *pageReceiver() const;
     void registerHandlers();
@@ -93,6 +112,8 @@ private:
 
     QMetaObject::Connection m_focusReturnedConnection;
 
+    QPointer<QQuickItem> m_keySource;
+    QTimer m_releaseWait;
     QPointer<PageKeys> m_pageKeys;
     QPointer<Page> m_page;
     QPointer<RouteObserver> m_routeObserver;

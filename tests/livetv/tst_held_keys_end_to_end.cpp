@@ -3,28 +3,27 @@
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 using namespace testsupport;
 
-// A held arrow key in the real program under the X server, which repeats it (about 25 times a
-// second) as release and press pairs: the page keeps moving for as long as the key is held, and
-// stops when it is let go.
+// Held keys in the real program under the X server, which repeats them (about 25 times a
+// second, after 660 ms) as release and press pairs, a part of them not flagged as automatic: a
+// held arrow keeps the page moving for as long as it is held and stops when it is let go; a
+// held Enter is one long select.
 class HeldKeysEndToEndTest : public QObject {
     Q_OBJECT
 private:
-    // The X server repeats a held key: switched on and read back, whatever its default.
-    static bool autoRepeatOn()
+    // Signed in to the demo panel, on live TV with its EPG and the keys, under the X server's
+    // auto-repeat: empty, or what went wrong.
+    static QString startOnLiveTv(AppProcess &app)
     {
-        QProcess on;
-        on.start(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("on")});
-        if (!on.waitForFinished(10000) || on.exitCode() != 0)
-            return false;
-        QProcess query;
-        query.start(QStringLiteral("xset"), {QStringLiteral("q")});
-        return query.waitForFinished(10000) && query.exitCode() == 0
-            && QString::fromLatin1(query.readAllStandardOutput()).simplified().contains(QLatin1String("auto repeat: on"));
+        if (!keyAutoRepeatOn())
+            return QStringLiteral("xset could not switch on the X server's key auto-repeat");
+        if (!app.start() || !app.signIn() || !app.waitForLog("live TV: EPG of") || !app.focusWindow()
+            || !app.waitForKeys(QStringLiteral("/channel")))
+            return QString::fromUtf8(app.trail());
+        return {};
     }
 
 private Q_SLOTS:
@@ -32,13 +31,12 @@ private Q_SLOTS:
     {
         if (const QString why = endToEndUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        QVERIFY2(autoRepeatOn(), "xset could not switch on the X server's key auto-repeat");
         DemoPanel panel;
         AppProcess app(panel);
         const QByteArray &log = app.log();
         auto guard = qScopeGuard([&app] { app.keepConsoleIfFailed(QStringLiteral("held_keys_console.txt")); });
-        QVERIFY(app.start());
-        QVERIFY2(app.signIn(), app.trail().constData());
+        const QString started = startOnLiveTv(app);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
 
         // Down held on the page: each step its host hands on is counted. 40 of them take about
         // 4 s at the live TV pace (one each 80 ms for two seconds, then faster), 5 s at the
@@ -71,9 +69,6 @@ private Q_SLOTS:
             return QString();
         };
 
-        QVERIFY2(app.waitForLog("live TV: EPG of"), app.trail().constData());
-        QVERIFY(app.focusWindow());
-        QVERIFY2(app.waitForKeys(QStringLiteral("/channel")), app.trail().constData());
         QString failure = holdDown(QStringLiteral("/channel"));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
@@ -86,6 +81,48 @@ private Q_SLOTS:
         QVERIFY2(app.waitForKeys(QStringLiteral("/tv-guide"), mark), app.trail().constData());
         failure = holdDown(QStringLiteral("/tv-guide"));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Each hold of Enter for 1.2 s, the way to a menu, is one long select and nothing else,
+    // and a Down pressed at once after the release moves the menu the hold opened.
+    void heldEnterIsOneLongSelect()
+    {
+        if (const QString why = endToEndUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        DemoPanel panel;
+        AppProcess app(panel);
+        const QByteArray &log = app.log();
+        auto guard = qScopeGuard([&app] { app.keepConsoleIfFailed(QStringLiteral("held_enter_console.txt")); });
+        const QString started = startOnLiveTv(app);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+
+        // Which of X's pairs come unflagged is chance: the hold is made several times.
+        for (int hold = 1; hold <= 6; ++hold) {
+            const qsizetype mark = log.size();
+            QElapsedTimer held;
+            held.start();
+            QVERIFY(app.keyDown(QStringLiteral("Return")));
+            const bool opened = app.waitForLogAfter(mark, "option menu open:", 10000);
+            // The input: the key stays down for 1.2 s in all.
+            QTest::qWaitFor([&held] { return held.elapsed() >= 1200; }, 2000);
+            QVERIFY(app.keyUp(QStringLiteral("Return")));
+            QVERIFY(app.key(QStringLiteral("Down")));
+            QVERIFY2(opened, app.trail().constData());
+            // The Down comes after every event of the hold: once it is handed on, the hold's
+            // keys are all counted.
+            const bool moved = app.waitForLogAfter(mark, "key down to page /channel", 10000);
+            const QByteArray during = log.mid(mark);
+            const QString what = QStringLiteral("hold %1: %2 long selects, %3 selects, the Down %4")
+                                     .arg(hold)
+                                     .arg(during.count("key long select to page"))
+                                     .arg(during.count("key select to page"))
+                                     .arg(moved ? "taken" : "lost");
+            QVERIFY2(moved && during.count("key long select to page") == 1 && during.count("key select to page") == 0,
+                     qPrintable(what + QLatin1Char('\n') + QString::fromUtf8(app.trail())));
+            const qsizetype closing = log.size();
+            QVERIFY2(app.press(QStringLiteral("Escape")), app.trail().constData());
+            QVERIFY2(app.waitForLogAfter(closing, "option menu closed"), app.trail().constData());
+        }
     }
 };
 

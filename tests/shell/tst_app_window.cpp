@@ -309,6 +309,7 @@ private Q_SLOTS:
         QTest::keyClick(f.window, Qt::Key_Escape);
         QTRY_VERIFY(!overHost->typingActive());
         QCOMPARE(f.root.navigator()->currentPage(), f.over);
+        QTest::qWait(100);   // the input: pressed again a moment later, not at the instant of the release
         QTest::keyClick(f.window, Qt::Key_Escape);
         QTRY_COMPARE(f.root.navigator()->currentPage(), f.home);
     }

@@ -77,7 +77,8 @@ class KeyNavigationTest : public QObject {
 
     // Runs a script of key events: "+N" moves the clock on by N ms; "pK" presses key K, "rK" is
     // an automatic repeat of it, "uK" releases it, "xK" is the automatic release that X11 sends
-    // before each repeat.
+    // before each repeat. A release and a press with no time between are an X11 pair that Qt
+    // did not flag.
     static void play(KeyNavigationHostState &host, testsupport::FakeClock &clock, const QString &script)
     {
         for (const QString &token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -95,6 +96,8 @@ class KeyNavigationTest : public QObject {
             default: QFAIL(qPrintable(token));
             }
         }
+        // The last release acts once it has waited for a press of its own instant.
+        QTRY_VERIFY(!KeyNavigationHostState::releaseWaiting());
     }
 
 private Q_SLOTS:
@@ -165,12 +168,32 @@ private Q_SLOTS:
         QTest::newRow("second arrow after 10 ms taken") << "pDown +10 pUp +20 uUp" << true << "down:1 up:1";
         QTest::newRow("repeats closer than the interval dropped")
             << "pDown +40 rDown +40 rDown +40 rDown" << true << "down:1 down:1";
-        QTest::newRow("a release ends the throttle of an arrow")
-            << "pDown +20 uDown +20 pDown +50 uDown" << true << "down:1 down:1";
+        QTest::newRow("an arrow pressed again within the interval acts once")
+            << "pDown +20 uDown +20 pDown +50 uDown" << true << "down:1";
+        QTest::newRow("an arrow pressed again after the interval acts again")
+            << "pDown +20 uDown +60 pDown +50 uDown" << true << "down:1 down:1";
+        QTest::newRow("enter pressed twice within the interval selects once")
+            << "pEnter +20 uEnter +30 pEnter +20 uEnter" << true << "select";
+        QTest::newRow("enter pressed twice after the interval selects twice")
+            << "pEnter +20 uEnter +60 pEnter +30 uEnter" << true << "select select";
+        QTest::newRow("tab pressed twice within the interval acts once")
+            << "pTab +20 uTab +30 pTab +20 uTab" << true << "tab:1";
+        QTest::newRow("a key after a short enter comes after its select")
+            << "pEnter +50 uEnter +20 pDown +20 uDown" << true << "select down:1";
         QTest::newRow("letter calls nothing") << "pA +50 uA" << true << "";
         QTest::newRow("tab on press") << "pTab +50 uTab +50 pBacktab +50 uBacktab" << true << "tab:1 backtab:1";
         QTest::newRow("x11 pairs count as one held enter")
             << "pEnter +500 xEnter rEnter +30 xEnter rEnter +100 uEnter" << true << "long";
+        QTest::newRow("unflagged x11 pairs count as one held enter")
+            << "pEnter +660 uEnter pEnter +40 uEnter pEnter +40 uEnter pEnter +40 uEnter" << true << "long";
+        QTest::newRow("flagged and unflagged x11 pairs count as one held enter")
+            << "pEnter +660 xEnter rEnter +40 uEnter pEnter +40 xEnter rEnter +40 uEnter pEnter +40 uEnter"
+               " pEnter +40 xEnter rEnter +100 uEnter"
+            << true << "long";
+        QTest::newRow("unflagged x11 pairs of enter where long select is off: one select")
+            << "pEnter +660 uEnter pEnter +40 uEnter pEnter +40 xEnter rEnter +100 uEnter" << false << "select";
+        QTest::newRow("unflagged x11 pairs of escape repeat it at the pace")
+            << "pEsc +500 uEsc pEsc +40 uEsc pEsc +40 uEsc pEsc +40 uEsc" << true << "back back back";
         QTest::newRow("x11 pairs keep an arrow held")
             << "pDown +2100 xDown rDown +100 xDown rDown +100 uDown" << true << "down:1 down:2 down:2";
         // Qt flags a pair only when its press came in with its release; the others come as a
@@ -180,7 +203,7 @@ private Q_SLOTS:
         QTest::newRow("unflagged x11 pairs keep the held arrow's pace")
             << "pDown +40 uDown pDown +40 uDown pDown +40 uDown pDown +40 uDown" << true << "down:1 down:1";
         QTest::newRow("escape release resets the throttle")
-            << "pEsc +10 uEsc +10 pEsc +10 uEsc" << true << "back back";
+            << "pEsc +20 uEsc +20 pEsc +20 uEsc" << true << "back back";
     }
     void dispatch()
     {
@@ -197,41 +220,45 @@ private Q_SLOTS:
         QCOMPARE(page.log.join(QLatin1Char(' ')), calls);
     }
 
-    // A held arrow as Qt delivers X11's auto-repeat: every 40 ms a release and a press of the
-    // same instant, some flagged as automatic (the view drops the flagged release), most not.
-    // Each press is a repeat of the hold that began at the first press, with its step. (Other
-    // keys keep their own press at once: Escape and Enter pressed again act again.)
-    void classifierKeepsAKeyHeldThroughReleasePressPairs()
+    // The classifier's hold: a held arrow's repeats carry the step of the time held; let go, the
+    // next press is a press of its own; another arrow at once after a release is a bounce, by
+    // the events' own times when they are known (taken together from a busy queue, they may be
+    // far apart all the same).
+    void classifierHoldsAndBounces()
     {
         testsupport::FakeClock clock;
         KeyClassifier &classifier = KeyClassifier::instance();
         QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Press),
                  (KeyClassification{KeySlot::Down, 1, KeyKind::Press}));
         clock.advanceMs(660);
-        for (int at = 660, pair = 0; at < 9000; at += 40, ++pair) {
-            const bool flagged = pair % 3 == 0;
-            KeyClassification repeat;
-            if (flagged) {
-                repeat = classifier.classify(Qt::Key_Down, KeyKind::Repeat);
-            } else {
-                QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Release).key, std::nullopt);
-                repeat = classifier.classify(Qt::Key_Down, KeyKind::Press);
-            }
-            QCOMPARE(repeat, (KeyClassification{KeySlot::Down, repeatStepForSeconds(at / 1000), KeyKind::Repeat}));
+        for (int at = 660; at < 9000; at += 40) {
+            QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Repeat),
+                     (KeyClassification{KeySlot::Down, repeatStepForSeconds(at / 1000), KeyKind::Repeat}));
             clock.advanceMs(40);
         }
-        // Let go for real: the next press, a viewer's, is a new press with its own step.
         QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Release).key, std::nullopt);
         clock.advanceMs(30);
         QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Press),
                  (KeyClassification{KeySlot::Down, 1, KeyKind::Press}));
-        // Another arrow pressed at once after a release is still a bounce.
         QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Release).key, std::nullopt);
         QCOMPARE(classifier.classify(Qt::Key_Up, KeyKind::Press), (KeyClassification{std::nullopt, -1, KeyKind::Press}));
         clock.advanceMs(30);
         QCOMPARE(classifier.classify(Qt::Key_Escape, KeyKind::Press), (KeyClassification{KeySlot::Back, 1, KeyKind::Press}));
         QCOMPARE(classifier.classify(Qt::Key_Escape, KeyKind::Release).endsHold, true);
         QCOMPARE(classifier.classify(Qt::Key_Escape, KeyKind::Press), (KeyClassification{KeySlot::Back, 1, KeyKind::Press}));
+        QCOMPARE(classifier.classify(Qt::Key_Escape, KeyKind::Release).endsHold, true);
+
+        // By their own times: 50 ms apart though taken 1 ms apart, then 5 ms apart though
+        // taken 30 ms apart.
+        const auto at = [&clock](quint64 stamp) { return KeyEventTime{clock.monotonicMs(), stamp}; };
+        clock.advanceMs(100);
+        QCOMPARE(classifier.classify(Qt::Key_Return, KeyKind::Press, at(5000)).key, std::nullopt);
+        QCOMPARE(classifier.classify(Qt::Key_Return, KeyKind::Release, at(5100)).key, KeySlot::Select);
+        clock.advanceMs(1);
+        QCOMPARE(classifier.classify(Qt::Key_Up, KeyKind::Press, at(5150)), (KeyClassification{KeySlot::Up, 1, KeyKind::Press}));
+        QCOMPARE(classifier.classify(Qt::Key_Up, KeyKind::Release, at(5200)).key, std::nullopt);
+        clock.advanceMs(30);
+        QCOMPARE(classifier.classify(Qt::Key_Down, KeyKind::Press, at(5205)), (KeyClassification{std::nullopt, -1, KeyKind::Press}));
     }
 
     // A held arrow accelerates by hold time and is throttled to interval / step.
@@ -290,6 +317,49 @@ private Q_SLOTS:
             if (steps.isEmpty() || steps.last() != a.second)
                 steps << a.second;
         QCOMPARE(steps, (QList<int>{1, 2, 3, 6, 8}));
+    }
+
+    // Enter held as X11 sends it to a busy program: the press of each unflagged pair carries
+    // its release's own time but is taken later than the release's wait. The hold is one long
+    // select, which opens a menu here; a Down pressed 100 ms after the release, though taken
+    // at once after it (both from the queue), moves that menu.
+    void heldEnterThenDownIntoItsMenu()
+    {
+        testsupport::FakeClock clock;
+        testsupport::FunctionReceiver receiver;
+        PageKeys handlers;
+        handlers.setReceiver(&receiver);
+        QStringList log;
+        receiver.onKey = [&](KeySlot slot, int) -> QCoro::Task<bool> {
+            log << QLatin1String(keyName(slot));
+            if (slot == KeySlot::LongSelect)
+                openOptionMenu({{QStringLiteral("One"), [] {}}, {QStringLiteral("Two"), [] {}}}, QStringLiteral("Menu"));
+            co_return true;
+        };
+        KeyNavigationHostState host;
+        host.setPageKeys(&handlers);
+        host.setKeyRepeatInterval(350);
+
+        quint64 stamp = 10000;
+        host.keyEvent(Qt::Key_Return, true, false, stamp);
+        stamp += 660;
+        clock.advanceMs(660);
+        for (int pair = 0; pair < 14; ++pair) {
+            const bool flagged = pair % 3 == 1;
+            host.keyEvent(Qt::Key_Return, false, flagged, stamp);
+            clock.advanceMs(flagged ? 0 : 25);
+            host.keyEvent(Qt::Key_Return, true, flagged, stamp);
+            stamp += 40;
+            clock.advanceMs(flagged ? 40 : 15);
+        }
+        host.keyEvent(Qt::Key_Return, false, false, stamp);
+        clock.advanceMs(2);
+        host.keyEvent(Qt::Key_Down, true, false, stamp + 100);
+        host.keyEvent(Qt::Key_Down, false, false, stamp + 180);
+        QTRY_VERIFY(!KeyNavigationHostState::releaseWaiting());
+        QCOMPARE(log, QStringList{QStringLiteral("long select")});
+        QVERIFY(OptionMenuController::instance().isOpen());
+        QCOMPARE(OptionMenuController::instance().selectedIndex(), 1);
     }
 
     void priorityMenuOverDialogOverPage()

@@ -37,6 +37,18 @@ bool xdotool(const QStringList &args)
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+bool keyAutoRepeatOn()
+{
+    QProcess on;
+    on.start(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("on")});
+    if (!on.waitForFinished(10000) || on.exitCode() != 0)
+        return false;
+    QProcess query;
+    query.start(QStringLiteral("xset"), {QStringLiteral("q")});
+    return query.waitForFinished(10000) && query.exitCode() == 0
+        && QString::fromLatin1(query.readAllStandardOutput()).simplified().contains(QLatin1String("auto repeat: on"));
+}
+
 namespace {
 
 bool screenshotWindow(const QString &window, const QString &name)

@@ -22,6 +22,11 @@ QString endToEndUnavailable();
 // Real key events through the X server, as a viewer's keyboard makes them.
 bool xdotool(const QStringList &args);
 
+// Switches the X server's key auto-repeat on, whatever its default, and reads it back: a key
+// held by xdotool then repeats as a viewer's does (about 25 times a second, as release and
+// press pairs).
+bool keyAutoRepeatOn();
+
 // The whole X screen as <build>/screenshots/<name>.png.
 bool screenshotScreen(const QString &name);
 
