@@ -428,7 +428,7 @@ ApiResponse responseOf(HttpOutcome &&outcome)
 
 // The server-message rule: a failed answer whose body is a JSON object with a text "title"
 // and/or "body" is shown to the viewer, and the response says so.
-QCoro::Task<void> showServerMessage(ApiResponse &response)
+QCoro::Task<void> showServerMessage(ApiResponse &response, bool show = true)
 {
     if (response.statusCode == 200 || !response.body)
         co_return;
@@ -453,8 +453,9 @@ QCoro::Task<void> showServerMessage(ApiResponse &response)
             options.title = QString::fromStdString(title->get<std::string>());
         if (text)
             options.message = QString::fromStdString(text->get<std::string>());
-        showMessage(options);
-        response.messageShown = true;
+        if (show)
+            showMessage(options);
+        response.messageShown = show;
         response.shownTitle = options.title;
         response.shownText = options.message;
     } catch (const std::exception &error) {
@@ -550,6 +551,7 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
     // A request the viewer watches the overlay for is the viewer's, whatever its owner says.
     const RequestKind kind = withLoadingOverlay ? RequestKind::Viewer : owner.kind;
     const QString endpointText = endpoint.toString();
+    const bool showsServerMessage = !owner.keepsServerMessage;
     HttpOutcome outcome;
     bool sent = false;
     // An owner already gone (a page left while its request was being made) takes no turn.
@@ -592,7 +594,7 @@ QCoro::Task<ApiResponse> callPlayerApi(json parameters, std::optional<Account> a
     }
     // Shown after the overlay is gone, so that a server message shows on a free page.
     ApiResponse response = responseOf(std::move(outcome));
-    co_await showServerMessage(response);
+    co_await showServerMessage(response, showsServerMessage);
     co_return response;
 }
 

@@ -57,9 +57,12 @@ struct ApiResponse {
     int statusCode;                    // the server's; 0 no answer (or not sent); 502 connect time-out
     std::optional<AnswerBody> body;    // the answer whatever its status; nothing when empty or no answer
     bool messageShown = false;
-    // What was shown when messageShown is set, so that a caller reporting more can keep it.
+    // What was shown when messageShown is set, so that a caller reporting more can keep it; for
+    // a request whose owner keeps the server's message (RequestOwner::keepsServerMessage), what
+    // would have been shown, messageShown staying false.
     std::optional<QString> shownTitle;
     std::optional<QString> shownText;
+    bool hasServerMessage() const { return shownTitle || shownText; }
     bool tooLarge = false;             // no answer (0): the answer ran past its size cap
     // No answer (0): a request that gives way (RequestKind::GivesWay) was ended, queued or on
     // the wire, for another that went first. Nothing failed: its caller asks again later.
@@ -148,6 +151,9 @@ struct RequestOwner {
     QPointer<const QObject> object;
     std::function<bool()> wanted;
     RequestKind kind = RequestKind::Background;
+    // The requester shows the server's message itself (background work that says a repeated
+    // failure once): the response carries it, and nothing is shown.
+    bool keepsServerMessage = false;
 };
 
 // True while a callPlayerApi request is on the wire or has the panel's turn.

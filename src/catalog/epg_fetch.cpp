@@ -5,6 +5,7 @@
 #include "catalog/epg_store.h"
 #include "catalog/epg_timeline.h"
 #include "catalog/logging.h"
+#include "core/app_hooks.h"
 #include "core/clock.h"
 #include "core/run_in_background.h"
 
@@ -79,6 +80,11 @@ QCoro::Task<void> storeInBackground(CatalogStore &store, EpgProgrammeList progra
 
 } // namespace
 
+QDateTime epgDayEnd(const QDateTime &from)
+{
+    return localMidnight(from).addDays(1);
+}
+
 void setEpgRequestTimeoutForTests(std::chrono::milliseconds timeout)
 {
     epgTimeoutOverride = timeout;
@@ -99,14 +105,19 @@ QCoro::Task<std::shared_ptr<EpgTimeline>> fetchEpg(CatalogStore &store, std::sha
     QCoro::Task<EpgBatchResult> batch =
         fetchEpgBatch(store, std::move(timeline), std::move(account), std::move(ids), day, RequestOwner());
     EpgBatchResult result = co_await std::move(batch);
+    // A caller of its own: the panel's message is shown as every failed answer's is.
+    if (result.hasPanelMessage())
+        showMessage(MessageOptions{.title = result.messageTitle, .message = result.messageText});
     co_return result.timeline;
 }
 
 QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<EpgTimeline> timeline, Account account,
-                                          QStringList ids, std::optional<QDateTime> day, RequestOwner owner)
+                                          QStringList ids, std::optional<QDateTime> day, RequestOwner owner,
+                                          EpgStoredShown storedShown)
 {
     const QDateTime from = day ? *day : localMidnight(Clock::instance().now());
-    const size_t remembered = timeline->programmes.size();
+    // What the caller was last told of: the timeline is given back only when it grew since.
+    size_t remembered = timeline->programmes.size();
     // Taken before the first wait: the download may outlive its caller's hold on the store.
     const std::shared_ptr<QSet<QString>> noEpgIds = store.noEpgChannelIds();
 
@@ -122,8 +133,11 @@ QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<E
         co_return EpgBatchResult{};
 
     HeldProgrammes held(*timeline);
-    EpgProgrammeList stored = co_await store.queryEpgProgrammes(wanted, from, std::nullopt);
+    // The day's programmes: those that overlap it, also of a day other than today.
+    EpgProgrammeList stored = co_await store.queryEpgProgrammes(wanted, from, epgDayEnd(from));
+    const size_t beforeStored = timeline->programmes.size();
     appendNew(*timeline, held, std::move(stored), seen);
+    const bool storedAdded = timeline->programmes.size() != beforeStored;
 
     const QDateTime midnight = localMidnight(from);
     QStringList missing;
@@ -133,6 +147,13 @@ QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<E
     }
     if (missing.isEmpty())
         co_return EpgBatchResult{timeline, true};
+    // What the store has shows now: the panel's answer may be long in coming (its turn waits
+    // behind other requests, and a hung panel takes its whole time-out).
+    if (storedAdded && storedShown) {
+        timeline->count = int(timeline->programmes.size());
+        remembered = timeline->programmes.size();
+        storedShown(timeline, wanted);
+    }
 
     nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
     parameters["action"] = "get_epg_tn";
@@ -145,9 +166,17 @@ QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<E
     owner.kind = RequestKind::GivesWay;
     const std::chrono::milliseconds timeout = epgTimeoutOverride > std::chrono::milliseconds(0) ? epgTimeoutOverride
                                                                                                  : epgRequestTimeout;
+    owner.keepsServerMessage = true;
     QCoro::Task<ApiResponse> request = callPlayerApi(std::move(parameters), account, false, timeout, {}, std::move(owner));
     const ApiResponse response = co_await std::move(request);
-    const bool answered = response.statusCode == 200;
+    EpgBatchResult result;
+    result.answered = response.statusCode == 200;
+    // A batch that gave way to another request did not fail: the panel was not asked.
+    result.gaveWay = response.gaveWay;
+    if (!response.gaveWay)
+        result.panelStatus = response.statusCode;
+    result.messageTitle = response.shownTitle;
+    result.messageText = response.shownText;
 
     if (response.statusCode == 200 && response.body) {
         // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
@@ -166,9 +195,9 @@ QCoro::Task<EpgBatchResult> fetchEpgBatch(CatalogStore &store, std::shared_ptr<E
     }
 
     timeline->count = int(timeline->programmes.size());
-    if (timeline->programmes.size() == remembered)
-        co_return EpgBatchResult{nullptr, answered, response.gaveWay};
-    co_return EpgBatchResult{timeline, answered, response.gaveWay};
+    if (timeline->programmes.size() != remembered)
+        result.timeline = timeline;
+    co_return result;
 }
 
 } // namespace tarnovelle

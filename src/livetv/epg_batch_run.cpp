@@ -8,10 +8,13 @@
 
 #include "catalog/catalog_store_interface.h"
 #include "catalog/epg_fetch.h"
+#include "catalog/epg_store.h"
 #include "catalog/epg_timeline.h"
+#include "core/app_hooks.h"
 #include "livetv/logging.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <chrono>
 
@@ -56,6 +59,7 @@ EpgBatchPlan::EpgBatchPlan(const std::vector<ChannelPtr> &channels, Sizes sizes)
         m_rowId.push_back(*found);
     }
     m_state.assign(size_t(m_ids.size()), State::NotAsked);
+    m_storeRead.assign(size_t(m_ids.size()), false);
 }
 
 bool EpgBatchPlan::setView(int firstRow, int lastRow)
@@ -231,16 +235,52 @@ void EpgBatchPlan::readBack(const QStringList &ids, const EpgTimeline &timeline)
     }
 }
 
+QStringList EpgBatchPlan::takeUnreadInView()
+{
+    QStringList ids;
+    // The first batch reads its own channels from the store and shows them before it asks the
+    // panel: those are not read twice.
+    if (!m_firstTaken)
+        return ids;
+    auto take = [&](int idIndex) {
+        if (idIndex < 0 || m_storeRead[size_t(idIndex)] || m_state[size_t(idIndex)] != State::NotAsked)
+            return;
+        m_storeRead[size_t(idIndex)] = true;
+        ids.append(m_ids[idIndex]);
+    };
+    if (m_rowId.empty())
+        return ids;
+    for (int row = m_viewFirst; row <= m_viewLast; ++row)
+        take(m_rowId[size_t(row)]);
+    for (int id : m_pinned)
+        take(id);
+    return ids;
+}
+
+void EpgBatchPlan::storeRead(const QStringList &complete)
+{
+    for (const QString &id : complete) {
+        const auto found = m_idIndex.constFind(id);
+        // One a batch took meanwhile is settled by its answer.
+        if (found == m_idIndex.constEnd() || m_state[size_t(*found)] != State::NotAsked)
+            continue;
+        m_state[size_t(*found)] = State::Held;
+        ++m_held;
+    }
+}
+
 QCoro::Task<void> readBackInView(std::shared_ptr<EpgBatchPlan> plan, CatalogStore &store, QDateTime from,
                                  std::function<std::shared_ptr<EpgTimeline>()> timeline,
                                  std::function<void(const QStringList &)> added)
 {
-    const QStringList ids = plan->takeDroppedInView();
+    const QStringList dropped = plan->takeDroppedInView();
+    const QStringList unread = plan->takeUnreadInView();
+    const QStringList ids = dropped + unread;
     if (ids.isEmpty())
         co_return;
     EpgProgrammeList stored;
     try {
-        stored = co_await store.queryEpgProgrammes(ids, from, std::nullopt);
+        stored = co_await store.queryEpgProgrammes(ids, from, epgDayEnd(from));
     } catch (const std::exception &e) {
         qCWarning(lcLiveTv) << "EPG programmes not read back:" << e.what();
     }
@@ -249,7 +289,15 @@ QCoro::Task<void> readBackInView(std::shared_ptr<EpgBatchPlan> plan, CatalogStor
     if (!current)
         co_return;
     const bool any = addEpgProgrammes(*current, std::move(stored), ids);
-    plan->readBack(ids, *current);
+    plan->readBack(dropped, *current);
+    // The panel is still asked for a channel whose stored programmes do not reach into the day
+    // (as a batch would ask for it).
+    const QDateTime midnight = localMidnight(from);
+    QStringList complete;
+    for (const QString &id : unread)
+        if (!hasNoProgrammeForDay(*current, id, midnight))
+            complete.append(id);
+    plan->storeRead(complete);
     if (any && added)
         added(ids);
 }
@@ -260,6 +308,18 @@ EpgBatchRunner::~EpgBatchRunner()
 {
     // A planned run waiting for work ends now, while this object still exists.
     stop();
+}
+
+int EpgBatchRunner::backoffMs(int failures)
+{
+    const int first = s_backoffFirstMs >= 0 ? s_backoffFirstMs : firstBackoffMs;
+    const int longest = s_backoffLongestMs >= 0 ? s_backoffLongestMs : longestBackoffMs;
+    if (failures <= 0)
+        return 0;
+    qint64 wait = first;
+    for (int i = 1; i < failures && wait < longest; ++i)
+        wait *= 2;
+    return int(std::min<qint64>(wait, longest));
 }
 
 QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fetch, BatchDone done, Pauses pauses)
@@ -279,33 +339,95 @@ QCoro::Task<void> EpgBatchRunner::run(std::vector<QStringList> batches, Fetch fe
     };
     if (list->size() <= 1)
         pauses = {0, 0};
-    return runBatches(std::move(next), std::move(fetch), std::move(plannedDone), pauses, true);
+    return runBatches(std::move(next), std::move(fetch), std::move(plannedDone), pauses, true, true);
 }
 
-QCoro::Task<void> EpgBatchRunner::runPlanned(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses)
+QCoro::Task<void> EpgBatchRunner::runPlanned(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses, bool goesOn)
 {
-    return runBatches(std::move(next), std::move(fetch), std::move(done), pauses, false);
+    return runBatches(std::move(next), std::move(fetch), std::move(done), pauses, false, !goesOn);
+}
+
+qint64 EpgBatchRunner::backoffLeftMs() const
+{
+    if (m_failures == 0 || !m_sinceFailure.isValid())
+        return 0;
+    return std::max<qint64>(0, backoffMs(m_failures) - m_sinceFailure.elapsed());
+}
+
+QCoro::Task<void> EpgBatchRunner::pause(qint64 ms)
+{
+    if (ms <= 0)
+        co_return;
+    // A precise timer: a coarse one may end a 3-second pause 150 ms early.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    // At most the current run waits in a pause: a newer run and stop() end the others first.
+    connect(&timer, &QTimer::timeout, this, [this] { m_pauseWaiters.resumeAll(); });
+    timer.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+    co_await m_pauseWaiters.wait();
+}
+
+void EpgBatchRunner::judge(const EpgBatchResult &result)
+{
+    if (result.panelStatus == 200) {
+        if (m_failures > 0)
+            qCInfo(lcLiveTv) << "EPG: the panel answers again after" << m_failures << "failed batches";
+        m_failures = 0;
+        m_messageTold = false;
+        return;
+    }
+    if (!result.panelFailed())
+        return;
+    ++m_failures;
+    m_sinceFailure.start();
+    qCInfo(lcLiveTv) << "EPG: batch failed with status" << *result.panelStatus << "," << m_failures
+                     << "in a row; the next batch in" << backoffMs(m_failures) << "ms";
+    // The panel's own words, once while its failures last: every re-ask would open the box again.
+    if (result.hasPanelMessage() && !m_messageTold) {
+        m_messageTold = true;
+        showMessage(MessageOptions{.title = result.messageTitle, .message = result.messageText});
+    }
 }
 
 QCoro::Task<void> EpgBatchRunner::runBatches(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses,
-                                             bool endWhenIdle)
+                                             bool endWhenIdle, bool firstAtOnce)
 {
     const quint64 generation = ++m_generation;
-    // An older run waiting for work ends.
+    // An older run waiting for work or in a pause ends.
     m_wakeWaiters.resumeNow();
+    m_pauseWaiters.resumeNow();
     QPointer<EpgBatchRunner> self(this);
     auto current = [&] { return self && m_generation == generation; };
 
     for (int i = 0;; ++i) {
-        std::optional<QStringList> ids = next();
-        while (!ids) {
-            if (endWhenIdle)
+        const bool atOnce = i == 0 && firstAtOnce;
+        std::optional<QStringList> ids;
+        // A fixed list knows its next batch before the wait; a plan is asked after it, so that
+        // the batch is what the view shows by then.
+        if (endWhenIdle) {
+            ids = next();
+            if (!ids)
                 co_return;
+        }
+        while (!ids) {
+            if (!atOnce) {
+                co_await pause(backoffLeftMs());
+                if (!current())
+                    co_return;
+            }
+            ids = next();
+            if (ids)
+                break;
             // Nothing to ask for until the view moves.
             co_await m_wakeWaiters.wait();
             if (!current())
                 co_return;
-            ids = next();
+        }
+        if (endWhenIdle && !atOnce) {
+            co_await pause(backoffLeftMs());
+            if (!current())
+                co_return;
         }
         // A request of an older run may still be on the wire or waiting for the panel's turn:
         // this one queues behind it in the panel client (the older one, no longer current, is
@@ -322,25 +444,22 @@ QCoro::Task<void> EpgBatchRunner::runBatches(NextBatch next, Fetch fetch, Planne
         Q_EMIT requestEnded();
         if (!current())
             co_return;
+        judge(result);
+        const bool failed = result.panelFailed();
         if (done)
-            done(*ids, result);
+            done(*ids, std::move(result));
         if (!current())
             co_return;
         Q_EMIT batchTaken();
+        // After a failure the back-off, waited before the next batch, takes the pause's place.
+        if (failed)
+            continue;
 
-        int pause = i == 0 ? pauses.afterFirstMs : pauses.betweenMs;
-        if (pause > 0 && s_pauseOverrideMs >= 0)
-            pause = s_pauseOverrideMs;
+        int pauseMs = i == 0 ? pauses.afterFirstMs : pauses.betweenMs;
+        if (pauseMs > 0 && s_pauseOverrideMs >= 0)
+            pauseMs = s_pauseOverrideMs;
         // Counted from this batch's request: its answer's time is part of the pause.
-        const qint64 left = qint64(pause) - sent.elapsed();
-        if (pause > 0 && left > 0) {
-            // A precise timer: a coarse one may end a 3-second pause 150 ms early.
-            QTimer timer;
-            timer.setTimerType(Qt::PreciseTimer);
-            timer.setSingleShot(true);
-            timer.start(int(left));
-            co_await timer;
-        }
+        co_await pause(qint64(pauseMs) - sent.elapsed());
         if (!current())
             co_return;
     }

@@ -5,6 +5,7 @@
 #include "catalog/epg_programme.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QHash>
 #include <QStringList>
@@ -71,6 +72,13 @@ public:
     // What the store gave for them: the ids the timeline now holds count as held, the others
     // as dropped again, for a batch to ask.
     void readBack(const QStringList &ids, const EpgTimeline &timeline);
+    // The channels in view and the pinned ones not asked yet whose stored programmes have not
+    // been read in this plan: the store's are drawn at once, whatever the panel is doing. They
+    // stay to be asked until storeRead. None before the first batch is taken.
+    QStringList takeUnreadInView();
+    // Of those, the ones the store had the day for (`complete`) count as held; the others wait
+    // for a batch to ask the panel.
+    void storeRead(const QStringList &complete);
 
     int idCount() const { return int(m_ids.size()); }
     int heldCount() const { return m_held; }
@@ -93,6 +101,7 @@ private:
     std::vector<int> m_rowId;          // per row, its id's place in m_ids (-1: none)
     QHash<QString, int> m_idIndex;
     std::vector<State> m_state;
+    std::vector<bool> m_storeRead;     // per id: its stored programmes were read while not asked
     std::vector<int> m_pinned;
     int m_viewFirst = 0;
     int m_viewLast = 0;
@@ -101,10 +110,11 @@ private:
     bool m_firstTaken = false;
 };
 
-// Reads the programmes of the dropped channels now in view (EpgBatchPlan::takeDroppedInView)
-// back from the store from `from` on, asking the panel nothing. `timeline` gives the screen's
-// timeline once they have been read (null when the screen or its plan is gone); `added` is told
-// their ids once the timeline holds them.
+// Reads the programmes of the channels now in view that the screen does not hold (dropped ones,
+// EpgBatchPlan::takeDroppedInView, and ones not asked yet, takeUnreadInView) from the store from
+// `from` on, asking the panel nothing. `timeline` gives the screen's timeline once they have
+// been read (null when the screen or its plan is gone); `added` is told their ids once the
+// timeline holds them.
 QCoro::Task<void> readBackInView(std::shared_ptr<EpgBatchPlan> plan, CatalogStore &store, QDateTime from,
                                  std::function<std::shared_ptr<EpgTimeline>()> timeline,
                                  std::function<void(const QStringList &)> added);
@@ -114,6 +124,14 @@ QCoro::Task<void> readBackInView(std::shared_ptr<EpgBatchPlan> plan, CatalogStor
 // further batch, a batch of it still waiting for the panel's turn is not sent (see isCurrent),
 // and its late answer is dropped. The panel client queues the requests of every run and of the
 // catalogue refresh, so a batch waits its turn rather than being refused.
+//
+// A panel that fails (an error status, no answer, a time-out) is asked less and less often:
+// after a failed batch the next one waits 3 s, then twice as long after every further failure
+// (6, 12, 24 ... s), at most 5 minutes, until a batch is answered. The wait counts from the
+// failed batch's end and spans the screen's runs (another category or day asks its first batch
+// at once, and waits again after a failure). The panel's own message in a failed answer is
+// shown once while the failures last: again only after a batch was answered, or by a screen
+// opened anew (a runner of its own).
 class EpgBatchRunner : public QObject {
     Q_OBJECT
 public:
@@ -131,6 +149,11 @@ public:
         int betweenMs = 3000;   // after every later batch, the last one included
     };
 
+    // The wait before the next batch after `failures` failed batches in a row.
+    static constexpr int firstBackoffMs = 3000;
+    static constexpr int longestBackoffMs = 5 * 60 * 1000;
+    static int backoffMs(int failures);
+
     explicit EpgBatchRunner(QObject *parent = nullptr);
     ~EpgBatchRunner() override;
 
@@ -138,31 +161,43 @@ public:
     using NextBatch = std::function<std::optional<QStringList>()>;
     using PlannedDone = std::function<void(const QStringList &ids, EpgBatchResult result)>;
 
-    // Ends the current run and runs these batches; completes when this run has ended (its last
-    // pause over, or ended by a newer run or stop()).
+    // Ends the current run and runs these batches, the first one at once; completes when this
+    // run has ended (its last pause over, or ended by a newer run or stop()).
     QCoro::Task<void> run(std::vector<QStringList> batches, Fetch fetch, BatchDone done, Pauses pauses);
     // Ends the current run and runs the batches `next` gives, with the pauses after each; while
-    // `next` has none the run waits for wake(). It ends only by a newer run or stop().
-    QCoro::Task<void> runPlanned(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses);
+    // `next` has none the run waits for wake(). It ends only by a newer run or stop(). Its first
+    // batch goes at once, or, when it goes on with what an earlier run began (`goesOn`), after
+    // the wait that run's failures have left.
+    QCoro::Task<void> runPlanned(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses, bool goesOn = false);
     // What the planned run asks for may have changed (the view moved): a run waiting for work
     // looks again.
     void wake() { m_wakeWaiters.resumeAll(); }
-    // Ends the current run before its next batch.
+    // Ends the current run before its next batch, also one waiting out a pause.
     void stop()
     {
         ++m_generation;
-        // A run waiting for work sees its end at once (it does nothing more).
+        // A run waiting for work or in a pause sees its end at once (it does nothing more).
         m_wakeWaiters.resumeNow();
+        m_pauseWaiters.resumeNow();
     }
 
     bool requestInFlight() const { return m_requests > 0; }
     // Whether the run of this generation is still the current one: a fetch asks it when the
     // panel's turn comes, and a batch of a run that has ended is not sent.
     bool isCurrent(quint64 generation) const { return m_generation == generation; }
+    // Failed batches in a row (none since the last answered one).
+    int failuresInARow() const { return m_failures; }
 
     // Every run's pauses become this long (a benchmark runs a thousand batches in minutes);
     // a negative value gives them their own length again.
     static void setPauseOverrideMs(int ms) { s_pauseOverrideMs = ms; }
+    // The back-off starts at `firstMs` and stops growing at `longestMs` (tests); negative
+    // values give it its own curve again.
+    static void setBackoffOverride(int firstMs, int longestMs)
+    {
+        s_backoffFirstMs = firstMs;
+        s_backoffLongestMs = longestMs;
+    }
     quint64 generation() const { return m_generation; }
 
 Q_SIGNALS:
@@ -173,12 +208,25 @@ Q_SIGNALS:
     void batchTaken();
 
 private:
-    QCoro::Task<void> runBatches(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses, bool endWhenIdle);
+    QCoro::Task<void> runBatches(NextBatch next, Fetch fetch, PlannedDone done, Pauses pauses, bool endWhenIdle,
+                                 bool firstAtOnce);
+    // Waits this long, or until stop() or a newer run.
+    QCoro::Task<void> pause(qint64 ms);
+    // What is left of the wait after the last failure.
+    qint64 backoffLeftMs() const;
+    // A batch of the current run has ended: the failures in a row, and the panel's message.
+    void judge(const EpgBatchResult &result);
 
     static inline int s_pauseOverrideMs = -1;
+    static inline int s_backoffFirstMs = -1;
+    static inline int s_backoffLongestMs = -1;
     quint64 m_generation = 0;
     int m_requests = 0;   // of every run, sent or waiting for the panel's turn
+    int m_failures = 0;
+    QElapsedTimer m_sinceFailure;
+    bool m_messageTold = false;
     WaitList m_wakeWaiters{this};
+    WaitList m_pauseWaiters{this};
 };
 
 } // namespace tarnovelle

@@ -461,8 +461,13 @@ void GuideGridState::downloadGuideEpgBatches()
         const quint64 run = self->m_batches.generation();
         // The screen's end ends the batch, queued or on the wire.
         RequestOwner owner(self.data(), [self, run] { return self && self->m_batches.isCurrent(run); });
-        QCoro::Task<EpgBatchResult> request =
-            fetchEpgBatch(self->m_store, self->m_guideTimeline, account, std::move(ids), self->m_dayStart, std::move(owner));
+        // The store's programmes show before the panel is asked for the rest.
+        auto storedShown = [self](const std::shared_ptr<EpgTimeline> &timeline, const QStringList &shownIds) {
+            if (self && self->m_guideTimeline == timeline)
+                Q_EMIT self->guideTimelineChanged(shownIds);
+        };
+        QCoro::Task<EpgBatchResult> request = fetchEpgBatch(self->m_store, self->m_guideTimeline, account, std::move(ids),
+                                                            self->m_dayStart, std::move(owner), std::move(storedShown));
         co_return co_await std::move(request);
     };
     auto next = [self, plan]() -> std::optional<QStringList> {
@@ -495,6 +500,9 @@ void GuideGridState::downloadGuideEpgBatches()
     m_programmesShown = false;
     QCoro::Task<void> run = m_batches.runPlanned(std::move(next), std::move(fetch), std::move(done), {0, batchPauseMs});
     Q_UNUSED(run);
+    // The first batch is on its way (it shows its stored programmes itself): the rows in view
+    // beyond it show what the store has at once, whatever the panel or its queue is doing.
+    followEpgView();
 }
 
 void GuideGridState::setRowsInView(int first, int last)

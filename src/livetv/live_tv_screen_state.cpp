@@ -171,9 +171,18 @@ EpgBatchRunner::Fetch LiveTvScreenState::epgFetch()
         const quint64 run = self->m_epgRunner.generation();
         // The screen's end ends the batch, queued or on the wire.
         RequestOwner owner(self.data(), [self, run] { return self && self->m_epgRunner.isCurrent(run); });
+        // The store's programmes show before the panel is asked for the rest.
+        auto storedShown = [self](const std::shared_ptr<EpgTimeline> &timeline, const QStringList &shownIds) {
+            if (!self || self->m_session.categoryTimeline() != timeline)
+                return;
+            // Grown in place: set again, it counts as changed.
+            self->m_session.setCategoryTimeline(timeline);
+            self->showEpgOf(shownIds);
+        };
         // The category timeline as it is when the batch is made.
-        QCoro::Task<EpgBatchResult> request = fetchEpgBatch(self->store(), self->m_session.categoryTimeline(),
-                                                            self->playlist()->account, ids, std::nullopt, std::move(owner));
+        QCoro::Task<EpgBatchResult> request =
+            fetchEpgBatch(self->store(), self->m_session.categoryTimeline(), self->playlist()->account, ids,
+                          std::nullopt, std::move(owner), std::move(storedShown));
         EpgBatchResult result = co_await std::move(request);
         co_return result;
     };
@@ -193,10 +202,11 @@ QCoro::Task<void> LiveTvScreenState::refreshEpg()
         co_return;
     }
     m_epgPlan = plan;
-    followEpgView();
     QPointer<LiveTvScreenState> self(this);
 
     const std::vector<QStringList> first{*plan->next()};
+    // The rows in view beyond the first batch show what the store has at once.
+    followEpgView();
     EpgBatchRunner::Fetch fetch = epgFetch();
     auto firstAnswered = std::make_shared<bool>(true);
     auto done = [self, first, firstAnswered](int batch, EpgBatchResult result) {
@@ -232,7 +242,8 @@ void LiveTvScreenState::startRemainingEpgBatches()
     };
     // Runs on its own until the category changes or the screen goes away; after the category's
     // last channel it waits for the view to bring back channels whose programmes were dropped.
-    m_epgRunner.runPlanned(next, epgFetch(), done, EpgBatchRunner::Pauses{epgBatchPauseMs, epgBatchPauseMs});
+    // It goes on from the first batch: after a failed one it waits the back-off first.
+    m_epgRunner.runPlanned(next, epgFetch(), done, EpgBatchRunner::Pauses{epgBatchPauseMs, epgBatchPauseMs}, true);
 }
 
 void LiveTvScreenState::followEpgView()

@@ -4,12 +4,15 @@
 #include "catalog/epg_store.h"
 #include "catalog/epg_timeline.h"
 #include "livetv/epg_batch_run.h"
+#include "livetv/quick_epg_retries.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
+#include "support/hook_recorder.h"
 #include "support/temp_store.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -313,6 +316,8 @@ private Q_SLOTS:
     void aFailedBatchIsAskedAgain()
     {
         QFETCH(QString, failure);
+        EpgBatchRunner::setBackoffOverride(100, 100);
+        const auto restore = qScopeGuard([] { EpgBatchRunner::setBackoffOverride(-1, -1); });
         int failuresLeft = 1;
         m_panel->onAction(QStringLiteral("get_epg_tn"), [&](const testsupport::RecordedRequest &request) {
             m_arrivals.append({m_elapsed.elapsed(), requestedIds(request)});
@@ -387,6 +392,150 @@ private Q_SLOTS:
         QCOMPARE(m_arrivals.size(), 1);
         QCOMPARE(m_arrivals[0].second, idsNamed("new", 5));
         QVERIFY(oldDone.isEmpty());
+    }
+
+    void backoffCurve_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("first") << 1 << 3000;
+        QTest::newRow("second doubles") << 2 << 6000;
+        QTest::newRow("third") << 3 << 12000;
+        QTest::newRow("seventh") << 7 << 192000;
+        QTest::newRow("eighth reaches five minutes") << 8 << 300000;
+        QTest::newRow("for ever five minutes") << 40 << 300000;
+    }
+    void backoffCurve()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, waitMs);
+        QCOMPARE(EpgBatchRunner::backoffMs(failures), waitMs);
+    }
+
+    // A panel that fails every EPG batch, as real ones do: with its own message, by closing
+    // every connection, or by never answering. The run asks it less and less often (each wait
+    // twice the one before, up to the longest), the panel's message opens one box however often
+    // it comes, and once a batch is answered the next failure is told again.
+    void aFailingPanelIsAskedLessOftenAndToldOnce_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("its own message") << "message";
+        QTest::newRow("closes every connection") << "drop";
+        QTest::newRow("never answers") << "stall";
+    }
+    void aFailingPanelIsAskedLessOftenAndToldOnce()
+    {
+        QFETCH(QString, failure);
+        const livetvtest::QuickEpgRetries quick;
+        constexpr int timeoutMs = livetvtest::QuickEpgRetries::timeoutMs;
+        testsupport::HookRecorder hooks;
+        bool failing = true;
+        m_panel->onAction(QStringLiteral("get_epg_tn"), [&](const testsupport::RecordedRequest &request) {
+            const QStringList ids = requestedIds(request);
+            m_arrivals.append({m_elapsed.elapsed(), ids});
+            if (!failing) {
+                const qint64 start = QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch();
+                json list = json::array();
+                for (const QString &id : ids)
+                    list.push_back(json{{"id", id.toStdString()}, {"title", "Show"}, {"start", start}, {"stop", start + 1800}});
+                return testsupport::jsonResponse(list);
+            }
+            testsupport::ScriptedResponse refused = testsupport::jsonResponse(
+                json{{"title", "Service error"}, {"body", "get_epg_tn failed (503)."}}, 503);
+            refused.drop = failure == QLatin1String("drop");
+            refused.stall = failure == QLatin1String("stall");
+            return refused;
+        });
+        const bool withMessage = failure == QLatin1String("message");
+        const int requestMs = failure == QLatin1String("stall") ? timeoutMs : 0;
+
+        auto runOn = [this](EpgBatchRunner &runner, const QString &prefix, std::shared_ptr<EpgBatchPlan> &plan,
+                            std::shared_ptr<EpgTimeline> &timeline) {
+            std::vector<ChannelPtr> channels;
+            for (const QString &id : idsNamed(prefix, 5))
+                channels.push_back(channelWithEpg(id));
+            plan = std::make_shared<EpgBatchPlan>(channels, 10, 90, 50);
+            plan->setView(0, 4);
+            timeline = std::make_shared<EpgTimeline>();
+            auto next = [plan] { return plan->next(); };
+            auto done = [plan, &timeline](const QStringList &ids, EpgBatchResult result) {
+                if (result.timeline)
+                    timeline = result.timeline;
+                plan->answered(ids, *timeline, result.answered);
+            };
+            auto fetch = [this, &timeline](QStringList ids) {
+                return fetchEpgBatch(m_store->store(), timeline, m_account, std::move(ids), std::nullopt, {});
+            };
+            return runner.runPlanned(next, fetch, done, {0, 0});
+        };
+        EpgBatchRunner runner;
+        // When the batches were made (a connection the panel closes may be tried twice by the
+        // network stack, so the panel may see one batch twice).
+        QList<QPair<qint64, QStringList>> batches;
+        connect(&runner, &EpgBatchRunner::requestStarted, this,
+                [&](const QStringList &ids) { batches.append({m_elapsed.elapsed(), ids}); });
+        std::shared_ptr<EpgBatchPlan> plan;
+        std::shared_ptr<EpgTimeline> timeline;
+        QCoro::Task<void> run = runOn(runner, QStringLiteral("c"), plan, timeline);
+        QTRY_VERIFY_WITH_TIMEOUT(batches.size() >= 6, 20000);
+        for (int i = 1; i < 6; ++i) {
+            // The i-th failure in a row is followed by its wait, counted from the failure's end.
+            const qint64 gap = batches[i].first - batches[i - 1].first;
+            const int wait = livetvtest::QuickEpgRetries::waitAfter(i);
+            QVERIFY2(gap >= requestMs + wait - 40, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gap)));
+            QVERIFY2(gap <= requestMs + wait + 1500, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gap)));
+        }
+        QCOMPARE(batches[5].second, idsNamed("c", 5));   // the same channels, asked again
+        QVERIFY(runner.failuresInARow() >= 5);
+        QCOMPARE(hooks.messages.size(), withMessage ? 1 : 0);
+        if (withMessage) {
+            QCOMPARE(hooks.messages[0].title, std::optional<QString>(QStringLiteral("Service error")));
+            QCOMPARE(hooks.messages[0].message, std::optional<QString>(QStringLiteral("get_epg_tn failed (503).")));
+        }
+
+        // The panel answers again: the channels get their programmes, and a later failure (of
+        // the next category) is told again.
+        failing = false;
+        QTRY_VERIFY_WITH_TIMEOUT(plan->heldCount() == 5, 10000);
+        QCOMPARE(runner.failuresInARow(), 0);
+        failing = true;
+        const int before = int(batches.size());
+        std::shared_ptr<EpgBatchPlan> secondPlan;
+        std::shared_ptr<EpgTimeline> secondTimeline;
+        QCoro::Task<void> second = runOn(runner, QStringLiteral("d"), secondPlan, secondTimeline);
+        QTRY_VERIFY_WITH_TIMEOUT(batches.size() >= before + 2, 10000);
+        QCOMPARE(hooks.messages.size(), withMessage ? 2 : 0);
+        runner.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(run.isReady() && second.isReady(), 10000);
+    }
+
+    // A screen that goes (or shows something else) ends a run waiting out a long back-off at
+    // once: nothing more is asked, and nothing waits minutes for its timer.
+    void stoppingEndsABackoffAtOnce()
+    {
+        EpgBatchRunner::setBackoffOverride(60000, 60000);
+        const auto restore = qScopeGuard([] { EpgBatchRunner::setBackoffOverride(-1, -1); });
+        m_panel->onAction(QStringLiteral("get_epg_tn"), [&](const testsupport::RecordedRequest &request) {
+            m_arrivals.append({m_elapsed.elapsed(), requestedIds(request)});
+            return testsupport::textResponse("busy", 503);
+        });
+        std::vector<ChannelPtr> channels;
+        for (const QString &id : idsNamed("c", 3))
+            channels.push_back(channelWithEpg(id));
+        auto plan = std::make_shared<EpgBatchPlan>(channels, 10, 90, 50);
+        auto timeline = std::make_shared<EpgTimeline>();
+        EpgBatchRunner runner;
+        QCoro::Task<void> run = runner.runPlanned([plan] { return plan->next(); }, fetchInto(timeline),
+                                                  [plan, timeline](const QStringList &ids, EpgBatchResult result) {
+                                                      plan->answered(ids, *timeline, result.answered);
+                                                  },
+                                                  {0, 0});
+        QTRY_COMPARE_WITH_TIMEOUT(runner.failuresInARow(), 1, 5000);
+        QVERIFY(!run.isReady());
+        runner.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 1000);
+        QCOMPARE(m_arrivals.size(), 1);
     }
 
     void stoppingEndsTheRunBeforeItsNextBatch()

@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/fixture_server.h"
 #include "support/temp_store.h"
+#include "catalog/api_client.h"
 #include "catalog/epg_fetch.h"
 #include "catalog/epg_timeline.h"
 #include "catalog/settings.h"
@@ -208,6 +209,64 @@ private Q_SLOTS:
         QCOMPARE(m_grid->channelCount(), 2);
         QTRY_COMPARE(row(1).rowProgrammes().size(), size_t(24));
         QVERIFY(row(1).rowProgrammes().front().dummy);
+        m_rows.clear();
+        m_views.clear();
+        m_grid.reset();
+    }
+
+    // A day chosen while the start's refresh downloads a slow list (every EPG batch waits behind
+    // it) and the panel's EPG hangs: the rows in view draw the day's stored programmes at once,
+    // those of the first batch and those beyond it, not "No event available" until the queue
+    // moves.
+    void aDayChosenDuringASlowRefreshShowsWhatIsStored()
+    {
+        const QDate tomorrow = today.addDays(1);
+        EpgProgrammeList stored;
+        for (int i = 0; i < 15; ++i)   // the store lacks e3: the first batch must ask the panel
+            if (i != 3)
+                stored.push_back(programme(QStringLiteral("e%1").arg(i), at(tomorrow, 20, 0), 60, QStringLiteral("Tomorrow %1").arg(i)));
+        awaitTask(m_temp->store().saveEpgProgrammes(stored));
+        m_temp->reopen();
+        testsupport::ScriptedResponse hung;
+        hung.stall = true;
+        m_panel->onAction(QStringLiteral("get_epg_tn"), hung);
+        testsupport::ScriptedResponse slowList = testsupport::jsonResponse(nlohmann::ordered_json::array());
+        slowList.holdUntil = QStringLiteral("list");
+        m_panel->onAction(QStringLiteral("get_live_streams"), slowList);
+        Account account = initAccount(QStringLiteral("L1"));
+        account.dns = m_panel->baseUrl();
+        QCoro::Task<ApiResponse> refreshList =
+            callPlayerApi(nlohmann::ordered_json{{"action", "get_live_streams"}}, account, false, 50);
+        QTRY_COMPARE(m_panel->heldCount(QStringLiteral("list")), 1);
+
+        std::vector<ChannelPtr> channels;
+        for (int i = 0; i < 40; ++i)
+            channels.push_back(channel(i, QStringLiteral("e%1").arg(i)));
+        m_grid = makeGrid(m_temp->store());
+        m_keys.setReceiver(m_grid.get());
+        m_views.emplace_back(m_grid->linkedGroup()->addAndGet());
+        m_grid->update(channels, playlistOn(*m_panel), nullptr);
+        for (int i = 0; i < int(channels.size()); ++i)
+            m_rows.push_back(std::make_unique<GuideChannelRowState>(m_grid.get(), i));
+        m_grid->viewReady();
+        m_grid->setRowsInView(0, 14);
+        QTRY_VERIFY(m_grid->epgReady());
+        m_grid->changeGuideDay(1);
+        auto shows = [this](int i, const QString &title) {
+            for (const EpgProgramme &p : row(i).rowProgrammes())
+                if (p.title == title && !p.dummy)
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 15; ++i)
+            if (i != 3)
+                QTRY_VERIFY2_WITH_TIMEOUT(shows(i, QStringLiteral("Tomorrow %1").arg(i)), qPrintable(QString::number(i)),
+                                          10000);
+        QVERIFY(m_panel->heldCount(QStringLiteral("list")) == 1);
+        QCOMPARE(m_panel->requestCount(QStringLiteral("get_epg_tn")), 0);
+
+        m_panel->release(QStringLiteral("list"));
+        QCOMPARE(awaitTask(std::move(refreshList)).statusCode, 200);
         m_rows.clear();
         m_views.clear();
         m_grid.reset();
@@ -503,19 +562,21 @@ private Q_SLOTS:
         QCOMPARE(requests()[2].ids.mid(0, 10), inView);
         auto holds = [this](const QString &id) { return !channelProgrammePositions(*m_grid->guideTimeline(), id).empty(); };
         QTRY_VERIFY(holds(QStringLiteral("e700")));
-        // The focused first row keeps its programmes; the others near it went.
+        // Once the next batch has come, the focused first row keeps its programmes; the others
+        // near it went.
+        QTRY_VERIFY_WITH_TIMEOUT(!holds(QStringLiteral("e1")), 8000);
         QVERIFY(holds(QStringLiteral("e0")));
-        QVERIFY(!holds(QStringLiteral("e1")));
         QVERIFY(m_grid->guideTimeline()->programmes.size() <= size_t(10 + 2 * GuideGridState::keptRowsAround + 1));
 
         // Back at once from the store, not with the next batch: the rows in view whose
         // programmes went are read alone.
+        const qsizetype before = requests().size();
         m_grid->setRowsInView(0, 9);
-        QTRY_COMPARE_WITH_TIMEOUT(requests().size(), 4, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(requests().size() > before, 8000);
         QStringList dropped;
         for (int i = 1; i < 10; ++i)
             dropped << QStringLiteral("e%1").arg(i);
-        QCOMPARE(requests()[3].ids, dropped);
+        QCOMPARE(requests()[before].ids, dropped);
         QTRY_VERIFY(holds(QStringLiteral("e1")));
     }
 

@@ -6,6 +6,7 @@
 #include "livetv/channel_list_model.h"
 #include "catalog/preferences_store.h"
 #include "livetv/live_tv_scene.h"
+#include "livetv/quick_epg_retries.h"
 #include "livetv/live_tv_screen_state.h"
 #include "livetv/guide_grid_state.h"
 #include "catalog/playlist_sync.h"
@@ -567,6 +568,147 @@ private Q_SLOTS:
         QCOMPARE(screen->selectedChannel()->stream_id, qint64(3));
         QCOMPARE(timelineLength(screen->previewTimeline()), 24);
         QVERIFY(screen->previewTimeline().programmes.front().dummy);
+    }
+
+    // A panel that fails every EPG batch as real ones do: with its own message ("Service error",
+    // "get_epg_tn failed (503)."), by closing every connection, or by never answering. Live TV
+    // and the guide each show the panel's message once, not with every re-ask; the re-asks wait
+    // twice as long each time (up to the longest wait); and once the screen is gone nothing more
+    // is asked.
+    void aFailingEpgIsAskedLessOftenAndToldOnce_data()
+    {
+        QTest::addColumn<QString>("screenName");
+        QTest::addColumn<QString>("failure");
+        for (const char *screen : {"live TV", "guide"}) {
+            QTest::addRow("%s, its own message", screen) << screen << "message";
+            QTest::addRow("%s, closes every connection", screen) << screen << "drop";
+            QTest::addRow("%s, never answers", screen) << screen << "stall";
+        }
+    }
+    void aFailingEpgIsAskedLessOftenAndToldOnce()
+    {
+        QFETCH(QString, screenName);
+        QFETCH(QString, failure);
+        const livetvtest::QuickEpgRetries quick;
+        constexpr int longestMs = livetvtest::QuickEpgRetries::longestMs;
+        constexpr int timeoutMs = livetvtest::QuickEpgRetries::timeoutMs;
+        PlaylistPtr playlist = addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 5, [](int id) { return "e" + std::to_string(id); });
+        m_panel->onAction(QStringLiteral("get_epg_tn"), [&](const testsupport::RecordedRequest &request) {
+            EpgRequest seen{m_elapsed.elapsed(), {}};
+            for (const auto &id : request.json["epg_ids"])
+                seen.ids << QString::fromStdString(id.get<std::string>());
+            m_epgRequests << seen;
+            testsupport::ScriptedResponse refused =
+                testsupport::jsonResponse(json{{"title", "Service error"}, {"body", "get_epg_tn failed (503)."}}, 503);
+            refused.drop = failure == QLatin1String("drop");
+            refused.stall = failure == QLatin1String("stall");
+            return refused;
+        });
+        testsupport::HookRecorder hooks;
+
+        // When the screen made its batches (a connection the panel closes may be tried twice by
+        // the network stack, so the panel may see one batch twice).
+        QList<EpgRequest> batches;
+        auto record = [&](const QStringList &ids) { batches << EpgRequest{m_elapsed.elapsed(), ids}; };
+        std::unique_ptr<LiveTvScreenState> screen;
+        std::unique_ptr<GuideGridState> guide;
+        if (screenName == QLatin1String("live TV")) {
+            screen = makeScreen();
+            connect(&screen->epgRunner(), &EpgBatchRunner::requestStarted, this, record);
+            awaitTask(screen->openPlaylist());
+        } else {
+            std::vector<ChannelPtr> channels;
+            for (int id = 1; id <= 5; ++id) {
+                auto channel = std::make_shared<Channel>();
+                channel->list_id = QStringLiteral("P");
+                channel->stream_id = id;
+                channel->category_id = 10;
+                channel->epg_channel_id = QStringLiteral("e%1").arg(id);
+                channels.push_back(channel);
+            }
+            guide = std::make_unique<GuideGridState>(*m_harness->store);
+            connect(&guide->epgRunner(), &EpgBatchRunner::requestStarted, this, record);
+            guide->update(channels, playlist, nullptr);
+            guide->viewReady();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(batches.size() >= 6, 20000);
+        const int requestMs = failure == QLatin1String("stall") ? timeoutMs : 0;
+        for (int i = 1; i < 6; ++i) {
+            const qint64 gap = batches[i].atMs - batches[i - 1].atMs;
+            const int wait = livetvtest::QuickEpgRetries::waitAfter(i);
+            QVERIFY2(gap >= requestMs + wait - 40, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gap)));
+            QVERIFY2(gap <= requestMs + longestMs + 1500, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gap)));
+            QCOMPARE(batches[i].ids, batches[0].ids);
+        }
+        if (failure == QLatin1String("message")) {
+            QCOMPARE(hooks.messages.size(), 1);
+            QCOMPARE(hooks.messages[0].title, std::optional<QString>(QStringLiteral("Service error")));
+            QCOMPARE(hooks.messages[0].message, std::optional<QString>(QStringLiteral("get_epg_tn failed (503).")));
+        } else {
+            QCOMPARE(hooks.messages.size(), 0);
+        }
+
+        // The screen closes: its re-asks end with it (the panel sees no more of them).
+        screen.reset();
+        guide.reset();
+        QTest::qWait(200);   // a connection closed just now may be tried once more
+        const qsizetype asked = m_epgRequests.size();
+        QTest::qWait(2 * (longestMs + timeoutMs));
+        QCOMPARE(m_epgRequests.size(), asked);
+        QVERIFY(hooks.messages.size() <= 1);
+    }
+
+    // The panel's EPG hangs (it reads the requests and never answers, 30 s each): every row in
+    // view whose programmes are in the store draws them at once, those of the first batch and
+    // those beyond it alike; only the channel the store lacks waits for the panel.
+    void storedProgrammesShowAtOnceWhileTheEpgHangs()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 30, [](int id) { return "e" + std::to_string(id); });
+        EpgProgrammeList stored;
+        for (int id = 1; id <= 30; ++id) {
+            if (id == 5)
+                continue;
+            EpgProgramme p;
+            p.id = QStringLiteral("e%1").arg(id);
+            p.title = QStringLiteral("Stored %1").arg(id);
+            p.start = noon.addSecs(-30 * 60);
+            p.stop = noon.addSecs(30 * 60);
+            EpgProgramme later = p;
+            later.title = QStringLiteral("Later %1").arg(id);
+            later.start = p.stop;
+            later.stop = p.stop.addSecs(3600);
+            stored.push_back(p);
+            stored.push_back(later);
+        }
+        awaitTask(m_store->store().saveEpgProgrammes(stored));
+        m_store->reopen();
+        m_stallEpg = true;
+
+        auto screen = makeScreen();
+        awaitTask(screen->openPlaylist());
+        ChannelListPanelState *list = screen->channelList();
+        ChannelListModel *model = list->model();
+        list->setRowsInView(0, 19);
+        // Well before the hung request's 30 s time-out.
+        for (int row = 0; row < 20; ++row) {
+            if (row == 4)
+                continue;
+            QTRY_VERIFY2_WITH_TIMEOUT(model->data(model->index(row), ChannelListModel::HasProgrammeRole).toBool(),
+                                      qPrintable(QStringLiteral("row %1").arg(row)), 10000);
+            QCOMPARE(model->data(model->index(row), ChannelListModel::ProgrammeTitleRole).toString(),
+                     QStringLiteral("Stored %1").arg(row + 1));
+        }
+        QVERIFY(!model->data(model->index(4), ChannelListModel::HasProgrammeRole).toBool());
+        // Only what the store lacks went to the panel.
+        QTRY_COMPARE(m_epgRequests.size(), 1);
+        QCOMPARE(m_epgRequests[0].ids, QStringList{QStringLiteral("e5")});
+        // The channel selected shows its stored day in the preview at once.
+        screen->tapChannel(screen->channels()[14]);
+        QCOMPARE(screen->currentProgramme() ? screen->currentProgramme()->title : QString(), QStringLiteral("Stored 15"));
     }
 
     // The category's own remembering waits for its first EPG batch: a channel the viewer plays
