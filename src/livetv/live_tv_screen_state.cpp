@@ -444,10 +444,10 @@ void LiveTvScreenState::tapChannel(ChannelPtr channel)
     if (!channel)
         return;
     // Select on the channel that plays goes full screen; on one only selected (a search
-    // result), it plays it.
+    // result), whether another channel plays or none, it plays it.
     const ChannelPtr selected = selectedChannel();
     if (selected && selected->stream_id == channel->stream_id && selected->num == channel->num
-        && (!m_session.playingChannel() || isPlayingChannel(*channel))) {
+        && isPlayingChannel(*channel)) {
         setFocusColumn(LiveColumn::ChannelList);
         // A channel whose stream failed is tried again rather than shown full screen.
         if (m_preview.errorShown()) {

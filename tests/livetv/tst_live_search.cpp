@@ -152,6 +152,71 @@ struct SearchFixture {
     std::unique_ptr<LiveSearchPanelState> panel;
 };
 
+// Live TV over two playlists: A with Films (Film One, Film Two), B with News (News Three,
+// News Four) and Sport (Sport Five, Sport News). The store answers later, as a real one does,
+// and every channel has one programme on air named after its guide id ("On air e1" ...).
+struct TwoPlaylistScreen {
+    struct Catalogue : testsupport::FakeCatalogStore {
+        using FakeCatalogStore::FakeCatalogStore;
+        QCoro::Task<CategoryList> queryCategoryRows(QString listId, QString, ContentType) override
+        {
+            co_return categories.value(listId);
+        }
+        QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) override
+        {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            if (!query.search)
+                co_return byCategory.value(query.categoryId.value_or(-99));
+            ChannelRows hits;
+            for (const ChannelRows &rows : byCategory)
+                for (const ChannelPtr &c : rows)
+                    if (c->list_id == query.listId && c->name.toLower().contains(*query.search))
+                        hits.push_back(std::make_shared<Channel>(*c));   // a record of its own, as the store gives
+            co_return hits;
+        }
+        QHash<QString, CategoryList> categories{
+            {"A", {category("A", -1, "All", 2), category("A", 10, "Films", 2)}},
+            {"B", {category("B", -1, "All", 5), category("B", 20, "News", 3), category("B", 21, "Sport", 2)}}};
+        QHash<qint64, ChannelRows> byCategory{{10, {channel("A", 1, "Film One", 10), channel("A", 2, "Film Two", 10)}},
+                                              {20, {channel("B", 3, "News Three", 20), channel("B", 4, "News Four", 20)}},
+                                              {21, {channel("B", 5, "Sport Five", 21), channel("B", 6, "Sport News", 21)}}};
+    };
+
+    static EpgProgrammeList onAir()
+    {
+        EpgProgrammeList programmes;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int id = 1; id <= 6; ++id) {
+            EpgProgramme p;
+            p.id = QStringLiteral("e%1").arg(id);
+            p.title = QStringLiteral("On air ") + p.id;
+            p.start = now.addSecs(-1800);
+            p.stop = now.addSecs(1800);
+            programmes.push_back(p);
+        }
+        return programmes;
+    }
+
+    LiveTvScreenState &state() { return screen.state; }
+    PageKeys &keys() { return screen.keys; }
+    bool press(KeySlot slot) { return awaitTask(screen.keys.send(slot, 1)); }
+    // Opens the search from the menu bar (the entry left of live TV's) and types the text.
+    void searchFromTheMenuBar(const QString &text)
+    {
+        state().setFocusColumn(LiveColumn::SideMenu);
+        press(KeySlot::Left);
+        press(KeySlot::Select);
+        QVERIFY(state().searchOpen());
+        QTRY_COMPARE(state().search()->highlighted(), -1);
+        state().search()->scheduleLiveSearch(text);
+    }
+
+    PlaylistPtr a = playlist("A");
+    PlaylistPtr b = playlist("B");
+    livetvtest::LiveTvScreenUnderTest screen{
+        [](CatalogStore &real) { return std::make_unique<Catalogue>(real); }, {a, b}, onAir()};
+};
+
 } // namespace
 
 class LiveSearchTest : public QObject {
@@ -345,58 +410,10 @@ private Q_SLOTS:
     // leaves playback alone; shown again, the search starts empty.
     void liveTvOpensAResult()
     {
-        PlaylistPtr a = playlist("A");
-        PlaylistPtr b = playlist("B");
-        const std::vector<PlaylistPtr> loaded({a, b});
-        QHash<QString, CategoryList> categories{
-            {"A", {category("A", -1, "All", 2), category("A", 10, "Films", 2)}},
-            {"B", {category("B", -1, "All", 5), category("B", 20, "News", 3), category("B", 21, "Sport", 2)}}};
-        QHash<qint64, ChannelRows> byCategory{{10, {channel("A", 1, "Film One", 10), channel("A", 2, "Film Two", 10)}},
-                                              {20, {channel("B", 3, "News Three", 20), channel("B", 4, "News Four", 20)}},
-                                              {21, {channel("B", 5, "Sport Five", 21), channel("B", 6, "Sport News", 21)}}};
-        struct Catalogue : testsupport::FakeCatalogStore {
-            using FakeCatalogStore::FakeCatalogStore;
-            QCoro::Task<CategoryList> queryCategoryRows(QString listId, QString, ContentType) override
-            {
-                co_return categories.value(listId);
-            }
-            QCoro::Task<ChannelRows> queryChannelRows(ItemQuery query) override
-            {
-                co_await QCoro::sleepFor(std::chrono::milliseconds(1));   // the store answers later
-                if (!query.search)
-                    co_return byCategory.value(query.categoryId.value_or(-99));
-                ChannelRows hits;
-                for (const ChannelRows &rows : byCategory)
-                    for (const ChannelPtr &c : rows)
-                        if (c->list_id == query.listId && c->name.toLower().contains(*query.search))
-                            hits.push_back(std::make_shared<Channel>(*c));   // a record of its own, as the store gives
-                co_return hits;
-            }
-            QHash<QString, CategoryList> categories;
-            QHash<qint64, ChannelRows> byCategory;
-        };
-        // Every channel has one programme on air, named after its guide id.
-        EpgProgrammeList onAir;
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int id = 1; id <= 6; ++id) {
-            EpgProgramme p;
-            p.id = QStringLiteral("e%1").arg(id);
-            p.title = QStringLiteral("On air ") + p.id;
-            p.start = now.addSecs(-1800);
-            p.stop = now.addSecs(1800);
-            onAir.push_back(p);
-        }
-        livetvtest::LiveTvScreenUnderTest screen(
-            [&](CatalogStore &real) {
-                auto catalogue = std::make_unique<Catalogue>(real);
-                catalogue->categories = categories;
-                catalogue->byCategory = byCategory;
-                return catalogue;
-            },
-            loaded, onAir);
-        LiveTvScreenState &state = screen.state;
-        PageKeys &keys = screen.keys;
-        QCOMPARE(state.playlist(), a);
+        TwoPlaylistScreen screen;
+        LiveTvScreenState &state = screen.state();
+        PageKeys &keys = screen.keys();
+        QCOMPARE(state.playlist(), screen.a);
         state.tapChannel(state.channels()[0]);
         const QString playing = state.streamAddressText();
         QVERIFY(!playing.isEmpty());
@@ -422,7 +439,7 @@ private Q_SLOTS:
         QVERIFY(!state.search()->visible());
         QTRY_COMPARE(state.selectedCategory() ? state.selectedCategory()->category_id : 0, qint64(21));
         QTRY_COMPARE(state.selectedChannel() ? state.selectedChannel()->name : QString(), QString("Sport News"));
-        QCOMPARE(state.playlist(), b);
+        QCOMPARE(state.playlist(), screen.b);
         QVERIFY(state.selectedChannel() == state.channels()[1]);   // the listed record
         QCOMPARE(state.channelList()->currentIndex(), 1);   // select now plays the channel found
         QCOMPARE(state.focusColumn(), LiveColumn::ChannelList);
@@ -468,6 +485,33 @@ private Q_SLOTS:
         state.toggleSearch();
         QVERIFY(state.search()->empty());
         QTRY_COMPARE(state.search()->highlighted(), -1);
+    }
+
+    // Nothing plays yet: Enter on the result found, selected in its category, plays that
+    // channel in the preview, as Enter on any other row does; it does not go full screen on a
+    // player without a stream. A second Enter, on the channel now playing, goes full screen.
+    void enterOnAResultWithNothingPlayingPlaysIt()
+    {
+        TwoPlaylistScreen screen;
+        LiveTvScreenState &state = screen.state();
+        QVERIFY(!state.streamAddress());
+        screen.searchFromTheMenuBar(QStringLiteral("sport news"));
+        QTRY_COMPARE(names(state.search()->results()), QStringList{"Sport News"});
+        screen.press(KeySlot::Down);
+        screen.press(KeySlot::Select);
+        QTRY_COMPARE(state.selectedChannel() ? state.selectedChannel()->name : QString(), QString("Sport News"));
+        QTRY_COMPARE(state.channelList()->currentIndex(), 1);
+        QCOMPARE(state.focusColumn(), LiveColumn::ChannelList);
+        QVERIFY(!state.streamAddress());
+
+        screen.press(KeySlot::Select);
+        QVERIFY(!state.fullScreen());
+        QCOMPARE(state.streamAddressText(), state.channels()[1]->url);
+        QVERIFY(state.isPlayingChannel(*state.channels()[1]));
+        QVERIFY2(state.preview()->titleLine().endsWith(QStringLiteral("On air e6")), qPrintable(state.preview()->titleLine()));
+        screen.press(KeySlot::Select);
+        QVERIFY(state.fullScreen());
+        QCOMPARE(state.preview()->overlay()->banner()->channelName(), QStringLiteral("Sport News"));
     }
 };
 
