@@ -176,7 +176,7 @@ QCoro::Task<bool> ChannelListPanelState::keyUp(int step)
     if (!empty()) {
         int index = m_currentIndex - 1;
         if (index < 0)
-            index = step == 1 ? channelCount() - 1 : 0;
+            index = isSinglePress(step) ? channelCount() - 1 : 0;
         moveTo(index, step);
     }
     co_return true;
@@ -187,7 +187,7 @@ QCoro::Task<bool> ChannelListPanelState::keyDown(int step)
     if (!empty()) {
         int index = m_currentIndex + 1;
         if (index >= channelCount())
-            index = step == 1 ? 0 : channelCount() - 1;
+            index = isSinglePress(step) ? 0 : channelCount() - 1;
         moveTo(index, step);
     }
     co_return true;

@@ -167,9 +167,9 @@ void ChannelPreviewPanelState::moveCurrent(int delta, int step)
         return;
     int index = m_currentIndex + delta;
     if (index < 0)
-        index = step == 1 ? count - 1 : 0;
+        index = isSinglePress(step) ? count - 1 : 0;
     else if (index >= count)
-        index = step == 1 ? 0 : count - 1;
+        index = isSinglePress(step) ? 0 : count - 1;
     setCurrentIndex(index, step);
 }
 

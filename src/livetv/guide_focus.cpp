@@ -1,6 +1,7 @@
 #include "livetv/guide_focus.h"
 
 #include "core/clock.h"
+#include "views/key_receiver.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,11 +115,11 @@ int guideRowAfterMove(int current, int rowCount, int step, bool down)
     if (down) {
         if (current + 1 < rowCount)
             return current + 1;
-        return step == 1 ? 0 : current;
+        return isSinglePress(step) ? 0 : current;
     }
     if (current > 0)
         return current - 1;
-    return step == 1 ? rowCount - 1 : current;
+    return isSinglePress(step) ? rowCount - 1 : current;
 }
 
 } // namespace tarnovelle

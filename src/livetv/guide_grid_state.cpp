@@ -311,7 +311,7 @@ QCoro::Task<bool> GuideGridState::moveGuideFocus(int step, bool down)
     }
     // A single press up from the first row reaches the header's day button; a held key stops there.
     if (!down && m_focusedRow == 0) {
-        if (step == 1)
+        if (isSinglePress(step))
             setDayButtonFocused(true);
         co_return true;
     }

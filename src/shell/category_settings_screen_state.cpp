@@ -178,7 +178,7 @@ void CategorySettingsScreenState::listDown(int step)
     const int last = rowCount() - 1;
     int row = m_focusedRow + 1;
     if (row > last)
-        row = step == 1 ? 0 : last;
+        row = isSinglePress(step) ? 0 : last;
     setFocusedRow(row, step);
 }
 
@@ -186,7 +186,7 @@ void CategorySettingsScreenState::listUp(int step)
 {
     int row = m_focusedRow - 1;
     if (row < 0)
-        row = step == 1 ? rowCount() - 1 : 0;
+        row = isSinglePress(step) ? rowCount() - 1 : 0;
     setFocusedRow(row, step);
 }
 

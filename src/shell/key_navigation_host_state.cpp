@@ -292,7 +292,9 @@ void KeyNavigationHostState::dispatch(int qtKey, KeyKind kind, KeyEventTime time
     const KeySlot slot = *key.key == KeySlot::LongSelect && !m_longSelectOnHold ? KeySlot::Select : *key.key;
     if (m_page)
         qCDebug(lcShell).noquote() << "key" << keyName(slot) << "to page" << m_page->routeName();
-    // Handlers are started, not waited for: the next key is taken while one still runs.
+    // Handlers are started, not waited for: the next key is taken while one still runs. Each
+    // knows at its start whether the key is held (a list that wraps stops at its end then).
+    const RepeatedKey repeat(key.kind == KeyKind::Repeat);
     switch (slot) {
     case KeySlot::Back:
         if (target != pageReceiver()) {

@@ -132,7 +132,7 @@ void SettingsPanelState::moveDown(int step)
     const int last = rowCount() - 1;
     int row = m_highlightedRow + 1;
     if (row > last)
-        row = step == 1 ? 0 : last;
+        row = isSinglePress(step) ? 0 : last;
     setHighlightedRow(row);
     Q_EMIT scrollRequested(m_highlightedRow, scrollMs / std::max(1, step), 0.0);
 }

@@ -30,7 +30,24 @@ QCoro::Task<bool> notHandled()
     co_return false;
 }
 
+bool handingOnRepeat = false;
+
 } // namespace
+
+bool keyIsRepeat()
+{
+    return handingOnRepeat;
+}
+
+RepeatedKey::RepeatedKey(bool repeat) : m_outer(handingOnRepeat)
+{
+    handingOnRepeat = repeat;
+}
+
+RepeatedKey::~RepeatedKey()
+{
+    handingOnRepeat = m_outer;
+}
 
 QCoro::Task<bool> KeyReceiver::keyUp(int) { return notHandled(); }
 QCoro::Task<bool> KeyReceiver::keyDown(int) { return notHandled(); }

@@ -66,6 +66,28 @@ QCoro::Task<bool> sendKey(KeyReceiver *receiver, KeySlot slot, int step = 1);
 // fails answers that the page stays.
 QCoro::Task<BackAnswer> sendBack(KeyReceiver *receiver);
 
+// Whether the key now being handed on is the keyboard's repeat of a key held down, not a
+// press: the page host marks it (RepeatedKey) while it starts the key's handlers, which read
+// it before their first wait. A held arrow's step is 1 for its first two seconds, as a press's
+// is, so a list that wraps at one end uses isSinglePress() to stop there when the key is held.
+bool keyIsRepeat();
+inline bool isSinglePress(int step)
+{
+    return step == 1 && !keyIsRepeat();
+}
+
+// Marks the keys handed on during its lifetime as repeats or presses.
+class RepeatedKey {
+public:
+    explicit RepeatedKey(bool repeat);
+    ~RepeatedKey();
+    RepeatedKey(const RepeatedKey &) = delete;
+    RepeatedKey &operator=(const RepeatedKey &) = delete;
+
+private:
+    bool m_outer;
+};
+
 // Completes with true: a key taken and nothing done.
 inline QCoro::Task<bool> keyTaken()
 {

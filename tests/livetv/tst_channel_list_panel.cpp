@@ -76,12 +76,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("slot");   // 0 up, 1 down
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("expected");
-        QTest::newRow("down on the last wraps") << 5 << 4 << 1 << 1 << 0;
-        QTest::newRow("held down stops at the last") << 5 << 4 << 1 << 2 << 4;
-        QTest::newRow("up on the first wraps") << 5 << 0 << 0 << 1 << 4;
-        QTest::newRow("held up stops at the first") << 5 << 0 << 0 << 8 << 0;
-        QTest::newRow("down in the middle") << 5 << 2 << 1 << 3 << 3;
-        QTest::newRow("empty list") << 0 << 0 << 1 << 1 << 0;
+        QTest::addColumn<bool>("repeat");   // a repeat of a held key, whatever its step
+        QTest::newRow("down on the last wraps") << 5 << 4 << 1 << 1 << 0 << false;
+        QTest::newRow("held down stops at the last") << 5 << 4 << 1 << 2 << 4 << true;
+        QTest::newRow("held down, first seconds (step 1), stops at the last") << 5 << 4 << 1 << 1 << 4 << true;
+        QTest::newRow("up on the first wraps") << 5 << 0 << 0 << 1 << 4 << false;
+        QTest::newRow("held up stops at the first") << 5 << 0 << 0 << 8 << 0 << true;
+        QTest::newRow("held up, first seconds (step 1), stops at the first") << 5 << 0 << 0 << 1 << 0 << true;
+        QTest::newRow("held down in the middle") << 5 << 2 << 1 << 3 << 3 << true;
+        QTest::newRow("empty list") << 0 << 0 << 1 << 1 << 0 << false;
     }
     void keysWrapOnSinglePressesAndStopWhenHeld()
     {
@@ -90,9 +93,11 @@ private Q_SLOTS:
         QFETCH(int, slot);
         QFETCH(int, step);
         QFETCH(int, expected);
+        QFETCH(bool, repeat);
         const std::vector<ChannelPtr> channels = makeChannels(count);
         auto state = panel(channels, count ? channels[size_t(start)] : nullptr);
         QCOMPARE(state->currentIndex(), start);
+        const RepeatedKey held(repeat);
         QVERIFY(press(m_keys, slot ? KeySlot::Down : KeySlot::Up, step));
         QCOMPARE(state->currentIndex(), expected);
     }

@@ -361,6 +361,12 @@ private Q_SLOTS:
         QVERIFY(press(KeySlot::Up, 6));
         QCOMPARE(m_grid->focusedRow(), 0);
         QVERIFY(!m_grid->dayButtonFocused());
+        {
+            const RepeatedKey held(true);   // the hold's first seconds: step 1, as a press's
+            QVERIFY(press(KeySlot::Up));
+            QCOMPARE(m_grid->focusedRow(), 0);
+            QVERIFY(!m_grid->dayButtonFocused());
+        }
         QVERIFY(press(KeySlot::Down));
         QVERIFY(press(KeySlot::Down));
         QVERIFY(press(KeySlot::Down));
@@ -371,6 +377,11 @@ private Q_SLOTS:
         QVERIFY(press(KeySlot::Down));
         QVERIFY(press(KeySlot::Down));
         QCOMPARE(m_grid->focusedRow(), 2);
+        {
+            const RepeatedKey held(true);
+            QVERIFY(press(KeySlot::Down));   // held on the last row: it stays
+            QCOMPARE(m_grid->focusedRow(), 2);
+        }
         QTRY_VERIFY(row(2).focused());
 
         // Right along row 2 (placeholders every hour) to its last cell, then into tomorrow.

@@ -3,7 +3,10 @@
 #include "catalog/loaded_playlists.h"
 #include "catalog/settings.h"
 #include "livetv/live_tv_scene.h"
+#include "livetv/channel_preview_panel_state.h"
 #include "livetv/live_tv_screen_state.h"
+#include "shell/key_classifier.h"
+#include "shell/key_navigation_host_state.h"
 #include "shell/navigator.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -77,6 +80,43 @@ struct KeysScreen {
     std::vector<ChannelPtr> channels;
     NewsScreen loaded;
     LiveTvScreenState *const state = &loaded.state;
+};
+
+// The keyboard under the page host as X delivers it: a press, after the keyboard's delay a
+// repeat every 40 ms (flagged as such, or as a release and a press of one instant), the release.
+struct Keyboard {
+    Keyboard(PageKeys &keys, FakeClock &clock) : clock(clock)
+    {
+        KeyClassifier::instance().reset();
+        host.setPageKeys(&keys);
+        host.setKeyRepeatInterval(80);   // live TV's pace
+    }
+    void press(int key)
+    {
+        host.keyEvent(key, true, false);
+        clock.advanceMs(150);
+        host.keyEvent(key, false, false);
+        clock.advanceMs(150);
+    }
+    void hold(int key, int ms, bool flaggedRepeats)
+    {
+        host.keyEvent(key, true, false);
+        clock.advanceMs(500);
+        for (int held = 500; held < ms; held += 40) {
+            if (flaggedRepeats) {
+                host.keyEvent(key, true, true);
+            } else {
+                host.keyEvent(key, false, false);
+                host.keyEvent(key, true, false);
+            }
+            clock.advanceMs(40);
+        }
+        host.keyEvent(key, false, false);
+        clock.advanceMs(150);
+    }
+
+    FakeClock &clock;
+    KeyNavigationHostState host;
 };
 
 } // namespace
@@ -211,6 +251,52 @@ private Q_SLOTS:
         QVERIFY(screen.state->fullScreen());
         QCOMPARE(screen.state->focusColumn(), list);
         QCOMPARE(playback.count(), 0);
+    }
+
+    // Down and Up held in the channel list and in the preview's programmes of the day go to the
+    // list's end and stop there for as long as they are held, in the hold's first two seconds
+    // too (whose repeat step is 1, as a press's is); a single press at the end goes round to
+    // the other end.
+    void aHeldKeyStopsAtTheEndOfTheList_data()
+    {
+        QTest::addColumn<LiveColumn>("column");
+        QTest::addColumn<bool>("flaggedRepeats");
+        QTest::newRow("channel list") << list << true;
+        QTest::newRow("channel list, release and press pairs") << list << false;
+        QTest::newRow("programmes of the day") << preview << true;
+        QTest::newRow("programmes of the day, release and press pairs") << preview << false;
+    }
+    void aHeldKeyStopsAtTheEndOfTheList()
+    {
+        QFETCH(LiveColumn, column);
+        QFETCH(bool, flaggedRepeats);
+        FakeClock clock(noon, QTimeZone("Europe/Berlin"));
+        KeysScreen screen(0);
+        LiveTvScreenState &state = *screen.state;
+        state.tapChannel(screen.channels[0]);
+        QTRY_VERIFY(!state.previewTimeline().programmes.empty());
+        state.setFocusColumn(column);
+        const auto current = [&] {
+            return column == list ? state.channelList()->currentIndex() : state.preview()->currentIndex();
+        };
+        const int last = column == list ? int(state.channels().size()) - 1 : state.preview()->programmes()->rowCount() - 1;
+        QVERIFY(last >= 1);
+        if (column == preview)
+            QVERIFY2(current() > 0 && last - current() < 20, qPrintable(QString::number(current())));   // the programme on air
+
+        Keyboard keyboard(screen.loaded.keys, clock);
+        keyboard.hold(Qt::Key_Down, 1900, flaggedRepeats);
+        QCOMPARE(state.focusColumn(), column);
+        QCOMPARE(current(), last);
+        keyboard.press(Qt::Key_Down);
+        QCOMPARE(current(), 0);
+        keyboard.press(Qt::Key_Down);
+        QCOMPARE(current(), 1);
+        keyboard.hold(Qt::Key_Up, 1900, flaggedRepeats);
+        QCOMPARE(current(), 0);
+        keyboard.press(Qt::Key_Up);
+        QCOMPARE(current(), last);
+        QVERIFY(!state.fullScreen());
     }
 
     // The pointer at the top of the screen brings the menu bar down, so a mouse reaches the
