@@ -110,10 +110,18 @@ void ChannelPreviewPanelState::follow(Change change)
     std::optional<EpgProgramme> shown = m_session.shownProgramme();
     const bool keepIndex = (!shown || sameProgramme(shown, m_shown))
                            && (change != Change::Focus || focusColumn() == LiveColumn::Preview);
+    // A new day (its programmes came, or midnight passed) puts the cursor on the programme on
+    // air, or, while the viewer moves it, keeps it on its programme wherever that now lies.
+    std::optional<EpgProgramme> atCursor;
+    const bool newDay = keepIndex && change == Change::Day;
+    if (newDay && focusColumn() == LiveColumn::Preview && m_currentIndex < m_programmes.rowCount())
+        atCursor = m_programmes.programmes()[size_t(m_currentIndex)];
     m_shown = std::move(shown);
     // A player without its stream (it failed) opens it again, as a new address would.
     m_host->setStreamAddress(m_session.streamAddress());
-    if (!keepIndex)
+    if (atCursor)
+        m_currentIndex = indexInDay(*atCursor);
+    if (!keepIndex || (newDay && !atCursor) || m_currentIndex < 0)
         m_currentIndex = std::max(0, shownProgrammeIndex());
     m_currentIndex = std::clamp(m_currentIndex, 0, std::max(0, int(day().size()) - 1));
     const int highlighted = focusColumn() == LiveColumn::Preview ? m_currentIndex : -1;
@@ -152,10 +160,13 @@ void ChannelPreviewPanelState::follow(Change change)
 
 int ChannelPreviewPanelState::shownProgrammeIndex() const
 {
-    if (!m_shown)
-        return -1;
+    return m_shown ? indexInDay(*m_shown) : -1;
+}
+
+int ChannelPreviewPanelState::indexInDay(const EpgProgramme &programme) const
+{
     for (size_t i = 0; i < day().size(); ++i)
-        if (sameProgramme(day()[i], *m_shown))
+        if (sameProgramme(day()[i], programme))
             return int(i);
     return -1;
 }

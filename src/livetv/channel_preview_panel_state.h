@@ -137,6 +137,7 @@ private:
     enum class Change { Other, Day, Focus };
     void follow(Change change);
     int shownProgrammeIndex() const;
+    int indexInDay(const EpgProgramme &programme) const;
     const EpgProgrammeList &day() const { return m_session.selectedDay().programmes; }
     void setErrorShown(bool shown);
     void moveCurrent(int delta, int step);

@@ -79,6 +79,7 @@ LiveTvScreenState::LiveTvScreenState(const ScreenContext &context, QObject *pare
         connect(&m_session, changed, this, &LiveTvScreenState::previewChanged);
     for (auto changed : {&LiveSession::streamAddressChanged, &LiveSession::playingProgrammeChanged})
         connect(&m_session, changed, this, &LiveTvScreenState::playbackChanged);
+    connect(&m_dayTurn, &DayTurn::turned, this, &LiveTvScreenState::showNewDay);
     // The loaded playlists changed: the selected category is read again.
     connect(&playlists(), &LoadedPlaylists::playlistsChanged, this, &LiveTvScreenState::reload);
 }
@@ -329,6 +330,19 @@ void LiveTvScreenState::showSelected(ChannelPtr selected, const ChannelPtr &dayO
     if (dayOf && isPlayingChannel(*dayOf))
         m_session.setPlayingChannel(m_session.playingChannel(), day);
     m_session.setSelectedChannel(std::move(selected), std::move(day));
+}
+
+void LiveTvScreenState::showNewDay()
+{
+    const ChannelPtr selected = selectedChannel();
+    qCInfo(lcLiveTv) << "live TV: a new day," << m_dayTurn.date().toString(Qt::ISODate);
+    if (const ChannelPtr &playing = m_session.playingChannel(); playing && !(selected && isPlayingChannel(*selected)))
+        m_session.setPlayingChannel(playing, channelDay(playing));
+    if (selected)
+        selectPreviewChannel(selected);
+    // The new day's programmes of the category come from the store, else from the panel.
+    QCoro::Task<void> epg = refreshEpg();
+    Q_UNUSED(epg);
 }
 
 bool LiveTvScreenState::isPlayingChannel(const Channel &channel) const

@@ -9,6 +9,7 @@
 #include "livetv/channel_list_panel_state.h"
 #include "livetv/channel_section_screen_state.h"
 #include "livetv/channel_preview_panel_state.h"
+#include "livetv/day_turn.h"
 #include "livetv/epg_batch_run.h"
 #include "livetv/live_search_panel_state.h"
 #include "livetv/live_session.h"
@@ -178,6 +179,8 @@ private:
     // Selects the channel, the preview showing the day of `dayOf` (the channel itself, or the
     // record a search found of it).
     void showSelected(ChannelPtr selected, const ChannelPtr &dayOf);
+    // At midnight the preview (and the day kept of the channel that plays) shows the new day.
+    void showNewDay();
     // The list's own record of a channel (same stream and playlist), else null.
     static ChannelPtr listedChannel(const ChannelPtr &channel, const std::vector<ChannelPtr> &channels);
 
@@ -189,6 +192,7 @@ private:
     std::optional<EpgProgramme> m_detailsProgramme;
     QTimer m_epgTimer;
     std::shared_ptr<EpgBatchPlan> m_epgPlan;
+    DayTurn m_dayTurn;
 
     EpgBatchRunner m_epgRunner;
     // Declared before the panels, which follow it from their start to their end.

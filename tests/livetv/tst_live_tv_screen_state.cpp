@@ -545,6 +545,54 @@ private Q_SLOTS:
         QCOMPARE(m_epgRequests.size(), 0);
     }
 
+    // Left open across midnight: the preview's caption and programme list move on to the new
+    // day, as the rows do, with the new day's programmes read from the store and the cursor on
+    // the programme on air.
+    void thePreviewMovesOnToTheNewDayAtMidnight()
+    {
+        addPlaylist(QStringLiteral("P"));
+        addCategory(QStringLiteral("P"), 10, "News");
+        addChannels(QStringLiteral("P"), 10, 1, 1, [](int id) { return "e" + std::to_string(id); });
+        const QDateTime midnight(QDate(2024, 3, 6), QTime(0, 0), berlin());
+        const auto programme = [](const char *title, const QDateTime &start, int minutes) {
+            EpgProgramme p;
+            p.id = QStringLiteral("e1");
+            p.title = QString::fromLatin1(title);
+            p.start = start;
+            p.stop = start.addSecs(minutes * 60);
+            return p;
+        };
+        awaitTask(m_store->store().saveEpgProgrammes({programme("World Report", midnight.addSecs(-30 * 60), 30),
+                                                      programme("Night news", midnight, 60),
+                                                      programme("Early show", midnight.addSecs(3600), 60)}));
+        m_store->reopen();
+        m_clock->setNow(midnight.addMSecs(-400));
+        auto screen = makeScreen();
+        awaitTask(screen->openPlaylist());
+        screen->tapChannel(screen->channels()[0]);
+        QTRY_COMPARE(screen->preview()->titleLine(), QStringLiteral("23:30 - 00:00 World Report"));
+        const auto titles = [&] {
+            QStringList shown;
+            for (const EpgProgramme &p : screen->preview()->programmes()->programmes())
+                shown << p.title;
+            return shown;
+        };
+        QVERIFY2(titles().contains(QStringLiteral("World Report")), qPrintable(titles().join(", ")));
+        QVERIFY(!titles().contains(QStringLiteral("Early show")));
+
+        m_clock->setNow(midnight.addSecs(5 * 60));
+        QTRY_VERIFY2(titles().contains(QStringLiteral("Early show")), qPrintable(titles().join(", ")));
+        QVERIFY2(!titles().contains(QStringLiteral("World Report")), qPrintable(titles().join(", ")));
+        QCOMPARE(screen->preview()->titleLine(), QStringLiteral("00:00 - 01:00 Night news"));
+        QCOMPARE(screen->preview()->currentIndex(), int(titles().indexOf(QStringLiteral("Night news"))));
+        QCOMPARE(screen->previewTimeline().programmes.front().start.date(), midnight.date());
+        // Full screen, the banner names the new day's programme too.
+        screen->setFullScreen(true);
+        QTRY_VERIFY2(screen->preview()->overlay()->banner()->programmeLine().contains(QStringLiteral("Night news")),
+                     qPrintable(screen->preview()->overlay()->banner()->programmeLine()));
+        QCOMPARE(m_epgRequests.size(), 0);
+    }
+
     // The panel's EPG hangs: the stored channels are shown (and the last channel selected) at
     // once, with placeholder programmes, and the EPG comes in whenever it does.
     void channelsShowWhileTheEpgStalls()
