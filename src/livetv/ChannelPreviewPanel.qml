@@ -125,10 +125,13 @@ Item {
                 function onCurrentIndexChanged() { Qt.callLater(programmes.scrollToCurrent) } // qmllint disable type
             }
             // A list that opens, is shown again or gets a new day starts at its top: it moves to
-            // the current programme (the one on air) as well.
+            // the current programme (the one on air) as well. So does one whose height changes
+            // (the caption and the description above it come with it and are laid out after it):
+            // its place near the day's end was reckoned for a height it no longer has.
             Component.onCompleted: Qt.callLater(programmes.scrollToCurrent) // qmllint disable type
             onCountChanged: Qt.callLater(programmes.scrollToCurrent) // qmllint disable type
             onVisibleChanged: if (visible) Qt.callLater(programmes.scrollToCurrent) // qmllint disable type
+            onHeightChanged: Qt.callLater(programmes.scrollToCurrent) // qmllint disable type
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "support/test_registry.h"
 
+#include "catalog/epg_timeline.h"
 #include "catalog/settings.h"
 #include "livetv/channel_preview_panel_state.h"
 #include "player/media_player.h"
@@ -145,6 +146,34 @@ private Q_SLOTS:
         QVERIFY(row.data(PreviewProgrammeModel::SelectedRole).toBool());
     }
 
+    // The preview panel drawn in a window of its own, 1280 x 720.
+    static bool loadPanel(QQuickView &window, ChannelPreviewPanelState *panel)
+    {
+        window.engine()->addImportPath(QStringLiteral("qrc:/"));
+        installViewSupport(*window.engine());
+        window.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(panel)}});
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setSource(QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/ChannelPreviewPanel.qml")));
+        if (window.status() != QQuickView::Ready) {
+            qWarning() << window.errors();
+            return false;
+        }
+        window.resize(1280, 720);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    // Whether the drawn programme list shows its row `index` whole.
+    static bool rowInView(QQuickView &window, int index)
+    {
+        auto *list = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("previewProgrammes"));
+        if (!list || !list->isVisible())
+            return false;
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        const double top = list->property("contentY").toDouble();
+        return item && item->y() >= top - 1 && item->y() + item->height() <= top + list->height() + 1;
+    }
+
     // A whole day of hourly programmes, the one at 18:00 on air: the drawn list opens with it
     // in view, not at midnight.
     void theListOpensWithTheProgrammeOnAirInView()
@@ -156,24 +185,51 @@ private Q_SLOTS:
         QCOMPARE(m_panel->currentIndex(), 18);
 
         QQuickView window;
-        window.engine()->addImportPath(QStringLiteral("qrc:/"));
-        installViewSupport(*window.engine());
-        window.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(m_panel.get())}});
-        window.setResizeMode(QQuickView::SizeRootObjectToView);
-        window.setSource(QUrl(QStringLiteral("qrc:/Tarnovelle/LiveTv/ChannelPreviewPanel.qml")));
-        QVERIFY2(window.status() == QQuickView::Ready, qPrintable(window.errors().value(0).toString()));
-        window.resize(1280, 720);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *list = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("previewProgrammes"));
-        QVERIFY(list);
-        const auto onAirInView = [list] {
-            QQuickItem *item = nullptr;
-            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 18));
-            const double top = list->property("contentY").toDouble();
-            return item && item->y() >= top - 1 && item->y() + item->height() <= top + list->height() + 1;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(onAirInView(), 5000);
+        QVERIFY(loadPanel(window, m_panel.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(rowInView(window, 18), 5000);
+    }
+
+    // An evening, the first channel chosen since the start: the preview's list comes with the
+    // channel, first the day's placeholders (no programmes yet), then, as the EPG comes, its
+    // programmes every half hour; the drawn list opens at the programme on air, whenever the
+    // programmes come, and stays there.
+    void theFirstListOfTheEveningOpensAtTheProgrammeOnAir_data()
+    {
+        QTest::addColumn<int>("epgAfterMs");
+        QTest::newRow("programmes at once") << 0;
+        QTest::newRow("programmes while the list scrolls") << 100;
+        QTest::newRow("programmes later") << 800;
+    }
+    void theFirstListOfTheEveningOpensAtTheProgrammeOnAir()
+    {
+        QFETCH(int, epgAfterMs);
+        const QDateTime evening(QDate(2026, 12, 16), QTime(21, 40));
+        m_clock->setNow(evening);
+        QQuickView window;
+        QVERIFY(loadPanel(window, m_panel.get()));
+        QTest::qWait(50);
+
+        EpgTimeline placeholders = buildChannelTimeline(initEpgTimeline({}), true, QStringLiteral("news.epg"), 0, {});
+        QCOMPARE(placeholders.programmes.size(), size_t(24));
+        m_session->setSelectedChannel(m_channel, std::move(placeholders));
+        m_session->setStreamAddress(QStringLiteral("http://127.0.0.1:1/live/u/p/7.ts"));
+        QCOMPARE(m_panel->currentIndex(), 21);
+        if (epgAfterMs > 0)
+            QTest::qWait(epgAfterMs);
+
+        EpgTimeline halfHours;
+        for (int i = 0; i < 48; ++i) {
+            EpgProgramme p = programmeAt(0, QStringLiteral("Slot %1").arg(i));
+            p.start = p.start.addSecs(i * 1800);
+            p.stop = p.start.addSecs(1800);
+            halfHours.programmes.push_back(p);
+        }
+        m_session->setSelectedChannel(m_channel, std::move(halfHours));
+        m_session->setCategoryTimeline(std::make_shared<EpgTimeline>());
+        QCOMPARE(m_panel->currentIndex(), 43);
+        QTRY_VERIFY_WITH_TIMEOUT(rowInView(window, 43), 5000);
+        QTest::qWait(600);
+        QVERIFY(rowInView(window, 43));
     }
 
     void emptyDaySelectsNothing()
