@@ -28,11 +28,13 @@ using namespace testsupport;
 
 namespace {
 
-// A viewer's key press: keys closer together than the host's repeat interval count as one held key.
+// A viewer's key press: the same key again sooner than the page's repeat interval is dropped as
+// a double press, so presses come at a viewer's pace, slower than the longest interval (the
+// series page's 350 ms).
 void press(QQuickWindow *window, Qt::Key key)
 {
     QTest::keyClick(window, key);
-    QTest::qWait(200);   // the input: longer than the details pages' repeat interval
+    QTest::qWait(400);
 }
 
 struct SilentWakeLock : WakeLock {
