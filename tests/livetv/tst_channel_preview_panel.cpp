@@ -195,27 +195,34 @@ private Q_SLOTS:
     // programmes come, and stays there.
     void theFirstListOfTheEveningOpensAtTheProgrammeOnAir_data()
     {
-        QTest::addColumn<int>("epgAfterMs");
-        QTest::newRow("programmes at once") << 0;
-        QTest::newRow("programmes while the list scrolls") << 100;
-        QTest::newRow("programmes later") << 800;
+        QTest::addColumn<QString>("programmesCome");
+        QTest::newRow("programmes at once") << "at once";
+        QTest::newRow("programmes while the list scrolls") << "while the list scrolls";
+        QTest::newRow("programmes later") << "once the list stands";
     }
     void theFirstListOfTheEveningOpensAtTheProgrammeOnAir()
     {
-        QFETCH(int, epgAfterMs);
+        QFETCH(QString, programmesCome);
         const QDateTime evening(QDate(2026, 12, 16), QTime(21, 40));
         m_clock->setNow(evening);
         QQuickView window;
         QVERIFY(loadPanel(window, m_panel.get()));
-        QTest::qWait(50);
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QVERIFY(frames.wait(5000));   // the empty panel drawn first
 
         EpgTimeline placeholders = buildChannelTimeline(initEpgTimeline({}), true, QStringLiteral("news.epg"), 0, {});
         QCOMPARE(placeholders.programmes.size(), size_t(24));
+        auto *list = window.rootObject()->findChild<QQuickItem *>(QStringLiteral("previewProgrammes"));
+        QVERIFY(list);
+        const double openedAt = list->property("contentY").toDouble();
         m_session->setSelectedChannel(m_channel, std::move(placeholders));
         m_session->setStreamAddress(QStringLiteral("http://127.0.0.1:1/live/u/p/7.ts"));
         QCOMPARE(m_panel->currentIndex(), 21);
-        if (epgAfterMs > 0)
-            QTest::qWait(epgAfterMs);
+        if (programmesCome == QLatin1String("while the list scrolls"))
+            QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toDouble() != openedAt, 5000);
+        else if (programmesCome == QLatin1String("once the list stands"))
+            QTRY_VERIFY_WITH_TIMEOUT(rowInView(window, 21), 5000);
 
         EpgTimeline halfHours;
         for (int i = 0; i < 48; ++i) {
@@ -228,6 +235,8 @@ private Q_SLOTS:
         m_session->setCategoryTimeline(std::make_shared<EpgTimeline>());
         QCOMPARE(m_panel->currentIndex(), 43);
         QTRY_VERIFY_WITH_TIMEOUT(rowInView(window, 43), 5000);
+        // Stays there: a later layout (the caption and the description come after the list)
+        // does not move it away again.
         QTest::qWait(600);
         QVERIFY(rowInView(window, 43));
     }
